@@ -1,0 +1,33 @@
+#include "backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace qmk {
+
+namespace {
+
+std::unique_ptr<ScanPool> build_scan_pool(unsigned threads) {
+  try {
+    return std::make_unique<ScanPool>(threads);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Failed building the scan pool: %s\n", e.what());
+    std::abort();
+  }
+}
+
+}  // namespace
+
+Backend::Backend(Client client_handle, std::shared_ptr<RunTime> rt, unsigned scan_threads)
+    : client(std::move(client_handle)),
+      run_time(std::move(rt)),
+      static_known_keys(std::make_shared<const KnownKeys>(build_known_keys())) {
+  scan_pool = build_scan_pool(scan_threads);
+  documents = std::make_shared<ShardedMap<std::string, std::string>>();
+  symbol_index = std::make_shared<SymbolIndex>();
+  config = std::make_shared<Config>();
+  known_keys.store(std::make_shared<const KnownKeys>(*static_known_keys));
+}
+
+}  // namespace qmk

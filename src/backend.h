@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "data/known_keys.h"
+#include "index/index_kind.h"
+#include "index/sharded_map.h"
+#include "index/snapshot_cell.h"
+#include "index/symbol_index.h"
+#include "lsp/client.h"
+#include "lsp/config.h"
+#include "lsp/run_time.h"
+#include "lsp/scan_pool.h"
+#include "utils/memory_probe.h"
+
+namespace qmk {
+
+using KindTable = absl::flat_hash_map<std::string, IndexKind>;
+
+// The server object every handler receives. Built once in server mode.
+class Backend {
+ public:
+  Backend(Client client, std::shared_ptr<RunTime> run_time, unsigned scan_threads);
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  Client client;
+  std::shared_ptr<RunTime> run_time;
+
+  // Document store, keyed by the URI text as the client sent it.
+  std::shared_ptr<ShardedMap<std::string, std::string>> documents;
+  ShardedMap<std::string, std::shared_ptr<std::stop_source>> pending_validations;
+
+  std::shared_ptr<SymbolIndex> symbol_index;
+  std::shared_ptr<Config> config;
+  std::unique_ptr<ScanPool> scan_pool;
+  std::shared_ptr<const KnownKeys> static_known_keys;
+
+  std::mutex system_probe_mutex;
+  MemoryProbe system_probe;  // guarded by system_probe_mutex
+
+  SnapshotCell<std::vector<std::string>> scan_roots;
+  std::atomic<std::uint64_t> pending_tasks{0};
+  SnapshotCell<KnownKeys> known_keys;
+  SnapshotCell<KindTable> kind_table;
+  SnapshotCell<std::vector<std::string>> name_index;
+};
+
+// Counts one handler in `pending_tasks` for as long as it lives.
+class PendingTask {
+ public:
+  explicit PendingTask(Backend& backend) : counter_(backend.pending_tasks) { counter_.fetch_add(1); }
+  ~PendingTask() { counter_.fetch_sub(1); }
+  PendingTask(const PendingTask&) = delete;
+  PendingTask& operator=(const PendingTask&) = delete;
+
+ private:
+  std::atomic<std::uint64_t>& counter_;
+};
+
+}  // namespace qmk

@@ -1,0 +1,111 @@
+#include "index/scan_roots.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qmk {
+namespace {
+
+struct RootList {
+  std::mutex mu;
+  std::vector<std::string> roots;
+};
+
+RootList& root_list() {
+  static RootList list;
+  return list;
+}
+
+// "/", "C:/" and "//" are bare roots whose trailing "/" is part of the name.
+bool is_bare_root(std::string_view p) {
+  if (p == "/" || p == "//") return true;
+  return p.size() == 3 && p[1] == ':' && p[2] == '/';
+}
+
+std::string strip_trailing_slash(std::string p) {
+  while (p.size() > 1 && p.back() == '/' && !is_bare_root(p)) p.pop_back();
+  return p;
+}
+
+bool is_absolute_key(std::string_view p) {
+  if (!p.empty() && p.front() == '/') return true;
+  return p.size() >= 3 && p[1] == ':' && p[2] == '/' &&
+         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// Whether `key` is `root` or lies below it.
+bool under_root(std::string_view key, std::string_view root) {
+  if (root.empty() || !key.starts_with(root)) return false;
+  if (key.size() == root.size()) return true;
+  return root.back() == '/' || key[root.size()] == '/';
+}
+
+}  // namespace
+
+std::string slash_path(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+SharedStr normalize_path_key(std::string_view path) { return SharedStr(slash_path(path)); }
+
+std::string canonical_root(std::string_view root) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(slash_path(root));
+  fs::path abs = fs::absolute(p, ec);
+  if (ec) return strip_trailing_slash(slash_path(root));
+  fs::path canon = fs::weakly_canonical(abs, ec);
+  if (ec) canon = abs.lexically_normal();
+  return strip_trailing_slash(slash_path(canon.generic_string()));
+}
+
+void set_scan_roots(std::vector<std::string> roots) {
+  for (auto& r : roots) r = canonical_root(r);
+  RootList& list = root_list();
+  std::vector<std::string> old;
+  {
+    std::lock_guard lock(list.mu);
+    old.swap(list.roots);
+    list.roots = std::move(roots);
+  }
+}
+
+std::vector<std::string> scan_roots() {
+  RootList& list = root_list();
+  std::lock_guard lock(list.mu);
+  return list.roots;
+}
+
+ScanRootsLock::ScanRootsLock() : lock_(root_list().mu), roots_(&root_list().roots) {}
+
+std::optional<std::size_t> root_index_of_path(std::span<const std::string> roots, std::string_view path) {
+  const std::string key = slash_path(path);
+  std::optional<std::string> best;
+  for (const auto& entry : roots) {
+    std::string root = strip_trailing_slash(slash_path(entry));
+    if (!under_root(key, root)) continue;
+    if (!best || root.size() > best->size()) best = std::move(root);
+  }
+  if (!best) return std::nullopt;
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    if (strip_trailing_slash(slash_path(roots[i])) == *best) return i;
+  return std::nullopt;
+}
+
+bool is_same_file(std::string_view stored, std::string_view query) {
+  if (stored.empty()) return false;
+  const std::string s = slash_path(stored);
+  const std::string q = slash_path(query);
+  if (s == q) return true;
+  if (is_absolute_key(s)) return false;
+  std::string_view tail = s;
+  if (tail.starts_with("./")) tail.remove_prefix(2);
+  if (tail.empty()) return false;
+  if (q == tail) return true;
+  return q.size() > tail.size() && std::string_view(q).ends_with(tail) && q[q.size() - tail.size() - 1] == '/';
+}
+
+}  // namespace qmk

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/layered_value.h"
+#include "index/shared_str.h"
+
+namespace qmk {
+
+// The path text with every backslash turned into "/".
+std::string slash_path(std::string_view path);
+
+// The file key of a path: a new shared string of `slash_path(path)`.
+SharedStr normalize_path_key(std::string_view path);
+
+// A root as the list keeps it: absolute, canonical where the file system
+// allows, "/" separators, no trailing "/" (except a bare root such as "/").
+std::string canonical_root(std::string_view root);
+
+// Replaces the process-wide scan-root list (layer order: game, dependency
+// mods, workspace last). Every entry is made canonical with canonical_root.
+void set_scan_roots(std::vector<std::string> roots);
+
+// A copy of the current scan-root list.
+std::vector<std::string> scan_roots();
+
+// Holds the scan-root mutex. Lock order: a map shard first, then this.
+class ScanRootsLock {
+ public:
+  ScanRootsLock();
+  const std::vector<std::string>& roots() const { return *roots_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  const std::vector<std::string>* roots_;
+};
+
+// Index of the root that `path` lies under: the longest root that is a
+// prefix of the path's key at a "/" boundary; the first entry naming that
+// root when the list holds it twice. None when no root contains the path.
+std::optional<std::size_t> root_index_of_path(std::span<const std::string> roots, std::string_view path);
+
+// Whether a stored file path (of a layer or an occurrence) denotes the file
+// asked about. Keys compare whole; an empty stored path matches nothing; a
+// relative stored path (one leading "./" dropped) matches the end of the
+// asked path only at a "/" boundary.
+bool is_same_file(std::string_view stored, std::string_view query);
+
+namespace detail {
+inline std::string_view layer_file_text(const SharedStr& file) { return file.view(); }
+inline std::string_view layer_file_text(std::string_view file) { return file; }
+}  // namespace detail
+
+// Position of a new layer of `file` among `value`'s layers: after every layer
+// under no root or under a lower root. A file under no root goes last.
+template <class R>
+std::size_t root_order_position(const LayeredValue<R>& value, std::string_view file,
+                                std::span<const std::string> roots) {
+  const auto r = root_index_of_path(roots, file);
+  if (!r) return value.len();
+  std::size_t position = 0;
+  for (const R& layer : value.layers()) {
+    const auto lr = root_index_of_path(roots, detail::layer_file_text(layer.file));
+    if (!lr || *lr < *r) ++position;
+  }
+  return position;
+}
+
+// Places `layer` (a definition from `file`) into an existing value by scan-root
+// order. The caller holds the write lock of the value's map shard.
+template <class R>
+void insert_layer_in_root_order(LayeredValue<R>& value, R layer, std::string_view file) {
+  std::size_t position;
+  {
+    ScanRootsLock lock;
+    position = root_order_position(value, file, lock.roots());
+  }
+  value.insert_layer(position, std::move(layer));
+}
+
+}  // namespace qmk

@@ -1,0 +1,297 @@
+#include "index/scope_resolution.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/strings/ascii.h>
+#include <absl/strings/match.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "data/game_lookups.h"
+
+namespace qmk {
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return absl::EqualsIgnoreCase(absl::string_view(a.data(), a.size()), absl::string_view(b.data(), b.size()));
+}
+
+char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower_char(c);
+  return out;
+}
+
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Longest key of the fixed tables below; longer keys are never looked up.
+constexpr std::size_t kMaxTableKey = 48;
+
+// Looks `key` up lower-cased in `table`, without allocating.
+template <class Table>
+const Scope* find_lower(const Table& table, std::string_view key) {
+  if (key.size() > kMaxTableKey) return nullptr;
+  std::array<char, kMaxTableKey> buf;
+  for (std::size_t i = 0; i < key.size(); ++i) buf[i] = ascii_lower_char(key[i]);
+  auto it = table.find(std::string_view(buf.data(), key.size()));
+  return it == table.end() ? nullptr : &it->second;
+}
+
+using ScopeTable = absl::flat_hash_map<std::string_view, Scope>;
+
+ScopeTable make_table(std::initializer_list<std::pair<Scope, std::initializer_list<std::string_view>>> rows) {
+  ScopeTable t;
+  for (const auto& [scope, names] : rows)
+    for (auto n : names) t.emplace(n, scope);
+  return t;
+}
+
+const ScopeTable& on_action_event_table() {
+  static const ScopeTable table = make_table({
+      {Scope::Global, {"on_startup"}},
+      {Scope::State, {"on_paradrop", "on_naval_invasion", "on_border_war_lost", "on_units_paradropped_in_state"}},
+      {Scope::Unit, {"on_add_history"}},
+      {Scope::Character,
+       {"on_operative_death", "on_army_leader_daily", "on_operative_created", "on_operative_captured",
+        "on_unit_leader_created", "on_operative_recruited", "on_operation_completed", "on_unit_leader_level_up",
+        "on_army_leader_promoted", "on_army_leader_won_combat", "on_army_leader_lost_combat",
+        "on_deployed_leader_defeated", "on_operative_on_mission_spotted", "on_operative_detected_during_operation",
+        "on_unit_leader_promote_from_ranks_green", "on_unit_leader_promote_from_ranks_veteran"}},
+  });
+  return table;
+}
+
+const ScopeTable& block_key_scopes() {
+  static const ScopeTable table = make_table({
+      {Scope::Country,
+       {"after",
+        "ai_will_do",
+        "allow_branch",
+        "allowed",
+        "any_allied_country",
+        "any_country",
+        "any_guaranteed_country",
+        "any_neighbor_country",
+        "any_war_adversary",
+        "any_war_ally",
+        "available",
+        "available_if_capitulated",
+        "bypass",
+        "bypass_effect",
+        "bypass_if_unavailable",
+        "cancel_effect",
+        "cancel_if_invalid",
+        "chance",
+        "complete_tooltip",
+        "completion_reward",
+        "completion_reward_joint_member",
+        "completion_reward_joint_originator",
+        "continue_if_invalid",
+        "country",
+        "country_event",
+        "daily_cost",
+        "enable",
+        "every_country",
+        "happened",
+        "historical_ai",
+        "immediate",
+        "joint_trigger",
+        "limit",
+        "modifier",
+        "news_event",
+        "on_action",
+        "on_start",
+        "option",
+        "possible",
+        "random_country",
+        "select_effect",
+        "supports_ai_strategy",
+        "trigger",
+        "will_lead_to_war_with",
+        "eng",
+        "fra",
+        "ger",
+        "ita",
+        "jap",
+        "sov",
+        "usa"}},
+      {Scope::State,
+       {"all_controlled_state", "all_core_state", "all_owned_state", "all_state", "any_controlled_state",
+        "any_core_state", "any_home_state", "any_neighbor_state", "any_owned_state", "any_state", "every_state",
+        "random_state", "state"}},
+      {Scope::Unit, {"any_unit", "every_unit", "random_unit", "unit"}},
+      {Scope::Character,
+       {"all_operative_leader", "any_army_leader", "any_character", "any_navy_leader", "any_operative_leader",
+        "any_unit_leader", "character", "every_character", "every_operative_leader", "random_character",
+        "random_operative_leader"}},
+      {Scope::MusicStation, {"music_station"}},
+      {Scope::MusicTrack, {"music"}},
+      {Scope::Idea, {"ideas"}},
+      {Scope::HiddenIdeaCategory, {"hidden_ideas"}},
+      {Scope::FocusTree, {"continuous_focus_palette", "focus_tree"}},
+      {Scope::NationalFocus, {"focus", "joint_focus", "shared_focus"}},
+      {Scope::StrategicRegion, {"strategic_region"}},
+      {Scope::TechnologyCategories, {"technology_categories"}},
+      {Scope::TechnologyFolders, {"technology_folders"}},
+      {Scope::OnActions, {"on_actions"}},
+  });
+  return table;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+// Scope of the n-th non-transparent frame below the top.
+Scope prev_scope(const ScopeStack& stack, int n) {
+  if (stack.size() < 2) return Scope::Unknown;
+  int seen = 0;
+  for (std::size_t i = stack.size() - 1; i-- > 0;) {
+    if (stack[i].transparent) continue;
+    if (++seen == n) return stack[i].scope;
+  }
+  return Scope::Unknown;
+}
+
+// Number of "PREV" repetitions that make up all of `u`; 0 when it is not so.
+int prev_repetitions(std::string_view u) {
+  if (u.empty() || u.size() % 4 != 0) return 0;
+  for (std::size_t i = 0; i < u.size(); i += 4)
+    if (u.substr(i, 4) != "PREV") return 0;
+  return static_cast<int>(u.size() / 4);
+}
+
+std::size_t count_from(std::string_view u) {
+  std::size_t n = 0;
+  for (std::size_t pos = u.find("FROM"); pos != std::string_view::npos; pos = u.find("FROM", pos + 4)) ++n;
+  return n;
+}
+
+}  // namespace
+
+Scope root_scope_for_path(std::string_view location) {
+  static constexpr std::pair<std::string_view, Scope> kRules[] = {
+      {"/common/abilities/", Scope::Character},
+      {"/common/decisions/", Scope::Country},
+      {"/common/aces/", Scope::Ace},
+      {"/common/units/", Scope::Global},
+      {"/common/technology_tags/", Scope::TechnologyTags},
+      {"/common/technologies/", Scope::Technologies},
+      {"/common/ai_faction_theaters/", Scope::Country},
+      {"/common/ai_focuses/", Scope::Country},
+      {"/common/ai_navy/taskforce/", Scope::Country},
+      {"/common/ai_equipment/", Scope::Country},
+      {"/common/ai_strategy/", Scope::Country},
+      {"/common/ai_strategy_plans/", Scope::Country},
+      {"/common/ai_templates/", Scope::Country},
+      {"/common/on_actions/", Scope::OnActions},
+  };
+  for (const auto& [needle, scope] : kRules)
+    if (contains(location, needle)) return scope;
+  return Scope::Global;
+}
+
+std::optional<Scope> resolve_scope_keyword(const ScopeStack& stack, std::string_view key) {
+  if (key.size() < 4) return std::nullopt;
+  const std::string_view head = key.substr(0, 4);
+  if (!ascii_iequals(head, "THIS") && !ascii_iequals(head, "ROOT") && !ascii_iequals(head, "PREV") &&
+      !ascii_iequals(head, "FROM"))
+    return std::nullopt;
+  const std::string u = ascii_upper(key);
+  if (u == "THIS") return current_scope(stack);
+  if (u == "ROOT") {
+    for (const auto& frame : stack)
+      if (!frame.transparent) return frame.scope;
+    return Scope::Global;
+  }
+  if (const int n = prev_repetitions(u); n >= 1 && n <= 4) return prev_scope(stack, n);
+  if (u == "FROM") return Scope::Country;
+  if (u.size() >= 5 && u.starts_with("FROM.")) return count_from(u) <= 3 ? Scope::Country : Scope::Unknown;
+  return std::nullopt;
+}
+
+Scope block_scope_for_key(std::string_view key) {
+  if (key.empty()) return Scope::Unknown;
+  if (const Scope* s = find_lower(block_key_scopes(), key)) return *s;
+  if (key.size() == 3 && key[0] >= 'A' && key[0] <= 'Z' && (is_ascii_alpha(key[1]) || is_ascii_digit(key[1])) &&
+      (is_ascii_alpha(key[2]) || is_ascii_digit(key[2])))
+    return Scope::Country;
+  return Scope::Unknown;
+}
+
+Scope achievement_scope_of(std::string_view key, const KindMap<AchievementRecord>* achievements) {
+  if (achievements) {
+    if (auto layer = achievements->current(key))
+      return static_cast<Scope>(static_cast<std::uint8_t>(Scope::Achievement) + layer->is_ribbon);
+  }
+  return block_scope_for_key(key);
+}
+
+ScopeFrame resolve_entry_scope(const AllDataV2& data, const ScopeStack& stack, std::string_view key,
+                               const EntryScopeContext& ctx) {
+  const Scope current = current_scope(stack);
+
+  for (const auto& t : data.transparent_block_types)
+    if (ascii_iequals(key, t)) return {true, current};
+  if (ascii_iequals(key, "AND") || ascii_iequals(key, "OR") || ascii_iequals(key, "NOT")) return {true, current};
+
+  if (contains(ctx.location, "/common/on_actions/")) {
+    if (ascii_iequals(key, "on_actions"))
+      return {false, current == Scope::OnActions ? Scope::Unknown : Scope::OnActions};
+    if (!stack.empty() && current == Scope::OnActions && !key.empty()) {
+      const std::string lower = ascii_lower(key);
+      if (lower.starts_with("on_daily_") || lower.starts_with("on_weekly_") || lower.starts_with("on_monthly_"))
+        return {false, Scope::Country};
+      if (const Scope* s = find_lower(on_action_event_table(), key)) return {false, *s};
+      if (lower.starts_with("on_")) return {false, Scope::Country};
+    }
+  }
+
+  if (auto pushed = pushed_scope_of(data, key)) return {false, *pushed};
+
+  if (ctx.event_targets) {
+    auto entry = ctx.event_targets->first(ascii_lower(key));
+    if (!entry) entry = ctx.event_targets->first(key);
+    if (entry && *entry && (**entry).scope != Scope::Unknown) return {false, (**entry).scope};
+  }
+
+  if (const ChainTarget* target = find_chain_target(data, current, key)) return {false, target->scope};
+
+  if (key == "modifiers" || (key.size() >= 10 && key.ends_with("_modifiers"))) return {true, Scope::ModifierBag};
+
+  if (key == "effect" && contains(ctx.location, "/common/aces/")) return {false, Scope::Country};
+
+  Scope s;
+  if (auto keyword = resolve_scope_keyword(stack, key))
+    s = *keyword;
+  else
+    s = achievement_scope_of(key, ctx.achievements);
+
+  if (s == Scope::Unknown) {
+    if (ctx.characters && ctx.characters->contains(key)) return {false, Scope::Character};
+    if (key.empty() || ctx.numeric_keys_are_weights) return {false, Scope::Unknown};
+    bool all_digits = true;
+    for (char c : key) all_digits = all_digits && is_ascii_digit(c);
+    return {false, all_digits ? Scope::State : Scope::Unknown};
+  }
+  if (key.size() == 4 && s == Scope::Country && ctx.state_targeted && ascii_iequals(key, "from"))
+    return {false, Scope::State};
+  return {false, s};
+}
+
+ScopeFrame resolve_entry_scope(const ScopeStack& stack, std::string_view key, const EntryScopeContext& ctx) {
+  return resolve_entry_scope(*GAME_DATA, stack, key, ctx);
+}
+
+}  // namespace qmk

@@ -1,0 +1,31 @@
+#include "lsp/commands.h"
+
+#include <mutex>
+#include <string>
+
+#include "backend.h"
+
+namespace qmk {
+
+Json memory_usage(Backend& backend) {
+  std::lock_guard lock(backend.system_probe_mutex);
+  const ProcessId pid = current_process_id();
+  backend.system_probe.refresh_process(pid);
+  const auto bytes = backend.system_probe.working_set_bytes(pid);
+  if (!bytes) return Json(nullptr);
+  Json answer = Json::object();
+  answer["memoryUsedBytes"] = *bytes;
+  answer["pendingTasks"] = backend.pending_tasks.load(std::memory_order_relaxed);
+  return answer;
+}
+
+Json execute_command(Backend& backend, const Json& params) {
+  const std::string command = params.at("command").get<std::string>();
+  if (command == "hoi4/getMemoryUsage") return memory_usage(backend);
+  // The event and colour tables come from the index; until its extractors
+  // fill those maps they are empty.
+  if (command == "hoi4/getEventGraph" || command == "hoi4/getColorCodes") return Json::object();
+  return Json(nullptr);
+}
+
+}  // namespace qmk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "lsp/json.h"
+
+namespace qmk {
+
+class Config;
+
+// Token types announced in the handshake; a token's type is its index here.
+inline constexpr std::array<std::string_view, 18> SEMANTIC_TOKEN_LEGEND = {
+    "keyword",   "variable", "string",     "number", "operator", "comment",         "type",      "event",   "function",
+    "enum",      "enumMember", "struct",   "class",  "property", "escapeCharacter", "parameter", "boolean", "metaScope"};
+
+// The three commands of workspace/executeCommand, in the order announced.
+inline constexpr std::array<std::string_view, 3> SERVER_COMMANDS = {"hoi4/getEventGraph", "hoi4/getMemoryUsage",
+                                                                     "hoi4/getColorCodes"};
+
+// Stores the recognised members of `initializationOptions` in `config`;
+// anything missing or of another type leaves its setting as it was.
+void apply_initialization_options(Config& config, const Json& options);
+
+// The answer to `initialize`: capabilities and serverInfo.
+Json initialize_result();
+
+// The `initialize` handler: applies the options of `params` and answers.
+Json initialize(Config& config, const Json& params);
+
+}  // namespace qmk

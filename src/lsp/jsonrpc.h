@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "lsp/json.h"
+
+namespace qmk {
+
+// JSON-RPC 2.0 error codes.
+namespace error_code {
+inline constexpr int ParseError = -32700;
+inline constexpr int InvalidRequest = -32600;
+inline constexpr int MethodNotFound = -32601;
+inline constexpr int InvalidParams = -32602;
+inline constexpr int InternalError = -32603;
+inline constexpr int ServerNotInitialized = -32002;
+}  // namespace error_code
+
+struct ResponseError {
+  int code = error_code::InternalError;
+  std::string message;
+  std::optional<Json> data;
+};
+
+void to_json(Json& j, const ResponseError& v);
+
+// What a request handler answers: a result (null included) or an error.
+using HandlerResult = std::variant<Json, ResponseError>;
+
+struct Request {
+  Json id;  // a number or a string
+  std::string method;
+  Json params;  // null when absent
+};
+
+struct Notification {
+  std::string method;
+  Json params;
+};
+
+struct Response {
+  Json id;
+  HandlerResult result;
+};
+
+// A message that could not be taken: answered with `error` when `id` is set
+// (a request), logged and dropped otherwise.
+struct BadMessage {
+  std::optional<Json> id;
+  ResponseError error;
+};
+
+using Message = std::variant<Request, Notification, Response, BadMessage>;
+
+// Decodes one frame body. Never throws.
+Message decode_message(std::string_view body);
+
+// Frame bodies of outgoing messages.
+std::string encode_response(const Json& id, const HandlerResult& result);
+std::string encode_request(const Json& id, std::string_view method, const Json& params);
+std::string encode_notification(std::string_view method, const Json& params);
+
+}  // namespace qmk

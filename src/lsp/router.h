@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "lsp/json.h"
+#include "lsp/jsonrpc.h"
+
+namespace qmk {
+
+// Handlers read their parameters with nlohmann's accessors; a missing member
+// or a wrong type is answered as "invalid params".
+using RequestHandler = std::function<HandlerResult(const Json& params, std::stop_token stop)>;
+using NotificationHandler = std::function<void(const Json& params, std::stop_token stop)>;
+
+// Method names to handlers.
+class Router {
+ public:
+  void on_request(std::string method, RequestHandler handler);
+  void on_notification(std::string method, NotificationHandler handler);
+
+  bool has_request(std::string_view method) const;
+  bool has_notification(std::string_view method) const;
+
+  // A method without a handler answers "Method not found"; failures inside a
+  // handler become error answers, never escape.
+  HandlerResult call(const Request& request, std::stop_token stop) const;
+  // A method without a handler is ignored; failures are logged.
+  void call(const Notification& notification, std::stop_token stop) const;
+
+ private:
+  std::unordered_map<std::string, RequestHandler> requests_;
+  std::unordered_map<std::string, NotificationHandler> notifications_;
+};
+
+}  // namespace qmk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "lsp/client.h"
+#include "lsp/router.h"
+#include "lsp/transport.h"
+
+namespace qmk {
+
+// Handlers that run at once.
+inline constexpr std::size_t kMaxConcurrentHandlers = 4;
+
+// The JSON-RPC connection: reads frames, keeps the protocol's life cycle
+// (initialize, shutdown, exit) and runs the handlers of `router()`.
+class LanguageServer {
+ public:
+  LanguageServer(ByteSource& input, ByteSink& output);
+
+  Router& router() { return router_; }
+  Client client() const { return Client(channel_); }
+
+  // Serves until `exit` or the end of input. Returns the process exit status:
+  // 1 when `exit` came without a `shutdown` before it, else 0.
+  int serve();
+
+ private:
+  void dispatch(Request request);
+  void answer(const Json& id, const HandlerResult& result);
+
+  FrameReader reader_;
+  FrameWriter writer_;
+  std::shared_ptr<ClientChannel> channel_;
+  Router router_;
+};
+
+}  // namespace qmk

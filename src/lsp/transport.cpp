@@ -1,0 +1,160 @@
+#include "lsp/transport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+
+namespace qmk {
+
+namespace {
+
+constexpr std::string_view kLengthHeader = "content-length:";
+constexpr std::size_t kMaxHeaderLine = 64 * 1024;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Position of "content-length:" in `line`, ignoring ASCII case.
+std::size_t find_length_header(std::string_view line) {
+  if (line.size() < kLengthHeader.size()) return std::string_view::npos;
+  for (std::size_t i = 0; i + kLengthHeader.size() <= line.size(); ++i) {
+    bool same = true;
+    for (std::size_t k = 0; k < kLengthHeader.size() && same; ++k)
+      same = ascii_lower(line[i + k]) == kLengthHeader[k];
+    if (same) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::size_t FdSource::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+bool FdSink::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool FrameReader::fill() {
+  constexpr std::size_t kChunk = 64 * 1024;
+  if (begin_ > 0 && begin_ == buffer_.size()) {
+    buffer_.clear();
+    begin_ = 0;
+  } else if (begin_ > kChunk) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(begin_));
+    begin_ = 0;
+  }
+  const std::size_t old = buffer_.size();
+  buffer_.resize(old + kChunk);
+  const std::size_t n = source_.read(buffer_.data() + old, kChunk);
+  buffer_.resize(old + n);
+  return n > 0;
+}
+
+bool FrameReader::read_line(std::string& line) {
+  line.clear();
+  for (;;) {
+    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_);
+    const auto nl = std::find(first, buffer_.end(), '\n');
+    if (nl != buffer_.end()) {
+      // An over-long line is cut; it cannot be a valid header anyway.
+      const std::size_t room = kMaxHeaderLine - std::min(kMaxHeaderLine, line.size());
+      line.append(first, first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(room, nl - first)));
+      begin_ = static_cast<std::size_t>(nl - buffer_.begin()) + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    const std::size_t room = kMaxHeaderLine - std::min(kMaxHeaderLine, line.size());
+    line.append(first, first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(room, buffer_.end() - first)));
+    begin_ = buffer_.size();
+    if (!fill()) return false;
+  }
+}
+
+bool FrameReader::take(std::size_t count, std::string* out) {
+  if (out) out->reserve(count);
+  while (count > 0) {
+    if (begin_ == buffer_.size() && !fill()) return false;
+    const std::size_t n = std::min(count, buffer_.size() - begin_);
+    if (out) out->append(buffer_.data() + begin_, n);
+    begin_ += n;
+    count -= n;
+  }
+  return true;
+}
+
+FrameResult FrameReader::next() {
+  std::string line;
+  std::uint64_t length = 0;
+  bool has_length = false;
+  bool bad_length = false;
+  bool junk = false;
+  bool any_line = false;
+
+  for (;;) {
+    if (!read_line(line)) return {FrameStatus::End, {}, "end of input"};
+    if (line.empty()) {
+      if (!any_line) continue;  // stray blank lines between frames
+      break;
+    }
+    any_line = true;
+    const std::size_t at = find_length_header(line);
+    if (at == std::string_view::npos) continue;  // other headers (Content-Type) are ignored
+    if (at > 0) junk = true;                      // bytes before the header: an unframed body
+    const std::string_view value = trim(std::string_view(line).substr(at + kLengthHeader.size()));
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || value.empty()) {
+      bad_length = true;
+      has_length = false;
+    } else {
+      bad_length = false;
+      has_length = true;
+      length = n;
+    }
+  }
+
+  if (!has_length) {
+    return {FrameStatus::MissingLength, {},
+            bad_length ? "unreadable Content-Length header" : "header block without Content-Length"};
+  }
+  if (length > kMaxFrameBytes) {
+    if (!take(static_cast<std::size_t>(std::min<std::uint64_t>(length, SIZE_MAX)), nullptr))
+      return {FrameStatus::End, {}, "end of input inside an oversized body"};
+    return {FrameStatus::TooLarge, {}, "Content-Length " + std::to_string(length) + " exceeds the limit"};
+  }
+  FrameResult result{FrameStatus::Message, {}, {}};
+  if (!take(static_cast<std::size_t>(length), &result.body)) return {FrameStatus::End, {}, "truncated body"};
+  if (junk) result.detail = "bytes before the Content-Length header were skipped";
+  return result;
+}
+
+bool FrameWriter::write(std::string_view body) {
+  std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  frame.append(body);
+  std::lock_guard lock(mutex_);
+  return sink_.write(frame);
+}
+
+}  // namespace qmk

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmk {
+
+// Largest message body the server accepts.
+inline constexpr std::size_t kMaxFrameBytes = 64u * 1024 * 1024;
+
+// A stream of bytes: standard input, or a string in tests.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes; 0 means end of input.
+  virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
+// Where frames are written: standard output, or a string in tests.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Writes every byte; false when the output is gone.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+class FdSource final : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  std::size_t read(char* buffer, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  bool write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+enum class FrameStatus : std::uint8_t {
+  Message,        // `body` holds one message
+  MissingLength,  // a header block without a usable Content-Length; skipped
+  TooLarge,       // the announced body exceeds kMaxFrameBytes; body skipped
+  End,            // end of input (also inside a header or a truncated body)
+};
+
+struct FrameResult {
+  FrameStatus status = FrameStatus::End;
+  std::string body;
+  std::string detail;  // what was wrong, for the log
+};
+
+// Splits `Content-Length`-framed messages out of a byte stream. After a bad
+// header block it resynchronises on the next "Content-Length" header.
+class FrameReader {
+ public:
+  explicit FrameReader(ByteSource& source) : source_(source) {}
+  FrameResult next();
+
+ private:
+  bool fill();
+  // One header line without its line end; false at end of input.
+  bool read_line(std::string& line);
+  // Moves `count` body bytes into `out` (or drops them when `out` is null).
+  bool take(std::size_t count, std::string* out);
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+};
+
+// Writes whole frames, one at a time.
+class FrameWriter {
+ public:
+  explicit FrameWriter(ByteSink& sink) : sink_(sink) {}
+  // False once the output is gone.
+  bool write(std::string_view body);
+
+ private:
+  std::mutex mutex_;
+  ByteSink& sink_;
+};
+
+}  // namespace qmk

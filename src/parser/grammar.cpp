@@ -1,0 +1,386 @@
+#include "parser/grammar.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
+#include <cstring>
+
+#include "parser/parser.h"
+#include "utils/numbers.h"
+#include "utils/unicode.h"
+
+namespace qmk::grammar {
+
+namespace {
+
+constexpr std::array<bool, 128> make_word_table() {
+  std::array<bool, 128> t{};
+  for (char c : std::string_view("$%'*-./0123456789:?@[]^_|")) t[static_cast<unsigned char>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) t[static_cast<unsigned char>(c)] = true;
+  for (char c = 'a'; c <= 'z'; ++c) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 128> kWordAscii = make_word_table();
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+LineColRange range_between(const Pos& a, const Pos& b) { return {a.line, a.col(), b.line, b.col()}; }
+
+}  // namespace
+
+bool is_word_char(char32_t c) {
+  if (c < 128) return kWordAscii[c];
+  return is_alphabetic(c) || is_numeric(c) || c == 0x2019 || c == 0x201C || c == 0x201D;
+}
+
+struct Grammar::FailedBlocks {
+  absl::flat_hash_map<std::size_t, std::uint32_t> depth_by_offset;
+};
+
+Grammar::Grammar(std::string_view text) : text_(text), s_(text.data()), n_(text.size()) {}
+Grammar::~Grammar() = default;
+
+bool Grammar::word_char_at(std::size_t off) const {
+  const auto b = static_cast<unsigned char>(s_[off]);
+  if (b < 128) return kWordAscii[b];
+  return is_word_char(decode_utf8(text_, off).code_point);
+}
+
+void Grammar::skip_white(Pos& p) const {
+  while (p.off < n_) {
+    const char c = s_[p.off];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++p.off;
+    } else if (c == '\n') {
+      ++p.off;
+      ++p.line;
+      p.line_start = p.off;
+    } else {
+      break;
+    }
+  }
+}
+
+void Grammar::skip_blanks_and_comments(Pos& p) const {
+  while (true) {
+    skip_white(p);
+    if (p.off >= n_ || s_[p.off] != '#') return;
+    while (p.off < n_ && s_[p.off] != '\n' && s_[p.off] != '\r') ++p.off;
+  }
+}
+
+void Grammar::advance_to(Pos& p, std::size_t offset) const {
+  while (p.off < offset) {
+    const void* nl = std::memchr(s_ + p.off, '\n', offset - p.off);
+    if (nl == nullptr) {
+      p.off = offset;
+      break;
+    }
+    p.off = static_cast<std::size_t>(static_cast<const char*>(nl) - s_) + 1;
+    ++p.line;
+    p.line_start = p.off;
+  }
+}
+
+bool Grammar::take_word(const Pos& p, std::size_t& end) const {
+  std::size_t i = p.off;
+  while (i < n_) {
+    const auto b = static_cast<unsigned char>(s_[i]);
+    if (b < 128) {
+      if (!kWordAscii[b]) break;
+      ++i;
+    } else {
+      const DecodedChar d = decode_utf8(text_, i);
+      if (!is_word_char(d.code_point)) break;
+      i += d.length;
+    }
+  }
+  end = i;
+  return i > p.off;
+}
+
+bool Grammar::parse_comment(const Pos& p, AstNode& out, Pos& rest) const {
+  if (p.off >= n_ || s_[p.off] != '#') return false;
+  std::size_t i = p.off + 1;
+  while (i < n_ && s_[i] != '\n' && s_[i] != '\r') ++i;
+  auto& c = out.data.emplace<AstNode::Comment>();
+  c.text_start = p.off + 1;
+  c.text_end = i;
+  rest = p;
+  rest.off = i;
+  c.range = range_between(p, rest);
+  return true;
+}
+
+bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
+  if (p.off >= n_ || s_[p.off] != '"') return false;
+  Pos q = p;
+  std::size_t i = p.off + 1;
+  std::size_t run = i;
+  while (true) {
+    while (i < n_ && s_[i] != '"' && s_[i] != '\\') {
+      if (s_[i] == '\n') {
+        ++q.line;
+        q.line_start = i + 1;
+      }
+      ++i;
+    }
+    if (i >= n_) return false;  // unterminated
+    if (text != nullptr) text->append(s_ + run, i - run);
+    if (s_[i] == '"') {
+      ++i;
+      break;
+    }
+    // Backslash: the next character stands for itself.
+    ++i;
+    if (i >= n_) return false;
+    const std::size_t len = static_cast<unsigned char>(s_[i]) < 0x80 ? 1 : decode_utf8(text_, i).length;
+    if (s_[i] == '\n') {
+      ++q.line;
+      q.line_start = i + 1;
+    }
+    if (text != nullptr) text->append(s_ + i, len);
+    i += len;
+    run = i;
+  }
+  q.off = i;
+  rest = q;
+  return true;
+}
+
+bool Grammar::parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest) {
+  if (p.off >= n_) return false;
+  const char c0 = s_[p.off];
+
+  // 1. Quoted string.
+  if (c0 == '"') {
+    std::string text;
+    if (!parse_quoted(p, &text, rest)) return false;  // nothing else starts with a quote
+    out.data.emplace<AstValue::Quoted>(AstValue::Quoted{std::move(text)});
+    range = range_between(p, rest);
+    return true;
+  }
+
+  // 2. Boolean.
+  if (c0 == 'y' || c0 == 'n') {
+    const std::size_t len = c0 == 'y' ? 3 : 2;
+    if (n_ - p.off >= len && std::memcmp(s_ + p.off, c0 == 'y' ? "yes" : "no", len) == 0 &&
+        (p.off + len == n_ || !word_char_at(p.off + len))) {
+      out.data.emplace<AstValue::Bool>(AstValue::Bool{c0 == 'y'});
+      rest = p;
+      rest.off += len;
+      range = range_between(p, rest);
+      return true;
+    }
+  }
+
+  std::size_t word_end;
+  if (take_word(p, word_end)) {
+    // 3. Tagged block: a word, blanks and comments, then a block.
+    Pos after_word = p;
+    after_word.off = word_end;
+    Pos q = after_word;
+    skip_blanks_and_comments(q);
+    if (q.off < n_ && s_[q.off] == '{') {
+      auto& tagged = out.data.emplace<AstValue::TaggedBlock>();
+      if (parse_block(q, depth, tagged.children, tagged.brace_range, rest)) {
+        tagged.tag_start = p.off;
+        tagged.tag_end = word_end;
+        range = {p.line, p.col(), tagged.brace_range.end_line, tagged.brace_range.end_col};
+        return true;
+      }
+    }
+    // 4. Word: a number when it reads completely as a finite decimal number.
+    rest = after_word;
+    range = range_between(p, rest);
+    if (is_digit(c0) || c0 == '-' || c0 == '+') {
+      const auto v = parse_f64(std::string_view(s_ + p.off, word_end - p.off));
+      if (v && std::isfinite(*v)) {
+        out.data.emplace<AstValue::Number>(AstValue::Number{*v});
+        return true;
+      }
+    }
+    out.data.emplace<AstValue::Scalar>(AstValue::Scalar{p.off, word_end});
+    return true;
+  }
+
+  // 5. Signed number (in practice a leading "+").
+  if (c0 == '+' || c0 == '-' || c0 == '.' || is_digit(c0)) {
+    std::size_t i = p.off;
+    if (s_[i] == '+' || s_[i] == '-') ++i;
+    const std::size_t int_from = i;
+    while (i < n_ && is_digit(s_[i])) ++i;
+    bool ok = i > int_from;
+    if (ok) {
+      if (i < n_ && s_[i] == '.') {
+        ++i;
+        while (i < n_ && is_digit(s_[i])) ++i;
+      }
+    } else if (i < n_ && s_[i] == '.') {
+      const std::size_t frac_from = ++i;
+      while (i < n_ && is_digit(s_[i])) ++i;
+      ok = i > frac_from;
+    }
+    if (ok && (i >= n_ || s_[i] == '%' || !word_char_at(i))) {
+      const auto v = parse_f64(std::string_view(s_ + p.off, i - p.off));
+      if (v) {
+        out.data.emplace<AstValue::Number>(AstValue::Number{*v});
+        rest = p;
+        rest.off = i;
+        range = range_between(p, rest);
+        return true;
+      }
+    }
+  }
+
+  // 6. Block.
+  if (c0 == '{' || c0 == '#' || is_white(c0)) {
+    auto& block = out.data.emplace<AstValue::Block>();
+    LineColRange brace;
+    if (parse_block(p, depth, block.children, brace, rest)) {
+      range = brace;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& children, LineColRange& brace, Pos& rest) {
+  Pos open = start;
+  skip_blanks_and_comments(open);
+  if (open.off >= n_ || s_[open.off] != '{') return false;
+  const std::uint32_t inner = depth + 1;
+  if (failed_) {
+    const auto it = failed_->depth_by_offset.find(open.off);
+    if (it != failed_->depth_by_offset.end() && it->second <= inner) return false;
+  }
+  if (inner > kMaxBlockDepth) {
+    if (!too_deep_ || open.off < too_deep_->off) too_deep_ = open;
+    return false;
+  }
+  Pos cur = open;
+  ++cur.off;
+  children.reserve(4);
+  Pos s;
+  while (true) {
+    s = cur;
+    if (cur.off < n_ && s_[cur.off] == ',') ++cur.off;
+    skip_white(cur);
+    if (cur.off >= n_) break;
+    Pos after;
+    if (!parse_statement(cur, inner, children.emplace_back(), after)) {
+      children.vec().pop_back();
+      break;
+    }
+    cur = after;
+  }
+  Pos close = s;
+  skip_blanks_and_comments(close);
+  if (close.off < n_ && s_[close.off] == '}') {
+    rest = close;
+    ++rest.off;
+    brace = range_between(open, rest);
+    return true;
+  }
+  if (close.off >= n_) {
+    // Closed by the end of the text.
+    rest = close;
+    brace = {open.line, open.col(), s.line, s.col() + 1};
+    return true;
+  }
+  if (!failed_) failed_ = std::make_unique<FailedBlocks>();
+  auto [it, inserted] = failed_->depth_by_offset.try_emplace(open.off, inner);
+  if (!inserted && inner < it->second) it->second = inner;
+  children = NodeList();
+  return false;
+}
+
+bool Grammar::parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest) {
+  if (p.off >= n_) return false;
+  if (s_[p.off] == '#') return parse_comment(p, out, rest);
+
+  // Key, operator and value.
+  std::size_t key_end;
+  Pos key_rest;
+  bool have_key = false;
+  if (take_word(p, key_end)) {
+    key_rest = p;
+    key_rest.off = key_end;
+    have_key = true;
+  } else if (s_[p.off] == '"' && parse_quoted(p, nullptr, key_rest)) {
+    have_key = true;
+  }
+  if (have_key) {
+    Pos q = key_rest;
+    skip_blanks_and_comments(q);
+    Operator op = Operator::Eq;
+    std::size_t op_len = 0;
+    if (q.off < n_) {
+      const char a = s_[q.off];
+      const char b = q.off + 1 < n_ ? s_[q.off + 1] : '\0';
+      if (a == '<' && b == '=') {
+        op = Operator::Le, op_len = 2;
+      } else if (a == '>' && b == '=') {
+        op = Operator::Ge, op_len = 2;
+      } else if (a == '!' && b == '=') {
+        op = Operator::Ne, op_len = 2;
+      } else if (a == '=') {
+        op = Operator::Eq, op_len = 1;
+      } else if (a == '<') {
+        op = Operator::Lt, op_len = 1;
+      } else if (a == '>') {
+        op = Operator::Gt, op_len = 1;
+      }
+    }
+    if (op_len != 0) {
+      Pos op_end = q;
+      op_end.off += op_len;
+      Pos v = op_end;
+      skip_blanks_and_comments(v);
+      auto& st = out.data.emplace<AstNode::Statement>();
+      Pos after;
+      if (parse_value(v, depth, st.value, st.value_range, after)) {
+        st.key_start = p.off;
+        st.key_end = key_rest.off;
+        st.key_range = range_between(p, key_rest);
+        st.op_range = range_between(q, op_end);
+        st.op = op;
+        const auto kind = st.value.kind();
+        if (kind != AstValue::Kind::Block && kind != AstValue::Kind::TaggedBlock) {
+          // Repeated assignment: a = b = c keeps the last value.
+          while (true) {
+            Pos r = after;
+            skip_blanks_and_comments(r);
+            if (r.off >= n_ || s_[r.off] != '=') break;
+            ++r.off;
+            skip_blanks_and_comments(r);
+            AstValue next;
+            LineColRange next_range;
+            Pos next_after;
+            if (!parse_value(r, depth, next, next_range, next_after)) break;
+            st.value = std::move(next);
+            st.value_range = next_range;
+            after = next_after;
+          }
+        }
+        rest = after;
+        return true;
+      }
+    }
+  }
+
+  // Bare value.
+  auto& bare = out.data.emplace<AstNode::BareValue>();
+  return parse_value(p, depth, bare.value, bare.range, rest);
+}
+
+LineColRange Grammar::error_range(const Pos& p) const {
+  std::size_t i = p.off;
+  for (int k = 0; k < 20 && i < n_ && s_[i] != '\n' && s_[i] != '\r'; ++k)
+    i += static_cast<unsigned char>(s_[i]) < 0x80 ? 1 : decode_utf8(text_, i).length;
+  const auto len = static_cast<std::uint32_t>(i - p.off);
+  return {p.line, p.col(), p.line, p.col() + (len == 0 ? 1 : len)};
+}
+
+}  // namespace qmk::grammar

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "parser/ast.h"
+
+namespace qmk::grammar {
+
+// An input position: byte offset, 0-based line and the offset where that line starts.
+struct Pos {
+  std::size_t off = 0;
+  std::uint32_t line = 0;
+  std::size_t line_start = 0;
+  std::uint32_t col() const { return static_cast<std::uint32_t>(off - line_start); }
+};
+
+// True for the word characters of the script syntax (ASCII table, Unicode letters and numbers,
+// three typographic quotes).
+bool is_word_char(char32_t c);
+
+// The recursive-descent rules over one text. A rule returns false without consuming anything when
+// it does not match.
+class Grammar {
+ public:
+  explicit Grammar(std::string_view text);
+  ~Grammar();
+  Grammar(const Grammar&) = delete;
+  Grammar& operator=(const Grammar&) = delete;
+
+  std::string_view text() const { return text_; }
+
+  // One item at `p` (top level when depth is 0); on success `rest` is the position after it.
+  bool parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest);
+
+  // Consumes space, tab, carriage return and line feed.
+  void skip_white(Pos& p) const;
+  void skip_blanks_and_comments(Pos& p) const;
+
+  // Range reported for a syntax error at `p`: up to 20 characters of its line, at least one column.
+  LineColRange error_range(const Pos& p) const;
+
+  // Moves `p` forward to `offset`, counting line feeds.
+  void advance_to(Pos& p, std::size_t offset) const;
+
+  // Position of the first "{" that was refused for being nested too deep, if any.
+  const std::optional<Pos>& too_deep() const { return too_deep_; }
+
+ private:
+  bool take_word(const Pos& p, std::size_t& end) const;
+  bool parse_comment(const Pos& p, AstNode& out, Pos& rest) const;
+  bool parse_quoted(const Pos& p, std::string* text, Pos& rest) const;
+  bool parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest);
+  bool parse_block(const Pos& p, std::uint32_t depth, NodeList& children, LineColRange& brace, Pos& rest);
+  bool word_char_at(std::size_t off) const;
+
+  std::string_view text_;
+  const char* s_;
+  std::size_t n_;
+  std::optional<Pos> too_deep_;
+  struct FailedBlocks;
+  std::unique_ptr<FailedBlocks> failed_;  // depth at which the block opening at an offset failed
+};
+
+}  // namespace qmk::grammar

@@ -1,0 +1,204 @@
+#include "parser/loc_formatter.h"
+
+#include <array>
+
+#include "utils/text_lines.h"
+#include "utils/unicode.h"
+
+namespace qmk {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+constexpr std::array<std::string_view, 6> kCosmeticSuffixes = {"_DEF",   "_ADJ",        "_desc",
+                                                               "_party", "_party_long", "_ADJ_DEF"};
+
+// One input line: its text without the line feed and one carriage return
+// before it, whether that carriage return was there, and whether a line feed
+// ended it.
+struct RawLine {
+  std::string_view text;
+  bool cr = false;
+  bool lf = false;
+};
+
+std::vector<RawLine> raw_lines(std::string_view text) {
+  std::vector<RawLine> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto nl = text.find('\n', pos);
+    RawLine line;
+    line.lf = nl != std::string_view::npos;
+    line.text = text.substr(pos, (line.lf ? nl : text.size()) - pos);
+    if (line.lf && line.text.ends_with('\r')) {
+      line.text.remove_suffix(1);
+      line.cr = true;
+    }
+    lines.push_back(line);
+    pos = line.lf ? nl + 1 : text.size();
+  }
+  return lines;
+}
+
+bool is_key_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-';
+}
+
+// The closing quote of a value whose text so far ends just before `from`: the
+// first quote not directly after a backslash of the value. npos when the
+// value goes on past the line.
+std::size_t closing_quote(std::string_view line, std::size_t from) {
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (line[i] == '"' && !(i > from && line[i - 1] == '\\')) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Reads entries on a line from `pos` as the localisation parser does; true
+// when a value is left open at the end of the line.
+bool value_left_open(std::string_view line, std::size_t pos) {
+  for (;;) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) ++pos;
+    std::size_t p = pos;
+    while (p < line.size() && is_key_char(line[p])) ++p;
+    if (p == pos || p >= line.size() || line[p] != ':') return false;
+    ++p;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9') ++p;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    if (p >= line.size() || line[p] != '"') return false;
+    const auto close = closing_quote(line, p + 1);
+    if (close == std::string_view::npos) return true;
+    pos = close + 1;
+  }
+}
+
+// Copies a line that lies inside an open value exactly, carriage return included.
+void write_verbatim(std::string& out, const RawLine& line) {
+  out += line.text;
+  if (line.cr) out += '\r';
+  out += '\n';
+}
+
+// Writes a line as it stands, less trailing carriage returns, which the next
+// reading would take as part of the line end.
+void write_kept(std::string& out, std::string_view line) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  out += line;
+  out += '\n';
+}
+
+bool is_cosmetic_variant(std::string_view key, std::string_view anchor) {
+  if (anchor.empty() || !key.starts_with(anchor)) return false;
+  const auto suffix = key.substr(anchor.size());
+  for (const auto s : kCosmeticSuffixes) {
+    if (suffix == s) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string format_localisation(std::string_view text, bool cosmetic_indent) {
+  const std::string_view body = skip_bom(text);
+  const std::vector<RawLine> lines = raw_lines(body);
+
+  std::size_t header = 0;
+  while (header < lines.size()) {
+    const std::string_view t = trim_white_space(lines[header].text);
+    if (t.size() >= 2 && t.starts_with("l_") && t.find(':') != std::string_view::npos) break;
+    ++header;
+  }
+  if (header == lines.size()) return std::string(text);
+
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 8);
+  out += kBom;
+  for (std::size_t i = 0; i < header; ++i) write_kept(out, lines[i].text);
+  const RawLine& header_line = lines[header];
+  const std::string_view header_text = trim_white_space(header_line.text);
+  bool open = value_left_open(header_text, header_text.find(':') + 1);
+  if (open) {
+    // An entry on the header line whose value runs on: keep the line's tail.
+    out += trim_start_white_space(header_line.text);
+    if (header_line.cr) out += '\r';
+  } else {
+    out += header_text;
+  }
+  out += '\n';
+
+  std::string anchor;
+  for (std::size_t i = header + 1; i < lines.size(); ++i) {
+    const RawLine& line = lines[i];
+    if (open) {
+      const auto close = closing_quote(line.text, 0);
+      write_verbatim(out, line);
+      open = close == std::string_view::npos || value_left_open(line.text, close + 1);
+      continue;
+    }
+    const std::string_view t = trim_white_space(line.text);
+    if (t.empty()) {
+      write_kept(out, line.text);
+      continue;
+    }
+    const auto colon = t.find(':');
+    // A line with nothing after its colon (such as a second language header)
+    // has no value to write: it is kept like a comment.
+    if (t.starts_with('#') || colon == std::string_view::npos || colon + 1 == t.size()) {
+      out += '\t';
+      out += t;
+      out += '\n';
+      continue;
+    }
+    const std::string_view key = trim_white_space(t.substr(0, colon));
+    const std::string_view rest = t.substr(colon + 1);
+    const auto space = rest.find(' ');
+    const auto quote = rest.find('"');
+    std::string_view version;
+    std::string_view value;
+    if (space != std::string_view::npos && (quote == std::string_view::npos || space < quote)) {
+      version = trim_white_space(rest.substr(0, space));
+      value = trim_white_space(rest.substr(space));
+    } else if (quote != std::string_view::npos) {
+      version = trim_white_space(rest.substr(0, quote));
+      value = rest.substr(quote);
+    } else {
+      value = trim_white_space(rest);
+    }
+
+    const bool variant = cosmetic_indent && is_cosmetic_variant(key, anchor);
+    if (cosmetic_indent && !variant) anchor = std::string(key);
+    std::string formatted(variant ? "\t\t" : "\t");
+    formatted += key;
+    formatted += ':';
+    formatted += version.empty() ? std::string_view("0") : version;
+    formatted += ' ';
+    const std::size_t value_start = formatted.size();
+    formatted += value;
+    open = value_left_open(formatted, 0);
+    const bool open_before = value_left_open(line.text, 0);
+    if (open != open_before) {
+      // Rewriting would start or end a value that runs over the next lines
+      // and so change the entries after it: keep the line as it stands.
+      if (open_before) {
+        write_verbatim(out, line);
+      } else {
+        write_kept(out, line.text);
+      }
+      open = open_before;
+      continue;
+    }
+    if (open) {
+      // The value runs on past this line: keep its tail and line end exactly.
+      const std::size_t tail = static_cast<std::size_t>(value.data() - line.text.data());
+      formatted.resize(value_start);
+      formatted += line.text.substr(tail);
+      if (line.cr) formatted += '\r';
+    }
+    out += formatted;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace qmk

@@ -1,0 +1,123 @@
+#include "parser/parser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "parser/grammar.h"
+#include "parser/text_passes.h"
+#include "utils/text_lines.h"
+#include "utils/unicode.h"
+#include "utils/utf8.h"
+
+namespace qmk {
+
+namespace {
+
+constexpr std::string_view kMsg6000 =
+    "QMK6000: Block implicitly closed at end of file. The Clausewitz engine accepts this, but consider "
+    "adding the closing }.";
+constexpr std::string_view kMsg6001 =
+    "QMK6001: Extra closing brace `}` does not match any open block. The Clausewitz engine silently "
+    "discards it, but consider removing it.";
+
+// Text shown in a "Parsing error near" finding for the statement at `off`.
+std::string error_snippet(std::string_view text, std::size_t off) {
+  const std::string_view rest = text.substr(off);
+  std::string_view line = rest.substr(0, rest.find('\n'));
+  if (line.size() < rest.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::string_view trimmed = trim_white_space(line);
+  if (trimmed.empty()) return std::string(rest.substr(0, prefix_bytes(rest, 10)));
+  if (trimmed.size() > 30) return std::string(trimmed.substr(0, prefix_bytes(trimmed, 30))) + "...";
+  return std::string(trimmed);
+}
+
+std::string near_message(std::string_view text, std::size_t off) {
+  return "Parsing error near: '" + error_snippet(text, off) + "'";
+}
+
+// Line of the QMK6000 finding: the line count minus one, a final line feed opening no line.
+std::uint32_t last_line(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (text.back() != '\n') ++lines;
+  return lines == 0 ? 0 : static_cast<std::uint32_t>(lines - 1);
+}
+
+}  // namespace
+
+ParsedFile parse_script(std::string_view input) {
+  ParsedFile file;
+  if (input.size() > 2 && has_bom(input)) input.remove_prefix(3);
+  // Spans must fall on character boundaries: invalid UTF-8 is replaced first.
+  file.text = std::make_shared<const std::string>(is_valid_utf8(input) ? std::string(input) : utf8_lossy(input));
+  const std::string_view text = *file.text;
+
+  grammar::Grammar g(text);
+  std::vector<ParseError> near;
+  std::vector<LineColRange> strays;
+  int has_brace = -1;  // computed on the first failure
+  std::unique_ptr<StrayBraceFinder> stray_finder;
+  file.items.reserve(16);
+
+  grammar::Pos pos;
+  while (true) {
+    g.skip_white(pos);
+    if (pos.off >= text.size()) break;
+    AstNode& item = file.items.emplace_back();
+    grammar::Pos rest;
+    if (g.parse_statement(pos, 0, item, rest)) {
+      pos = rest;
+      continue;
+    }
+    file.items.vec().pop_back();
+    if (has_brace < 0) has_brace = text.find_first_of("{}") != std::string_view::npos;
+    if (has_brace) {
+      if (!stray_finder) stray_finder = std::make_unique<StrayBraceFinder>(text);
+      if (const auto brace = stray_finder->find(pos.off)) {
+        strays.push_back(g.error_range(pos));
+        g.advance_to(pos, *brace + 1);
+        continue;
+      }
+    }
+    near.push_back({near_message(text, pos.off), g.error_range(pos)});
+    const std::size_t nl = text.find('\n', pos.off);
+    if (nl == std::string_view::npos) break;
+    g.advance_to(pos, nl + 1);
+  }
+
+  if (const auto& deep = g.too_deep()) {
+    // Blocks beyond the nesting limit are refused; say so where the first one opens.
+    ParseError e{near_message(text, deep->off) + ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) +
+                     " levels are not read",
+                 g.error_range(*deep)};
+    const auto at = std::find_if(near.begin(), near.end(), [&](const ParseError& x) {
+      return std::tie(x.range.start_line, x.range.start_col) > std::tie(e.range.start_line, e.range.start_col);
+    });
+    near.insert(at, std::move(e));
+  }
+
+  TextPassResult passes = run_text_passes(text);
+  file.unclosed = passes.unclosed;
+  auto& errors = file.errors;
+  errors.reserve(near.size() + passes.section_signs.size() + passes.double_assigns.size() +
+                 passes.leading_dots.size() + strays.size() + 1);
+  for (auto* group : {&near, &passes.section_signs, &passes.double_assigns, &passes.leading_dots})
+    for (auto& e : *group) errors.push_back(std::move(e));
+  for (const auto& r : strays) errors.push_back({std::string(kMsg6001), r});
+  if (file.unclosed) {
+    const std::uint32_t line = last_line(text);
+    errors.push_back({std::string(kMsg6000), {line, 0, line, 1}});
+  }
+  return file;
+}
+
+std::pair<std::uint32_t, std::uint32_t> offset_to_line_col(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  const auto line = static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t nl = before.rfind('\n');
+  return {line, static_cast<std::uint32_t>(nl == std::string_view::npos ? offset : offset - nl - 1)};
+}
+
+}  // namespace qmk

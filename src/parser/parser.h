@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "parser/ast.h"
+
+namespace qmk {
+
+// Deepest block nesting that is read; a deeper block is reported and its text skipped.
+inline constexpr std::uint32_t kMaxBlockDepth = 256;
+
+// Parses a whole script text (valid UTF-8) into its tree and syntax findings. Never fails.
+ParsedFile parse_script(std::string_view text);
+
+// 0-based line and byte column of a byte offset.
+std::pair<std::uint32_t, std::uint32_t> offset_to_line_col(std::string_view text, std::size_t offset);
+
+}  // namespace qmk

@@ -1,0 +1,278 @@
+#include "parser/text_passes.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "parser/grammar.h"
+#include "parser/parser.h"
+#include "utils/unicode.h"
+
+namespace qmk {
+
+namespace {
+
+constexpr std::string_view kMsg6002 =
+    "QMK6002: Section sign `\xC2\xA7` in unquoted value at L{}:{}. The engine either silently corrupts "
+    "the value to 0 or errors out depending on position.";
+constexpr std::string_view kMsg6003 =
+    "QMK6003: Accidental double assignment `key = value = value` on one line. HOI4 does not allow this "
+    "(Clausewitz throws \"Unexpected token: =\"). Remove the extra `=`: use `key = value`, or a block "
+    "`key = { ... }`.";
+constexpr std::string_view kMsg6004 =
+    "QMK6004: Malformed number starting with a dot. The engine rejects `.5` (\"Malformed token: .5\") "
+    "\xE2\x80\x94 write it with a leading zero: `0.5`.";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Offset just after the closing quote of the string opening at `i` (or the end of the text).
+std::size_t skip_quoted(std::string_view t, std::size_t i) {
+  ++i;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '\\') {
+      i += 2;
+    } else if (c == '"') {
+      return i + 1;
+    } else {
+      ++i;
+    }
+  }
+  return t.size();
+}
+
+// Offset of the line feed that ends the comment at `i` (or the end of the text).
+std::size_t skip_comment(std::string_view t, std::size_t i) {
+  const std::size_t nl = t.find('\n', i);
+  return nl == std::string_view::npos ? t.size() : nl;
+}
+
+// Skips white space (line feeds included) and comments.
+std::size_t skip_blank(std::string_view t, std::size_t i) {
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '#') {
+      i = skip_comment(t, i);
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+bool is_compare_before(char c) { return c == '!' || c == '<' || c == '=' || c == '>'; }
+bool is_compare_after(char c) { return c == '<' || c == '=' || c == '>'; }
+
+// An "=" that is not part of "!=", "<=", ">=", "==" and the like.
+bool is_plain_assign(std::string_view t, std::size_t i) {
+  if (i > 0 && is_compare_before(t[i - 1])) return false;
+  if (i + 1 < t.size() && is_compare_after(t[i + 1])) return false;
+  return true;
+}
+
+bool ends_value_run(char c) {
+  switch (c) {
+    case '\t': case '\n': case '\r': case ' ': case '#': case ',': case ';': case '=': case '{': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Line and column of offsets visited in increasing order.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view t) : t_(t) {}
+  std::pair<std::uint32_t, std::uint32_t> at(std::size_t off) {
+    while (pos_ < off) {
+      const std::size_t nl = t_.find('\n', pos_);
+      if (nl == std::string_view::npos || nl >= off) {
+        pos_ = off;
+        break;
+      }
+      ++line_;
+      pos_ = line_start_ = nl + 1;
+    }
+    return {line_, static_cast<std::uint32_t>(off - line_start_)};
+  }
+
+ private:
+  std::string_view t_;
+  std::size_t pos_ = 0;
+  std::size_t line_start_ = 0;
+  std::uint32_t line_ = 0;
+};
+
+// Repeated assignment pass: its own scan, because a finding resumes at the second "=".
+void double_assign_pass(std::string_view t, std::vector<ParseError>& out) {
+  LineCursor cursor(t);
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '"') {
+      i = skip_quoted(t, i);
+      continue;
+    }
+    if (c == '#') {
+      i = skip_comment(t, i);
+      continue;
+    }
+    if (c != '=') {
+      const std::size_t next = t.find_first_of("\"#=", i + 1);
+      i = next == std::string_view::npos ? t.size() : next;
+      continue;
+    }
+    if (!is_plain_assign(t, i)) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = i;
+    std::size_t j = skip_blank(t, first + 1);
+    if (j >= t.size() || t[j] == '=' || t[j] == '{' || t[j] == '}') {
+      i = first + 1;
+      continue;
+    }
+    if (t[j] == '"') {
+      j = skip_quoted(t, j);
+    } else {
+      while (j < t.size() && !ends_value_run(t[j])) ++j;
+    }
+    if (j >= t.size()) {
+      i = first + 1;
+      continue;
+    }
+    j = skip_blank(t, j);
+    if (j < t.size() && t[j] == '=' && is_plain_assign(t, j)) {
+      const auto [l1, c1] = cursor.at(first);
+      const auto [l2, c2] = cursor.at(j + 1);
+      out.push_back({std::string(kMsg6003), {l1, c1, l2, c2}});
+      i = j;
+    } else {
+      i = first + 1;
+    }
+  }
+}
+
+constexpr std::array<bool, 256> make_interesting() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\"#{}.\xC2")) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kInteresting = make_interesting();
+
+}  // namespace
+
+TextPassResult run_text_passes(std::string_view t) {
+  TextPassResult r;
+  // One scan for the section sign, the leading dot and the brace balance: they skip alike.
+  LineCursor cursor(t);
+  long depth = 0;
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+  while (i < n) {
+    while (i < n && !kInteresting[u[i]]) ++i;
+    if (i >= n) break;
+    switch (t[i]) {
+      case '"':
+        i = skip_quoted(t, i);
+        break;
+      case '#':
+        i = skip_comment(t, i);
+        break;
+      case '{':
+        ++depth, ++i;
+        break;
+      case '}':
+        --depth, ++i;
+        break;
+      case '\xC2':
+        if (i + 1 < n && t[i + 1] == '\xA7') {
+          const auto [line, col] = cursor.at(i);
+          std::string msg(kMsg6002);
+          msg.replace(msg.find("{}:{}"), 5, std::to_string(line + 1) + ":" + std::to_string(col + 1));
+          r.section_signs.push_back({std::move(msg), {line, col, line, col + 2}});
+          i += 2;
+        } else {
+          ++i;
+        }
+        break;
+      default:  // '.'
+        if (i + 1 < n && is_digit(t[i + 1]) &&
+            (i == 0 || !grammar::is_word_char(decode_utf8_before(t, i).code_point))) {
+          std::size_t end = i + 1;
+          while (end < n && is_digit(t[end])) ++end;
+          const auto [line, col] = cursor.at(i);
+          r.leading_dots.push_back(
+              {std::string(kMsg6004), {line, col, line, col + static_cast<std::uint32_t>(end - i)}});
+          i = end;
+        } else {
+          ++i;
+        }
+    }
+  }
+  r.unclosed = depth > 0;
+  double_assign_pass(t, r.double_assigns);
+  return r;
+}
+
+void StrayBraceFinder::build(std::size_t base) {
+  built_ = true;
+  base_ = base;
+  const std::string_view t = text_;
+  normal_.assign(t.size() + 1, false);
+  event_pos_.assign(1, base);
+  event_depth_.assign(1, 0);
+  long depth = 0;
+  std::size_t i = base;
+  while (i < t.size()) {
+    normal_[i] = true;
+    const char c = t[i];
+    if (c == '"') {
+      i = skip_quoted(t, i);
+    } else if (c == '#') {
+      const std::size_t nl = skip_comment(t, i);
+      i = nl < t.size() ? nl + 1 : nl;
+    } else {
+      if (c == '{' || c == '}') {
+        depth += c == '{' ? 1 : -1;
+        event_pos_.push_back(i);
+        event_depth_.push_back(depth);
+      }
+      ++i;
+    }
+  }
+  // Next event with a lower depth, by a monotonic stack.
+  const std::size_t m = event_depth_.size();
+  next_lower_.assign(m, m);
+  std::vector<std::size_t> stack;
+  for (std::size_t k = 0; k < m; ++k) {
+    while (!stack.empty() && event_depth_[k] < event_depth_[stack.back()]) {
+      next_lower_[stack.back()] = k;
+      stack.pop_back();
+    }
+    stack.push_back(k);
+  }
+}
+
+std::optional<std::size_t> StrayBraceFinder::find(std::size_t start) {
+  if (start >= text_.size()) return std::nullopt;
+  if (!built_ || start < base_ || !normal_[start]) build(start);
+  // Last event before `start` (index 0 is the virtual event at base_).
+  std::size_t lo = 0, hi = event_pos_.size();
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (event_pos_[mid] < start) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  const std::size_t k = next_lower_[lo];
+  if (k >= event_pos_.size()) return std::nullopt;
+  return event_pos_[k];
+}
+
+}  // namespace qmk

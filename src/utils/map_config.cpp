@@ -1,0 +1,112 @@
+#include "utils/map_config.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "parser/parser.h"
+#include "utils/file_text.h"
+#include "utils/paths.h"
+
+namespace qmk {
+namespace {
+
+using FileTime = std::filesystem::file_time_type;
+
+struct CacheEntry {
+  std::optional<FileTime> modified;
+  MapConfig config;
+};
+
+struct MapConfigCache {
+  std::mutex mutex;
+  absl::flat_hash_map<std::string, CacheEntry> entries;
+};
+
+MapConfigCache& cache() {
+  static MapConfigCache instance;
+  return instance;
+}
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+MapConfig read_map_config(const std::filesystem::path& file) {
+  MapConfig config;
+  const auto text = read_utf8_file(file);
+  if (!text) return config;
+  const ParsedFile parsed = parse_script(*text);
+  const std::string_view source = parsed.text_view();
+  for (const AstNode& node : parsed.items) {
+    const auto* statement = node.statement();
+    if (!statement) continue;
+    const std::string_view key = parsed.key(*statement);
+    std::string* field = nullptr;
+    if (equals_ignore_ascii_case(key, "definitions")) {
+      field = &config.definitions;
+    } else if (equals_ignore_ascii_case(key, "adjacencies")) {
+      field = &config.adjacencies;
+    } else {
+      continue;
+    }
+    if (const auto value = value_text(statement->value, source)) *field = std::string(*value);
+  }
+  return config;
+}
+
+}  // namespace
+
+const std::string* find_content_root(std::span<const std::string> roots, std::string_view path) {
+  const std::string* best = nullptr;
+  std::size_t best_length = 0;
+  for (const auto& root : roots) {
+    if (!path_is_under(root, path)) continue;
+    std::string_view r = root;
+    while (r.size() > 1 && (r.back() == '/' || r.back() == '\\')) r.remove_suffix(1);
+    if (!best || r.size() > best_length) {
+      best = &root;
+      best_length = r.size();
+    }
+  }
+  return best;
+}
+
+MapConfig load_map_config(std::string_view root) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path key_path = fs::canonical(fs::path(root), ec);
+  if (ec) key_path = fs::path(root);
+  const std::string key = key_path.string();
+  const fs::path file = key_path / "map" / "default.map";
+
+  std::optional<FileTime> modified;
+  const FileTime time = fs::last_write_time(file, ec);
+  if (!ec) modified = time;
+
+  auto& c = cache();
+  {
+    std::lock_guard lock(c.mutex);
+    const auto it = c.entries.find(key);
+    if (it != c.entries.end() && it->second.modified == modified) return it->second.config;
+  }
+  MapConfig config = modified ? read_map_config(file) : MapConfig{};
+  {
+    std::lock_guard lock(c.mutex);
+    c.entries.insert_or_assign(key, CacheEntry{modified, config});
+  }
+  return config;
+}
+
+}  // namespace qmk

@@ -1,0 +1,51 @@
+#include "utils/paths.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qmk {
+
+std::string to_forward_slashes(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+bool is_windows_drive_path(std::string_view path) {
+  if (path.size() < 3) return false;
+  const char d = path[0];
+  const bool letter = (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+  return letter && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+}
+
+bool is_absolute_path(std::string_view path) {
+  if (path.empty()) return false;
+  return path[0] == '/' || path.starts_with("\\\\") || is_windows_drive_path(path);
+}
+
+std::optional<std::string> full_path(std::string_view path) {
+  const std::string text = to_forward_slashes(path);
+  if (is_windows_drive_path(text) || text.starts_with("//")) return text;
+  std::filesystem::path p(text);
+  if (!p.is_absolute()) {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (ec) return std::nullopt;
+    p = cwd / p;
+  }
+  return p.lexically_normal().generic_string();
+}
+
+bool path_is_under(std::string_view root, std::string_view path) {
+  std::string r = to_forward_slashes(root);
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  if (r.empty()) return false;
+  const std::string p = to_forward_slashes(path);
+  if (!std::string_view(p).starts_with(r)) return false;
+  if (p.size() == r.size()) return true;
+  return r.back() == '/' || p[r.size()] == '/';
+}
+
+}  // namespace qmk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qmk {
+
+// The path with every backslash turned into "/".
+std::string to_forward_slashes(std::string_view path);
+
+// A Windows drive path ("C:\..." or "C:/..."): a letter, a colon, a separator.
+bool is_windows_drive_path(std::string_view path);
+
+// Absolute on either platform: "/...", "\\server\..." or a drive path.
+bool is_absolute_path(std::string_view path);
+
+// The absolute form of a path with "/" separators: a relative path is joined to
+// the current folder and "." and ".." segments are resolved lexically (links
+// are not followed). None when the current folder cannot be read.
+std::optional<std::string> full_path(std::string_view path);
+
+// Whether `path` is `root` itself or lies below it, compared on whole "/"
+// components after turning backslashes into "/" (a trailing "/" of the root is
+// ignored). Letter case counts.
+bool path_is_under(std::string_view root, std::string_view path);
+
+}  // namespace qmk

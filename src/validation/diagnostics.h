@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/protocol_types.h"
+
+namespace qmk {
+
+struct Finding;
+class LineIndex;
+
+// Source of every finding except the map-data ones.
+inline constexpr std::string_view kDiagnosticSource = "Quillmark";
+
+// Appends at the end; records are never removed, reordered or merged.
+void push_diagnostic(std::vector<Diagnostic>& diagnostics, Diagnostic diagnostic);
+
+// A record with source "Quillmark"; `code` may be empty for findings without one.
+Diagnostic make_diagnostic(const Range& range, DiagnosticSeverity severity, std::string_view code,
+                           std::string message);
+
+// A map-data record: no source and no code.
+Diagnostic make_map_diagnostic(const Range& range, DiagnosticSeverity severity, std::string message);
+
+// Range on one line, columns already in UTF-16 code units.
+Range line_range(std::uint32_t line, std::uint32_t start_character, std::uint32_t end_character);
+
+// Data payloads read back by the quick fixes.
+Json expected_tabs_data(std::uint32_t expected_tabs);  // {"expected_tabs": n}
+Json fix_data(std::string_view fix);                   // {"fix": text}
+Json name_data(std::string_view name);                 // "name"
+
+// The finding as a protocol record; ranges converted with the index of the validated text.
+Diagnostic finding_to_diagnostic(const Finding& finding, const LineIndex& line_index);
+
+// One code of the catalogue.
+struct DiagnosticCodeInfo {
+  std::string_view code;
+  std::string_view meaning;
+  // Set when every site gives the same severity.
+  std::optional<DiagnosticSeverity> severity;
+  std::optional<DiagnosticTag> tag;
+  std::string_view producer;
+};
+
+// Every code the system produces or names, grouped by area.
+std::span<const DiagnosticCodeInfo> diagnostic_catalogue();
+
+// The catalogue entry of a code, or nullptr.
+const DiagnosticCodeInfo* find_diagnostic_code(std::string_view code);
+
+}  // namespace qmk

@@ -1,0 +1,5 @@
+NDefines = {
+NGame = {
+	A = 1, -- x
+},
+}

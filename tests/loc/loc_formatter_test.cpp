@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parser/csv_formatter.h"
+#include "parser/loc_formatter.h"
+
+namespace qmk {
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct FormatCase {
+  std::string name;
+  std::string input;
+  std::string output;
+  bool cosmetic = false;
+};
+
+class LocFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LocFormat, Formats) {
+  const auto& c = GetParam();
+  const std::string once = format_localisation(c.input, c.cosmetic);
+  EXPECT_EQ(once, c.output);
+  EXPECT_EQ(format_localisation(once, c.cosmetic), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LocFormat,
+    ::testing::Values(
+        FormatCase{"NoHeaderUnchanged", "a:0 \"x\"\r\n  stray\n", "a:0 \"x\"\r\n  stray\n"},
+        FormatCase{"EmptyUnchanged", "", ""},
+        FormatCase{"BomAdded", "l_english:\n a:0 \"x\"", kBom + "l_english:\n\ta:0 \"x\"\n"},
+        FormatCase{"BomHeaderOnlyUnchanged", kBom + "l_english:\n", kBom + "l_english:\n"},
+        // The mark does not hide the header: the entries are formatted too.
+        FormatCase{"BomHeaderFormatsEntries", kBom + "l_english:\n  a:1   \"x\"\n", kBom + "l_english:\n\ta:1 \"x\"\n"},
+        FormatCase{"HeaderTrimmed", "  l_french:  \n", kBom + "l_french:\n"},
+        // Lines before the header are kept, never dropped.
+        FormatCase{"StrayLineBeforeHeaderKept", "stray text\n# c\n\nl_english:\n", kBom + "stray text\n# c\n\nl_english:\n"},
+        FormatCase{"VersionAdded", "l_english:\n a: \"x\"\n b:\"y\"\n", kBom + "l_english:\n\ta:0 \"x\"\n\tb:0 \"y\"\n"},
+        FormatCase{"BlanksInTextKept", "l_english:\n a:0  \"x  y\"\n", kBom + "l_english:\n\ta:0 \"x  y\"\n"},
+        // The value's blanks stay as written even without a blank before the quote.
+        FormatCase{"NoBlankBeforeQuote", "l_english:\n a:0\"x   y\"\n b:\"p  q\"\n",
+                   kBom + "l_english:\n\ta:0 \"x   y\"\n\tb:0 \"p  q\"\n"},
+        FormatCase{"TabBeforeQuote", "l_english:\n a:3\t\"x y\"\n", kBom + "l_english:\n\ta:3 \"x y\"\n"},
+        FormatCase{"CommentAndBlankLines", "l_english:\n    # note\n   \n\n", kBom + "l_english:\n\t# note\n   \n\n"},
+        FormatCase{"NoColonLine", "l_english:\n  just words  \n", kBom + "l_english:\n\tjust words\n"},
+        FormatCase{"NothingAfterColon", "l_english:\n l_german:\n a:\t\n", kBom + "l_english:\n\tl_german:\n\ta:\n"},
+        FormatCase{"TrailingComment", "l_english:\n a:0 \"x\"   # c  \n", kBom + "l_english:\n\ta:0 \"x\"   # c\n"},
+        FormatCase{"CrLfBecomesLf", "l_english:\r\n a:0 \"x\"\r\n", kBom + "l_english:\n\ta:0 \"x\"\n"},
+        // A value that runs over several lines is copied as it stands.
+        FormatCase{"MultiLineValue", "l_english:\n a:0 \"one  \r\n   two: \"\n  b:0 \"y\"\n",
+                   kBom + "l_english:\n\ta:0 \"one  \r\n   two: \"\n\tb:0 \"y\"\n"},
+        FormatCase{"BlankLineWithCarriageReturns", "l_english:\n \r\r\n a:0 \"x\"\n", kBom + "l_english:\n \n\ta:0 \"x\"\n"},
+        FormatCase{"HeaderLineValueRunsOn", "l_english: k:0 \"a \r\nb\"\n", kBom + "l_english: k:0 \"a \r\nb\"\n"},
+        // Rewriting this line would open a value that swallows the next entry.
+        FormatCase{"LineThatWouldOpenValueKept", "l_english:\n key:\r\"open\n b:0 \"y\"\n",
+                   kBom + "l_english:\n key:\r\"open\n\tb:0 \"y\"\n"},
+        FormatCase{"EscapedQuoteInValue", "l_english:\n a:0 \"x \\\" y\"\n", kBom + "l_english:\n\ta:0 \"x \\\" y\"\n"},
+        FormatCase{"CosmeticIndent",
+                   "l_english:\n GER:0 \"G\"\n GER_DEF:0 \"the G\"\n GER_ADJ:0 \"Gn\"\n GERX:0 \"x\"\n GERX_desc:0 \"d\"\n",
+                   kBom + "l_english:\n\tGER:0 \"G\"\n\t\tGER_DEF:0 \"the G\"\n\t\tGER_ADJ:0 \"Gn\"\n\tGERX:0 \"x\"\n\t\tGERX_desc:0 \"d\"\n",
+                   true},
+        FormatCase{"CosmeticOff", "l_english:\n GER:0 \"G\"\n GER_DEF:0 \"the G\"\n GER_ADJ:0 \"Gn\"\n",
+                   kBom + "l_english:\n\tGER:0 \"G\"\n\tGER_DEF:0 \"the G\"\n\tGER_ADJ:0 \"Gn\"\n"},
+        FormatCase{"CosmeticSuffixExact", "l_english:\n GER:0 \"G\"\n GER_def:0 \"g\"\n GER_DEF_X:0 \"h\"\n",
+                   kBom + "l_english:\n\tGER:0 \"G\"\n\tGER_def:0 \"g\"\n\tGER_DEF_X:0 \"h\"\n", true}),
+    [](const auto& info) { return info.param.name; });
+
+struct CsvCase {
+  std::string name;
+  std::string input;
+  std::string output;
+};
+
+class CsvFormat : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvFormat, Formats) {
+  const std::string once = format_csv(GetParam().input, ';');
+  EXPECT_EQ(once, GetParam().output);
+  EXPECT_EQ(format_csv(once, ';'), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CsvFormat,
+    ::testing::Values(CsvCase{"Align", "1;a;x\n100;bb;y", "1  ;a ;x\n100;bb;y"},
+                      CsvCase{"CommentTrimmed", "   # head\n1;2\n", "# head\n1;2\n"},
+                      CsvCase{"Empty", "", ""}, CsvCase{"OneLineFeed", "\n", ""},
+                      CsvCase{"FinalLineFeedKept", "a;b\r\n", "a;b\n"},
+                      CsvCase{"ShortRowStaysShort", "1;2;3;4\n10;20\n", "1 ;2 ;3;4\n10;20\n"},
+                      CsvCase{"ShortLastFieldPadded", "1;abc\n22;a\n", "1 ;abc\n22;a  \n"},
+                      CsvCase{"BlankLineEmptied", "1;2\n   \n3;4", "1;2\n\n3;4"},
+                      CsvCase{"FieldsTrimmed", " a ; b \n", "a;b\n"},
+                      CsvCase{"WidthInCharacters", "\xC3\xA9;1\nab;2\n", "\xC3\xA9 ;1\nab;2\n"},
+                      CsvCase{"CommentNotCounted", "#;;;;;;\n1;2\n", "#;;;;;;\n1;2\n"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qmk

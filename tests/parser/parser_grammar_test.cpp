@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parser/parser.h"
+#include "parser_dump.h"
+
+namespace qmk {
+namespace {
+
+using test::dump;
+
+std::string codes(const ParsedFile& f) {
+  std::string out;
+  for (const auto& e : f.errors) {
+    if (!out.empty()) out += ' ';
+    out += e.message.starts_with("QMK") ? e.message.substr(0, 7) : "near";
+  }
+  return out;
+}
+
+TEST(ParserGrammar, TreeShapes) {
+  struct Case {
+    std::string text, tree, errors;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {" \r\n\t ", "", ""},
+      {"a = b", "a=b", ""},
+      {"a=b", "a=b", ""},
+      {"a\n=\nb", "a=b", ""},
+      {"a <= 5 b >= 6 c != 7 d < 8 e > 9", "a<=N5 b>=N6 c!=N7 d<N8 e>N9", ""},
+      {"a b", "a b", ""},
+      {"color = rgb { 255 0 0 }", "color=rgb{N255 N0 N0}", ""},
+      {"color = rgb # c\n{ 255 0 0 }", "color=rgb{N255 N0 N0}", ""},
+      {"x = yes y = no z = yesno w = Yes", "x=YES y=NO z=yesno w=Yes", ""},
+      {"x = no { a = 1 }", "x=NO {a=N1}", ""},
+      {"x = yes", "x=YES", ""},
+      {"x = \"a\\\"b\"", "x=\"a\"b\"", ""},
+      {"x = \"a\\nb\"", "x=\"anb\"", ""},
+      {"x = \"multi\nline\"", "x=\"multi\nline\"", ""},
+      {"x = 5%", "x=5%", ""},
+      {"x = +5%", "x=N5 %", ""},
+      {"x = +5 y = +.5 z = +5.", "x=N5 y=N0.5 z=N5", "QMK6004"},  // the dot after "+" is reported
+      {"x = 1e3", "x=N1000", ""},
+      {"x = -inf y = 1e400 z = -5 w = 1.25", "x=-inf y=1e400 z=N-5 w=N1.25", ""},
+      {"x = 1.2.3 y = 0x10 z = 10k", "x=1.2.3 y=0x10 z=10k", ""},
+      {"\"my key\" = 1", "\"my key\"=N1", ""},
+      {"a = b = c", "a=c", "QMK6003"},
+      {"a = b = { x }", "a={x}", "QMK6003"},
+      {"{ a = 1 # note\n b = 2 }", "{a=N1 # note b=N2}", ""},
+      {"x = { a = 1, b = 2 }", "x={a=N1 b=N2}", ""},
+      {"x = {1,2,3}", "x={N1 N2 N3}", ""},
+      {"foo = { bar { x = 1 } }", "foo={bar{x=N1}}", ""},
+      {"x = \xE2\x80\x9Chello\xE2\x80\x9D", "x=\xE2\x80\x9Chello\xE2\x80\x9D", ""},
+      {"\xC3\xA9t\xC3\xA9 = \xD9\xA3", "\xC3\xA9t\xC3\xA9=\xD9\xA3", ""},
+      {"# only a comment", "# only a comment", ""},
+      {"a = { } # c\r\nb = 1", "a={} # c b=N1", ""},
+      {"x = { a = 1", "x={a=N1}", "QMK6000"},
+      {"x = { a = 1 # tail", "x={a=N1 # tail}", "QMK6000"},  // comments are items
+      {"a = {", "a={}", "QMK6000"},
+      {"a = 1, b = 2", "a=N1", "near"},
+      {"x = { a = 1, }", "x", "near"},
+      {"x = { a = 1 , b = 2 }", "x", "near"},
+      {"a =< 5", "a", "near"},
+      {"a = ", "a", "near"},
+      {"x = \"open", "x", "near"},
+      {"a = 1\n}\nb = 2", "a=N1 b=N2", "QMK6001"},
+      {"} {", "{}", "QMK6001"},
+  };
+  for (const auto& c : cases) {
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_EQ(dump(f), c.tree) << c.text;
+    EXPECT_EQ(codes(f), c.errors) << c.text;
+  }
+}
+
+TEST(ParserGrammar, StatementRanges) {
+  const ParsedFile f = parse_script("a <= 5\n  \"k\" = \"v w\"\nc = rgb { 1 }\n\xC3\xA9\x31 = x");
+  ASSERT_EQ(f.items.size(), 4u);
+  const auto* a = f.items[0].statement();
+  EXPECT_EQ(a->op, Operator::Le);
+  EXPECT_EQ(a->key_range, (LineColRange{0, 0, 0, 1}));
+  EXPECT_EQ(a->op_range, (LineColRange{0, 2, 0, 4}));
+  EXPECT_EQ(a->value_range, (LineColRange{0, 5, 0, 6}));
+  const auto* k = f.items[1].statement();
+  EXPECT_EQ(f.key(*k), "\"k\"");
+  EXPECT_EQ(k->key_range, (LineColRange{1, 2, 1, 5}));
+  EXPECT_EQ(k->value_range, (LineColRange{1, 8, 1, 13}));
+  const auto* c = f.items[2].statement();
+  const auto* t = c->value.tagged_block();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->brace_range, (LineColRange{2, 8, 2, 13}));
+  EXPECT_EQ(c->value_range, (LineColRange{2, 4, 2, 13}));
+  EXPECT_EQ(f.items[3].statement()->key_range, (LineColRange{3, 0, 3, 3}));
+}
+
+TEST(ParserGrammar, BlockRanges) {
+  struct Case {
+    std::string text;
+    LineColRange range;
+  };
+  const Case cases[] = {
+      {"x = { a = 1 }", {0, 4, 0, 13}},
+      {"x = {\n  a = 1\n}", {0, 4, 2, 1}},
+      {"x = { a = 1", {0, 4, 0, 12}},     // closed by the end: one column after the last item
+      {"x = { a = 1\n  ", {0, 4, 0, 12}},
+      {"x = {", {0, 4, 0, 6}},
+  };
+  for (const auto& c : cases) {
+    const ParsedFile f = parse_script(c.text);
+    ASSERT_EQ(f.items.size(), 1u) << c.text;
+    EXPECT_EQ(f.items[0].statement()->value_range, c.range) << c.text;
+  }
+}
+
+TEST(ParserGrammar, CommentItems) {
+  const ParsedFile f = parse_script("a = 1 # note\r\n#x");
+  ASSERT_EQ(f.items.size(), 3u);
+  const auto* c = f.items[1].comment();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(f.text_view().substr(c->text_start, c->text_end - c->text_start), " note");
+  EXPECT_EQ(c->range, (LineColRange{0, 6, 0, 12}));
+  EXPECT_EQ(f.items[2].comment()->range, (LineColRange{1, 0, 1, 2}));
+}
+
+TEST(ParserGrammar, BacktrackingStaysLinear) {
+  // Each level fails and is retried as a bare block; without memoising failed blocks this
+  // takes 2^depth steps.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "a { ";
+  text += "!";
+  const ParsedFile f = parse_script(text);
+  EXPECT_FALSE(f.errors.empty());
+}
+
+}  // namespace
+}  // namespace qmk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qmk::test {
+
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
+
+// The server executable run as an editor runs it: frames in on its standard
+// input, frames out of its standard output. Every wait has a time limit so a
+// hanging server fails the test instead of blocking it.
+class LspProcess {
+ public:
+  explicit LspProcess(std::vector<std::string> args = {}, std::filesystem::path working_dir = {});
+  ~LspProcess();
+  LspProcess(const LspProcess&) = delete;
+  LspProcess& operator=(const LspProcess&) = delete;
+
+  // Bytes as they are, without framing.
+  void send_raw(std::string_view bytes);
+  // One message framed with Content-Length.
+  void send(const nlohmann::json& message);
+  // Sends a request; returns its id.
+  int request(std::string_view method, const nlohmann::json& params = nullptr);
+  void notify(std::string_view method, const nlohmann::json& params = nullptr);
+  void close_input();
+
+  // The next message from the server, or nothing at the time limit / end of output.
+  std::optional<nlohmann::json> next_message(std::chrono::milliseconds limit = 10s);
+  // The answer with this id; messages before it are kept in `seen()`.
+  std::optional<nlohmann::json> response(const nlohmann::json& id, std::chrono::milliseconds limit = 10s);
+  // Sends initialize and returns the whole answer.
+  std::optional<nlohmann::json> initialize(const nlohmann::json& options = nullptr);
+
+  // Messages passed over while waiting for an answer.
+  const std::vector<nlohmann::json>& seen() const { return seen_; }
+
+  // The exit status once the process ends within the limit.
+  std::optional<int> wait_exit(std::chrono::milliseconds limit = 10s);
+  std::string stderr_text();
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool read_more(std::chrono::steady_clock::time_point deadline);
+  std::optional<nlohmann::json> take_frame();
+
+  pid_t pid_ = -1;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  int next_id_ = 1;
+  std::string buffer_;
+  bool out_closed_ = false;
+  std::optional<int> status_;
+  std::vector<nlohmann::json> seen_;
+  std::thread err_reader_;
+  std::mutex err_mutex_;
+  std::string err_text_;
+};
+
+}  // namespace qmk::test
