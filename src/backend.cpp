@@ -24,7 +24,9 @@ Backend::Backend(Client client_handle, std::shared_ptr<RunTime> rt, unsigned sca
       run_time(std::move(rt)),
       static_known_keys(std::make_shared<const KnownKeys>(build_known_keys())) {
   scan_pool = build_scan_pool(scan_threads);
-  documents = std::make_shared<ShardedMap<std::string, std::string>>();
+  documents = std::make_shared<DocumentMap>();
+  parsed_scripts = std::make_shared<ParsedScriptMap>();
+  parsed_loc_files = std::make_shared<ParsedLocMap>();
   symbol_index = std::make_shared<SymbolIndex>();
   config = std::make_shared<Config>();
   known_keys.store(std::make_shared<const KnownKeys>(*static_known_keys));

@@ -17,6 +17,9 @@
 #include "index/symbol_index.h"
 #include "lsp/client.h"
 #include "lsp/config.h"
+#include "lsp/document_maps.h"
+#include "lsp/document_publication.h"
+#include "lsp/document_timings.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
 #include "utils/memory_probe.h"
@@ -35,9 +38,18 @@ class Backend {
   Client client;
   std::shared_ptr<RunTime> run_time;
 
-  // Document store, keyed by the URI text as the client sent it.
-  std::shared_ptr<ShardedMap<std::string, std::string>> documents;
-  ShardedMap<std::string, std::shared_ptr<std::stop_source>> pending_validations;
+  // Document store, keyed by the URI text as the client sent it. The first
+  // three maps are shared with validation snapshots.
+  std::shared_ptr<DocumentMap> documents;
+  std::shared_ptr<ParsedScriptMap> parsed_scripts;
+  std::shared_ptr<ParsedLocMap> parsed_loc_files;
+  PendingValidationMap pending_validations;
+
+  // Delays of document handling, and the order of publications: every
+  // validation takes the next sequence number with the text it checks.
+  DocumentTimings timings;
+  std::atomic<std::uint64_t> validation_sequence{0};
+  DiagnosticsGate diagnostics_gate;
 
   std::shared_ptr<SymbolIndex> symbol_index;
   std::shared_ptr<Config> config;

@@ -342,13 +342,13 @@ def build_modifier(mod, texts):
     }
 
 
-def build_extra(name, given):
-    """Entries the documentation does not list (block containers of the game's files)."""
+def build_extra(name, given, default_block_type="value_effect"):
+    """Entries the documentation does not list (block containers and scope switches of the game's files)."""
     entry = {
         "name": name,
         "description": given["description"],
         "scopes": {"usage": given["usage"], "usage_restriction": ""},
-        "block_type": given.get("block_type", "value_effect"),
+        "block_type": given.get("block_type", default_block_type),
         "stack_behaviour": given.get("stack_behaviour", "passthrough"),
     }
     if given.get("param_container"):
@@ -383,6 +383,9 @@ def build(facts, texts):
     for name, given in texts.get("extra_effects", {}).items():
         if name not in effects:
             effects[name] = build_extra(name, given)
+    for name, given in texts.get("extra_triggers", {}).items():
+        if name not in triggers:
+            triggers[name] = build_extra(name, given, "value_trigger")
     for mod in facts["modifiers"]:
         if "name" in mod:  # templated groups (a name with <Type>) are no script keys
             modifiers[mod["name"]] = build_modifier(mod, texts.get("modifiers", {}))

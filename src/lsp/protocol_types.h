@@ -6,21 +6,9 @@
 #include <vector>
 
 #include "lsp/json.h"
+#include "utils/text_position.h"
 
 namespace qmk {
-
-// A position towards the client: 0-based line, UTF-16 code-unit column.
-struct Position {
-  std::uint32_t line = 0;
-  std::uint32_t character = 0;
-  friend bool operator==(const Position&, const Position&) = default;
-};
-
-struct Range {
-  Position start;
-  Position end;
-  friend bool operator==(const Range&, const Range&) = default;
-};
 
 struct Location {
   std::string uri;

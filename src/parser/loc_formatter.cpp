@@ -55,20 +55,34 @@ std::size_t closing_quote(std::string_view line, std::size_t from) {
   return std::string_view::npos;
 }
 
-// Reads entries on a line from `pos` as the localisation parser does; true
-// when a value is left open at the end of the line.
-bool value_left_open(std::string_view line, std::size_t pos) {
+// What the localisation parser reads on one line from `pos`: the key and
+// value text of each entry, and whether the last value runs on past the line
+// (its text is then the rest of the line).
+struct LineReading {
+  std::vector<std::pair<std::string_view, std::string_view>> entries;
+  bool open = false;
+  friend bool operator==(const LineReading&, const LineReading&) = default;
+};
+
+LineReading read_line(std::string_view line, std::size_t pos) {
+  LineReading reading;
   for (;;) {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) ++pos;
     std::size_t p = pos;
     while (p < line.size() && is_key_char(line[p])) ++p;
-    if (p == pos || p >= line.size() || line[p] != ':') return false;
+    if (p == pos || p >= line.size() || line[p] != ':') return reading;
+    const std::string_view key = line.substr(pos, p - pos);
     ++p;
     while (p < line.size() && line[p] >= '0' && line[p] <= '9') ++p;
     while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-    if (p >= line.size() || line[p] != '"') return false;
+    if (p >= line.size() || line[p] != '"') return reading;
     const auto close = closing_quote(line, p + 1);
-    if (close == std::string_view::npos) return true;
+    if (close == std::string_view::npos) {
+      reading.entries.emplace_back(key, line.substr(p + 1));
+      reading.open = true;
+      return reading;
+    }
+    reading.entries.emplace_back(key, line.substr(p + 1, close - p - 1));
     pos = close + 1;
   }
 }
@@ -117,7 +131,7 @@ std::string format_localisation(std::string_view text, bool cosmetic_indent) {
   for (std::size_t i = 0; i < header; ++i) write_kept(out, lines[i].text);
   const RawLine& header_line = lines[header];
   const std::string_view header_text = trim_white_space(header_line.text);
-  bool open = value_left_open(header_text, header_text.find(':') + 1);
+  bool open = read_line(header_text, header_text.find(':') + 1).open;
   if (open) {
     // An entry on the header line whose value runs on: keep the line's tail.
     out += trim_start_white_space(header_line.text);
@@ -133,7 +147,7 @@ std::string format_localisation(std::string_view text, bool cosmetic_indent) {
     if (open) {
       const auto close = closing_quote(line.text, 0);
       write_verbatim(out, line);
-      open = close == std::string_view::npos || value_left_open(line.text, close + 1);
+      open = close == std::string_view::npos || read_line(line.text, close + 1).open;
       continue;
     }
     const std::string_view t = trim_white_space(line.text);
@@ -175,26 +189,25 @@ std::string format_localisation(std::string_view text, bool cosmetic_indent) {
     formatted += ' ';
     const std::size_t value_start = formatted.size();
     formatted += value;
-    open = value_left_open(formatted, 0);
-    const bool open_before = value_left_open(line.text, 0);
-    if (open != open_before) {
-      // Rewriting would start or end a value that runs over the next lines
-      // and so change the entries after it: keep the line as it stands.
-      if (open_before) {
+    const LineReading before = read_line(line.text, 0);
+    open = before.open;
+    if (read_line(formatted, 0).open) {
+      // The value runs on past this line: keep its tail exactly.
+      const std::size_t tail = static_cast<std::size_t>(value.data() - line.text.data());
+      formatted.resize(value_start);
+      formatted += line.text.substr(tail);
+    }
+    if (read_line(formatted, 0) != before) {
+      // Rewriting would change what the line holds for the parser (an entry
+      // made, lost or changed): keep the line as it stands.
+      if (open) {
         write_verbatim(out, line);
       } else {
         write_kept(out, line.text);
       }
-      open = open_before;
       continue;
     }
-    if (open) {
-      // The value runs on past this line: keep its tail and line end exactly.
-      const std::size_t tail = static_cast<std::size_t>(value.data() - line.text.data());
-      formatted.resize(value_start);
-      formatted += line.text.substr(tail);
-      if (line.cr) formatted += '\r';
-    }
+    if (open && line.cr) formatted += '\r';
     out += formatted;
     out += '\n';
   }

@@ -120,8 +120,8 @@ void double_assign_pass(std::string_view t, std::vector<ParseError>& out) {
       continue;
     }
     if (c != '=') {
-      const std::size_t next = t.find_first_of("\"#=", i + 1);
-      i = next == std::string_view::npos ? t.size() : next;
+      ++i;
+      while (i < t.size() && t[i] != '=' && t[i] != '"' && t[i] != '#') ++i;
       continue;
     }
     if (!is_plain_assign(t, i)) {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "lsp/protocol_types.h"
 #include "parser/line_col_range.h"
+#include "utils/text_position.h"
 
 namespace qmk {
 

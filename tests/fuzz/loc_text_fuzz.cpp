@@ -25,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)qmk::version_hint(entry);
   }
 
-  // Formatting is stable and keeps every entry of the input with its text.
+  // Formatting is stable and keeps the entries: the same keys with the same texts.
   for (const bool cosmetic : {false, true}) {
     const std::string once = qmk::format_localisation(text, cosmetic);
     if (qmk::format_localisation(once, cosmetic) != once) std::abort();
     const qmk::LocFile formatted = qmk::parse_localisation(once, "fuzz.yml");
+    if (formatted.entries.size() != file.entries.size()) std::abort();
     for (const auto& [key, entry] : file.entries) {
       const auto it = formatted.entries.find(key.view());
       if (it == formatted.entries.end() || it->second.text != entry.text) std::abort();

@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Rewriting this line would open a value that swallows the next entry.
         FormatCase{"LineThatWouldOpenValueKept", "l_english:\n key:\r\"open\n b:0 \"y\"\n",
                    kBom + "l_english:\n key:\r\"open\n\tb:0 \"y\"\n"},
+        // Lines the parser does not read as entries are not turned into entries
+        // (here one would replace the value of the first "a").
+        FormatCase{"NonEntryLineKept", "l_english:\n a:0 \"x\"\n a :0 \"y\"\n a:\v \"z\"\n",
+                   kBom + "l_english:\n\ta:0 \"x\"\n a :0 \"y\"\n a:\v \"z\"\n"},
         FormatCase{"EscapedQuoteInValue", "l_english:\n a:0 \"x \\\" y\"\n", kBom + "l_english:\n\ta:0 \"x \\\" y\"\n"},
         FormatCase{"CosmeticIndent",
                    "l_english:\n GER:0 \"G\"\n GER_DEF:0 \"the G\"\n GER_ADJ:0 \"Gn\"\n GERX:0 \"x\"\n GERX_desc:0 \"d\"\n",
@@ -87,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CsvCase{"Align", "1;a;x\n100;bb;y", "1  ;a ;x\n100;bb;y"},
                       CsvCase{"CommentTrimmed", "   # head\n1;2\n", "# head\n1;2\n"},
                       CsvCase{"Empty", "", ""}, CsvCase{"OneLineFeed", "\n", ""},
+                      CsvCase{"BlankLinesOnly", "\n \n\t", ""}, CsvCase{"TrailingBlankLine", "a\n  ", "a\n"},
                       CsvCase{"FinalLineFeedKept", "a;b\r\n", "a;b\n"},
                       CsvCase{"ShortRowStaysShort", "1;2;3;4\n10;20\n", "1 ;2 ;3;4\n10;20\n"},
                       CsvCase{"ShortLastFieldPadded", "1;abc\n22;a\n", "1 ;abc\n22;a  \n"},

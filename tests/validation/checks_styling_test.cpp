@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "lsp/json.h"
+#include "support/paths.h"
 #include "parser/parser.h"
 #include "validation/styling_checks.h"
 
@@ -193,6 +196,25 @@ TEST(ChecksStyling, LocalisationLines) {
 TEST(ChecksStyling, FindingOrder) {
   auto found = summarise(run(kScript, "a = {\n  b=c \n}"));
   EXPECT_EQ(found, (std::vector<Found>{eof(2, 1), assign(1, 3, 4), trailing(1, 5, 6), indent(1, 2, 1)}));
+}
+
+// Every finding on real files stays inside its line and carries a styling code.
+TEST(ChecksStyling, GameEventsAndHistory) {
+  QMK_REQUIRE_GAME();
+  std::size_t files = 0;
+  for (const char* folder : {"events", "history/countries"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::game_dir() / folder)) {
+      if (entry.path().extension() != ".txt") continue;
+      const std::string text = test::read_file(entry.path());
+      const auto diagnostics = run("file://" + entry.path().string(), text);
+      for (const auto& d : diagnostics) {
+        ASSERT_TRUE(d.code && d.code->starts_with("styling_")) << entry.path();
+        ASSERT_LE(d.range.start.character, d.range.end.character) << entry.path() << " " << d.message;
+      }
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 100u);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "lsp/document_jobs.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "parser/parser.h"
+#include "utils/file_text.h"
+#include "utils/uri.h"
+
+namespace qmk {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+ScriptParse empty_script_parse() {
+  ParsedFile file;
+  file.text = std::make_shared<const std::string>();
+  return {std::make_shared<const ParsedFile>(std::move(file)), {}};
+}
+
+LocFile empty_loc_parse() { return LocFile{}; }
+
+ScriptParse parse_script_job(const std::string& text) {
+  ParsedFile file = parse_script(text);
+  std::vector<ParseError> errors = file.errors;
+  return {std::make_shared<const ParsedFile>(std::move(file)), std::move(errors)};
+}
+
+DocumentParse parse_document_job(const std::string& text, const std::optional<std::string>& path, bool localisation) {
+  if (localisation) return parse_localisation(text, path ? std::string_view(*path) : std::string_view());
+  return parse_script_job(text);
+}
+
+bool has_bad_bom(const std::string& path) {
+  const auto bytes = read_file_bytes(path);
+  if (!bytes) return false;
+  const std::string_view b(*bytes);
+  if (b.size() < 3 || !b.starts_with(kBom)) return true;
+  return b.size() > 5 && b.substr(3, 3) == kBom;
+}
+
+std::optional<WorkspaceFileText> read_file_job(const std::string& path) {
+  auto text = read_utf8_file(path);
+  if (!text) return std::nullopt;
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  auto uri = path_to_uri(canonical.string());
+  if (!uri) return std::nullopt;
+  return WorkspaceFileText{std::move(*text), std::move(*uri)};
+}
+
+}  // namespace qmk

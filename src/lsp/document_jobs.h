@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "lsp/document_maps.h"
+#include "parser/loc_parser.h"
+
+namespace qmk {
+
+// The parse of one document: a script parse or a localisation parse.
+using DocumentParse = std::variant<ScriptParse, LocFile>;
+
+// One file read for the workspace diagnostic scan.
+struct WorkspaceFileText {
+  std::string text;
+  std::string uri;
+};
+
+// Stand-ins for a parse whose task failed.
+ScriptParse empty_script_parse();
+LocFile empty_loc_parse();
+
+// Bodies of the blocking jobs of the document store; callers run them on the
+// run time's blocking pool.
+ScriptParse parse_script_job(const std::string& text);
+DocumentParse parse_document_job(const std::string& text, const std::optional<std::string>& path, bool localisation);
+
+// True unless the file starts with exactly one UTF-8 byte-order mark; false
+// when it cannot be read.
+bool has_bad_bom(const std::string& path);
+
+// The file's UTF-8 text and the file URI of its canonical path; none on any failure.
+std::optional<WorkspaceFileText> read_file_job(const std::string& path);
+
+}  // namespace qmk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "utils/map_config.h"
+
+namespace qmk {
+
+class Backend;
+
+enum class DocumentKind { Localisation, MapData, Script };
+
+// A map table or one of the map's fixed data files; `path` is a file path or a URI text.
+bool is_map_data_file(std::string_view path, const MapConfig& config);
+
+// The map configuration of the scan root that holds `path` (the first root
+// when none does, "." when there are no roots).
+MapConfig map_config_for_path(const Backend& backend, std::string_view path);
+
+// The kind of an open document, decided on its URI text.
+DocumentKind document_kind(const Backend& backend, std::string_view uri);
+
+// The file path of a document's URI; none when it is not a file URI.
+std::optional<std::string> document_file_path(std::string_view uri);
+
+}  // namespace qmk

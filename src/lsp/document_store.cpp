@@ -1,0 +1,45 @@
+#include "lsp/document_store.h"
+
+#include <string>
+#include <utility>
+
+#include "backend.h"
+#include "lsp/document_jobs.h"
+#include "parser/parser.h"
+
+namespace qmk {
+
+std::optional<ScriptParse> get_or_parse_document(Backend& backend, std::string_view uri) {
+  if (auto cached = backend.parsed_scripts->get(uri)) return cached;
+  auto text = backend.documents->get(uri);
+  if (!text) return std::nullopt;
+  ScriptParse parse = parse_script_job(*text);
+  backend.parsed_scripts->insert(std::string(uri), parse);
+  return parse;
+}
+
+std::optional<ScriptParse> parse_document_cached(Backend& backend, std::string_view uri) {
+  auto text = backend.documents->get(uri);
+  if (!text) return std::nullopt;
+  if (auto cached = backend.parsed_scripts->get(uri); cached && cached->first &&
+                                                      parse_is_current(*cached->first, *text))
+    return cached;
+  auto outcome = backend.run_time->blocking.spawn([t = std::move(*text)] { return parse_script_job(t); }).join();
+  if (outcome.status != TaskStatus::Finished || !outcome.value) return std::nullopt;
+  backend.parsed_scripts->insert(std::string(uri), *outcome.value);
+  return std::move(outcome.value);
+}
+
+std::shared_ptr<const LocFile> get_or_parse_loc_document(Backend& backend, std::string_view uri,
+                                                         std::string_view text, std::string_view source) {
+  if (auto cached = backend.parsed_loc_files->get(uri)) return *cached;
+  auto parsed = std::make_shared<const LocFile>(parse_localisation(text, source));
+  if (backend.documents->contains(uri)) backend.parsed_loc_files->insert(std::string(uri), parsed);
+  return parsed;
+}
+
+void store_loc_document(Backend& backend, std::string_view uri, LocFile file) {
+  backend.parsed_loc_files->insert(std::string(uri), std::make_shared<const LocFile>(std::move(file)));
+}
+
+}  // namespace qmk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "lsp/document_maps.h"
+#include "parser/loc_parser.h"
+
+namespace qmk {
+
+class Backend;
+
+// The cached parse of a document, else a parse of its stored text made on
+// this thread and cached; none when the document is neither cached nor open.
+// The cached parse may be of an older text.
+std::optional<ScriptParse> get_or_parse_document(Backend& backend, std::string_view uri);
+
+// Like get_or_parse_document, but the cached parse counts only when it was
+// made from the stored text; otherwise the text is parsed on the blocking
+// pool (waiting for it) and cached. None when the document is not open or
+// the parse task failed.
+std::optional<ScriptParse> parse_document_cached(Backend& backend, std::string_view uri);
+
+// The cached localisation parse, else a parse of `text` naming `source` as
+// its file; cached only when the document is open.
+std::shared_ptr<const LocFile> get_or_parse_loc_document(Backend& backend, std::string_view uri,
+                                                         std::string_view text, std::string_view source);
+
+// Stores a localisation parse, replacing any earlier one.
+void store_loc_document(Backend& backend, std::string_view uri, LocFile file);
+
+}  // namespace qmk

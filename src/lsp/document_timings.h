@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+
+namespace qmk {
+
+// Pause after an edit before the document is parsed and validated.
+inline constexpr std::chrono::milliseconds DEBOUNCE_DELAY{80};
+// Longest wait for the answer of a validation job.
+inline constexpr std::chrono::seconds VALIDATION_TIMEOUT{120};
+// A validation slower than this is summarised in a debug log line.
+inline constexpr std::chrono::milliseconds SLOW_VALIDATION_THRESHOLD{500};
+
+// The delays of document handling; tests shorten them.
+struct DocumentTimings {
+  std::chrono::nanoseconds debounce_delay = DEBOUNCE_DELAY;
+  std::chrono::nanoseconds validation_timeout = VALIDATION_TIMEOUT;
+};
+
+}  // namespace qmk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "index/shared_str.h"
+#include "parser/ast.h"
+
+namespace qmk {
+
+struct SymbolIndex;
+
+// Re-indexes one file of the editor. With a tree (a change of an open
+// document), every kind of the path except localisation, defines and country
+// files is replaced from the tree; without one (a save), everything the file
+// contributed is replaced from `text`.
+void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
+                               const std::shared_ptr<const ParsedFile>& tree);
+
+// The key form of a path in the index's file sets: every "\" turned into "/".
+SharedStr normalize_path_key(std::string_view path);
+
+}  // namespace qmk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/document_maps.h"
+#include "lsp/protocol_types.h"
+
+namespace qmk {
+
+class Backend;
+class Config;
+struct SymbolIndex;
+
+// The shared handles one validation runs on. The maps are Backend's own, so
+// later changes to them are seen; the scan roots are fixed when it is made.
+struct ValidationContext {
+  std::shared_ptr<SymbolIndex> symbol_index;
+  std::shared_ptr<DocumentMap> documents;
+  std::shared_ptr<ParsedScriptMap> parsed_scripts;
+  std::shared_ptr<ParsedLocMap> parsed_loc_files;
+  std::shared_ptr<Config> config;
+  std::shared_ptr<const std::vector<std::string>> scan_roots;
+};
+
+ValidationContext snapshot_validation_context(const Backend& backend);
+
+// Every diagnostic of one file, given its URI text as the client sent it and
+// its full text. Runs on a scan-pool thread.
+std::vector<Diagnostic> validate_content(const ValidationContext& context, std::string_view uri,
+                                         std::string_view text);
+
+// The cached parse of an open script document, or a parse of its stored
+// text (then cached); none when the document is neither cached nor open.
+std::optional<ScriptParse> get_or_parse_in_context(const ValidationContext& context, std::string_view uri);
+
+// Parses `text` and stores the result under `uri`, replacing an earlier entry.
+ScriptParse parse_and_cache_script(const ValidationContext& context, std::string_view uri, std::string_view text);
+
+}  // namespace qmk
