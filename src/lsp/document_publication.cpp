@@ -25,7 +25,7 @@ bool DiagnosticsGate::publish(const Client& client, std::string_view uri, std::u
 
 void DiagnosticsGate::forget(std::string_view uri) {
   std::lock_guard lock(mutex_);
-  if (auto it = last_published_.find(uri); it != last_published_.end()) last_published_.erase(it);
+  last_published_.erase(std::string(uri));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "lsp/commands.h"
 #include "lsp/handshake.h"
 #include "lsp/router.h"
+#include "lsp/server.h"
+#include "lsp/text_document_sync.h"
 
 namespace qmk {
 
@@ -14,6 +16,19 @@ void register_handlers(Router& router, Backend& backend) {
   router.on_request("shutdown", [](const Json&, std::stop_token) -> HandlerResult { return Json(nullptr); });
   router.on_request("workspace/executeCommand", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return execute_command(backend, params);
+  });
+
+  router.on_notification("textDocument/didOpen", [&backend](const Json& params, std::stop_token stop) {
+    did_open(backend, read_did_open(params), release_notification_order, stop);
+  });
+  router.on_notification("textDocument/didChange", [&backend](const Json& params, std::stop_token stop) {
+    did_change(backend, read_did_change(params), release_notification_order, stop);
+  });
+  router.on_notification("textDocument/didSave", [&backend](const Json& params, std::stop_token stop) {
+    did_save(backend, read_did_save(params), release_notification_order, stop);
+  });
+  router.on_notification("textDocument/didClose", [&backend](const Json& params, std::stop_token) {
+    did_close(backend, read_did_close(params), release_notification_order);
   });
 }
 

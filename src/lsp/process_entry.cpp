@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "backend.h"
+#include "lsp/check_mode.h"
 #include "lsp/handler.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
@@ -25,14 +26,9 @@ int run_server(const std::shared_ptr<RunTime>& run_time) {
   return server.serve();
 }
 
-int run_check(const std::string& path) {
-  std::printf("Checking a single file is not available yet: %s\n", path.c_str());
-  return 0;
-}
-
 int async_main(const std::vector<std::string>& args, const std::shared_ptr<RunTime>& run_time) {
   if (is_server_mode(args)) return run_server(run_time);
-  return run_check(args[1]);
+  return run_cli_check(args[1]);
 }
 
 }  // namespace

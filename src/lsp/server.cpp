@@ -1,6 +1,11 @@
 #include "lsp/server.h"
 
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "lsp/server_log.h"
@@ -14,7 +19,79 @@ enum class Phase { Uninitialized, Running, ShutDown };
 
 ResponseError error(int code, std::string message) { return ResponseError{code, std::move(message), std::nullopt}; }
 
+thread_local std::function<void()>* current_release = nullptr;
+
+// The document of a notification whose handling keeps the arrival order.
+std::optional<std::string> ordering_key(const Notification& note) {
+  if (!note.method.starts_with("textDocument/did") || !note.params.is_object()) return std::nullopt;
+  const auto doc = note.params.find("textDocument");
+  if (doc == note.params.end() || !doc->is_object()) return std::nullopt;
+  const auto uri = doc->find("uri");
+  if (uri == doc->end() || !uri->is_string()) return std::nullopt;
+  return uri->get<std::string>();
+}
+
+// Notifications of one document start one after another: each waits until
+// the one before it has released the order.
+class DocumentLanes {
+ public:
+  DocumentLanes(WorkerPool& pool, const Router& router) : pool_(pool), router_(router) {}
+
+  void submit(std::string key, Notification note) {
+    {
+      std::lock_guard lock(mutex_);
+      auto [it, idle] = waiting_.try_emplace(key);
+      if (!idle) {
+        it->second.push_back(std::move(note));
+        return;
+      }
+    }
+    start(std::move(key), std::move(note));
+  }
+
+ private:
+  void start(std::string key, Notification note) {
+    pool_.post([this, key = std::move(key), note = std::move(note)](std::stop_token stop) {
+      bool released = false;
+      std::function<void()> release = [&] {
+        if (std::exchange(released, true)) return;
+        next(key);
+      };
+      auto* outer = std::exchange(current_release, &release);
+      router_.call(note, stop);
+      current_release = outer;
+      release();
+    });
+  }
+
+  void next(const std::string& key) {
+    Notification note;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = waiting_.find(key);
+      if (it == waiting_.end()) return;
+      if (it->second.empty()) {
+        waiting_.erase(it);
+        return;
+      }
+      note = std::move(it->second.front());
+      it->second.pop_front();
+    }
+    start(key, std::move(note));
+  }
+
+  WorkerPool& pool_;
+  const Router& router_;
+  std::mutex mutex_;
+  // A key is present while a notification of its document runs.
+  std::unordered_map<std::string, std::deque<Notification>> waiting_;
+};
+
 }  // namespace
+
+void release_notification_order() {
+  if (current_release) (*current_release)();
+}
 
 LanguageServer::LanguageServer(ByteSource& input, ByteSink& output)
     : reader_(input), writer_(output), channel_(std::make_shared<ClientChannel>(writer_)) {}
@@ -23,6 +100,7 @@ void LanguageServer::answer(const Json& id, const HandlerResult& result) { chann
 
 int LanguageServer::serve() {
   WorkerPool pool(kMaxConcurrentHandlers, "qmk-lsp-");
+  DocumentLanes lanes(pool, router_);
   std::stop_source inline_stop;
   Phase phase = Phase::Uninitialized;
   int status = 0;
@@ -67,6 +145,10 @@ int LanguageServer::serve() {
       }
       if (!router_.has_notification(note->method)) {
         server_log(ServerLogLevel::Debug, "notification without handler ignored: " + note->method);
+        continue;
+      }
+      if (auto key = ordering_key(*note)) {
+        lanes.submit(std::move(*key), std::move(*note));
         continue;
       }
       pool.post([this, n = std::move(*note)](std::stop_token stop) { router_.call(n, stop); });

@@ -12,8 +12,16 @@ namespace qmk {
 // Handlers that run at once.
 inline constexpr std::size_t kMaxConcurrentHandlers = 4;
 
+// Called by the handler of a document notification once it has done the
+// steps that must keep the arrival order of that document's notifications;
+// the next notification of the document may start from then on. Returning
+// from the handler does the same. Does nothing on other threads.
+void release_notification_order();
+
 // The JSON-RPC connection: reads frames, keeps the protocol's life cycle
-// (initialize, shutdown, exit) and runs the handlers of `router()`.
+// (initialize, shutdown, exit) and runs the handlers of `router()`. The
+// notifications "textDocument/did*" of one document start one after another
+// in arrival order (see release_notification_order); all else runs as it comes.
 class LanguageServer {
  public:
   LanguageServer(ByteSource& input, ByteSink& output);

@@ -1,7 +1,6 @@
 #include "parser/loc_checks.h"
 
 #include <array>
-#include <optional>
 
 #include <fmt/format.h>
 
@@ -268,14 +267,15 @@ class Checker {
   }
 
   void check_colours() {
-    std::optional<Match> open;
+    bool has_open = false;
+    Match open{0, {}};
     for (const auto& m : colour_matches(text_)) {
       if (m.group == "!") {
-        if (!open) {
+        if (!has_open) {
           add("dangling_color_reset", FindingSeverity::Information,
               "Dangling color reset symbol '\xC2\xA7!' without an opening color code.", m.start, 3);
         }
-        open.reset();
+        has_open = false;
         continue;
       }
       if (!colour_codes_.contains(m.group)) {
@@ -286,11 +286,12 @@ class Checker {
             m.start, 3);
       }
       open = m;
+      has_open = true;
     }
-    if (open) {
+    if (has_open) {
       add("unclosed_color_code", FindingSeverity::Information,
-          fmt::format("Unclosed color code '\xC2\xA7{}'. Expected a matching '\xC2\xA7!' reset.", open->group),
-          open->start, 3);
+          fmt::format("Unclosed color code '\xC2\xA7{}'. Expected a matching '\xC2\xA7!' reset.", open.group),
+          open.start, 3);
     }
   }
 

@@ -1,12 +1,20 @@
 #include "parser/text_passes.h"
 
 #include <array>
+#include <bit>
 #include <string>
 #include <utility>
 
 #include "parser/grammar.h"
 #include "parser/parser.h"
 #include "utils/unicode.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QMK_TEXT_PASSES_SSE2 1
+#else
+#define QMK_TEXT_PASSES_SSE2 0
+#endif
 
 namespace qmk {
 
@@ -155,26 +163,88 @@ void double_assign_pass(std::string_view t, std::vector<ParseError>& out) {
   }
 }
 
+// Bytes the combined scan stops at.
 constexpr std::array<bool, 256> make_interesting() {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("\"#{}.\xC2")) t[c] = true;
+  for (unsigned char c : std::string_view("\"#{}.=\xC2")) t[c] = true;
   return t;
 }
 constexpr std::array<bool, 256> kInteresting = make_interesting();
+
+// Finds the interesting bytes of a text, 16 at a time where SSE2 is there.
+class InterestingScanner {
+ public:
+  InterestingScanner(const unsigned char* u, std::size_t n) : u_(u), n_(n) {}
+
+  // Offset of the first interesting byte at or after `i` (n when none).
+  std::size_t next(std::size_t i) {
+#if QMK_TEXT_PASSES_SSE2
+    if (i >= base_ && i < base_ + 16) {
+      const unsigned rest = mask_ & (~0u << (i - base_));
+      if (rest != 0) return base_ + static_cast<std::size_t>(std::countr_zero(rest));
+      i = base_ + 16;
+    }
+    while (i + 16 <= n_) {
+      base_ = i;
+      mask_ = block_mask(u_ + i);
+      if (mask_ != 0) return i + static_cast<std::size_t>(std::countr_zero(mask_));
+      i += 16;
+    }
+    base_ = static_cast<std::size_t>(-32);
+#endif
+    while (i < n_ && !kInteresting[u_[i]]) ++i;
+    return i;
+  }
+
+ private:
+#if QMK_TEXT_PASSES_SSE2
+  static unsigned block_mask(const unsigned char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('#')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+  }
+  std::size_t base_ = static_cast<std::size_t>(-32);
+  unsigned mask_ = 0;
+#endif
+  const unsigned char* u_;
+  std::size_t n_;
+};
+
+// True when a repeated assignment starts at the plain "=" at `first`.
+bool double_assign_at(std::string_view t, std::size_t first) {
+  std::size_t j = skip_blank(t, first + 1);
+  if (j >= t.size() || t[j] == '=' || t[j] == '{' || t[j] == '}') return false;
+  if (t[j] == '"') {
+    j = skip_quoted(t, j);
+  } else {
+    while (j < t.size() && !ends_value_run(t[j])) ++j;
+  }
+  if (j >= t.size()) return false;
+  j = skip_blank(t, j);
+  return j < t.size() && t[j] == '=' && is_plain_assign(t, j);
+}
 
 }  // namespace
 
 TextPassResult run_text_passes(std::string_view t) {
   TextPassResult r;
-  // One scan for the section sign, the leading dot and the brace balance: they skip alike.
+  // One scan for the section sign, the leading dot, the brace balance and the repeated
+  // assignment: they skip quoted strings and comments alike. A repeated assignment resumes
+  // at its second "=", so once one is found that pass runs again on its own.
   LineCursor cursor(t);
   long depth = 0;
-  std::size_t i = 0;
+  bool double_found = false;
   const std::size_t n = t.size();
   const auto* u = reinterpret_cast<const unsigned char*>(t.data());
-  while (i < n) {
-    while (i < n && !kInteresting[u[i]]) ++i;
-    if (i >= n) break;
+  InterestingScanner scanner(u, n);
+  std::size_t i = 0;
+  while ((i = scanner.next(i)) < n) {
     switch (t[i]) {
       case '"':
         i = skip_quoted(t, i);
@@ -187,6 +257,10 @@ TextPassResult run_text_passes(std::string_view t) {
         break;
       case '}':
         --depth, ++i;
+        break;
+      case '=':
+        if (!double_found && is_plain_assign(t, i) && double_assign_at(t, i)) double_found = true;
+        ++i;
         break;
       case '\xC2':
         if (i + 1 < n && t[i + 1] == '\xA7') {
@@ -201,7 +275,8 @@ TextPassResult run_text_passes(std::string_view t) {
         break;
       default:  // '.'
         if (i + 1 < n && is_digit(t[i + 1]) &&
-            (i == 0 || !grammar::is_word_char(decode_utf8_before(t, i).code_point))) {
+            (i == 0 || (u[i - 1] < 0x80 ? !grammar::is_word_char(u[i - 1])
+                                         : !grammar::is_word_char(decode_utf8_before(t, i).code_point)))) {
           std::size_t end = i + 1;
           while (end < n && is_digit(t[end])) ++end;
           const auto [line, col] = cursor.at(i);
@@ -214,7 +289,7 @@ TextPassResult run_text_passes(std::string_view t) {
     }
   }
   r.unclosed = depth > 0;
-  double_assign_pass(t, r.double_assigns);
+  if (double_found) double_assign_pass(t, r.double_assigns);
   return r;
 }
 

@@ -1,6 +1,10 @@
 #include "utils/unicode.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <climits>
 
 namespace qmk {
 
@@ -115,6 +119,15 @@ std::size_t prefix_bytes(std::string_view text, std::size_t n) {
   std::size_t i = 0;
   for (; n > 0 && i < text.size(); --n) i += decode_utf8(text, i).length;
   return i;
+}
+
+std::string to_lower_full(std::string_view text) {
+  std::string out;
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(text);
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
 }
 
 }  // namespace qmk

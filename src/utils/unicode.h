@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qmk {
@@ -47,5 +48,8 @@ std::size_t char_count(std::string_view text);
 
 // Byte length of the first `n` code points (the whole text when it has fewer).
 std::size_t prefix_bytes(std::string_view text, std::size_t n);
+
+// Full Unicode lower-casing (root locale).
+std::string to_lower_full(std::string_view text);
 
 }  // namespace qmk

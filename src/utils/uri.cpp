@@ -59,6 +59,18 @@ bool valid_authority(std::string_view text) {
   return valid_component(text.substr(0, open), "") && valid_component(text.substr(close + 1), "");
 }
 
+// A decoded URI path as a local path: "/C:/x" gives "C:/x", "///srv/x" gives "//srv/x".
+std::string local_path(std::string_view decoded) {
+  if (decoded.size() >= 3 && decoded[0] == '/' && is_alpha(decoded[1]) && decoded[2] == ':' &&
+      (decoded.size() == 3 || decoded[3] == '/')) {
+    std::string path(decoded.substr(1));
+    if (path[0] >= 'a' && path[0] <= 'z') path[0] = static_cast<char>(path[0] - 'a' + 'A');
+    return path;
+  }
+  if (decoded.starts_with("///")) return std::string(decoded.substr(1));
+  return std::string(decoded);
+}
+
 }  // namespace
 
 std::optional<Uri> parse_uri(std::string_view text) {
@@ -181,20 +193,16 @@ UriPath uri_to_path(std::string_view uri) {
     result.error = fmt::format("URI path holds a NUL byte: '{}'", uri);
     return result;
   }
-  std::string path = std::move(*decoded);
+  std::string path;
   if (!authority.empty() && authority != "localhost") {
     auto host = percent_decode(authority);
     if (!host) {
       result.error = fmt::format("malformed percent escape in URI: '{}'", uri);
       return result;
     }
-    path = "//" + *host + path;
-  } else if (path.size() >= 3 && path[0] == '/' && is_alpha(path[1]) && path[2] == ':' &&
-             (path.size() == 3 || path[3] == '/')) {
-    path.erase(0, 1);
-    if (path[0] >= 'a' && path[0] <= 'z') path[0] = static_cast<char>(path[0] - 'a' + 'A');
-  } else if (path.starts_with("///")) {
-    path.erase(0, 1);
+    path = "//" + *host + *decoded;
+  } else {
+    path = local_path(*decoded);
   }
   if (path.empty()) {
     result.error = fmt::format("file URI has no path: '{}'", uri);

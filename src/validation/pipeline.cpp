@@ -67,7 +67,7 @@ FileLocation locate(std::string_view uri, std::span<const std::string> roots) {
   if (where.root) {
     // The root is a whole-component prefix of the path.
     std::string root = to_forward_slashes(*where.root);
-    while (!root.empty() && root.back() == '/') root.remove_suffix(1);
+    while (!root.empty() && root.back() == '/') root.pop_back();
     below.remove_prefix(std::min(root.size(), below.size()));
   }
   where.components = split_components(below);

@@ -2,8 +2,6 @@
 
 #include <climits>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "parser/ast.h"
 #include "utils/line_index.h"
@@ -53,15 +51,6 @@ std::optional<std::uint32_t> parse_colour_component(std::string_view text) {
 std::optional<std::int32_t> parse_coordinate(std::string_view text) {
   if (!is_plain_integer(text, true)) return std::nullopt;
   return parse_i32(text);
-}
-
-std::string to_lower_full(std::string_view text) {
-  std::string out;
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(text);
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
 }
 
 Range table_range(const LineIndex& line_index, std::uint32_t line, std::uint32_t start, std::uint32_t end) {

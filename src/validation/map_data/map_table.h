@@ -28,8 +28,6 @@ std::optional<std::uint32_t> parse_map_id(std::string_view text);         // "+"
 std::optional<std::uint32_t> parse_colour_component(std::string_view text);  // as an id, <= 255
 std::optional<std::int32_t> parse_coordinate(std::string_view text);      // ("+"|"-")? digits, 32-bit
 
-// Full Unicode lower-casing (root locale).
-std::string to_lower_full(std::string_view text);
 
 // Protocol range of the bytes [start, end) of one line, columns in UTF-16 units.
 Range table_range(const LineIndex& line_index, std::uint32_t line, std::uint32_t start, std::uint32_t end);

@@ -1,0 +1,97 @@
+#include "lsp/definition_handler.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "backend.h"
+#include "index/scope_resolution.h"
+#include "index/script_context.h"
+#include "lsp/document_store.h"
+#include "lsp/loc_reference.h"
+#include "lsp/text_range.h"
+#include "parser/parser.h"
+#include "utils/file_text.h"
+#include "utils/line_index.h"
+#include "utils/numbers.h"
+#include "utils/uri.h"
+
+namespace qmk {
+namespace {
+
+// The file URI of a defining file: its canonical path when it has one.
+std::optional<std::string> file_uri(std::string_view path) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(std::filesystem::path(path), ec);
+  return path_to_uri(ec ? std::string(path) : canonical.generic_string());
+}
+
+std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string_view uri, std::string_view text,
+                                                   Position position) {
+  std::optional<ScriptParse> parse = get_or_parse_document(backend, uri);
+  if (!parse) {
+    // Closed meanwhile: parsed for this request only.
+    auto parsed = std::make_shared<const ParsedFile>(parse_script(text));
+    parse = ScriptParse{parsed, parsed->errors};
+  }
+  const SymbolIndex& index = *backend.symbol_index;
+  ScopeStack stack{ScopeFrame{false, root_scope_for_path(uri)}};
+  const EntryScopeContext ctx{uri, &index.event_targets, &index.characters, &index.achievements, false, false};
+  const auto hit = script_context_at(*parse->first, position.line, position.character, stack, ctx);
+  if (!hit) return {};
+
+  auto found = find_definitions(index, hit->word);
+  if (found.empty() && hit->node_value && hit->node_value->number()) {
+    const std::uint32_t id = saturating_f64_to_u32(hit->node_value->number()->value);
+    std::optional<std::string_view> parent;
+    if (hit->parameter_owner) parent = *hit->parameter_owner;
+    found = find_map_id_definitions(index, id, hit->word, parent);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found,
+                                               const DocumentMap& documents) {
+  std::vector<Location> out;
+  out.reserve(found.size());
+  for (const DefinitionLocation& definition : found) {
+    const std::string_view path = definition.file.view();
+    const auto uri = file_uri(path);
+    if (!uri) continue;
+    std::optional<std::string> text = documents.get(*uri);
+    if (!text) text = read_utf8_file(std::filesystem::path(path));
+    Location location;
+    location.uri = *uri;
+    if (text) {
+      location.range = clamped_lsp_range(*text, definition.range);
+    } else {
+      const LineColRange& r = definition.range;
+      location.range = Range{Position{r.start_line, r.start_col}, Position{r.end_line, r.end_col}};
+    }
+    out.push_back(std::move(location));
+  }
+  return out;
+}
+
+Json goto_definition(Backend& backend, std::string_view uri, Position position) {
+  PendingTask counted(backend);
+  const auto text = backend.documents->get(uri);
+  if (!text) return Json(nullptr);
+
+  std::vector<DefinitionLocation> found;
+  if (uri.ends_with(".yml")) {
+    const auto name = loc_reference_at(*text, position);
+    if (!name) return Json(nullptr);
+    found = find_definitions(*backend.symbol_index, *name);
+  } else {
+    found = script_definitions(backend, uri, *text, position);
+  }
+  const auto locations = definitions_to_locations(found, *backend.documents);
+  if (locations.empty()) return Json(nullptr);
+  return Json(locations);
+}
+
+}  // namespace qmk

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "index/definition_lookup.h"
+#include "lsp/document_maps.h"
+#include "lsp/json.h"
+#include "lsp/protocol_types.h"
+
+namespace qmk {
+
+class Backend;
+
+// textDocument/definition: null or an array of Location.
+Json goto_definition(Backend& backend, std::string_view uri, Position position);
+
+// One Location per definition, in order. Each range is converted with the
+// text of its own file: the open document's when the file is open, else the
+// file on disk (byte columns kept when it cannot be read). A file whose path
+// makes no URI is left out.
+std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found,
+                                               const DocumentMap& documents);
+
+}  // namespace qmk

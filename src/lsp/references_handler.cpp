@@ -1,0 +1,162 @@
+#include "lsp/references_handler.h"
+
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "backend.h"
+#include "index/scope_resolution.h"
+#include "index/script_context.h"
+#include "lsp/document_store.h"
+#include "parser/grammar.h"
+#include "scanner/ignore.h"
+#include "utils/file_text.h"
+#include "utils/line_index.h"
+#include "utils/text_lines.h"
+#include "utils/unicode.h"
+#include "utils/uri.h"
+
+namespace qmk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kReferenceExtensions[] = {"txt", "yml", "gfx", "gui", "asset"};
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool has_extension(const fs::path& file, std::span<const std::string_view> extensions) {
+  const std::string name = file.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string ext = lower_ascii(name.substr(dot + 1));
+  for (std::string_view e : extensions)
+    if (ext == e) return true;
+  return false;
+}
+
+bool word_char_before(std::string_view line, std::size_t pos) {
+  return pos > 0 && grammar::is_word_char(decode_utf8_before(line, pos).code_point);
+}
+
+bool word_char_at(std::string_view line, std::size_t pos) {
+  return pos < line.size() && grammar::is_word_char(decode_utf8(line, pos).code_point);
+}
+
+std::optional<std::string> uri_of(const fs::path& file) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(file, ec);
+  return path_to_uri(ec ? file.generic_string() : canonical.generic_string());
+}
+
+// The search of one root, in listing order.
+std::vector<Location> search_root(const fs::path& root, const IgnorePatterns& patterns, const std::string& word,
+                                  std::stop_token stop) {
+  std::vector<Location> out;
+  for (const fs::path& file : collect_files(root, kReferenceExtensions, patterns, false)) {
+    if (stop.stop_requested()) break;
+    const auto text = read_utf8_file(file);
+    if (!text || text->find(word) == std::string::npos) continue;
+    const auto ranges = find_word_occurrences(*text, word);
+    if (ranges.empty()) continue;
+    const auto uri = uri_of(file);
+    if (!uri) continue;
+    for (const Range& range : ranges) out.push_back(Location{*uri, range});
+  }
+  return out;
+}
+
+std::optional<std::string> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
+  const auto parse = get_or_parse_document(backend, uri);
+  if (!parse) return std::nullopt;
+  const SymbolIndex& index = *backend.symbol_index;
+  ScopeStack stack{ScopeFrame{false, root_scope_for_path(uri)}};
+  const EntryScopeContext ctx{uri, &index.event_targets, &index.characters, &index.achievements, false, false};
+  auto hit = script_context_at(*parse->first, position.line, position.character, stack, ctx);
+  if (!hit) return std::nullopt;
+  return std::move(hit->word);
+}
+
+}  // namespace
+
+std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,
+                                    const IgnorePatterns& patterns, bool skip_git) {
+  std::vector<fs::path> out;
+  std::vector<fs::path> pending{root};
+  while (!pending.empty()) {
+    const fs::path folder = std::move(pending.back());
+    pending.pop_back();
+    if (is_ignored_path(folder.native(), patterns)) continue;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::directory_entry& entry = *it;
+      std::error_code type_ec;
+      if (entry.is_symlink(type_ec) && entry.is_directory(type_ec)) continue;
+      if (entry.is_directory(type_ec)) {
+        if (skip_git && entry.path().filename() == ".git") continue;
+        pending.push_back(entry.path());
+      } else if (has_extension(entry.path(), extensions) && !is_ignored_path(entry.path().native(), patterns)) {
+        out.push_back(entry.path());
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word) {
+  std::vector<Range> out;
+  if (word.empty()) return out;
+  LineReader reader(text);
+  std::uint32_t number = 0;
+  for (std::string_view line; reader.next(line); ++number) {
+    std::optional<std::vector<std::uint32_t>> utf16;
+    for (std::size_t pos = line.find(word); pos != std::string_view::npos; pos = line.find(word, pos + word.size())) {
+      if (word_char_before(line, pos) || word_char_at(line, pos + word.size())) continue;
+      if (!utf16) utf16 = utf16_offsets(line);
+      const std::uint32_t start = (*utf16)[pos];
+      const std::uint32_t end = (*utf16)[pos + word.size()];
+      out.push_back(Range{Position{number, start}, Position{number, end}});
+    }
+  }
+  return out;
+}
+
+Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop) {
+  PendingTask counted(backend);
+  const auto word = word_under_cursor(backend, uri, position);
+  if (!word || word->empty()) return Json(nullptr);
+
+  std::vector<fs::path> roots{fs::path(".")};
+  if (auto game = backend.config->game_path()) roots.emplace_back(*game);
+  for (fs::path& root : roots) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(root, ec);
+    if (!ec) root = std::move(canonical);
+  }
+
+  // Listing and reading run on the blocking pool, one task per root.
+  std::vector<BlockingTask<std::vector<Location>>> tasks;
+  for (const fs::path& root : roots) {
+    tasks.push_back(backend.run_time->blocking.spawn(
+        [root, patterns = backend.config->ignore_files(), w = *word, stop] {
+          return search_root(root, patterns, w, stop);
+        }));
+  }
+  Json answer = Json::array();
+  for (auto& task : tasks) {
+    auto outcome = task.join();
+    if (outcome.status != TaskStatus::Finished || !outcome.value) continue;
+    for (Location& location : *outcome.value) answer.push_back(std::move(location));
+  }
+  if (answer.empty()) return Json(nullptr);
+  return answer;
+}
+
+}  // namespace qmk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/json.h"
+#include "lsp/protocol_types.h"
+#include "scanner/ignore_patterns.h"
+
+namespace qmk {
+
+class Backend;
+
+// textDocument/references: every whole-word occurrence of the name under the
+// cursor in the script, localisation and interface files of the workspace and
+// of the game folder; null when there is none. The search runs on the
+// blocking pool.
+Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop);
+
+// The files under `root` whose extension (lower-cased, without the dot) is one
+// of `extensions`, depth first: a folder's files before its sub-folders,
+// sub-folders last found first visited; ignored paths and folder links are
+// not entered. Unlistable folders are passed over.
+std::vector<std::filesystem::path> collect_files(const std::filesystem::path& root,
+                                                 std::span<const std::string_view> extensions,
+                                                 const IgnorePatterns& patterns, bool skip_git);
+
+// Ranges (UTF-16 columns) of the whole-word occurrences of `word` in `text`,
+// line by line, left to right, never overlapping.
+std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word);
+
+}  // namespace qmk

@@ -1,0 +1,169 @@
+#include "lsp/text_document_sync.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include "backend.h"
+#include "lsp/document_jobs.h"
+#include "lsp/document_kind.h"
+#include "lsp/document_store.h"
+#include "lsp/validation_scheduler.h"
+#include "scanner/incremental_update.h"
+
+namespace qmk {
+
+namespace {
+
+void done(const OrderedStepsDone& ordered) {
+  if (ordered) ordered();
+}
+
+template <typename T>
+std::string failure_text(const TaskOutcome<T>& outcome) {
+  return outcome.status == TaskStatus::Cancelled ? std::string("task cancelled") : outcome.panic;
+}
+
+template <typename T>
+void report_parse_failure(const char* what, const TaskOutcome<T>& outcome) {
+  std::fprintf(stderr, "[hoi4] %s task panicked: %s\n", what, failure_text(outcome).c_str());
+}
+
+// Parses a document's text on the blocking pool; a failed task gives the
+// empty parse of the kind.
+DocumentParse parse_on_blocking_pool(Backend& backend, std::string text, std::optional<std::string> path,
+                                     bool localisation) {
+  auto outcome = backend.run_time->blocking
+                     .spawn([text = std::move(text), path = std::move(path), localisation] {
+                       return parse_document_job(text, path, localisation);
+                     })
+                     .join();
+  if (outcome.status == TaskStatus::Finished && outcome.value) return std::move(*outcome.value);
+  report_parse_failure("Parse", outcome);
+  if (localisation) return empty_loc_parse();
+  return empty_script_parse();
+}
+
+}  // namespace
+
+DidOpenParams read_did_open(const Json& params) {
+  const Json& item = params.at("textDocument");
+  return {item.at("uri").get<std::string>(), item.at("text").get<std::string>()};
+}
+
+DidChangeParams read_did_change(const Json& params) {
+  DidChangeParams out{params.at("textDocument").at("uri").get<std::string>(), std::nullopt};
+  const auto& changes = params.at("contentChanges").get_ref<const Json::array_t&>();
+  if (!changes.empty()) out.text = changes.front().at("text").get<std::string>();
+  return out;
+}
+
+DidSaveParams read_did_save(const Json& params) {
+  DidSaveParams out{params.at("textDocument").at("uri").get<std::string>(), std::nullopt};
+  if (auto it = params.find("text"); it != params.end() && !it->is_null()) out.text = it->get<std::string>();
+  return out;
+}
+
+DidCloseParams read_did_close(const Json& params) {
+  return {params.at("textDocument").at("uri").get<std::string>()};
+}
+
+void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
+  PendingTask pending(backend);
+  backend.documents->insert(params.uri, params.text);
+  done(ordered);
+
+  switch (document_kind(backend, params.uri)) {
+    case DocumentKind::Localisation: {
+      const std::string path = document_file_path(params.uri).value_or("");
+      auto bom = backend.run_time->blocking.spawn([path] { return has_bad_bom(path); }).join();
+      if (bom.status == TaskStatus::Finished && bom.value && *bom.value)
+        backend.symbol_index->bad_bom_files.insert(normalize_path_key(path));
+      auto loc = backend.run_time->blocking
+                     .spawn([text = std::move(params.text), path] { return parse_localisation(text, path); })
+                     .join();
+      if (loc.status == TaskStatus::Finished && loc.value) {
+        store_loc_document(backend, params.uri, std::move(*loc.value));
+      } else {
+        report_parse_failure("Loc parse", loc);
+        store_loc_document(backend, params.uri, empty_loc_parse());
+      }
+      break;
+    }
+    case DocumentKind::MapData:
+      break;
+    case DocumentKind::Script: {
+      auto parse = parse_on_blocking_pool(backend, std::move(params.text), std::nullopt, false);
+      backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
+      break;
+    }
+  }
+  validate_document(backend, params.uri, stop);
+}
+
+void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
+  PendingTask pending(backend);
+  if (!params.text) {
+    done(ordered);
+    return;
+  }
+  backend.documents->insert(params.uri, std::move(*params.text));
+  auto token = std::make_shared<std::stop_source>();
+  if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
+  done(ordered);
+
+  {
+    std::stop_callback on_shutdown(stop, [token] { token->request_stop(); });
+    if (!backend.run_time->sleeper->sleep_for(backend.timings.debounce_delay, token->get_token())) return;
+  }
+  if (token->stop_requested()) return;
+
+  auto text = backend.documents->get(params.uri);
+  if (!text) return;
+  const DocumentKind kind = document_kind(backend, params.uri);
+  if (kind != DocumentKind::MapData) {
+    auto path = document_file_path(params.uri);
+    DocumentParse parse = parse_on_blocking_pool(backend, *text, path, kind == DocumentKind::Localisation);
+    if (token->stop_requested()) return;
+    if (auto* loc = std::get_if<LocFile>(&parse)) {
+      store_loc_document(backend, params.uri, std::move(*loc));
+    } else {
+      auto& script = std::get<ScriptParse>(parse);
+      auto tree = script.first;
+      backend.parsed_scripts->insert(params.uri, std::move(script));
+      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
+    }
+  }
+  validate_document(backend, params.uri, stop);
+}
+
+void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
+  PendingTask pending(backend);
+  std::optional<std::string> text = params.text ? std::move(params.text) : backend.documents->get(params.uri);
+  done(ordered);
+  if (!text) return;
+
+  auto path = document_file_path(params.uri);
+  if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr);
+  const DocumentKind kind = document_kind(backend, params.uri);
+  if (kind != DocumentKind::MapData) {
+    DocumentParse parse =
+        parse_on_blocking_pool(backend, std::move(*text), std::move(path), kind == DocumentKind::Localisation);
+    if (auto* loc = std::get_if<LocFile>(&parse)) store_loc_document(backend, params.uri, std::move(*loc));
+    else backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
+  }
+  validate_document(backend, params.uri, stop);
+}
+
+void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {
+  if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
+  backend.documents->remove(params.uri);
+  backend.parsed_scripts->remove(params.uri);
+  backend.parsed_loc_files->remove(params.uri);
+  backend.diagnostics_gate.forget(params.uri);
+  done(ordered);
+  backend.symbol_index->purge_interner();
+}
+
+}  // namespace qmk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "lsp/json.h"
+
+namespace qmk {
+
+class Backend;
+
+struct DidOpenParams {
+  std::string uri;
+  std::string text;
+};
+
+// Full-text synchronisation: the text of the first content change; none when
+// the notification lists no change.
+struct DidChangeParams {
+  std::string uri;
+  std::optional<std::string> text;
+};
+
+struct DidSaveParams {
+  std::string uri;
+  std::optional<std::string> text;
+};
+
+struct DidCloseParams {
+  std::string uri;
+};
+
+// Readers of the notifications' parameters; they throw Json::exception on a
+// missing member or a wrong type.
+DidOpenParams read_did_open(const Json& params);
+DidChangeParams read_did_change(const Json& params);
+DidSaveParams read_did_save(const Json& params);
+DidCloseParams read_did_close(const Json& params);
+
+// Called once a handler has done the steps that must keep the arrival order
+// of one document's notifications (storing its text, swapping its pending
+// token); later notifications of the document may start from then on.
+using OrderedStepsDone = std::function<void()>;
+
+// The four document notifications. `stop` ends their waits early (server
+// shutdown); nothing is published then.
+void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered = {},
+              std::stop_token stop = {});
+void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered = {},
+                std::stop_token stop = {});
+void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered = {},
+              std::stop_token stop = {});
+void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered = {});
+
+}  // namespace qmk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "lsp/protocol_types.h"
+#include "parser/line_col_range.h"
+
+namespace qmk {
+
+class LineIndex;
+
+// The protocol position just after the last character of `text`.
+Position end_of_text_position(std::string_view text);
+
+// A byte range of `text` as a protocol range that stays inside the text: a
+// column past its line's end is taken as the line's end (before "\r\n"), a
+// line past the last one as the end of the text.
+Range clamped_lsp_range(std::string_view text, const LineColRange& range);
+Range clamped_lsp_range(std::string_view text, const LineIndex& line_index, const LineColRange& range);
+
+}  // namespace qmk

@@ -1,0 +1,241 @@
+#include "rules/rule_engine.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <utility>
+
+#include "index/scope_resolution.h"
+#include "lsp/config.h"
+#include "rules/gfx_textures.h"
+#include "rules/idea_keys.h"
+#include "rules/rule_registry.h"
+#include "utils/line_index.h"
+#include "utils/uri.h"
+#include "validation/diagnostics.h"
+#include "validation/pipeline.h"
+
+namespace qmk {
+namespace {
+
+template <class Maps>
+RuleContext context_over(const Maps& m, RuleContextInputs in) {
+  return RuleContext{
+      .game_path = std::move(in.game_path),
+      .uri = in.uri,
+      .text = in.text,
+      .localisation_keys = m.localisation_keys,
+      .scripted_triggers = m.scripted_triggers,
+      .scripted_effects = m.scripted_effects,
+      .ideologies = m.ideologies,
+      .sub_ideologies = m.sub_ideologies,
+      .traits = m.traits,
+      .sprites = m.sprites,
+      .ideas = m.ideas,
+      .characters = m.characters,
+      .provinces = m.provinces,
+      .modifier_mappings = m.modifier_mappings,
+      .ignore_localization = in.ignore_localization,
+      .comments = std::move(in.comments),
+      .sound_effects = m.sound_effects,
+      .country_tags = m.country_tags,
+      .country_tag_aliases = m.country_tag_aliases,
+      .buildings = m.buildings,
+      .resources = m.resources,
+      .state_categories = m.state_categories,
+      .continents = m.continents,
+      .strategic_regions = m.strategic_regions,
+      .terrain = m.terrain,
+      .leader_abilities = m.leader_abilities,
+      .ace_modifiers = m.ace_modifiers,
+      .roots = in.roots,
+      .unit_types = m.unit_types,
+      .event_targets = m.event_targets,
+      .event_namespaces = m.event_namespaces,
+      .events = m.events,
+      .decisions = m.decisions,
+      .decision_categories = m.decision_categories,
+      .line_index = in.line_index,
+      .styling_enabled = in.styling_enabled,
+      .scope_validation_enabled = in.scope_validation_enabled,
+  };
+}
+
+bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
+
+bool is_yes(const AstValue& value) {
+  const AstBool* b = value.boolean();
+  return b && b->value;
+}
+
+bool holds_state_target(const NodeList& items, std::string_view text) {
+  for (const AstNode& item : items) {
+    const AstStatement* s = item.statement();
+    if (s && is_yes(s->value) && checked_slice(text, s->key_start, s->key_end) == "state_target") return true;
+  }
+  return false;
+}
+
+bool frame_has_idea(const ScopeStack& stack) {
+  for (const ScopeFrame& frame : stack)
+    if (frame.scope == Scope::Idea) return true;
+  return false;
+}
+
+// The frame a key's block opens, or none when the block stays in its parent's scope.
+std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry) {
+  ScopeFrame frame = resolve_entry_scope(stack, key, entry);
+  if (frame.scope != Scope::Unknown) return frame;
+  if (frame_has_idea(stack) && (stack.size() == 2 || stack.size() == 3) && !is_idea_key(key)) {
+    frame.scope = Scope::Idea;
+    return frame;
+  }
+  if (key.find_first_of(":.") != std::string_view::npos) return frame;
+  return std::nullopt;
+}
+
+constexpr std::string_view kDuplicateKeyMessageHead = "Duplicate modifier/key '";
+constexpr std::string_view kDuplicateKeyMessageTail =
+    "' detected in the same scope. The game will ignore this value and use the last one.";
+
+bool never_duplicate(std::string_view key) {
+  return key == "if" || key == "else" || key == "icon" || key == "limit" || key == "option" || key == "else_if" ||
+         key == "modifier" || key == "variable_name";
+}
+
+}  // namespace
+
+RuleContext make_rule_context(const SymbolIndex& index, RuleContextInputs inputs) {
+  return context_over(index, std::move(inputs));
+}
+
+RuleContext make_rule_context(const EmptyRuleMaps& maps, RuleContextInputs inputs) {
+  return context_over(maps, std::move(inputs));
+}
+
+std::vector<AstComment> collect_comments(const NodeList& items) {
+  std::vector<AstComment> out;
+  for (const AstNode& item : items)
+    if (const AstComment* c = item.comment()) out.push_back(*c);
+  return out;
+}
+
+void check_duplicate_keys(const NodeList& children, std::vector<Diagnostic>& diagnostics,
+                          const ShardedMap<SharedStr, std::string>& modifier_mappings, std::string_view text,
+                          const LineIndex& line_index, bool in_air_wings, std::optional<std::string_view> parent_key) {
+  if (children.size() < 2) return;
+  absl::flat_hash_map<std::string_view, LineColRange> seen;
+  for (const AstNode& item : children) {
+    const AstStatement* s = item.statement();
+    if (!s) continue;
+    const std::string_view key = checked_slice(text, s->key_start, s->key_end);
+    if (never_duplicate(key)) continue;
+    if (key == "name" && in_air_wings) continue;
+    if (key == "id" && parent_key == "province") continue;
+    if (key != "id" && key != "name" && !modifier_mappings.contains(key)) continue;
+    const LineColRange range{s->key_range.start_line, s->key_range.start_col, s->value_range.end_line,
+                             s->value_range.end_col};
+    auto [it, inserted] = seen.try_emplace(key, range);
+    if (inserted) continue;
+    std::string message;
+    message.reserve(kDuplicateKeyMessageHead.size() + key.size() + kDuplicateKeyMessageTail.size());
+    message.append(kDuplicateKeyMessageHead).append(key).append(kDuplicateKeyMessageTail);
+    push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(it->second), DiagnosticSeverity::Warning,
+                                                 "duplicate_key", std::move(message)));
+    it->second = range;
+  }
+}
+
+void walk_rule_nodes(const NodeList& items, std::span<const std::unique_ptr<StatefulRule>> stateful,
+                     std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
+                     std::vector<Diagnostic>& diagnostics, ScopeStack& stack, bool in_air_wings, bool in_random_block,
+                     bool in_state_target) {
+  const bool state_target = in_state_target || holds_state_target(items, context.text);
+  for (const AstNode& item : items) {
+    if (const AstBareValue* bare = item.bare_value()) {
+      const NodeList* children = bare->value.children();
+      if (!children) continue;
+      check_duplicate_keys(*children, diagnostics, context.modifier_mappings, context.text, context.line_index,
+                           in_air_wings, std::nullopt);
+      walk_rule_nodes(*children, stateful, stateless, context, diagnostics, stack, in_air_wings, in_random_block,
+                      state_target);
+      continue;
+    }
+    const AstStatement* node = item.statement();
+    if (!node) continue;
+    const std::string_view key = rule_key(context, *node);
+    const EntryScopeContext entry{
+        .location = context.uri,
+        .event_targets = &context.event_targets,
+        .characters = &context.characters,
+        .achievements = nullptr,
+        .numeric_keys_are_weights = in_random_block,
+        .state_targeted = state_target,
+    };
+    const std::optional<ScopeFrame> frame = frame_for(stack, key, entry);
+    const bool pushed = frame && is_block(node->value);
+    if (pushed) stack.push_back(*frame);
+    for (const auto& rule : stateful) rule->enter_node(*node, context, stack, diagnostics);
+    for (const auto& rule : stateless) rule->check_node(*node, context, stack, pushed, diagnostics);
+    if (const NodeList* children = node->value.children()) {
+      const bool child_air_wings = in_air_wings || key == "air_wings";
+      const bool child_random = key == "random_events" || key == "random_list";
+      check_duplicate_keys(*children, diagnostics, context.modifier_mappings, context.text, context.line_index,
+                           child_air_wings, key);
+      walk_rule_nodes(*children, stateful, stateless, context, diagnostics, stack, child_air_wings, child_random,
+                      state_target);
+    }
+    for (const auto& rule : stateful) rule->exit_node(*node, context, stack, diagnostics);
+    if (pushed) stack.pop_back();
+  }
+}
+
+void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulRule>> stateful,
+                std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
+                std::vector<Diagnostic>& diagnostics, Scope root) {
+  ScopeStack stack{ScopeFrame{false, root}};
+  walk_rule_nodes(items, stateful, stateless, context, diagnostics, stack, false, false, false);
+  for (const auto& rule : stateful) rule->finish_document(context, diagnostics);
+}
+
+void run_rules(const ValidationContext& validation, const ParsedFile& parsed, std::vector<Diagnostic>& diagnostics,
+               bool styling_enabled, std::string_view uri) {
+  static const IgnorePatternList kNoPatterns;
+  static const std::vector<std::string> kNoRoots;
+  const Config* config = validation.config.get();
+  const IgnorePatterns ignore_localization = config ? config->ignore_localization() : nullptr;
+  const std::shared_ptr<const std::vector<std::string>> roots = validation.scan_roots;
+  const LineIndex line_index(parsed.text_view());
+
+  const RuleContext context = make_rule_context(
+      *validation.symbol_index,
+      RuleContextInputs{
+          .game_path = config ? config->game_path() : std::nullopt,
+          .uri = uri,
+          .text = parsed.text_view(),
+          .ignore_localization = ignore_localization ? *ignore_localization : kNoPatterns,
+          .comments = collect_comments(parsed.items),
+          .roots = roots ? std::span<const std::string>(*roots) : std::span<const std::string>(kNoRoots),
+          .line_index = line_index,
+          .styling_enabled = styling_enabled,
+          .scope_validation_enabled =
+              config && config->scope_validation_enabled.load(std::memory_order_relaxed) != 0,
+      });
+  const Scope root = root_scope_for_path(uri);
+
+  const RuleSetup setup{context, validation.symbol_index->variable_occurrences};
+  std::vector<std::unique_ptr<StatefulRule>> stateful;
+  for (const StatefulRuleSlot& slot : stateful_rule_slots())
+    if (slot.make) stateful.push_back(slot.make(setup));
+  std::vector<std::unique_ptr<StatelessRule>> stateless;
+  for (const StatelessRuleSlot& slot : stateless_rule_slots())
+    if (slot.make) stateless.push_back(slot.make(setup));
+
+  for (const auto& rule : stateless) rule->check_document(parsed.items, context, diagnostics);
+  walk_rules(parsed.items, stateful, stateless, context, diagnostics, root);
+
+  if (uri.size() >= 4 && (uri.ends_with(".gfx") || uri.ends_with(".gui"))) {
+    if (auto path = uri_to_path(uri).path) texture_path_rule(*path, parsed.items, context, diagnostics);
+  }
+}
+
+}  // namespace qmk

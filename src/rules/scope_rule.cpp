@@ -1,0 +1,82 @@
+#include "rules/scope_rule.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "data/ascii_case.h"
+#include "data/hoi4_data.h"
+#include "index/scope_resolution.h"
+#include "rules/idea_keys.h"
+#include "utils/line_index.h"
+#include "validation/diagnostics.h"
+
+namespace qmk {
+namespace {
+
+// Keys the game takes on a country although the database lists them for states.
+constexpr std::array<std::string_view, 5> kCountryOwnershipKeys = {
+    "is_core_of", "is_owned_by", "is_controlled_by", "is_fully_controlled_by", "is_owned_and_controlled_by",
+};
+
+const HOI4Entity* find_exact(const AllDataV2& data, std::string_view key) {
+  for (const EntityMap* map : {&data.triggers, &data.effects, &data.modifiers}) {
+    if (auto it = map->find(key); it != map->end()) return &it->second;
+  }
+  return nullptr;
+}
+
+std::string join_display_names(const std::vector<Scope>& scopes) {
+  std::string out;
+  for (std::string_view name : scope_display_names(scopes)) {
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+}  // namespace
+
+Scope effective_scope(Scope scope) {
+  switch (scope) {
+    case Scope::FocusTree:
+    case Scope::NationalFocus:
+    case Scope::Technologies:
+      return Scope::Country;
+    case Scope::OnActions:
+      return Scope::Global;
+    default:
+      return scope;
+  }
+}
+
+void ScopeRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
+                           std::vector<Diagnostic>& diagnostics) {
+  // Every check below only skips, so the switch can go first.
+  if (!context.scope_validation_enabled) return;
+  const std::string_view key = rule_key(context, node);
+  const Scope scope = current_scope(stack);
+  const Scope effective = effective_scope(scope);
+  if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
+  if (effective == Scope::Idea && is_idea_key(key)) return;
+  if (context.event_targets.contains(ascii_lower(key)) || context.event_targets.contains(key)) return;
+  const HOI4Entity* entity = find_exact(*GAME_DATA, key);
+  if (!entity || entity->pushes_scope) return;
+  if (block_scope_for_key(key) != Scope::Unknown) return;
+  if (effective == Scope::Country &&
+      std::find(kCountryOwnershipKeys.begin(), kCountryOwnershipKeys.end(), key) != kCountryOwnershipKeys.end())
+    return;
+  const auto& usage = entity->scopes.usage;
+  if (std::find(usage.begin(), usage.end(), effective) != usage.end() ||
+      std::find(usage.begin(), usage.end(), Scope::Global) != usage.end())
+    return;
+  if (effective == Scope::ModifierBag) return;
+  std::string message = "'" + std::string(key) + "' is not valid in " + std::string(scope_display_name(effective)) +
+                        " scope. Expected scopes: " + join_display_names(usage);
+  push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.key_range),
+                                               DiagnosticSeverity::Warning, "QMK004", std::move(message)));
+}
+
+std::unique_ptr<StatelessRule> make_scope_rule(const RuleSetup&) { return std::make_unique<ScopeRule>(); }
+
+}  // namespace qmk

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "rules/rule.h"
+
+namespace qmk {
+
+// Reports a trigger, effect or modifier of the game database written in a
+// scope where the game does not accept it (QMK004). Silent unless scope
+// validation is on.
+class ScopeRule final : public StatelessRule {
+ public:
+  void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
+                  std::vector<Diagnostic>& diagnostics) override;
+};
+
+// The scope a check is judged in: focus trees, focuses and technologies run
+// on the country, on-actions anywhere.
+Scope effective_scope(Scope scope);
+
+std::unique_ptr<StatelessRule> make_scope_rule(const RuleSetup& setup);
+
+}  // namespace qmk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "rules/rule.h"
+
+namespace qmk {
+
+// How a key uses a variable.
+enum class VariableOperation : std::uint8_t { Definition, Read, Mutation, Array, Temporary };
+
+// The class of a key (compared ASCII-lower-cased); none for other keys.
+std::optional<VariableOperation> classify_variable_key(std::string_view key);
+
+struct VariableDefinition {
+  bool temp = false;
+  Scope scope = Scope::Global;
+};
+
+// Reports a variable or array that is read, changed or used as an array with
+// no definition reachable from the current scope, earlier in the document or
+// anywhere in the variable index (QMK9001).
+class VariableRule final : public StatelessRule {
+ public:
+  // Copies the names of the variable map; later index changes are not seen.
+  explicit VariableRule(const OccurrenceMap<DefinitionRecord>& variables);
+
+  void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
+                  std::vector<Diagnostic>& diagnostics) override;
+
+ private:
+  void check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+             std::vector<Diagnostic>& diagnostics);
+
+  bool busy_ = false;
+  absl::flat_hash_map<std::string, VariableDefinition> definitions_;
+  absl::flat_hash_set<std::string> variable_index_;
+};
+
+// True when a definition made in `defined` can be read from `current`.
+bool variable_scope_reachable(Scope defined, Scope current);
+
+std::unique_ptr<StatelessRule> make_variable_rule(const RuleSetup& setup);
+
+}  // namespace qmk

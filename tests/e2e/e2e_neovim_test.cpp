@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/paths.h"
+
+extern char** environ;
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+std::optional<fs::path> find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+// Runs a program with extra environment entries; kills it after `limit`.
+// Returns its exit status, or none when it had to be killed.
+std::optional<int> run_bounded(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                               std::chrono::seconds limit) {
+  std::vector<std::string> env_strings(extra_env);
+  for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args(argv);
+  std::vector<char*> argp;
+  for (auto& s : args) argp.push_back(s.data());
+  argp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::nullopt;
+
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+bool any_unclosed(const json& stage) {
+  for (const auto& d : stage)
+    if (d.value("unclosed", false)) return true;
+  return false;
+}
+
+TEST(E2eNeovim, BuiltInClientSeesTheUnclosedBlockFindingComeAndGo) {
+  const auto nvim = find_on_path("nvim");
+  if (!nvim) GTEST_SKIP() << "nvim is not installed";
+
+  const fs::path work = fs::temp_directory_path() / ("qmk_nvim_" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  const fs::path out = work / "diagnostics.json";
+  const fs::path init = source_dir() / "tests" / "e2e" / "nvim" / "init.lua";
+  const fs::path file = fixtures_dir() / "documents" / "unclosed_block.txt";
+
+  const auto status = run_bounded({nvim->string(), "--headless", "--clean", "-u", init.string()},
+                                  {"QMK_SERVER=" + server_binary().string(), "QMK_OUT=" + out.string(),
+                                   "QMK_FILE=" + file.string(), "QMK_WAIT_MS=10000", "XDG_STATE_HOME=" + work.string(),
+                                   "XDG_DATA_HOME=" + work.string(), "XDG_CACHE_HOME=" + work.string()},
+                                  30s);
+  ASSERT_TRUE(status) << "nvim did not finish within 30 s";
+
+  std::string text;
+  ASSERT_NO_THROW(text = read_file(out)) << "nvim wrote no result";
+  const json result = json::parse(text);
+  fs::remove_all(work);
+
+  ASSERT_FALSE(result.contains("error")) << result;
+  EXPECT_TRUE(result["opened"].get<bool>()) << result;
+  ASSERT_TRUE(any_unclosed(result["stages"]["open"])) << result;
+  for (const auto& d : result["stages"]["open"]) {
+    if (!d["unclosed"].get<bool>()) continue;
+    EXPECT_EQ(d["lnum"], 2) << d;
+    EXPECT_EQ(d["col"], 0) << d;
+  }
+  EXPECT_TRUE(result["cleared"].get<bool>()) << result;
+  EXPECT_FALSE(any_unclosed(result["stages"]["closed"])) << result;
+}
+
+}  // namespace
+}  // namespace qmk::test

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lsp/jsonrpc.h"
+#include "lsp/router.h"
+#include "lsp/server.h"
+#include "lsp/transport.h"
+
+namespace qmk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string frame(const Json& message) {
+  const std::string body = message.dump();
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+Json note(const std::string& method, const std::string& uri, int tag) {
+  return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", {{"textDocument", {{"uri", uri}}}, {"tag", tag}}}};
+}
+
+class EventLog {
+ public:
+  void add(std::string e) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(e));
+    changed_.notify_all();
+  }
+  bool wait_for(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return events_.size() >= n; });
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
+};
+
+// Serves frames written into a pipe, so input ends only when the test says so.
+struct PipeServer {
+  PipeServer() {
+    EXPECT_EQ(::pipe(fds), 0);
+    source = std::make_unique<FdSource>(fds[0]);
+    server = std::make_unique<LanguageServer>(*source, sink);
+  }
+  ~PipeServer() {
+    if (fds[1] >= 0) ::close(fds[1]);
+    if (thread.joinable()) thread.join();
+    ::close(fds[0]);
+  }
+  void start() {
+    thread = std::thread([this] { server->serve(); });
+    send(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}});
+  }
+  void send(const Json& message) {
+    const std::string bytes = frame(message);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void finish() {
+    ::close(fds[1]);
+    fds[1] = -1;
+    thread.join();
+  }
+
+  class NullSink final : public ByteSink {
+   public:
+    bool write(std::string_view) override { return true; }
+  } sink;
+  int fds[2] = {-1, -1};
+  std::unique_ptr<FdSource> source;
+  std::unique_ptr<LanguageServer> server;
+  std::thread thread;
+};
+
+TEST(LspDocumentsOrder, NotificationsOfOneDocumentStartInArrivalOrder) {
+  PipeServer s;
+  EventLog log;
+  auto record = [&](const char* what) {
+    return [&log, what](const Json& params, std::stop_token) {
+      const std::string uri = params["textDocument"]["uri"];
+      const std::string tag = std::to_string(params["tag"].get<int>());
+      log.add(std::string(what) + " " + uri + " " + tag);
+      if (params["tag"] == 1) {
+        // The first notification is slow before it lets the next one start.
+        std::this_thread::sleep_for(50ms);
+        log.add("ordered " + uri + " " + tag);
+        release_notification_order();
+        std::this_thread::sleep_for(50ms);
+      }
+    };
+  };
+  s.server->router().on_request("initialize", [](const Json&, std::stop_token) -> HandlerResult { return Json::object(); });
+  s.server->router().on_notification("textDocument/didOpen", record("open"));
+  s.server->router().on_notification("textDocument/didChange", record("change"));
+  s.server->router().on_notification("textDocument/didClose", record("close"));
+  s.start();
+
+  s.send(note("textDocument/didOpen", "a", 1));
+  s.send(note("textDocument/didChange", "a", 2));
+  s.send(note("textDocument/didChange", "b", 3));
+  s.send(note("textDocument/didChange", "a", 4));
+  s.send(note("textDocument/didClose", "a", 5));
+  ASSERT_TRUE(log.wait_for(6));
+  s.finish();
+
+  const auto events = log.events();
+  auto at = [&](const std::string& e) {
+    return std::find(events.begin(), events.end(), e) - events.begin();
+  };
+  EXPECT_LT(at("ordered a 1"), at("change a 2")) << "a change waits for the open's ordered steps";
+  EXPECT_LT(at("change a 2"), at("change a 4"));
+  EXPECT_LT(at("change a 4"), at("close a 5"));
+  EXPECT_LT(at("change b 3"), at("ordered a 1")) << "another document does not wait";
+  EXPECT_LT(at("ordered a 1"), static_cast<std::ptrdiff_t>(events.size()));
+}
+
+}  // namespace
+}  // namespace qmk::test

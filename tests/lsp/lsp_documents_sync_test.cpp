@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lsp/document_maps.h"
+#include "lsp/text_document_sync.h"
+#include "lsp/validation_scheduler.h"
+#include "lsp_documents_harness.h"
+#include "utils/uri.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class LspDocumentsSync : public ::testing::Test, protected BackendHarness {
+ protected:
+  std::vector<Json> published() { return sink.params_of("textDocument/publishDiagnostics"); }
+  std::vector<std::string> logs() {
+    std::vector<std::string> out;
+    for (auto& p : sink.params_of("window/logMessage")) out.push_back(p["message"]);
+    return out;
+  }
+};
+
+TEST_F(LspDocumentsSync, OpenStoresParsesAndValidatesEachKind) {
+  struct Case {
+    std::string uri;
+    bool script_parse;
+    bool loc_parse;
+  };
+  const Case cases[] = {
+      {"file:///mod/events/a.txt", true, false},
+      {"file:///mod/localisation/a_l_english.yml", false, true},
+      {"file:///mod/map/railways.txt", false, false},
+      {"file:///mod/map/definition.csv", false, false},
+      {"untitled:Untitled-1", true, false},
+  };
+  for (const auto& c : cases) {
+    did_open(backend, {c.uri, "l_english:\n a = {\n"});
+    EXPECT_EQ(backend.documents->get(c.uri), "l_english:\n a = {\n") << c.uri;
+    EXPECT_EQ(backend.parsed_scripts->contains(c.uri), c.script_parse) << c.uri;
+    EXPECT_EQ(backend.parsed_loc_files->contains(c.uri), c.loc_parse) << c.uri;
+    const auto p = published();
+    ASSERT_FALSE(p.empty()) << c.uri;
+    EXPECT_EQ(p.back()["uri"], c.uri) << "every kind is validated";
+  }
+  EXPECT_EQ(published().size(), std::size(cases));
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+TEST_F(LspDocumentsSync, OpeningALocalisationFileWithTwoMarksRecordsIt) {
+  const fs::path dir = fs::temp_directory_path() / ("qmk_open_bom_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "a_l_english.yml";
+  std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF\xEF\xBB\xBFl_english:\n";
+  const std::string uri = *path_to_uri(file.string());
+
+  did_open(backend, {uri, "l_english:\n"});
+  EXPECT_TRUE(backend.symbol_index->bad_bom_files.contains(file.string()));
+
+  std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBFl_english:\n";
+  did_open(backend, {uri, "l_english:\n"});
+  EXPECT_TRUE(backend.symbol_index->bad_bom_files.contains(file.string())) << "open never removes an entry";
+  fs::remove_all(dir);
+}
+
+TEST_F(LspDocumentsSync, ChangesWithinThePauseGiveOneParseAndOneValidation) {
+  auto gate = std::make_shared<GateSleeper>();
+  run_time->sleeper = gate;
+  const std::string uri = "file:///mod/events/a.txt";
+  did_open(backend, {uri, "a = b\n"});
+  const auto open_parse = backend.parsed_scripts->get(uri)->first;
+  ASSERT_EQ(published().size(), 1u);
+
+  auto first = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = {\n"}); });
+  ASSERT_TRUE(gate->wait_for_sleepers(1));
+  EXPECT_EQ(backend.documents->get(uri), "a = {\n") << "the text is stored before the pause";
+  EXPECT_EQ(backend.pending_tasks.load(), 1u);
+
+  auto second = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = { b = c }\n"}); });
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready) << "the newer change cancels the older pause";
+  EXPECT_EQ(backend.parsed_scripts->get(uri)->first, open_parse) << "the cancelled change parsed nothing";
+  ASSERT_TRUE(gate->wait_for_sleepers(1));
+
+  gate->open();
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(backend.parsed_scripts->get(uri)->first->text_view(), "a = { b = c }\n");
+  EXPECT_EQ(published().size(), 2u) << "one validation for the burst";
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
+  auto gate = std::make_shared<GateSleeper>();
+  run_time->sleeper = gate;
+  const std::string uri = "file:///mod/events/a.txt";
+  auto change = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = {\n"}); });
+  ASSERT_TRUE(gate->wait_for_sleepers(1));
+  did_close(backend, {uri});
+  ASSERT_EQ(change.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(backend.documents->contains(uri));
+  EXPECT_FALSE(backend.parsed_scripts->contains(uri));
+  EXPECT_FALSE(backend.pending_validations.contains(uri));
+  EXPECT_TRUE(published().empty());
+}
+
+TEST_F(LspDocumentsSync, ChangeOfADocumentNeverOpenedOpensIt) {
+  const std::string uri = "file:///mod/events/new.txt";
+  did_change(backend, {uri, "a = b\n"});
+  EXPECT_EQ(backend.documents->get(uri), "a = b\n");
+  EXPECT_TRUE(backend.parsed_scripts->contains(uri));
+  EXPECT_TRUE(backend.pending_validations.contains(uri)) << "the token stays until the next change or the close";
+  EXPECT_EQ(published().size(), 1u);
+}
+
+TEST_F(LspDocumentsSync, ChangeOfALocalisationDocumentReplacesItsParse) {
+  const std::string uri = "file:///mod/localisation/a_l_english.yml";
+  did_open(backend, {uri, "l_english:\n a:0 \"A\"\n"});
+  const auto before = *backend.parsed_loc_files->get(uri);
+  did_change(backend, {uri, "l_english:\n a:0 \"A\"\n b:0 \"B\"\n"});
+  const auto after = *backend.parsed_loc_files->get(uri);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after->entries.size(), 2u);
+  EXPECT_EQ(after->entries.begin()->second.file.view(), "/mod/localisation/a_l_english.yml");
+}
+
+TEST_F(LspDocumentsSync, ChangeWithoutContentChangesDoesNothing) {
+  const std::string uri = "file:///mod/events/a.txt";
+  did_open(backend, {uri, "a = b\n"});
+  did_change(backend, read_did_change(Json::parse(R"({"textDocument":{"uri":"file:///mod/events/a.txt","version":2},
+                                                       "contentChanges":[]})")));
+  EXPECT_EQ(backend.documents->get(uri), "a = b\n");
+  EXPECT_FALSE(backend.pending_validations.contains(uri));
+  EXPECT_EQ(published().size(), 1u);
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+TEST_F(LspDocumentsSync, SaveUsesTheNotifiedOrTheStoredTextAndNeverStoresIt) {
+  const std::string uri = "file:///mod/events/a.txt";
+  did_save(backend, {uri, std::nullopt});
+  EXPECT_TRUE(published().empty()) << "a save without text of an unknown document does nothing";
+  EXPECT_FALSE(backend.documents->contains(uri));
+
+  did_open(backend, {uri, "a = b\n"});
+  did_save(backend, {uri, std::nullopt});
+  EXPECT_EQ(backend.parsed_scripts->get(uri)->first->text_view(), "a = b\n");
+  EXPECT_EQ(published().size(), 2u);
+
+  did_save(backend, {uri, std::string("c = {\n")});
+  EXPECT_EQ(backend.documents->get(uri), "a = b\n") << "the saved text does not replace the stored one";
+  EXPECT_EQ(backend.parsed_scripts->get(uri)->first->text_view(), "c = {\n");
+  EXPECT_EQ(published().size(), 3u);
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+TEST_F(LspDocumentsSync, CloseRemovesTheDocumentAndPublishesNothing) {
+  const std::string yml = "file:///mod/localisation/a_l_english.yml";
+  const std::string txt = "file:///mod/events/a.txt";
+  did_open(backend, {yml, "l_english:\n"});
+  did_change(backend, {txt, "a = b\n"});
+  const auto before = published().size();
+  for (const auto& uri : {yml, txt}) {
+    did_close(backend, {uri});
+    EXPECT_FALSE(backend.documents->contains(uri));
+    EXPECT_FALSE(backend.parsed_scripts->contains(uri));
+    EXPECT_FALSE(backend.parsed_loc_files->contains(uri));
+    EXPECT_FALSE(backend.pending_validations.contains(uri));
+  }
+  EXPECT_EQ(published().size(), before);
+}
+
+TEST_F(LspDocumentsSync, ReadersOfTheNotifications) {
+  const auto open = read_did_open(Json::parse(
+      R"({"textDocument":{"uri":"file:///a.txt","languageId":"hoi4","version":1,"text":"x"}})"));
+  EXPECT_EQ(open.uri, "file:///a.txt");
+  EXPECT_EQ(open.text, "x");
+  const auto change = read_did_change(Json::parse(
+      R"({"textDocument":{"uri":"u","version":3},"contentChanges":[{"text":"first"},{"text":"second"}]})"));
+  EXPECT_EQ(change.text, "first");
+  EXPECT_FALSE(read_did_save(Json::parse(R"({"textDocument":{"uri":"u"}})")).text);
+  EXPECT_EQ(read_did_save(Json::parse(R"({"textDocument":{"uri":"u"},"text":"t"})")).text, "t");
+  EXPECT_EQ(read_did_close(Json::parse(R"({"textDocument":{"uri":"u"}})")).uri, "u");
+  EXPECT_THROW(read_did_open(Json::parse(R"({"textDocument":{"uri":"u"}})")), Json::exception);
+  EXPECT_THROW(read_did_change(Json::parse(R"({"textDocument":{"uri":"u"},"contentChanges":{}})")), Json::exception);
+}
+
+// --- validation and publication ---
+
+Diagnostic diagnostic_at(std::uint32_t l0, std::uint32_t c0, std::uint32_t l1, std::uint32_t c1,
+                         std::string code = "QMK001") {
+  Diagnostic d;
+  d.range = {{l0, c0}, {l1, c1}};
+  d.severity = DiagnosticSeverity::Error;
+  d.code = std::move(code);
+  d.message = "m";
+  return d;
+}
+
+TEST_F(LspDocumentsSync, ValidatingADocumentThatIsNotOpenDoesNothing) {
+  testing::internal::CaptureStderr();
+  validate_document(backend, "file:///nowhere.txt");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(sink.messages().empty());
+}
+
+TEST_F(LspDocumentsSync, FailedValidationKeepsThePreviousDiagnostics) {
+  const std::string uri = "file:///mod/events/a.txt";
+  backend.documents->insert(uri, "a = b\n");
+  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view) {
+    return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 1)};
+  });
+  ASSERT_EQ(published().size(), 1u);
+
+  testing::internal::CaptureStderr();
+  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view)
+                                      -> std::vector<Diagnostic> { throw std::runtime_error("check broke"); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[hoi4] validate_content PANICKED for file:///mod/events/a.txt: check broke\n");
+  EXPECT_EQ(published().size(), 1u) << "no empty list replaces the earlier one";
+  ASSERT_FALSE(logs().empty());
+  EXPECT_EQ(logs().back(), "[ERROR] Validation of file:///mod/events/a.txt failed: validate_content panicked: "
+                           "check broke; its previous diagnostics are kept");
+}
+
+TEST_F(LspDocumentsSync, TimedOutValidationKeepsThePreviousDiagnosticsAndDropsTheLateAnswer) {
+  const std::string uri = "file:///mod/events/a.txt";
+  backend.documents->insert(uri, "a = b\n");
+  backend.timings.validation_timeout = 20ms;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::promise<void> finished;
+  testing::internal::CaptureStderr();
+  validate_document(backend, uri, [&](const ValidationContext&, std::string_view, std::string_view) {
+    released.wait();
+    finished.set_value();
+    return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 1)};
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[hoi4] validate_document: oneshot for file:///mod/events/a.txt lost or timed out\n");
+  release.set_value();
+  ASSERT_EQ(finished.get_future().wait_for(10s), std::future_status::ready);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(published().empty());
+  ASSERT_FALSE(logs().empty());
+  EXPECT_EQ(logs().back(),
+            "[ERROR] Validation of file:///mod/events/a.txt failed: no answer within 20ms; its previous diagnostics are "
+            "kept");
+}
+
+TEST_F(LspDocumentsSync, OlderValidationFinishingLastIsDropped) {
+  const std::string uri = "file:///mod/events/a.txt";
+  backend.documents->insert(uri, "old\n");
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::promise<void> started;
+  auto older = std::async(std::launch::async, [&] {
+    validate_document(backend, uri, [&](const ValidationContext&, std::string_view, std::string_view text) {
+      started.set_value();
+      released.wait();
+      return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 3, std::string(text.substr(0, 3)))};
+    });
+  });
+  ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
+
+  backend.documents->insert(uri, "new\n");
+  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view text) {
+    return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 3, std::string(text.substr(0, 3)))};
+  });
+  release.set_value();
+  ASSERT_EQ(older.wait_for(10s), std::future_status::ready);
+
+  const auto p = published();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0]["diagnostics"][0]["code"], "new");
+}
+
+TEST_F(LspDocumentsSync, RangesAreClampedIntoTheText) {
+  const std::string uri = "file:///mod/events/a.txt";
+  // Line 0: "é😀" is 2 + 4 bytes, 1 + 2 UTF-16 units; line 1 ends the text with a CR LF.
+  backend.documents->insert(uri, "\xC3\xA9\xF0\x9F\x98\x80\nab\r\n");
+  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view) {
+    return std::vector<Diagnostic>{
+        diagnostic_at(0, 0, 0, 3),    // inside
+        diagnostic_at(0, 1, 0, 6),    // byte length used as a column
+        diagnostic_at(1, 0, 1, 9),    // past the line, before its CR LF
+        diagnostic_at(2, 0, 2, 0),    // the empty last line
+        diagnostic_at(2, 0, 7, 4),    // past the last line
+        diagnostic_at(9, 1, 9, 2),    // wholly past the end
+    };
+  });
+  const auto p = published();
+  ASSERT_EQ(p.size(), 1u);
+  std::vector<Range> ranges;
+  for (const auto& d : p[0]["diagnostics"]) ranges.push_back(d["range"].get<Range>());
+  const std::vector<Range> expected = {
+      {{0, 0}, {0, 3}}, {{0, 1}, {0, 3}}, {{1, 0}, {1, 2}}, {{2, 0}, {2, 0}}, {{2, 0}, {2, 0}}, {{2, 0}, {2, 0}},
+  };
+  EXPECT_EQ(ranges, expected);
+}
+
+TEST(LspDocumentsSummary, CodeSetAndSlowLine) {
+  auto coded = [](const char* code) {
+    Diagnostic d;
+    d.code = code;
+    d.message = "x";
+    return d;
+  };
+  auto uncoded = [](const char* message) {
+    Diagnostic d;
+    d.message = message;
+    return d;
+  };
+  const std::vector<Diagnostic> list = {coded("QMK002"), coded("QMK002"), uncoded("has trailing space"),
+                                        uncoded("nothing to see"), uncoded("brace on its own line")};
+  std::set<std::string> codes;
+  summarize_diagnostic_codes(list, codes);
+  EXPECT_EQ(codes, (std::set<std::string>{"QMK002", "styling"}));
+
+  EXPECT_FALSE(is_slow_validation(500ms));
+  EXPECT_TRUE(is_slow_validation(500ms + 1ns));
+  EXPECT_EQ(slow_validation_message("/m/a.txt", 1500ms, list),
+            "\nValidated /m/a.txt in 1.5s \u2014 5 diags ({\"QMK002\", \"styling\"})");
+  EXPECT_EQ(slow_validation_message("", 600ms, {}), "\nValidated  in 600ms \u2014 0 diags ({})");
+}
+
+}  // namespace
+}  // namespace qmk::test

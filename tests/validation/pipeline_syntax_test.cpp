@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/parser.h"
+#include "pipeline_test_context.h"
+#include "utils/line_index.h"
+
+namespace qmk::test {
+namespace {
+
+constexpr std::string_view kUri = "file:///mod/common/ideas/a.txt";
+
+std::vector<Diagnostic> validate(std::string_view text) {
+  return validate_content(pipeline_context(nullptr, {"/mod"}, false), kUri, text);
+}
+
+TEST(PipelineSyntax, FindingsKeepParserOrderWithTheirCodes) {
+  // Several whole-text findings and a generic one in a single text.
+  const std::string text = "a = .5\nb = c = d\nx = \xC2\xA7y\n}\nz = {\n";
+  const ParsedFile parsed = parse_script(text);
+  ASSERT_GE(parsed.errors.size(), 4u);
+  const auto got = validate(text);
+  ASSERT_EQ(got.size(), parsed.errors.size());
+  const LineIndex index(text);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].message, parsed.errors[i].message) << i;
+    EXPECT_EQ(got[i].range, index.to_lsp_range(parsed.errors[i].range)) << i;
+    EXPECT_EQ(got[i].source, "Quillmark");
+    EXPECT_FALSE(got[i].data);
+    const std::string& message = parsed.errors[i].message;
+    EXPECT_EQ(*got[i].code, message.starts_with("QMK600") ? message.substr(0, 7) : "QMK001") << i;
+  }
+}
+
+TEST(PipelineSyntax, CodeAndSeverityComeFromTheMessagePrefix) {
+  struct Case {
+    const char* text;
+    const char* code;
+    DiagnosticSeverity severity;
+  };
+  const Case cases[] = {
+      {"a = {\n", "QMK6000", DiagnosticSeverity::Information},
+      {"a = b\n}\n", "QMK6001", DiagnosticSeverity::Information},
+      {"a = \xC2\xA7y\n", "QMK6002", DiagnosticSeverity::Warning},
+      {"a = b = c\n", "QMK6003", DiagnosticSeverity::Error},
+      {"a = .5\n", "QMK6004", DiagnosticSeverity::Error},
+      {"a = = =\n", "QMK001", DiagnosticSeverity::Error},
+  };
+  for (const auto& c : cases) {
+    const auto got = validate(c.text);
+    ASSERT_FALSE(got.empty()) << c.text;
+    EXPECT_EQ(got[0].code, c.code) << c.text;
+    EXPECT_EQ(got[0].severity, c.severity) << c.text;
+  }
+}
+
+TEST(PipelineSyntax, GenericFindingKeepsItsMessage) {
+  const auto got = validate("a = = =\n");
+  ASSERT_FALSE(got.empty());
+  EXPECT_TRUE(got[0].message.starts_with("Parsing error near")) << got[0].message;
+}
+
+// The parse drops a leading byte-order mark; findings on line 0 are placed on the text as given.
+TEST(PipelineSyntax, LineZeroRangesCountTheByteOrderMark) {
+  const auto plain = validate("a = .5\n");
+  const auto marked = validate("\xEF\xBB\xBF" "a = .5\n");
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].range.start.character, plain[0].range.start.character + 1);
+  EXPECT_EQ(marked[0].range.end.character, plain[0].range.end.character + 1);
+}
+
+}  // namespace
+}  // namespace qmk::test
