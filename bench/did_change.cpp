@@ -18,8 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend.h"
+#include "lsp/document_publication.h"
+#include "lsp/transport.h"
+#include "parser/parser.h"
 #include "utils/file_text.h"
 #include "utils/uri.h"
+#include "validation/pipeline.h"
 
 extern char** environ;
 
@@ -204,6 +209,63 @@ void BM_DidChangeToPublish(benchmark::State& state) {
   fs::remove_all(work, ec);
 }
 
+// The parts of the same path inside one process, to see where the time goes.
+class NullSink final : public qmk::ByteSink {
+ public:
+  bool write(std::string_view) override { return true; }
+};
+
+struct InProcess {
+  InProcess() : writer(sink), channel(std::make_shared<qmk::ClientChannel>(writer)) {
+    channel->mark_initialized();
+    backend = std::make_unique<qmk::Backend>(qmk::Client(channel), std::make_shared<qmk::RunTime>(), 4);
+  }
+  NullSink sink;
+  qmk::FrameWriter writer;
+  std::shared_ptr<qmk::ClientChannel> channel;
+  std::unique_ptr<qmk::Backend> backend;
+};
+
+std::optional<std::string> largest_text() {
+  const auto file = largest_event_file();
+  return file ? qmk::read_utf8_file(*file) : std::nullopt;
+}
+
+void BM_ParseLargestEvent(benchmark::State& state) {
+  const auto text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  for (auto _ : state) benchmark::DoNotOptimize(qmk::parse_script(*text));
+}
+
+void BM_ValidateLargestEvent(benchmark::State& state) {
+  const auto text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  InProcess p;
+  const std::string uri = "file:///mod/events/largest.txt";
+  p.backend->documents->insert(uri, *text);
+  const auto context = qmk::snapshot_validation_context(*p.backend);
+  std::size_t count = 0;
+  for (auto _ : state) count = qmk::validate_content(context, uri, *text).size();
+  state.counters["diagnostics"] = static_cast<double>(count);
+}
+
+void BM_PublishLargestEventDiagnostics(benchmark::State& state) {
+  const auto text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  InProcess p;
+  const std::string uri = "file:///mod/events/largest.txt";
+  p.backend->documents->insert(uri, *text);
+  auto diagnostics = qmk::validate_content(qmk::snapshot_validation_context(*p.backend), uri, *text);
+  std::uint64_t sequence = 0;
+  for (auto _ : state) {
+    qmk::clamp_ranges_to_text(diagnostics, *text);
+    p.backend->diagnostics_gate.publish(p.backend->client, uri, ++sequence, diagnostics);
+  }
+}
+
+BENCHMARK(BM_ParseLargestEvent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateLargestEvent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishLargestEventDiagnostics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DidChangeToPublish)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

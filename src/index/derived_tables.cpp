@@ -2,153 +2,215 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <iterator>
+
 #include "index/layer_fields.h"
+#include "index/parallel_shards.h"
 
 namespace qmk {
 namespace {
 
-template <class M>
-void insert_keys(KindTable& table, const M& map, IndexKind kind) {
-  for (std::size_t s = 0; s < map.shard_count(); ++s)
-    for (const auto& key : map.keys_of_shard(s)) table.insert_or_assign(std::string(key.view()), kind);
+// One pass or row over one map: how many shards it has and what one shard
+// gives. The parts are made on the thread pool and joined in order.
+template <class Part>
+struct Source {
+  std::size_t shards = 0;
+  std::function<std::vector<Part>(std::size_t shard)> make;
+};
+
+template <class Part>
+std::vector<std::vector<Part>> make_parts(const std::vector<Source<Part>>& sources) {
+  std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (source, shard)
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    for (std::size_t s = 0; s < sources[i].shards; ++s) jobs.emplace_back(i, s);
+  std::vector<std::vector<Part>> parts(jobs.size());
+  parallel_for_each_index(jobs.size(), [&](std::size_t j) { parts[j] = sources[jobs[j].first].make(jobs[j].second); });
+  return parts;
 }
 
-void insert_decision_categories(KindTable& table, const KindMap<DecisionRecord>& decisions) {
-  for (std::size_t s = 0; s < decisions.shard_count(); ++s)
-    for (const auto& [name, value] : decisions.copy_shard(s))
-      table.insert_or_assign(value.current().category, IndexKind::DecisionCategory);
+using KindEntry = std::pair<std::string, IndexKind>;
+
+// Kind-table pass: every key of the map with `kind`.
+template <class M>
+Source<KindEntry> keys_with(const M& map, IndexKind kind) {
+  return {map.shard_count(), [&map, kind](std::size_t s) {
+            std::vector<KindEntry> out;
+            for (const auto& key : map.keys_of_shard(s)) out.emplace_back(key.str(), kind);
+            return out;
+          }};
+}
+
+// The category that the layer in force of each decision names.
+Source<KindEntry> decision_categories(const KindMap<DecisionRecord>& decisions) {
+  return {decisions.shard_count(), [&decisions](std::size_t s) {
+            std::vector<KindEntry> out;
+            for (const auto& [name, value] : decisions.copy_shard(s))
+              out.emplace_back(value.current().category, IndexKind::DecisionCategory);
+            return out;
+          }};
 }
 
 std::string defined_in(const SharedStr& file) { return fmt::format("Defined in: {}", file.view()); }
 
-// Appends one item per entry of `map`, made by `item(key, current layer)`.
+// Completion row: one item per entry, made by `item(key, layer in force)`.
 template <class R, class MakeItem>
-void append_items(SymbolCompletionList& list, const KindMap<R>& map, MakeItem&& item) {
-  for (std::size_t s = 0; s < map.shard_count(); ++s)
-    for (const auto& [key, value] : map.copy_shard(s)) list.push_back(item(key, value.current()));
+Source<SymbolCompletion> items(const KindMap<R>& map, MakeItem item) {
+  return {map.shard_count(), [&map, item](std::size_t s) {
+            std::vector<SymbolCompletion> out;
+            for (const auto& [key, value] : map.copy_shard(s)) out.push_back(item(key, value.current()));
+            return out;
+          }};
 }
 
-// Items whose label is the current layer's name and whose documentation
-// names the defining file.
+// Items labelled with the recorded name, documented with the defining file.
 template <class R>
-void append_defined(SymbolCompletionList& list, const KindMap<R>& map, std::string_view detail,
-                    CompletionItemKind kind) {
-  append_items(list, map, [&](const SharedStr&, const R& layer) {
+Source<SymbolCompletion> defined(const KindMap<R>& map, std::string_view detail, CompletionItemKind kind) {
+  return items(map, [detail, kind](const SharedStr&, const R& layer) {
     return SymbolCompletion{std::string(layer_name(layer)), kind, std::string(detail), defined_in(layer.file)};
   });
 }
 
 // Items with a fixed detail and no documentation.
 template <class R>
-void append_plain(SymbolCompletionList& list, const KindMap<R>& map, std::string_view detail,
-                  CompletionItemKind kind) {
-  append_items(list, map, [&](const SharedStr&, const R& layer) {
+Source<SymbolCompletion> plain(const KindMap<R>& map, std::string_view detail, CompletionItemKind kind) {
+  return items(map, [detail, kind](const SharedStr&, const R& layer) {
     return SymbolCompletion{std::string(layer_name(layer)), kind, std::string(detail), std::nullopt};
   });
 }
 
 // Occurrence maps: the key is the label.
 template <class M>
-void append_keys(SymbolCompletionList& list, const M& map, std::string_view detail, CompletionItemKind kind) {
-  for (std::size_t s = 0; s < map.shard_count(); ++s)
-    for (const auto& key : map.keys_of_shard(s))
-      list.push_back(SymbolCompletion{key.str(), kind, std::string(detail), std::nullopt});
+Source<SymbolCompletion> keys_as_items(const M& map, std::string_view detail, CompletionItemKind kind) {
+  return {map.shard_count(), [&map, detail, kind](std::size_t s) {
+            std::vector<SymbolCompletion> out;
+            for (const auto& key : map.keys_of_shard(s))
+              out.push_back(SymbolCompletion{key.str(), kind, std::string(detail), std::nullopt});
+            return out;
+          }};
 }
 
 }  // namespace
 
 KindTable build_kind_table(const SymbolIndex& ix) {
-  KindTable t;
-  insert_keys(t, ix.leader_abilities, IndexKind::LeaderAbility);
-  insert_keys(t, ix.ace_modifiers, IndexKind::AceModifier);
-  insert_keys(t, ix.achievements, IndexKind::Achievement);
-  insert_keys(t, ix.ai_areas, IndexKind::AiArea);
-  insert_keys(t, ix.ai_strategy_plans, IndexKind::AiStrategyPlan);
-  insert_keys(t, ix.buildings, IndexKind::Building);
-  insert_keys(t, ix.characters, IndexKind::Character);
-  insert_keys(t, ix.national_focuses, IndexKind::NationalFocus);
-  insert_keys(t, ix.ideas, IndexKind::Idea);
-  insert_keys(t, ix.portraits, IndexKind::Portrait);
-  insert_keys(t, ix.resources, IndexKind::Resource);
-  insert_keys(t, ix.sprites, IndexKind::Sprite);
-  insert_keys(t, ix.state_categories, IndexKind::StateCategory);
-  insert_keys(t, ix.terrain, IndexKind::Terrain);
-  insert_keys(t, ix.unit_types, IndexKind::UnitType);
-  insert_keys(t, ix.technologies, IndexKind::Technology);
-  insert_keys(t, ix.balance_of_power, IndexKind::BalanceOfPower);
-  insert_keys(t, ix.decisions, IndexKind::Decision);
-  insert_keys(t, ix.text_colours, IndexKind::TextColour);
-  insert_decision_categories(t, ix.decisions);
-  insert_keys(t, ix.sub_ideologies, IndexKind::SubIdeology);
-  insert_keys(t, ix.events, IndexKind::Event);
-  insert_keys(t, ix.scripted_triggers, IndexKind::ScriptedTrigger);
-  insert_keys(t, ix.scripted_effects, IndexKind::ScriptedEffect);
-  insert_keys(t, ix.scripted_localisation, IndexKind::ScriptedLocalisation);
-  insert_keys(t, ix.ideologies, IndexKind::Ideology);
-  insert_keys(t, ix.traits, IndexKind::Trait);
-  insert_keys(t, ix.custom_modifiers, IndexKind::CustomModifier);
-  insert_keys(t, ix.music_assets, IndexKind::MusicAsset);
-  insert_keys(t, ix.music_stations, IndexKind::MusicStation);
-  insert_keys(t, ix.songs, IndexKind::Song);
-  insert_keys(t, ix.sounds, IndexKind::Sound);
-  insert_keys(t, ix.sound_effects, IndexKind::SoundEffect);
-  insert_keys(t, ix.sound_falloffs, IndexKind::SoundFalloff);
-  insert_keys(t, ix.sound_categories, IndexKind::SoundCategory);
-  insert_keys(t, ix.adjacency_rules, IndexKind::AdjacencyRule);
-  insert_keys(t, ix.country_tags, IndexKind::CountryTag);
-  insert_keys(t, ix.country_tag_aliases, IndexKind::CountryTag);
-  insert_keys(t, ix.division_templates, IndexKind::DivisionTemplate);
-  insert_keys(t, ix.fleets, IndexKind::Fleet);
-  insert_keys(t, ix.event_namespaces, IndexKind::EventNamespace);
-  insert_keys(t, ix.technology_categories, IndexKind::TechnologyCategory);
-  return t;
+  using K = IndexKind;
+  const std::vector<Source<KindEntry>> passes = {
+      keys_with(ix.leader_abilities, K::LeaderAbility),
+      keys_with(ix.ace_modifiers, K::AceModifier),
+      keys_with(ix.achievements, K::Achievement),
+      keys_with(ix.ai_areas, K::AiArea),
+      keys_with(ix.ai_strategy_plans, K::AiStrategyPlan),
+      keys_with(ix.buildings, K::Building),
+      keys_with(ix.characters, K::Character),
+      keys_with(ix.national_focuses, K::NationalFocus),
+      keys_with(ix.ideas, K::Idea),
+      keys_with(ix.portraits, K::Portrait),
+      keys_with(ix.resources, K::Resource),
+      keys_with(ix.sprites, K::Sprite),
+      keys_with(ix.state_categories, K::StateCategory),
+      keys_with(ix.terrain, K::Terrain),
+      keys_with(ix.unit_types, K::UnitType),
+      keys_with(ix.technologies, K::Technology),
+      keys_with(ix.balance_of_power, K::BalanceOfPower),
+      keys_with(ix.decisions, K::Decision),
+      keys_with(ix.text_colours, K::TextColour),
+      decision_categories(ix.decisions),
+      keys_with(ix.sub_ideologies, K::SubIdeology),
+      keys_with(ix.events, K::Event),
+      keys_with(ix.scripted_triggers, K::ScriptedTrigger),
+      keys_with(ix.scripted_effects, K::ScriptedEffect),
+      keys_with(ix.scripted_localisation, K::ScriptedLocalisation),
+      keys_with(ix.ideologies, K::Ideology),
+      keys_with(ix.traits, K::Trait),
+      keys_with(ix.custom_modifiers, K::CustomModifier),
+      keys_with(ix.music_assets, K::MusicAsset),
+      keys_with(ix.music_stations, K::MusicStation),
+      keys_with(ix.songs, K::Song),
+      keys_with(ix.sounds, K::Sound),
+      keys_with(ix.sound_effects, K::SoundEffect),
+      keys_with(ix.sound_falloffs, K::SoundFalloff),
+      keys_with(ix.sound_categories, K::SoundCategory),
+      keys_with(ix.adjacency_rules, K::AdjacencyRule),
+      keys_with(ix.country_tags, K::CountryTag),
+      keys_with(ix.country_tag_aliases, K::CountryTag),
+      keys_with(ix.division_templates, K::DivisionTemplate),
+      keys_with(ix.fleets, K::Fleet),
+      keys_with(ix.event_namespaces, K::EventNamespace),
+      keys_with(ix.technology_categories, K::TechnologyCategory),
+  };
+  auto parts = make_parts(passes);
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  KindTable table;
+  table.reserve(total);
+  // Later passes replace the codes of earlier ones.
+  for (auto& part : parts)
+    for (auto& [name, kind] : part) table.insert_or_assign(std::move(name), kind);
+  return table;
 }
 
 SymbolCompletionList build_symbol_completions(const SymbolIndex& ix) {
   using K = CompletionItemKind;
+  const std::vector<Source<SymbolCompletion>> rows = {
+      defined(ix.scripted_triggers, "Scripted Trigger", K::Event),
+      defined(ix.scripted_effects, "Scripted Effect", K::Event),
+      defined(ix.ideologies, "Ideology", K::Enum),
+      items(ix.sub_ideologies,
+            [](const SharedStr& key, const SubIdeologyRecord& layer) {
+              return SymbolCompletion{key.str(), K::EnumMember,
+                                      fmt::format("Sub-Ideology (Parent: {})", layer.parent.view()), std::nullopt};
+            }),
+      items(ix.traits,
+            [](const SharedStr&, const TraitRecord& layer) {
+              return SymbolCompletion{layer.name, K::Interface, layer.kind_label, defined_in(layer.file)};
+            }),
+      defined(ix.sprites, "Sprite/GFX", K::File),
+      items(ix.ideas,
+            [](const SharedStr&, const IdeaRecord& layer) {
+              return SymbolCompletion{layer.name, K::Constant, fmt::format("Idea ({})", layer.category),
+                                      defined_in(layer.file)};
+            }),
+      plain(ix.leader_abilities, "Leader Ability", K::Function),
+      defined(ix.achievements, "Achievement", K::Event),
+      defined(ix.portraits, "Portrait Definition", K::Enum),
+      defined(ix.characters, "Character", K::Struct),
+      defined(ix.ai_strategy_plans, "AI Strategy Plan", K::Folder),
+      keys_as_items(ix.variable_occurrences, "Variable", K::Variable),
+      keys_as_items(ix.event_targets, "Event Target", K::Struct),
+      items(ix.music_assets,
+            [](const SharedStr&, const MusicAssetRecord& layer) {
+              return SymbolCompletion{layer.name, K::File, "Music Asset", fmt::format("File: {}", layer.music_file)};
+            }),
+      plain(ix.music_stations, "Music Station", K::Folder),
+      plain(ix.songs, "Song", K::File),
+      items(ix.sounds,
+            [](const SharedStr&, const SoundRecord& layer) {
+              return SymbolCompletion{layer.name, K::File, "Sound", fmt::format("File: {}", layer.sound_file)};
+            }),
+      plain(ix.sound_effects, "Sound Effect", K::Event),
+      plain(ix.sound_falloffs, "Sound Falloff", K::Unit),
+      plain(ix.sound_categories, "Sound Category", K::Folder),
+      defined(ix.technologies, "Technology", K::Method),
+      items(ix.technology_categories,
+            [](const SharedStr&, const TechnologyTagRecord& layer) {
+              const bool folder = layer.is_folder != 0;
+              return SymbolCompletion{layer.name, folder ? K::Folder : K::Enum,
+                                      folder ? "Technology Folder" : "Technology Category", defined_in(layer.file)};
+            }),
+      items(ix.unit_types,
+            [](const SharedStr&, const UnitTypeRecord& layer) {
+              return SymbolCompletion{layer.name, K::Class,
+                                      fmt::format("Unit Type ({})", layer.group.value_or("unknown")),
+                                      defined_in(layer.file)};
+            }),
+  };
+  auto parts = make_parts(rows);
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
   SymbolCompletionList list;
-  append_defined(list, ix.scripted_triggers, "Scripted Trigger", K::Event);
-  append_defined(list, ix.scripted_effects, "Scripted Effect", K::Event);
-  append_defined(list, ix.ideologies, "Ideology", K::Enum);
-  append_items(list, ix.sub_ideologies, [](const SharedStr& key, const SubIdeologyRecord& layer) {
-    return SymbolCompletion{key.str(), K::EnumMember, fmt::format("Sub-Ideology (Parent: {})", layer.parent.view()),
-                            std::nullopt};
-  });
-  append_items(list, ix.traits, [](const SharedStr&, const TraitRecord& layer) {
-    return SymbolCompletion{layer.name, K::Interface, layer.kind_label, defined_in(layer.file)};
-  });
-  append_defined(list, ix.sprites, "Sprite/GFX", K::File);
-  append_items(list, ix.ideas, [](const SharedStr&, const IdeaRecord& layer) {
-    return SymbolCompletion{layer.name, K::Constant, fmt::format("Idea ({})", layer.category), defined_in(layer.file)};
-  });
-  append_plain(list, ix.leader_abilities, "Leader Ability", K::Function);
-  append_defined(list, ix.achievements, "Achievement", K::Event);
-  append_defined(list, ix.portraits, "Portrait Definition", K::Enum);
-  append_defined(list, ix.characters, "Character", K::Struct);
-  append_defined(list, ix.ai_strategy_plans, "AI Strategy Plan", K::Folder);
-  append_keys(list, ix.variable_occurrences, "Variable", K::Variable);
-  append_keys(list, ix.event_targets, "Event Target", K::Struct);
-  append_items(list, ix.music_assets, [](const SharedStr&, const MusicAssetRecord& layer) {
-    return SymbolCompletion{layer.name, K::File, "Music Asset", fmt::format("File: {}", layer.music_file)};
-  });
-  append_plain(list, ix.music_stations, "Music Station", K::Folder);
-  append_plain(list, ix.songs, "Song", K::File);
-  append_items(list, ix.sounds, [](const SharedStr&, const SoundRecord& layer) {
-    return SymbolCompletion{layer.name, K::File, "Sound", fmt::format("File: {}", layer.sound_file)};
-  });
-  append_plain(list, ix.sound_effects, "Sound Effect", K::Event);
-  append_plain(list, ix.sound_falloffs, "Sound Falloff", K::Unit);
-  append_plain(list, ix.sound_categories, "Sound Category", K::Folder);
-  append_defined(list, ix.technologies, "Technology", K::Method);
-  append_items(list, ix.technology_categories, [](const SharedStr&, const TechnologyTagRecord& layer) {
-    const bool folder = layer.is_folder != 0;
-    return SymbolCompletion{layer.name, folder ? K::Folder : K::Enum,
-                            folder ? "Technology Folder" : "Technology Category", defined_in(layer.file)};
-  });
-  append_items(list, ix.unit_types, [](const SharedStr&, const UnitTypeRecord& layer) {
-    return SymbolCompletion{layer.name, K::Class, fmt::format("Unit Type ({})", layer.group.value_or("unknown")),
-                            defined_in(layer.file)};
-  });
+  list.reserve(total);
+  for (auto& part : parts)
+    list.insert(list.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
   return list;
 }
 
@@ -157,7 +219,8 @@ KnownKeys build_known_key_set(const SymbolIndex& ix, const KnownKeys& static_kno
   for (std::size_t s = 0; s < ix.ideologies.shard_count(); ++s)
     for (const auto& [key, value] : ix.ideologies.copy_shard(s)) {
       const std::string& name = value.current().name;
-      for (std::string_view suffix : IDEOLOGY_MODIFIER_SUFFIXES) generated.push_back(fmt::format("{}_{}", name, suffix));
+      for (std::string_view suffix : IDEOLOGY_MODIFIER_SUFFIXES)
+        generated.push_back(fmt::format("{}_{}", name, suffix));
     }
   KnownKeys keys = static_known_keys;
   for (auto& text : generated) keys.insert(std::move(text));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/layer_fields.h"
+#include "index/parallel_shards.h"
 #include "index/scan_roots.h"
 
 namespace qmk {
@@ -77,42 +78,46 @@ void add_under_each_file(KeyMaker& keys, FileLists<Name>& lists, const Name& nam
   }
 }
 
+// Walks every shard of `map` on the thread pool; `visit(keys, lists, key,
+// value)` records the entry's names, which each shard then appends to
+// `reverse`. The reverse map is emptied first.
+template <class Map, class Name, class Visit>
+void rebuild_step(SymbolIndex& index, const Map& map, ShardedMap<SharedStr, std::vector<Name>>& reverse,
+                  Visit&& visit) {
+  reverse.clear();
+  parallel_for_each_index(map.shard_count(), [&](std::size_t s) {
+    KeyMaker keys(index);
+    FileLists<Name> lists;
+    for (const auto& [key, value] : map.copy_shard(s)) visit(keys, lists, key, value);
+    lists.flush(reverse);
+  });
+}
+
 // A layered kind: a name goes under the file of each of its layers, so a
 // later update of any defining file finds its layers through its list.
 template <class R>
 void rebuild_layered(SymbolIndex& index, const KindMap<R>& map, ReverseFileMap& reverse) {
-  reverse.clear();
-  KeyMaker keys(index);
-  FileLists<SharedStr> lists;
-  for (std::size_t s = 0; s < map.shard_count(); ++s)
-    for (const auto& [name, value] : map.copy_shard(s)) {
-      if (value.len() == 0) fail_empty_layered_value();
-      add_under_each_file(keys, lists, name, value.layers());
-    }
-  lists.flush(reverse);
+  rebuild_step(index, map, reverse,
+               [](KeyMaker& keys, FileLists<SharedStr>& lists, const SharedStr& name, const LayeredValue<R>& value) {
+                 if (value.len() == 0) fail_empty_layered_value();
+                 add_under_each_file(keys, lists, name, value.layers());
+               });
 }
 
 // Variables: every file with at least one occurrence lists the name once.
 void rebuild_variables(SymbolIndex& index) {
-  index.variables_by_file.clear();
-  KeyMaker keys(index);
-  FileLists<SharedStr> lists;
-  const auto& map = index.variable_occurrences;
-  for (std::size_t s = 0; s < map.shard_count(); ++s)
-    for (const auto& [name, occurrences] : map.copy_shard(s))
-      if (!occurrences.empty()) add_under_each_file(keys, lists, name, occurrences);
-  lists.flush(index.variables_by_file);
+  rebuild_step(index, index.variable_occurrences, index.variables_by_file,
+               [](KeyMaker& keys, FileLists<SharedStr>& lists, const SharedStr& name,
+                  const std::vector<DefinitionRecord>& occurrences) {
+                 if (!occurrences.empty()) add_under_each_file(keys, lists, name, occurrences);
+               });
 }
 
 // Strategic regions: the file of each region's record lists its id.
 void rebuild_strategic_regions(SymbolIndex& index) {
-  index.strategic_regions_by_file.clear();
-  KeyMaker keys(index);
-  FileLists<std::uint32_t> lists;
-  const auto& map = index.strategic_regions;
-  for (std::size_t s = 0; s < map.shard_count(); ++s)
-    for (const auto& [id, record] : map.copy_shard(s)) lists.add(keys.key_of(record.file), id);
-  lists.flush(index.strategic_regions_by_file);
+  rebuild_step(index, index.strategic_regions, index.strategic_regions_by_file,
+               [](KeyMaker& keys, FileLists<std::uint32_t>& lists, std::uint32_t id,
+                  const StrategicRegionRecord& record) { lists.add(keys.key_of(record.file), id); });
 }
 
 }  // namespace

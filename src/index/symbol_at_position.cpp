@@ -10,7 +10,7 @@ namespace qmk {
 namespace {
 
 struct Query {
-  SharedStr key;        // reverse-map key of the file
+  SharedStr key;  // reverse-map key of the file
   std::string_view path;
   std::uint32_t line = 0;
   std::uint32_t col = 0;
@@ -62,8 +62,8 @@ bool range_contains(const LineColRange& r, std::uint32_t line, std::uint32_t col
   return true;
 }
 
-std::optional<SymbolAtPosition> symbol_at_position(const SymbolIndex& ix, std::string_view path,
-                                                   std::string_view text, Position position) {
+std::optional<SymbolAtPosition> symbol_at_position(const SymbolIndex& ix, std::string_view path, std::string_view text,
+                                                   Position position) {
   const auto [line, col] = position_to_byte_column(text, position.line, position.character);
   const Query q{normalize_path_key(path), path, line, col};
   using K = IndexKind;

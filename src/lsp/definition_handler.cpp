@@ -59,6 +59,7 @@ std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocat
   out.reserve(found.size());
   for (const DefinitionLocation& definition : found) {
     const std::string_view path = definition.file.view();
+    if (path.empty()) continue;  // built in: no file to show
     const auto uri = file_uri(path);
     if (!uri) continue;
     std::optional<std::string> text = documents.get(*uri);

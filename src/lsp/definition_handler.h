@@ -17,8 +17,8 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position);
 
 // One Location per definition, in order. Each range is converted with the
 // text of its own file: the open document's when the file is open, else the
-// file on disk (byte columns kept when it cannot be read). A file whose path
-// makes no URI is left out.
+// file on disk (byte columns kept when it cannot be read). Built-in records
+// (no file) and files whose path makes no URI are left out.
 std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found,
                                                const DocumentMap& documents);
 

@@ -2,6 +2,7 @@
 
 #include "backend.h"
 #include "lsp/commands.h"
+#include "lsp/feature_routes.h"
 #include "lsp/handshake.h"
 #include "lsp/router.h"
 #include "lsp/server.h"
@@ -30,6 +31,7 @@ void register_handlers(Router& router, Backend& backend) {
   router.on_notification("textDocument/didClose", [&backend](const Json& params, std::stop_token) {
     did_close(backend, read_did_close(params), release_notification_order);
   });
+  register_feature_routes(router, backend);
 }
 
 }  // namespace qmk

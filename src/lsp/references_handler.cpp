@@ -1,5 +1,8 @@
 #include "lsp/references_handler.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -53,11 +56,13 @@ std::optional<std::string> uri_of(const fs::path& file) {
   return path_to_uri(ec ? file.generic_string() : canonical.generic_string());
 }
 
-// The search of one root, in listing order.
-std::vector<Location> search_root(const fs::path& root, const IgnorePatterns& patterns, const std::string& word,
-                                  std::stop_token stop) {
+// Files are read and searched by this many blocking tasks at once.
+constexpr std::size_t kSearchTasks = 8;
+
+// The occurrences in `files`, in their order.
+std::vector<Location> search_files(std::span<const fs::path> files, const std::string& word, std::stop_token stop) {
   std::vector<Location> out;
-  for (const fs::path& file : collect_files(root, kReferenceExtensions, patterns, false)) {
+  for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
     const auto text = read_utf8_file(file);
     if (!text || text->find(word) == std::string::npos) continue;
@@ -141,17 +146,32 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
     if (!ec) root = std::move(canonical);
   }
 
-  // Listing and reading run on the blocking pool, one task per root.
-  std::vector<BlockingTask<std::vector<Location>>> tasks;
-  for (const fs::path& root : roots) {
-    tasks.push_back(backend.run_time->blocking.spawn(
-        [root, patterns = backend.config->ignore_files(), w = *word, stop] {
-          return search_root(root, patterns, w, stop);
-        }));
+  // Listing, reading and searching run on the blocking pool: one listing
+  // task per root, then the files in consecutive slices, answered in order.
+  BlockingPool& pool = backend.run_time->blocking;
+  const IgnorePatterns patterns = backend.config->ignore_files();
+  std::vector<BlockingTask<std::vector<fs::path>>> listings;
+  for (const fs::path& root : roots)
+    listings.push_back(pool.spawn([root, patterns] { return collect_files(root, kReferenceExtensions, patterns, false); }));
+  auto files = std::make_shared<std::vector<fs::path>>();
+  for (auto& listing : listings) {
+    auto outcome = listing.join();
+    if (outcome.status != TaskStatus::Finished || !outcome.value) continue;
+    files->insert(files->end(), std::make_move_iterator(outcome.value->begin()),
+                  std::make_move_iterator(outcome.value->end()));
+  }
+
+  std::vector<BlockingTask<std::vector<Location>>> searches;
+  const std::size_t slice = (files->size() + kSearchTasks - 1) / kSearchTasks;
+  for (std::size_t begin = 0; begin < files->size(); begin += slice) {
+    const std::size_t count = std::min(slice, files->size() - begin);
+    searches.push_back(pool.spawn([files, begin, count, w = *word, stop] {
+      return search_files(std::span<const fs::path>(files->data() + begin, count), w, stop);
+    }));
   }
   Json answer = Json::array();
-  for (auto& task : tasks) {
-    auto outcome = task.join();
+  for (auto& search : searches) {
+    auto outcome = search.join();
     if (outcome.status != TaskStatus::Finished || !outcome.value) continue;
     for (Location& location : *outcome.value) answer.push_back(std::move(location));
   }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "backend.h"
+#include "index/scan_roots.h"
 #include "lsp/document_jobs.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"

@@ -36,8 +36,16 @@ std::vector<AstNode>* child_vec(AstNode& node) {
 }  // namespace
 
 NodeList::~NodeList() {
-  // Move every nested list onto an explicit stack before it is destroyed, so each node's own
-  // destructor only meets empty lists.
+  // Shallow trees are destroyed by plain recursion; below a fixed depth, every nested list is
+  // moved onto an explicit stack before it is destroyed, so each node's own destructor only meets
+  // empty lists.
+  static thread_local unsigned depth = 0;
+  if (depth < 64) {
+    ++depth;
+    nodes_.clear();
+    --depth;
+    return;
+  }
   bool nested = false;
   for (AstNode& node : nodes_) {
     const auto* c = child_vec(node);

@@ -3,7 +3,15 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QMK_GRAMMAR_SSE2 1
+#else
+#define QMK_GRAMMAR_SSE2 0
+#endif
 
 #include "parser/parser.h"
 #include "utils/numbers.h"
@@ -22,10 +30,20 @@ constexpr std::array<bool, 128> make_word_table() {
 }
 constexpr std::array<bool, 128> kWordAscii = make_word_table();
 
+// Byte classes of the scanning loops: ASCII word byte, non-ASCII byte, other.
+enum : std::uint8_t { kOther = 0, kWordByte = 1, kHighByte = 2 };
+constexpr std::array<std::uint8_t, 256> make_byte_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (std::size_t c = 0; c < 256; ++c) t[c] = c >= 128 ? kHighByte : kWordAscii[c] ? kWordByte : kOther;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
+
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 LineColRange range_between(const Pos& a, const Pos& b) { return {a.line, a.col(), b.line, b.col()}; }
+
 
 }  // namespace
 
@@ -47,7 +65,32 @@ bool Grammar::word_char_at(std::size_t off) const {
   return is_word_char(decode_utf8(text_, off).code_point);
 }
 
-void Grammar::skip_white(Pos& p) const {
+void Grammar::skip_white_run(Pos& p) const {
+  if (p.off == blank_memo_.from) {
+    p = blank_memo_.white_end;
+    return;
+  }
+  scan_white(p);
+}
+
+void Grammar::scan_white(Pos& p) const {
+#if QMK_GRAMMAR_SSE2
+  while (p.off + 16 <= n_) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + p.off));
+    const __m128i nl = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    __m128i ws = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    ws = _mm_or_si128(ws, _mm_or_si128(nl, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    const auto other = static_cast<unsigned>(~_mm_movemask_epi8(ws)) & 0xFFFFu;
+    const unsigned len = other != 0 ? static_cast<unsigned>(std::countr_zero(other)) : 16u;
+    unsigned lines = static_cast<unsigned>(_mm_movemask_epi8(nl)) & ((1u << len) - 1u);
+    if (lines != 0) {
+      p.line_start = p.off + static_cast<std::size_t>(std::bit_width(lines));
+      for (; lines != 0; lines &= lines - 1) ++p.line;
+    }
+    p.off += len;
+    if (len < 16) return;
+  }
+#endif
   while (p.off < n_) {
     const char c = s_[p.off];
     if (c == ' ' || c == '\t' || c == '\r') {
@@ -62,12 +105,33 @@ void Grammar::skip_white(Pos& p) const {
   }
 }
 
-void Grammar::skip_blanks_and_comments(Pos& p) const {
-  while (true) {
-    skip_white(p);
-    if (p.off >= n_ || s_[p.off] != '#') return;
-    while (p.off < n_ && s_[p.off] != '\n' && s_[p.off] != '\r') ++p.off;
+std::size_t Grammar::line_text_end(std::size_t i) const {
+#if QMK_GRAMMAR_SSE2
+  while (i + 16 <= n_) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
+    const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+    i += 16;
   }
+#endif
+  while (i < n_ && s_[i] != '\n' && s_[i] != '\r') ++i;
+  return i;
+}
+
+void Grammar::skip_blanks_run(Pos& p) const {
+  if (p.off == blank_memo_.from) {
+    p = blank_memo_.end;
+    return;
+  }
+  const std::size_t from = p.off;
+  scan_white(p);
+  const Pos white_end = p;
+  while (p.off < n_ && s_[p.off] == '#') {
+    p.off = line_text_end(p.off);
+    scan_white(p);
+  }
+  blank_memo_ = {from, white_end, p};
 }
 
 void Grammar::advance_to(Pos& p, std::size_t offset) const {
@@ -84,26 +148,27 @@ void Grammar::advance_to(Pos& p, std::size_t offset) const {
 }
 
 bool Grammar::take_word(const Pos& p, std::size_t& end) const {
-  std::size_t i = p.off;
-  while (i < n_) {
-    const auto b = static_cast<unsigned char>(s_[i]);
-    if (b < 128) {
-      if (!kWordAscii[b]) break;
-      ++i;
-    } else {
-      const DecodedChar d = decode_utf8(text_, i);
-      if (!is_word_char(d.code_point)) break;
-      i += d.length;
-    }
+  if (p.off == word_memo_.from) {
+    end = word_memo_.to;
+    return end > p.off;
   }
+  const auto* u = reinterpret_cast<const unsigned char*>(s_);
+  std::size_t i = p.off;
+  while (true) {
+    while (i < n_ && kByteClass[u[i]] == kWordByte) ++i;
+    if (i >= n_ || kByteClass[u[i]] != kHighByte) break;
+    const DecodedChar d = decode_utf8(text_, i);
+    if (!is_word_char(d.code_point)) break;
+    i += d.length;
+  }
+  word_memo_ = {p.off, i};
   end = i;
   return i > p.off;
 }
 
 bool Grammar::parse_comment(const Pos& p, AstNode& out, Pos& rest) const {
   if (p.off >= n_ || s_[p.off] != '#') return false;
-  std::size_t i = p.off + 1;
-  while (i < n_ && s_[i] != '\n' && s_[i] != '\r') ++i;
+  const std::size_t i = line_text_end(p.off + 1);
   auto& c = out.data.emplace<AstNode::Comment>();
   c.text_start = p.off + 1;
   c.text_end = i;

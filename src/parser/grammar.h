@@ -38,8 +38,12 @@ class Grammar {
   bool parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest);
 
   // Consumes space, tab, carriage return and line feed.
-  void skip_white(Pos& p) const;
-  void skip_blanks_and_comments(Pos& p) const;
+  void skip_white(Pos& p) const {
+    if (p.off < n_ && is_white_byte(s_[p.off])) skip_white_run(p);
+  }
+  void skip_blanks_and_comments(Pos& p) const {
+    if (p.off < n_ && (is_white_byte(s_[p.off]) || s_[p.off] == '#')) skip_blanks_run(p);
+  }
 
   // Range reported for a syntax error at `p`: up to 20 characters of its line, at least one column.
   LineColRange error_range(const Pos& p) const;
@@ -57,8 +61,27 @@ class Grammar {
   bool parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest);
   bool parse_block(const Pos& p, std::uint32_t depth, NodeList& children, LineColRange& brace, Pos& rest);
   bool word_char_at(std::size_t off) const;
+  static bool is_white_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  void skip_white_run(Pos& p) const;
+  void scan_white(Pos& p) const;
+  // Offset of the first carriage return or line feed at or after `i` (or the end of the text).
+  std::size_t line_text_end(std::size_t i) const;
+  void skip_blanks_run(Pos& p) const;
+
+  struct BlankMemo {
+    std::size_t from = static_cast<std::size_t>(-1);
+    Pos white_end;  // after the first run of white space
+    Pos end;        // after all white space and comments
+  };
+  struct OffsetMemo {
+    std::size_t from = static_cast<std::size_t>(-1);
+    std::size_t to = 0;
+  };
 
   std::string_view text_;
+  // Last results of the scans that alternatives repeat at the same position.
+  mutable BlankMemo blank_memo_;
+  mutable OffsetMemo word_memo_;
   const char* s_;
   std::size_t n_;
   std::optional<Pos> too_deep_;

@@ -55,13 +55,23 @@ std::size_t skip_comment(std::string_view t, std::size_t i) {
   return nl == std::string_view::npos ? t.size() : nl;
 }
 
+// Byte classes of the repeated-assignment look-ahead.
+enum : std::uint8_t { kBlank = 1, kValueEnd = 2 };
+constexpr std::array<std::uint8_t, 256> make_lookahead_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : std::string_view("\t\n\r ")) t[c] = kBlank | kValueEnd;
+  for (unsigned char c : std::string_view("#,;={}")) t[c] = kValueEnd;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kLookahead = make_lookahead_classes();
+
 // Skips white space (line feeds included) and comments.
 std::size_t skip_blank(std::string_view t, std::size_t i) {
+  const auto* u = reinterpret_cast<const unsigned char*>(t.data());
   while (i < t.size()) {
-    const char c = t[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    if ((kLookahead[u[i]] & kBlank) != 0) {
       ++i;
-    } else if (c == '#') {
+    } else if (u[i] == '#') {
       i = skip_comment(t, i);
     } else {
       break;
@@ -80,14 +90,7 @@ bool is_plain_assign(std::string_view t, std::size_t i) {
   return true;
 }
 
-bool ends_value_run(char c) {
-  switch (c) {
-    case '\t': case '\n': case '\r': case ' ': case '#': case ',': case ';': case '=': case '{': case '}':
-      return true;
-    default:
-      return false;
-  }
-}
+bool ends_value_run(char c) { return (kLookahead[static_cast<unsigned char>(c)] & kValueEnd) != 0; }
 
 // Line and column of offsets visited in increasing order.
 class LineCursor {

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 5> kCountryOwnershipKeys = {
 
 const HOI4Entity* find_exact(const AllDataV2& data, std::string_view key) {
   for (const EntityMap* map : {&data.triggers, &data.effects, &data.modifiers}) {
-    if (auto it = map->find(key); it != map->end()) return &it->second;
+    if (auto it = map->find(absl::string_view(key.data(), key.size())); it != map->end()) return &it->second;
   }
   return nullptr;
 }

@@ -143,13 +143,13 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, c
   }
   if (global) return;
   bool report = false;
-  auto it = definitions_.find(name);
+  auto it = definitions_.find(absl::string_view(name.data(), name.size()));
   if (it != definitions_.end() && it->second.temp) {
     report = true;
   } else if (it != definitions_.end() && variable_scope_reachable(it->second.scope, current)) {
     return;
   } else {
-    report = !variable_index_.contains(name);
+    report = !variable_index_.contains(absl::string_view(name.data(), name.size()));
   }
   if (!report) return;
   std::string message = std::string(label_of(*op)) + " '" + std::string(name) +

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string_view>
 
-#include "index/shared_str.h"
 #include "parser/ast.h"
 
 namespace qmk {
@@ -16,8 +15,5 @@ struct SymbolIndex;
 // contributed is replaced from `text`.
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
                                const std::shared_ptr<const ParsedFile>& tree);
-
-// The key form of a path in the index's file sets: every "\" turned into "/".
-SharedStr normalize_path_key(std::string_view path);
 
 }  // namespace qmk

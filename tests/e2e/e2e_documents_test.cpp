@@ -36,7 +36,7 @@ class DocumentSession {
                    {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", ++version_}, {"text", text}}}});
   }
   void change(const std::string& uri, const std::string& text) {
-    server_.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version_}},
+    server_.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version_}}},
                                               {"contentChanges", json::array({{{"text", text}}})}});
   }
   void save(const std::string& uri) { server_.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}}); }

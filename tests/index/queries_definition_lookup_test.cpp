@@ -24,15 +24,51 @@ std::vector<K> kinds_of(const std::vector<DefinitionLocation>& found) {
 // lookup order, with the modifier's localisation key before the name's own.
 TEST(FindDefinitionsTest, LookupOrderOverAllKinds) {
   const std::vector<K> order = {
-      K::LeaderAbility, K::AceModifier,    K::Achievement,    K::AiArea,        K::AiStrategyPlan,
-      K::Building,      K::Character,      K::NationalFocus,  K::Idea,          K::Portrait,
-      K::Resource,      K::Sprite,         K::StateCategory,  K::Terrain,       K::UnitType,
-      K::Technology,    K::BalanceOfPower, K::Decision,       K::TextColour,    K::ScriptedTrigger,
-      K::ScriptedEffect, K::ScriptedLocalisation, K::Ideology, K::SubIdeology,  K::Trait,
-      K::Event,         K::Variable,       K::EventTarget,    K::CustomModifier, K::MusicAsset,
-      K::MusicStation,  K::Song,           K::Sound,          K::SoundEffect,   K::SoundFalloff,
-      K::SoundCategory, K::AdjacencyRule,  K::StrategicRegion, K::CountryTag,   K::DivisionTemplate,
-      K::Fleet,         K::EventNamespace, K::TechnologyCategory, K::ModifierLocalisationKey, K::LocalisationKey,
+      K::LeaderAbility,
+      K::AceModifier,
+      K::Achievement,
+      K::AiArea,
+      K::AiStrategyPlan,
+      K::Building,
+      K::Character,
+      K::NationalFocus,
+      K::Idea,
+      K::Portrait,
+      K::Resource,
+      K::Sprite,
+      K::StateCategory,
+      K::Terrain,
+      K::UnitType,
+      K::Technology,
+      K::BalanceOfPower,
+      K::Decision,
+      K::TextColour,
+      K::ScriptedTrigger,
+      K::ScriptedEffect,
+      K::ScriptedLocalisation,
+      K::Ideology,
+      K::SubIdeology,
+      K::Trait,
+      K::Event,
+      K::Variable,
+      K::EventTarget,
+      K::CustomModifier,
+      K::MusicAsset,
+      K::MusicStation,
+      K::Song,
+      K::Sound,
+      K::SoundEffect,
+      K::SoundFalloff,
+      K::SoundCategory,
+      K::AdjacencyRule,
+      K::StrategicRegion,
+      K::CountryTag,
+      K::DivisionTemplate,
+      K::Fleet,
+      K::EventNamespace,
+      K::TechnologyCategory,
+      K::ModifierLocalisationKey,
+      K::LocalisationKey,
   };
   ASSERT_EQ(order.size(), 45u);
   IndexFixture fx;
@@ -93,9 +129,9 @@ TEST(FindDefinitionsTest, NumericNamesTryStrategicRegions) {
     std::optional<std::uint32_t> region;
   };
   const Case cases[] = {
-      {"12", 12},      {"+12", 12},          {"0012", 12}, {"4294967295", 4294967295u},
-      {"-12", {}},     {"12a", {}},          {"", {}},     {"4294967296", {}},
-      {"+", {}},       {"-", {}},            {"++12", {}}, {" 12", {}},
+      {"12", 12},  {"+12", 12}, {"0012", 12}, {"4294967295", 4294967295u},
+      {"-12", {}}, {"12a", {}}, {"", {}},     {"4294967296", {}},
+      {"+", {}},   {"-", {}},   {"++12", {}}, {" 12", {}},
   };
   IndexFixture fx;
   fx.add(K::StrategicRegion, "12", "/map/r12.txt").add(K::StrategicRegion, "4294967295", "/map/rmax.txt");

@@ -40,8 +40,7 @@ TEST(RangeContainsTest, BothEndsInclusive) {
       {multi, 2, 3, false}, {multi, 3, 0, true},  {multi, 4, 99, true}, {multi, 5, 0, true},
       {multi, 5, 3, true},  {multi, 5, 4, false}, {multi, 6, 0, false}, {multi, 1, 50, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(range_contains(c.range, c.line, c.col), c.inside) << c.line << ":" << c.col;
+  for (const auto& c : cases) EXPECT_EQ(range_contains(c.range, c.line, c.col), c.inside) << c.line << ":" << c.col;
 }
 
 TEST(SymbolAtPositionTest, EndOfRangeAndBeyond) {
@@ -76,16 +75,46 @@ TEST(SymbolAtPositionTest, OnlyTheTwentyTwoKinds) {
     bool found;
   };
   const Case cases[] = {
-      {K::LeaderAbility, true}, {K::AceModifier, true},     {K::Achievement, true},     {K::AiArea, true},
-      {K::AiStrategyPlan, true}, {K::Building, true},       {K::Character, true},       {K::NationalFocus, true},
-      {K::Idea, true},          {K::Portrait, true},        {K::Resource, true},        {K::Sprite, true},
-      {K::StateCategory, true}, {K::Terrain, true},         {K::UnitType, true},        {K::Technology, true},
-      {K::BalanceOfPower, true}, {K::Decision, true},       {K::TextColour, true},      {K::Event, true},
-      {K::TechnologyCategory, true}, {K::Variable, true},   {K::ScriptedTrigger, false}, {K::ScriptedEffect, false},
-      {K::LocalisationKey, false}, {K::CountryTag, false},  {K::Ideology, false},       {K::SubIdeology, false},
-      {K::Trait, false},        {K::ScriptedLocalisation, false}, {K::CustomModifier, false}, {K::MusicAsset, false},
-      {K::Song, false},         {K::Sound, false},          {K::EventNamespace, false}, {K::DivisionTemplate, false},
-      {K::Fleet, false},        {K::AdjacencyRule, false},  {K::EventTarget, false},    {K::StrategicRegion, false},
+      {K::LeaderAbility, true},
+      {K::AceModifier, true},
+      {K::Achievement, true},
+      {K::AiArea, true},
+      {K::AiStrategyPlan, true},
+      {K::Building, true},
+      {K::Character, true},
+      {K::NationalFocus, true},
+      {K::Idea, true},
+      {K::Portrait, true},
+      {K::Resource, true},
+      {K::Sprite, true},
+      {K::StateCategory, true},
+      {K::Terrain, true},
+      {K::UnitType, true},
+      {K::Technology, true},
+      {K::BalanceOfPower, true},
+      {K::Decision, true},
+      {K::TextColour, true},
+      {K::Event, true},
+      {K::TechnologyCategory, true},
+      {K::Variable, true},
+      {K::ScriptedTrigger, false},
+      {K::ScriptedEffect, false},
+      {K::LocalisationKey, false},
+      {K::CountryTag, false},
+      {K::Ideology, false},
+      {K::SubIdeology, false},
+      {K::Trait, false},
+      {K::ScriptedLocalisation, false},
+      {K::CustomModifier, false},
+      {K::MusicAsset, false},
+      {K::Song, false},
+      {K::Sound, false},
+      {K::EventNamespace, false},
+      {K::DivisionTemplate, false},
+      {K::Fleet, false},
+      {K::AdjacencyRule, false},
+      {K::EventTarget, false},
+      {K::StrategicRegion, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(index_kind_code(c.kind)));
@@ -189,9 +218,8 @@ TEST(FindKeyIgnoreCaseTest, UnitTypes) {
     std::optional<std::string> stored;
   };
   const Case cases[] = {
-      {"INFANTRY", "infantry"}, {"Infantry", "infantry"}, {"infantry", "infantry"},
-      {"light_armor", "Light_Armor"}, {"tank_x", std::nullopt}, {"infantr", std::nullopt},
-      {"", std::nullopt}, {"\xC3\x89infantry", std::nullopt},
+      {"INFANTRY", "infantry"}, {"Infantry", "infantry"},  {"infantry", "infantry"}, {"light_armor", "Light_Armor"},
+      {"tank_x", std::nullopt}, {"infantr", std::nullopt}, {"", std::nullopt},       {"\xC3\x89infantry", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(find_key_ignore_case(fx.index().unit_types, c.asked), c.stored) << c.asked;
 }

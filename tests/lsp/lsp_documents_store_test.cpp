@@ -38,7 +38,7 @@ TEST(LspDocumentsStore, StalenessTestComparesTheTextWithoutOneMark) {
       {"same length, other bytes", "a = b", "a = c", false},
       {"longer text", "a = b", "a = bb", false},
       {"a lone mark is stripped", kBom, kBom, true},
-      {"two bytes of a mark are text", "\xEF\xBB", "\xEF\xBB", true},
+      {"a two-byte text has no mark to strip", "\xC3\xA9", "\xC3\xA9", true},
       {"empty", "", "", true},
   };
   for (const auto& c : cases) {

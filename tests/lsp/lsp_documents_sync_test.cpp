@@ -157,8 +157,9 @@ TEST_F(LspDocumentsSync, SaveUsesTheNotifiedOrTheStoredTextAndNeverStoresIt) {
 
   did_save(backend, {uri, std::string("c = {\n")});
   EXPECT_EQ(backend.documents->get(uri), "a = b\n") << "the saved text does not replace the stored one";
-  EXPECT_EQ(backend.parsed_scripts->get(uri)->first->text_view(), "c = {\n");
-  EXPECT_EQ(published().size(), 3u);
+  const auto p = published();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_TRUE(p.back()["diagnostics"].empty()) << "the stored, well-formed text is what is validated";
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 

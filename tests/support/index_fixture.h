@@ -23,48 +23,90 @@ template <class F>
 decltype(auto) visit_layered_map(SymbolIndex& ix, IndexKind kind, F&& f) {
   using K = IndexKind;
   switch (kind) {
-    case K::ScriptedTrigger: return f(ix.scripted_triggers);
-    case K::ScriptedEffect: return f(ix.scripted_effects);
-    case K::ScriptedLocalisation: return f(ix.scripted_localisation);
-    case K::Ideology: return f(ix.ideologies);
-    case K::SubIdeology: return f(ix.sub_ideologies);
-    case K::Trait: return f(ix.traits);
-    case K::Sprite: return f(ix.sprites);
-    case K::Idea: return f(ix.ideas);
-    case K::Character: return f(ix.characters);
-    case K::Event: return f(ix.events);
-    case K::NationalFocus: return f(ix.national_focuses);
-    case K::LeaderAbility: return f(ix.leader_abilities);
-    case K::AceModifier: return f(ix.ace_modifiers);
-    case K::Achievement: return f(ix.achievements);
-    case K::AiArea: return f(ix.ai_areas);
-    case K::CustomModifier: return f(ix.custom_modifiers);
-    case K::MusicAsset: return f(ix.music_assets);
-    case K::MusicStation: return f(ix.music_stations);
-    case K::Song: return f(ix.songs);
-    case K::Sound: return f(ix.sounds);
-    case K::SoundEffect: return f(ix.sound_effects);
-    case K::SoundFalloff: return f(ix.sound_falloffs);
-    case K::SoundCategory: return f(ix.sound_categories);
-    case K::AdjacencyRule: return f(ix.adjacency_rules);
-    case K::BalanceOfPower: return f(ix.balance_of_power);
-    case K::EventNamespace: return f(ix.event_namespaces);
-    case K::Terrain: return f(ix.terrain);
-    case K::Portrait: return f(ix.portraits);
-    case K::Building: return f(ix.buildings);
-    case K::AiStrategyPlan: return f(ix.ai_strategy_plans);
-    case K::LocalisationKey: return f(ix.localisation_keys);
-    case K::CountryTag: return f(ix.country_tags);
-    case K::TextColour: return f(ix.text_colours);
-    case K::Decision: return f(ix.decisions);
-    case K::Resource: return f(ix.resources);
-    case K::StateCategory: return f(ix.state_categories);
-    case K::DivisionTemplate: return f(ix.division_templates);
-    case K::Fleet: return f(ix.fleets);
-    case K::UnitType: return f(ix.unit_types);
-    case K::Technology: return f(ix.technologies);
-    case K::TechnologyCategory: return f(ix.technology_categories);
-    default: break;
+    case K::ScriptedTrigger:
+      return f(ix.scripted_triggers);
+    case K::ScriptedEffect:
+      return f(ix.scripted_effects);
+    case K::ScriptedLocalisation:
+      return f(ix.scripted_localisation);
+    case K::Ideology:
+      return f(ix.ideologies);
+    case K::SubIdeology:
+      return f(ix.sub_ideologies);
+    case K::Trait:
+      return f(ix.traits);
+    case K::Sprite:
+      return f(ix.sprites);
+    case K::Idea:
+      return f(ix.ideas);
+    case K::Character:
+      return f(ix.characters);
+    case K::Event:
+      return f(ix.events);
+    case K::NationalFocus:
+      return f(ix.national_focuses);
+    case K::LeaderAbility:
+      return f(ix.leader_abilities);
+    case K::AceModifier:
+      return f(ix.ace_modifiers);
+    case K::Achievement:
+      return f(ix.achievements);
+    case K::AiArea:
+      return f(ix.ai_areas);
+    case K::CustomModifier:
+      return f(ix.custom_modifiers);
+    case K::MusicAsset:
+      return f(ix.music_assets);
+    case K::MusicStation:
+      return f(ix.music_stations);
+    case K::Song:
+      return f(ix.songs);
+    case K::Sound:
+      return f(ix.sounds);
+    case K::SoundEffect:
+      return f(ix.sound_effects);
+    case K::SoundFalloff:
+      return f(ix.sound_falloffs);
+    case K::SoundCategory:
+      return f(ix.sound_categories);
+    case K::AdjacencyRule:
+      return f(ix.adjacency_rules);
+    case K::BalanceOfPower:
+      return f(ix.balance_of_power);
+    case K::EventNamespace:
+      return f(ix.event_namespaces);
+    case K::Terrain:
+      return f(ix.terrain);
+    case K::Portrait:
+      return f(ix.portraits);
+    case K::Building:
+      return f(ix.buildings);
+    case K::AiStrategyPlan:
+      return f(ix.ai_strategy_plans);
+    case K::LocalisationKey:
+      return f(ix.localisation_keys);
+    case K::CountryTag:
+      return f(ix.country_tags);
+    case K::TextColour:
+      return f(ix.text_colours);
+    case K::Decision:
+      return f(ix.decisions);
+    case K::Resource:
+      return f(ix.resources);
+    case K::StateCategory:
+      return f(ix.state_categories);
+    case K::DivisionTemplate:
+      return f(ix.division_templates);
+    case K::Fleet:
+      return f(ix.fleets);
+    case K::UnitType:
+      return f(ix.unit_types);
+    case K::Technology:
+      return f(ix.technologies);
+    case K::TechnologyCategory:
+      return f(ix.technology_categories);
+    default:
+      break;
   }
   throw std::invalid_argument("no layered map for kind " + std::to_string(index_kind_code(kind)));
 }
@@ -90,12 +132,23 @@ class IndexFixture {
   IndexFixture& add(IndexKind kind, std::string_view name, std::string_view file, LineColRange range, Edit&& edit) {
     SymbolIndex& ix = *index_;
     switch (kind) {
-      case IndexKind::Variable: append(ix.variable_occurrences, name, file, range, edit); return *this;
-      case IndexKind::EventTarget: append(ix.event_targets, name, file, range, edit); return *this;
-      case IndexKind::StrategicRegion: put(ix.strategic_regions, name, file, range, edit); return *this;
-      case IndexKind::Province: put(ix.provinces, name, file, range, edit); return *this;
-      case IndexKind::State: put(ix.states, name, file, range, edit); return *this;
-      default: break;
+      case IndexKind::Variable:
+        append(ix.variable_occurrences, name, file, range, edit);
+        return *this;
+      case IndexKind::EventTarget:
+        append(ix.event_targets, name, file, range, edit);
+        return *this;
+      case IndexKind::StrategicRegion:
+        put(ix.strategic_regions, name, file, range, edit);
+        return *this;
+      case IndexKind::Province:
+        put(ix.provinces, name, file, range, edit);
+        return *this;
+      case IndexKind::State:
+        put(ix.states, name, file, range, edit);
+        return *this;
+      default:
+        break;
     }
     visit_layered_map(ix, kind, [&](auto& map) { push(map, name, file, range, edit); });
     return *this;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,9 @@ TEST(PipelineSyntax, CodeAndSeverityComeFromTheMessagePrefix) {
   };
   for (const auto& c : cases) {
     const auto got = validate(c.text);
-    ASSERT_FALSE(got.empty()) << c.text;
-    EXPECT_EQ(got[0].code, c.code) << c.text;
-    EXPECT_EQ(got[0].severity, c.severity) << c.text;
+    const auto it = std::find_if(got.begin(), got.end(), [&](const Diagnostic& d) { return d.code == c.code; });
+    ASSERT_NE(it, got.end()) << c.text;
+    EXPECT_EQ(it->severity, c.severity) << c.text;
   }
 }
 

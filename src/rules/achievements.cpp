@@ -1,0 +1,34 @@
+#include "rules/achievements.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "data/ascii_case.h"
+#include "rules/rule_report.h"
+
+namespace qmk {
+
+void AchievementLocRule::check_document(const NodeList& items, const RuleContext& context,
+                                        std::vector<Diagnostic>& diagnostics) {
+  for (const AstNode& item : items) {
+    const AstStatement* node = item.statement();
+    if (!node) continue;
+    const std::string_view key = rule_key(context, *node);
+    const std::string lower = ascii_lower(key);
+    if (lower != "custom_achievement" && lower != "custom_ribbon") continue;
+    if (context.localisation_keys.empty()) return;
+    for (std::string_view suffix : {"_NAME", "_DESC"}) {
+      const std::string loc_key = std::string(key) + std::string(suffix);
+      if (context.localisation_keys.contains(loc_key)) continue;
+      report(diagnostics, context, node->key_range, DiagnosticSeverity::Warning, "QMK3001",
+             fmt::format("Achievement '{}' is missing localization key: '{}'", key, loc_key));
+    }
+  }
+}
+
+std::unique_ptr<StatelessRule> make_achievement_loc_rule(const RuleSetup&) {
+  return std::make_unique<AchievementLocRule>();
+}
+
+}  // namespace qmk

@@ -1,0 +1,55 @@
+#include "rules/character_assets.h"
+
+#include <fmt/format.h>
+
+#include "data/ascii_case.h"
+#include "rules/rule_report.h"
+
+namespace qmk {
+
+void AceModifierRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                                 std::vector<Diagnostic>& diagnostics) {
+  const std::string lower = ascii_lower(rule_key(context, node));
+  if (lower == "add_ace" && (node.value.block() || node.value.tagged_block())) {
+    in_add_ace_ = true;
+    return;
+  }
+  if (lower != "type" || !in_add_ace_) return;
+  const auto text = value_text(node.value, context.text);
+  if (!text || context.ace_modifiers.contains(*text)) return;
+  report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK3020",
+         fmt::format("'{}' is not a known ace modifier tag. Must match a tag defined in common/aces/*.txt", *text));
+}
+
+void AceModifierRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                                std::vector<Diagnostic>&) {
+  if (equals_ignore_ascii_case(rule_key(context, node), "add_ace")) in_add_ace_ = false;
+}
+
+void PortraitSpriteRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                                    std::vector<Diagnostic>& diagnostics) {
+  if (equals_ignore_ascii_case(rule_key(context, node), "portraits")) {
+    if (node.value.block()) ++portraits_depth_;
+    return;
+  }
+  if (portraits_depth_ == 0) return;
+  const auto text = value_text(node.value, context.text);
+  if (!text || !text->starts_with("GFX_") || context.sprites.contains(*text)) return;
+  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK4001",
+         fmt::format("Unknown portrait sprite '{}' \xE2\x80\x94 not found in any .gfx sprite definition", *text));
+}
+
+void PortraitSpriteRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                                   std::vector<Diagnostic>&) {
+  if (equals_ignore_ascii_case(rule_key(context, node), "portraits") && node.value.block() && portraits_depth_ > 0)
+    --portraits_depth_;
+}
+
+std::unique_ptr<StatefulRule> make_ace_modifier_rule(const RuleSetup&) {
+  return std::make_unique<AceModifierRule>();
+}
+std::unique_ptr<StatefulRule> make_portrait_sprite_rule(const RuleSetup&) {
+  return std::make_unique<PortraitSpriteRule>();
+}
+
+}  // namespace qmk

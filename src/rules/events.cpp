@@ -1,0 +1,327 @@
+#include "rules/events.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "data/ascii_case.h"
+#include "rules/rule_paths.h"
+#include "rules/rule_report.h"
+#include "utils/paths.h"
+#include "utils/unicode.h"
+#include "utils/uri.h"
+#include "utils/utf8.h"
+
+namespace qmk {
+namespace {
+
+bool is_plain_block(const AstValue& value) { return value.block() != nullptr; }
+
+// The first direct "id" child with a text value.
+std::optional<std::string_view> block_id(const AstValue& value, std::string_view text) {
+  const NodeList* children = value.children();
+  if (!children) return std::nullopt;
+  for (const AstNode& child : *children) {
+    const AstStatement* s = child.statement();
+    if (!s || checked_slice(text, s->key_start, s->key_end) != "id") continue;
+    if (auto id = value_text(s->value, text)) return id;
+  }
+  return std::nullopt;
+}
+
+// The id an event key names: its text value, or the "id" of its block.
+std::optional<std::string_view> event_target(const AstValue& value, std::string_view text) {
+  if (auto t = value_text(value, text)) return t;
+  if (value.block()) return block_id(value, text);
+  return std::nullopt;
+}
+
+bool is_ai_yes(const AstValue& value, std::string_view text) {
+  if (const AstBool* b = value.boolean()) return b->value;
+  const auto t = value_text(value, text);
+  return t && equals_ignore_ascii_case(*t, "yes");
+}
+
+// Whether an "ai_chance" block gives the AI a weight of exactly zero.
+bool ai_chance_is_zero(const NodeList& items, std::string_view text) {
+  std::optional<double> add, base, factor;
+  bool modifier = false;
+  for (const AstNode& item : items) {
+    if (item.comment()) continue;
+    const AstStatement* s = item.statement();
+    if (!s) return false;
+    const std::string key = ascii_lower(checked_slice(text, s->key_start, s->key_end));
+    if (key == "modifier") {
+      modifier = true;
+      continue;
+    }
+    std::optional<double>* slot = key == "add" ? &add : key == "base" ? &base : key == "factor" ? &factor : nullptr;
+    if (!slot) return false;
+    const std::optional<double> number = value_as_f64(s->value, text);
+    if (!number) return false;
+    *slot = number;
+  }
+  return !modifier && (!add || *add == 0) && ((factor && *factor == 0) || (base && *base == 0));
+}
+
+// Lower-cased text of a path with "/" separators and no leading "/".
+std::string comparison_form(std::string_view path) {
+  std::string form = to_lower_full(utf8_lossy(path));
+  for (char& c : form)
+    if (c == '\\') c = '/';
+  const std::size_t start = form.find_first_not_of('/');
+  return start == std::string::npos ? std::string() : form.substr(start);
+}
+
+// `prefix` (comparison form) starts `path` and ends at a component boundary.
+bool path_starts_with(std::string_view path, std::string_view prefix) {
+  const std::string form = comparison_form(path);
+  if (!std::string_view(form).starts_with(prefix)) return false;
+  return form.size() == prefix.size() || prefix.empty() || prefix.back() == '/' || form[prefix.size()] == '/';
+}
+
+std::optional<std::string> lower_file_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
+  return to_lower_full(name);
+}
+
+}  // namespace
+
+bool is_event_type_key(std::string_view key) {
+  return key == "news_event" || key == "state_event" || key == "country_event" || key == "unit_leader_event" ||
+         key == "operative_leader_event";
+}
+
+std::optional<EventIdParts> event_id_namespace(std::string_view id) {
+  const std::size_t dot = id.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return EventIdParts{id.substr(0, dot), id.substr(dot + 1)};
+}
+
+std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
+  if (suffix.starts_with('+')) suffix.remove_prefix(1);
+  if (suffix.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), value);
+  if (error != std::errc() || end != suffix.data() + suffix.size()) return std::nullopt;
+  return value;
+}
+
+bool block_checks_is_ai_deep(const NodeList& items, std::string_view text) {
+  for (const AstNode& item : items) {
+    const AstStatement* s = item.statement();
+    if (!s) continue;
+    const std::string key = ascii_lower(checked_slice(text, s->key_start, s->key_end));
+    if ((key == "and" || key == "limit") && s->value.block()) {
+      if (block_checks_is_ai_deep(s->value.block()->children, text)) return true;
+    } else if (key == "is_ai" && is_ai_yes(s->value, text)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void EventRule::check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
+                         std::vector<Diagnostic>& diagnostics) const {
+  const std::optional<EventIdParts> parts = event_id_namespace(id);
+  if (!parts || parts->namespace_part.empty() || parts->suffix.empty()) return;
+  const std::optional<std::uint64_t> number = event_id_number(parts->suffix);
+  if (!number) {
+    report(diagnostics, context, range, DiagnosticSeverity::Warning, "QMK3009", "Event ID '" + std::string(id) + "' has non-integer suffix '" + std::string(parts->suffix) +
+                  "'. Event IDs must be in the format <namespace>.<integer> (e.g. 'my_event.123'). Non-integer IDs "
+                  "cause duplicate internal event IDs (all become ID 0).");
+    return;
+  }
+  if (*number > 99999) {
+    report(diagnostics, context, range, DiagnosticSeverity::Warning, "QMK3010", "Event ID '" + std::string(id) + "' uses numeric ID " + std::to_string(*number) +
+                  ", which is >= 100000. This encroaches on other namespace's internal ID range and may cause "
+                  "duplicate ID conflicts.");
+  }
+  check_namespace_order(id, parts->namespace_part, range, context, diagnostics);
+}
+
+void EventRule::check_namespace_order(std::string_view id, std::string_view ns, const LineColRange& range,
+                                      const RuleContext& context, std::vector<Diagnostic>& diagnostics) const {
+  if (ns.find_first_not_of("0123456789") == std::string_view::npos) return;
+  const std::string lower_ns = ascii_lower(ns);
+  if (declared_namespaces_.contains(lower_ns)) return;
+  std::optional<DefinitionRecord> entry = context.event_namespaces.current(ns);
+  if (!entry) entry = context.event_namespaces.current(lower_ns);
+  const std::string id_text(id);
+  const std::string ns_text(ns);
+  if (!entry) {
+    report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text +
+                  "' which has not been declared. The event will not be registered by the game (log error: "
+                  "'Malformed token: " +
+                  id_text + "'). Add 'add_namespace = " + ns_text + "' before any events using this namespace.");
+    return;
+  }
+  if (!document_in_folder(context.uri, context.roots, "events", false)) return;
+  const std::optional<std::string> document_path = uri_to_path(context.uri).path;
+  if (!document_path) return;
+  const std::optional<std::string> document_name = lower_file_name(*document_path);
+  const std::string_view defining_file = entry->file.view();
+  const std::optional<std::string> defining_name = lower_file_name(defining_file);
+
+  if (context.game_path) {
+    const std::string game = comparison_form(*context.game_path);
+    const bool declared_in_game = path_starts_with(defining_file, game);
+    const bool in_game = path_starts_with(*document_path, game);
+    if (declared_in_game && !in_game) return;
+    if (in_game && !declared_in_game) {
+      report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text + "' declared in mod file '" +
+                    defining_name.value_or("other file") +
+                    "', but this file is from the base game. Vanilla/DLC files load BEFORE mod files, so this "
+                    "namespace is not available here. Use a namespace already declared in the base game instead.");
+      return;
+    }
+  }
+  if (!document_name || !defining_name) return;
+  if (*document_name == *defining_name) {
+    report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text +
+                  "' which is declared LATER in this file. Move 'add_namespace = " + ns_text +
+                  "' BEFORE this event definition. The game registers namespaces sequentially as it reads the file.");
+  } else if (*defining_name > *document_name) {
+    report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text + "' which is declared in '" + *defining_name +
+                  "'. That file loads AFTER this one (ASCII filename order), so the namespace is not yet registered. "
+                  "Either move the 'add_namespace' declaration to a file that loads before this one, or add a "
+                  "declaration here before the event.");
+  }
+}
+
+void EventRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                           std::vector<Diagnostic>& diagnostics) {
+  const std::string_view key = rule_key(context, node);
+  if (key == "add_namespace") {
+    if (auto ns = value_text(node.value, context.text)) declared_namespaces_.insert(ascii_lower(*ns));
+  }
+  const bool event_key = is_event_type_key(key);
+  if (!options_.empty() && event_key) {
+    const auto target = event_target(node.value, context.text);
+    if (target && !context.events.contains(*target)) {
+      report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK3022", "Event reference '" + std::string(*target) +
+                    "' does not match any defined event in the workspace.");
+    }
+  }
+  if (event_key && is_plain_block(node.value)) {
+    EventFrame frame;
+    frame.key_range = node.key_range;
+    if (!events_.empty()) {
+      frame.not_definition = true;
+    } else {
+      if (auto id = block_id(node.value, context.text)) check_id(*id, node.value_range, context, diagnostics);
+      frame.not_definition = !document_in_folder(context.uri, context.roots, "events", false);
+    }
+    events_.push_back(std::move(frame));
+    ++open_events_;
+    return;
+  }
+  if (events_.empty()) return;
+  const std::string lower = ascii_lower(key);
+  if (options_.empty()) {
+    EventFrame& event = events_.back();
+    if (lower == "id") {
+      if (auto id = value_text(node.value, context.text)) {
+        event.id = std::string(*id);
+        event.id_range = node.value_range;
+      }
+    } else if (lower == "desc" || lower == "title") {
+      const bool is_title = lower == "title";
+      (is_title ? event.has_title : event.has_desc) = true;
+      (is_title ? event.title_key_range : event.desc_key_range) = node.key_range;
+      if (const AstScalar* scalar = node.value.scalar())
+        (is_title ? event.title : event.desc) = std::string(checked_slice(context.text, scalar->start, scalar->end));
+    } else if (lower == "hidden") {
+      if (const AstBool* b = node.value.boolean())
+        event.hidden = b->value;
+      else
+        event.hidden = value_text(node.value, context.text) == std::optional<std::string_view>("yes");
+    } else if (lower == "picture") {
+      event.picture_key_range = node.key_range;
+      const auto picture = value_text(node.value, context.text);
+      if (picture && picture->size() >= 4 && picture->starts_with("GFX_")) event.picture = std::string(*picture);
+    }
+    if (lower == "option" && is_plain_block(node.value)) {
+      ++event.options;
+      bool ai_only = false;
+      for (const AstNode& child : node.value.block()->children) {
+        const AstStatement* s = child.statement();
+        if (!s || rule_key(context, *s) != "trigger") continue;
+        ai_only = s->value.block() && block_checks_is_ai_deep(s->value.block()->children, context.text);
+        break;
+      }
+      options_.push_back(OptionFrame{.range = node.key_range, .ai_only = ai_only});
+    }
+    return;
+  }
+  OptionFrame& option = options_.back();
+  if (lower == "name") {
+    option.has_name = true;
+  } else if (lower == "ai_chance" && is_plain_block(node.value)) {
+    option.has_ai_chance = true;
+    option.ai_chance_zero = ai_chance_is_zero(node.value.block()->children, context.text);
+  }
+}
+
+void EventRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                          std::vector<Diagnostic>& diagnostics) {
+  const std::string_view key = rule_key(context, node);
+  if (!options_.empty() && is_plain_block(node.value) && equals_ignore_ascii_case(key, "option")) {
+    const OptionFrame option = options_.back();
+    options_.pop_back();
+    if (!events_.empty() && !option.ai_only) {
+      EventFrame& event = events_.back();
+      if (!(option.has_ai_chance && option.ai_chance_zero)) ++event.choosable_options;
+      if (!option.has_ai_chance) {
+        ++event.unweighted_options;
+        event.last_unweighted_option = option.range;
+      }
+    }
+    if (!option.has_name) {
+      report(diagnostics, context, option.range, DiagnosticSeverity::Warning, "QMK3013", "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
+    }
+    return;
+  }
+  if (events_.empty() || !is_event_type_key(key) || !is_plain_block(node.value)) return;
+  const EventFrame event = std::move(events_.back());
+  events_.pop_back();
+  --open_events_;
+  if (!event.not_definition) finish_event(event, context, diagnostics);
+}
+
+void EventRule::finish_event(const EventFrame& event, const RuleContext& context,
+                             std::vector<Diagnostic>& diagnostics) {
+  if (!event.hidden && !event.has_title && !event.has_desc) {
+    report(diagnostics, context, event.key_range, DiagnosticSeverity::Warning, "QMK3016", "Event is missing both 'title' and 'desc'. A non-hidden event requires at least one of them to display "
+              "anything to the player.");
+  }
+  if (!context.localisation_keys.empty()) {
+    if (event.title && !context.localisation_keys.contains(*event.title)) {
+      report(diagnostics, context, event.title_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3018", "Event title localization key '" + *event.title + "' not found in any localization file.");
+    }
+    if (event.desc && !context.localisation_keys.contains(*event.desc)) {
+      report(diagnostics, context, event.desc_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3019", "Event description localization key '" + *event.desc + "' not found in any localization file.");
+    }
+  }
+  if (event.picture && !context.sprites.contains(*event.picture)) {
+    report(diagnostics, context, event.picture_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3020", "Event picture sprite '" + *event.picture + "' not found. Define it in an interface/*.gfx file.");
+  }
+  if (event.choosable_options >= 2 && event.options >= 2 && event.unweighted_options >= 1) {
+    report(diagnostics, context, event.last_unweighted_option.value_or(event.key_range), DiagnosticSeverity::Information, "QMK3017", std::to_string(event.unweighted_options) + " of " + std::to_string(event.options) +
+                  " option(s) are missing an 'ai_chance' block. The AI may not choose optimally without explicit "
+                  "weights.");
+  }
+  if (event.id) {
+    const auto [it, inserted] = seen_ids_.try_emplace(ascii_lower(*event.id), event.key_range);
+    if (!inserted) {
+      report(diagnostics, context, event.id_range.value_or(event.key_range), DiagnosticSeverity::Error, "QMK3011", "Duplicate event ID '" + *event.id +
+                    "' defined more than once in this file. HOI4 loads only one event per ID; the other definition "
+                    "will never fire. Rename one of them.");
+    }
+  }
+}
+
+std::unique_ptr<StatefulRule> make_event_rule(const RuleSetup&) { return std::make_unique<EventRule>(); }
+
+}  // namespace qmk

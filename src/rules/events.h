@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "rules/rule.h"
+
+namespace qmk {
+
+// One of the five event keys ("country_event", "news_event", ...), exact.
+bool is_event_type_key(std::string_view key);
+
+// An event id split at its first "." (namespace, suffix); none without a ".".
+struct EventIdParts {
+  std::string_view namespace_part;
+  std::string_view suffix;
+};
+std::optional<EventIdParts> event_id_namespace(std::string_view id);
+
+// The suffix as a number: an optional "+" and decimal digits that fit 64 bits.
+std::optional<std::uint64_t> event_id_number(std::string_view suffix);
+
+// Whether an option's trigger block holds is_ai = yes, directly or inside
+// and/limit blocks (keys and values ASCII case-insensitive).
+bool block_checks_is_ai_deep(const NodeList& items, std::string_view text);
+
+// Event ids, namespaces and references, and the contents of event definitions
+// (QMK3008-QMK3011, QMK3013, QMK3016-QMK3020, QMK3022).
+class EventRule final : public StatefulRule {
+ public:
+  void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+                  std::vector<Diagnostic>& diagnostics) override;
+  void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+                 std::vector<Diagnostic>& diagnostics) override;
+
+ private:
+  struct EventFrame {
+    std::optional<std::string> title;
+    std::optional<std::string> desc;
+    std::optional<std::string> picture;
+    std::optional<std::string> id;
+    LineColRange key_range;
+    std::optional<LineColRange> last_unweighted_option;
+    std::optional<LineColRange> title_key_range;
+    std::optional<LineColRange> desc_key_range;
+    std::optional<LineColRange> picture_key_range;
+    std::optional<LineColRange> id_range;
+    std::uint32_t options = 0;
+    std::uint32_t unweighted_options = 0;
+    std::uint32_t choosable_options = 0;
+    bool has_title = false;
+    bool has_desc = false;
+    bool hidden = false;
+    bool not_definition = false;
+  };
+  struct OptionFrame {
+    LineColRange range;
+    bool has_name = false;
+    bool has_ai_chance = false;
+    bool ai_chance_zero = false;
+    bool ai_only = false;
+  };
+
+  void check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
+                std::vector<Diagnostic>& diagnostics) const;
+  void check_namespace_order(std::string_view id, std::string_view ns, const LineColRange& range,
+                             const RuleContext& context, std::vector<Diagnostic>& diagnostics) const;
+  void finish_event(const EventFrame& event, const RuleContext& context, std::vector<Diagnostic>& diagnostics);
+
+  std::vector<EventFrame> events_;
+  std::uint32_t open_events_ = 0;
+  std::vector<OptionFrame> options_;
+  absl::flat_hash_set<std::string> declared_namespaces_;
+  absl::flat_hash_map<std::string, LineColRange> seen_ids_;
+};
+
+std::unique_ptr<StatefulRule> make_event_rule(const RuleSetup& setup);
+
+}  // namespace qmk

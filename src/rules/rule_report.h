@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/protocol_types.h"
+#include "parser/line_col_range.h"
+
+namespace qmk {
+
+struct RuleContext;
+
+// Appends one finding of a semantic rule, its byte range converted with the
+// document's line index.
+void report(std::vector<Diagnostic>& diagnostics, const RuleContext& context, const LineColRange& range,
+            DiagnosticSeverity severity, std::string_view code, std::string message,
+            std::optional<Json> data = std::nullopt);
+
+// ". Known: a, b, c" over the names sorted by bytes; empty when the joined text is.
+std::string known_names_suffix(std::vector<std::string> names);
+
+}  // namespace qmk

@@ -1,0 +1,60 @@
+#include "rules/sprites.h"
+
+#include <string>
+
+#include "data/ascii_case.h"
+#include "rules/rule_report.h"
+
+namespace qmk {
+bool has_sprite_named(const KindMap<SpriteRecord>& sprites, std::string_view name) {
+  for (std::size_t shard = 0; shard < sprites.shard_count(); ++shard) {
+    for (const SharedStr& key : sprites.keys_of_shard(shard)) {
+      const std::string_view k = key.view();
+      if (k.size() > name.size() && k.starts_with(name) && k[name.size()] == '_') return true;
+    }
+  }
+  return false;
+}
+
+bool any_key_with_prefix(const KindMap<SpriteRecord>& sprites, std::string_view name) {
+  return has_sprite_named(sprites, name);
+}
+
+void CountryMetadataSpriteRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                                           bool, std::vector<Diagnostic>& diagnostics) {
+  const std::string_view key = rule_key(context, node);
+  if (!equals_ignore_ascii_case(key, "career_profile_background") &&
+      !equals_ignore_ascii_case(key, "playthrough_stats_background"))
+    return;
+  const auto value = value_text(node.value, context.text);
+  if (!value || !value->starts_with("GFX_")) return;
+  if (context.sprites.contains(*value)) return;
+  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK4002", "Unknown country metadata sprite '" + std::string(*value) +
+           "' \xE2\x80\x94 not found in any .gfx sprite definition");
+}
+
+void IdeaSpriteRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
+                                std::vector<Diagnostic>& diagnostics) {
+  const std::string_view key = rule_key(context, node);
+  const bool is_picture = equals_ignore_ascii_case(key, "picture");
+  if (!is_picture && !equals_ignore_ascii_case(key, "icon") && !equals_ignore_ascii_case(key, "sprite") &&
+      !equals_ignore_ascii_case(key, "sprite_name"))
+    return;
+  const auto value = value_text(node.value, context.text);
+  if (!value) return;
+  const bool idea_picture = is_picture && current_scope(stack) == Scope::Idea;
+  std::string resolved(*value);
+  if (idea_picture && !value->starts_with("GFX_idea_")) resolved = "GFX_idea_" + resolved;
+  if (context.sprites.contains(resolved)) return;
+  if (idea_picture && has_sprite_named(context.sprites, resolved)) return;
+  if (!std::string_view(resolved).starts_with("GFX_")) return;
+  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown sprite/GFX: '" + resolved + "' (resolved from '" + std::string(*value) + "')");
+}
+
+std::unique_ptr<StatelessRule> make_country_metadata_sprite_rule(const RuleSetup&) {
+  return std::make_unique<CountryMetadataSpriteRule>();
+}
+
+std::unique_ptr<StatelessRule> make_idea_sprite_rule(const RuleSetup&) { return std::make_unique<IdeaSpriteRule>(); }
+
+}  // namespace qmk

@@ -1,0 +1,25 @@
+#include "rules/traits.h"
+
+#include <string>
+
+#include "data/ascii_case.h"
+#include "rules/rule_report.h"
+
+namespace qmk {
+
+void TraitReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
+                                    std::vector<Diagnostic>& diagnostics) {
+  const std::string_view key = rule_key(context, node);
+  if (!equals_ignore_ascii_case(key, "add_trait") && !equals_ignore_ascii_case(key, "has_trait") &&
+      !equals_ignore_ascii_case(key, "remove_trait"))
+    return;
+  const auto value = value_text(node.value, context.text);
+  if (!value || context.traits.contains(*value)) return;
+  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown trait: '" + std::string(*value) + "'");
+}
+
+std::unique_ptr<StatelessRule> make_trait_reference_rule(const RuleSetup&) {
+  return std::make_unique<TraitReferenceRule>();
+}
+
+}  // namespace qmk

@@ -1,0 +1,80 @@
+#include "validation/localisation_checks.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "index/scan_roots.h"
+#include "index/symbol_index.h"
+#include "utils/line_index.h"
+#include "utils/uri.h"
+#include "validation/diagnostics.h"
+#include "validation/pipeline.h"
+
+namespace qmk {
+namespace {
+
+constexpr std::string_view kBadBomMessage =
+    "Localization file must start with EXACTLY ONE UTF-8 BOM. The on-disk file has none (game may not load these "
+    "strings) or has several (stray invisible characters corrupt the language header). Re-save with encoding "
+    "'UTF-8 with BOM' after removing any extra BOM bytes.";
+
+std::shared_ptr<const LocFile> loc_file_for(const ValidationContext& context, std::string_view uri,
+                                            std::string_view text, const std::string& path) {
+  if (auto cached = context.parsed_loc_files->get(uri); cached && *cached) return *cached;
+  auto parsed = std::make_shared<const LocFile>(parse_localisation(text, path));
+  if (context.documents->contains(uri)) context.parsed_loc_files->insert(std::string(uri), parsed);
+  return parsed;
+}
+
+bool defined_in_replace_folder(const SymbolIndex& index, std::string_view key) {
+  auto current = index.localisation_keys.current(key);
+  return current && current->file.view().find("replace") != std::string_view::npos;
+}
+
+bool is_reported_duplicate(const SymbolIndex& index, std::string_view language, const LocEntry& entry) {
+  const std::pair<std::string_view, std::string_view> pair{language, entry.key.view()};
+  if (!index.duplicate_loc_keys.contains(pair)) return false;
+  if (index.duplicate_loc_key_exemptions.contains(pair)) return false;
+  if (entry.file.view().find("replace") != std::string_view::npos) return false;
+  return !defined_in_replace_folder(index, entry.key.view());
+}
+
+}  // namespace
+
+void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
+                             std::vector<Diagnostic>& diagnostics) {
+  const SymbolIndex& index = *context.symbol_index;
+  const std::string path = uri_to_path(uri).path.value_or("");
+  const std::shared_ptr<const LocFile> loc = loc_file_for(context, uri, text, path);
+  const LineIndex line_index(text);
+  const std::string_view language = loc->language ? std::string_view(*loc->language) : std::string_view("unknown");
+
+  if (index.bad_bom_files.contains(slash_path(path))) {
+    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 1), DiagnosticSeverity::Error, "QMK6005",
+                                                 std::string(kBadBomMessage)));
+  }
+  for (const Finding& finding : loc->findings) push_diagnostic(diagnostics, finding_to_diagnostic(finding, line_index));
+
+  const LocNameSet colour_codes = collect_key_set(index.text_colours);
+  const LocNameSet country_tags = collect_key_set(index.country_tags);
+  const auto event_target = [&](std::string_view name) { return index.event_targets.contains(name); };
+  const auto scripted_localisation = [&](std::string_view name) { return index.scripted_localisation.contains(name); };
+
+  for (const auto& [key, entry] : loc->entries) {
+    if (auto hint = version_hint(entry)) push_diagnostic(diagnostics, finding_to_diagnostic(*hint, line_index));
+    for (const Finding& finding : validate_loc_text(entry, event_target, scripted_localisation, colour_codes,
+                                                    country_tags))
+      push_diagnostic(diagnostics, finding_to_diagnostic(finding, line_index));
+    if (is_reported_duplicate(index, language, entry)) {
+      push_diagnostic(diagnostics,
+                      make_diagnostic(line_index.to_lsp_range(entry.key_range), DiagnosticSeverity::Warning,
+                                      "duplicate_loc_key",
+                                      "Duplicate localization key found: '" + std::string(entry.key.view()) +
+                                          "'. The game will only use one of them unless one is in a 'replace' "
+                                          "folder."));
+    }
+  }
+}
+
+}  // namespace qmk

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/paths.h"
+
+extern char** environ;
+
+namespace qmk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CheckRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the server binary in check mode on `arg` from `cwd`.
+CheckRun run_check(const std::string& arg, const fs::path& cwd) {
+  const fs::path dir = fs::temp_directory_path() / ("qmk_check_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string out_path = (dir / "out").string(), err_path = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const std::string binary = test::server_binary().string();
+  std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>(arg.c_str()), nullptr};
+  pid_t pid = 0;
+  CheckRun run;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = test::read_file(out_path);
+  run.err = test::read_file(err_path);
+  fs::remove_all(dir);
+  return run;
+}
+
+fs::path check_dir() { return test::fixtures_dir() / "rules" / "check"; }
+
+struct CheckCase {
+  std::string name;
+  std::string arg;  // relative to the fixture folder
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class E2eCheckMode : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(E2eCheckMode, OutputAndStatus) {
+  const CheckCase& c = GetParam();
+  const CheckRun run = run_check(c.arg, check_dir());
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, E2eCheckMode,
+    ::testing::Values(
+        CheckCase{"clean", "clean.txt", 0, "No diagnostics for clean.txt\n", ""},
+        CheckCase{"syntax_only", "syntax.txt", 0,
+                  "No diagnostics for syntax.txt\n"
+                  "PARSE syntax.txt:5: QMK6004: Malformed number starting with a dot. The engine rejects `.5` "
+                  "(\"Malformed token: .5\") \u2014 write it with a leading zero: `0.5`.\n"
+                  "PARSE syntax.txt:4: QMK6001: Extra closing brace `}` does not match any open block. The Clausewitz "
+                  "engine silently discards it, but consider removing it.\n",
+                  ""},
+        CheckCase{"findings", "findings.txt", 0,
+                  "findings.txt:1:1: 'has_country_flag' is not valid in Global scope. Expected scopes: Country "
+                  "[QMK004]\n"
+                  "findings.txt:3:2: Duplicate modifier/key 'name' detected in the same scope. The game will ignore "
+                  "this value and use the last one. [duplicate_key]\n"
+                  "findings.txt:7:2: 'has_country_flag' is not valid in State scope. Expected scopes: Country "
+                  "[QMK004]\n",
+                  ""},
+        CheckCase{"missing_file", "nope.txt", 2, "", "Error reading nope.txt: No such file or directory\n"},
+        CheckCase{"not_utf8", "latin1.txt", 2, "", "Error reading latin1.txt: stream did not contain valid UTF-8\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(E2eCheckModeRoot, RootScopeFromPathAsWritten) {
+  // A decisions file runs on a country; the folder is seen only in the path as written.
+  const fs::path root = fs::temp_directory_path() / ("qmk_check_root_" + std::to_string(::getpid()));
+  fs::create_directories(root / "common" / "decisions");
+  {
+    std::FILE* f = std::fopen((root / "common" / "decisions" / "d.txt").c_str(), "wb");
+    std::fputs("has_country_flag = x\n", f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(run_check("./common/decisions/d.txt", root).out, "No diagnostics for ./common/decisions/d.txt\n");
+  EXPECT_EQ(run_check("d.txt", root / "common" / "decisions").out,
+            "d.txt:1:1: 'has_country_flag' is not valid in Global scope. Expected scopes: Country [QMK004]\n");
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace qmk

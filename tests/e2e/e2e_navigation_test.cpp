@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "support/lsp_client.h"
+#include "support/paths.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string file_uri(const fs::path& path) { return "file://" + fs::canonical(path).generic_string(); }
+
+json position_params(const std::string& uri, int line, int character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+// A workspace written for one test and removed after it (a ".git" folder
+// cannot be a committed fixture).
+class E2eNavigation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::temp_directory_path() / ("qmk_nav_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(root);
+    write("common/a.txt", "foo = yes\nx = { foo }\n(foo)\nfoo_bar = 1\nfoo.bar = 2\nmy-foo = 3\nfoo:0 = 4\nfoofoo foo\n");
+    write("localisation/b_l_english.yml", "l_english:\r\n k:0 \"\xC3\x84 foo\"\r\n foo\r\n");
+    write(".git/c.txt", "foo = 1\n");
+    write("common/d.lua", "foo = 1\n");
+    write("common/e.txt", "nothing here\n");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void write(const std::string& relative, const std::string& text) {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative, std::ios::binary) << text;
+  }
+
+  json ask(LspProcess& server, const std::string& method, const json& params) {
+    const auto answer = server.response(server.request(method, params));
+    return answer ? *answer : json("no answer");
+  }
+
+  // Opens a document and waits until its diagnostics are published, so the
+  // store holds it before the next request.
+  void open(LspProcess& server, const std::string& uri, const std::string& text) {
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+    while (auto message = server.next_message()) {
+      if ((*message).value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri)
+        return;
+    }
+    ADD_FAILURE() << "no diagnostics published for " << uri;
+  }
+
+  fs::path root;
+};
+
+TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize()) << server.stderr_text();
+  server.notify("initialized", json::object());
+  const std::string uri = file_uri(root / "common/a.txt");
+  // Unsaved text: the search reads the files on disk.
+  open(server, uri, "foo = no\n");
+
+  const json answer = ask(server, "textDocument/references",
+                          {{"textDocument", {{"uri", uri}}},
+                           {"position", {{"line", 0}, {"character", 1}}},
+                           {"context", {{"includeDeclaration", false}}}});
+  ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+  std::set<std::tuple<std::string, int, int, int>> got;
+  for (const json& loc : answer["result"]) {
+    const json& range = loc["range"];
+    EXPECT_EQ(range["start"]["line"], range["end"]["line"]);
+    EXPECT_EQ(int(range["end"]["character"]) - int(range["start"]["character"]), 3);
+    got.emplace(loc["uri"], range["start"]["line"], range["start"]["character"], 0);
+  }
+  const std::string a = file_uri(root / "common/a.txt");
+  const std::string b = file_uri(root / "localisation/b_l_english.yml");
+  const std::string c = file_uri(root / ".git/c.txt");
+  const std::set<std::tuple<std::string, int, int, int>> expected = {
+      {a, 0, 0, 0}, {a, 1, 6, 0}, {a, 2, 1, 0}, {a, 7, 7, 0}, {b, 1, 8, 0}, {b, 2, 1, 0}, {c, 0, 0, 0},
+  };
+  EXPECT_EQ(got, expected) << answer.dump();
+}
+
+TEST_F(E2eNavigation, ReferencesOfADocumentNotOpenIsNull) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize());
+  const json answer =
+      ask(server, "textDocument/references", position_params(file_uri(root / "common/a.txt"), 0, 0));
+  EXPECT_EQ(answer["result"], json(nullptr)) << answer.dump();
+}
+
+TEST_F(E2eNavigation, DefinitionAnswersNullWithoutADefinition) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize());
+  server.notify("initialized", json::object());
+  const std::string uri = file_uri(root / "common/a.txt");
+  open(server, uri, "capital = 42\n");
+  EXPECT_EQ(ask(server, "textDocument/definition", position_params(uri, 0, 2))["result"], json(nullptr));
+}
+
+TEST_F(E2eNavigation, RoutesWithoutTheirFeatureAnswerTheMissingResult) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize());
+  server.notify("initialized", json::object());
+  const std::string uri = file_uri(root / "common/a.txt");
+  open(server, uri, "a = b\n");
+  const json doc = {{"textDocument", {{"uri", uri}}}};
+  const json range = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 1}}}};
+  struct Case {
+    const char* method;
+    json params;
+    json expected;
+  };
+  const Case cases[] = {
+      {"textDocument/completion", position_params(uri, 0, 0), nullptr},
+      {"textDocument/hover", position_params(uri, 0, 0), nullptr},
+      {"textDocument/codeAction", {{"textDocument", {{"uri", uri}}}, {"range", range}, {"context", {{"diagnostics", json::array()}}}}, nullptr},
+      {"workspace/symbol", {{"query", "foo"}}, json::array()},
+      {"textDocument/semanticTokens/full", doc, nullptr},
+      {"textDocument/semanticTokens/range", {{"textDocument", {{"uri", uri}}}, {"range", range}}, nullptr},
+      {"textDocument/documentSymbol", doc, nullptr},
+      {"textDocument/documentColor", doc, json::array()},
+      {"textDocument/colorPresentation",
+       {{"textDocument", {{"uri", uri}}},
+        {"color", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}},
+        {"range", range}},
+       json::array()},
+      {"textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const json answer = ask(server, c.method, c.params);
+    EXPECT_FALSE(answer.contains("error")) << c.method << " " << answer.dump();
+    EXPECT_EQ(answer["result"], c.expected) << c.method << " " << answer.dump();
+  }
+}
+
+TEST_F(E2eNavigation, FormattingATableReplacesTheWholeDocument) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize());
+  server.notify("initialized", json::object());
+  const std::string uri = file_uri(root / "common/e.txt").substr(0, file_uri(root / "common/e.txt").size() - 3) + "csv";
+  open(server, uri, "a;bb\nccc;d");
+  const json answer = ask(server, "textDocument/formatting",
+                          {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}});
+  ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+  ASSERT_EQ(answer["result"].size(), 1u);
+  EXPECT_EQ(answer["result"][0]["range"],
+            json::parse(R"({"start":{"line":0,"character":0},"end":{"line":1,"character":5}})"));
+}
+
+}  // namespace
+}  // namespace qmk::test

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lsp/definition_handler.h"
+#include "lsp/feature_routes.h"
+#include "lsp/lsp_documents_harness.h"
+#include "lsp/references_handler.h"
+#include "lsp/symbol_query.h"
+#include "lsp/text_range.h"
+#include "support/index_fixture.h"
+#include "support/paths.h"
+#include "utils/uri.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string uri_of(const fs::path& path) { return *path_to_uri(fs::weakly_canonical(path).generic_string()); }
+
+// A Backend with its index filled by the fixture.
+class NavigationTest : public ::testing::Test {
+ protected:
+  NavigationTest() { harness.backend.symbol_index = fixture.shared(); }
+
+  void open(const std::string& uri, const std::string& text) { harness.backend.documents->insert(uri, text); }
+
+  Json definition(const std::string& uri, std::uint32_t line, std::uint32_t character) {
+    return goto_definition(harness.backend, uri, Position{line, character});
+  }
+
+  IndexFixture fixture;
+  BackendHarness harness;
+  const fs::path defs = fixtures_dir() / "pipeline" / "definitions.txt";
+  const std::string doc = "file:///mod/history/countries/TST.txt";
+};
+
+Json location(const std::string& uri, Range range) { return Json(Location{uri, range}); }
+
+TEST_F(NavigationTest, NumberUnderMapKeyFindsTheState) {
+  fixture.add(IndexKind::State, "42", defs.string(), on_line(1, 0, 5));
+  open(doc, "capital = 42\n");
+  const Json expected = Json::array({location(uri_of(defs), Range{{1, 0}, {1, 5}})});
+  EXPECT_EQ(definition(doc, 0, 2), expected) << "cursor on the key";
+  EXPECT_EQ(definition(doc, 0, 11), expected) << "cursor on the number";
+  EXPECT_EQ(definition(doc, 0, 8), Json(nullptr)) << "cursor on the operator";
+}
+
+TEST_F(NavigationTest, EveryKindOfTheNameInLookupOrder) {
+  fixture.add(IndexKind::LocalisationKey, "my_idea", defs.string(), on_line(2, 0, 2));
+  fixture.add(IndexKind::Idea, "my_idea", defs.string(), on_line(1, 0, 3));
+  open(doc, "add_ideas = my_idea\n");
+  const Json got = definition(doc, 0, 14);
+  ASSERT_TRUE(got.is_array());
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0]["range"]["start"]["line"], 1) << "the idea first";
+  EXPECT_EQ(got[1]["range"]["start"]["line"], 2) << "the localisation key last";
+}
+
+TEST_F(NavigationTest, NothingToFind) {
+  open(doc, "a = b\n\n");
+  EXPECT_EQ(definition(doc, 0, 0), Json(nullptr)) << "unknown name";
+  EXPECT_EQ(definition(doc, 1, 0), Json(nullptr)) << "no entry under the cursor";
+  EXPECT_EQ(definition("file:///mod/not_open.txt", 0, 0), Json(nullptr)) << "document not open";
+  EXPECT_EQ(harness.backend.pending_tasks.load(), 0u);
+}
+
+TEST_F(NavigationTest, LocalisationReferenceUnderTheCursor) {
+  fixture.add(IndexKind::ScriptedLocalisation, "GetName", defs.string(), on_line(0, 0, 2));
+  fixture.add(IndexKind::LocalisationKey, "other_key", defs.string(), on_line(2, 0, 2));
+  const std::string yml = "file:///mod/localisation/english/a_l_english.yml";
+  open(yml, "l_english:\n key:0 \"[ROOT.GetName] and $other_key$\"\n");
+  EXPECT_EQ(definition(yml, 1, 16).size(), 1u) << "on GetName";
+  EXPECT_EQ(definition(yml, 1, 32).size(), 1u) << "inside the dollar reference";
+  EXPECT_EQ(definition(yml, 1, 1), Json(nullptr)) << "outside every reference";
+  EXPECT_EQ(definition(yml, 1, 11), Json(nullptr)) << "on ROOT: no such name";
+}
+
+// Ranges of other files are converted with their own text and never run past it.
+TEST_F(NavigationTest, LocationsUseTheDefiningFilesText) {
+  const std::string open_uri = "file:///mod/common/open.txt";
+  open(open_uri, "\xC3\x84\xC3\x84 = 1\n");
+  const std::vector<DefinitionLocation> found = {
+      {SharedStr(defs.string()), LineColRange{0, 5, 0, 7}, IndexKind::Idea},       // after "ÄÄ = " on disk
+      {SharedStr(defs.string()), LineColRange{0, 0, 0, 400}, IndexKind::Idea},     // past the line's end
+      {SharedStr(defs.string()), LineColRange{90, 0, 95, 3}, IndexKind::Idea},     // past the last line
+      {SharedStr("/mod/common/open.txt"), LineColRange{0, 4, 0, 5}, IndexKind::Idea},  // open in the editor
+      {SharedStr("/nonexistent/x.txt"), LineColRange{3, 4, 3, 9}, IndexKind::Idea},   // unreadable
+      {SharedStr(""), LineColRange{0, 0, 0, 1}, IndexKind::LeaderAbility},             // built in
+  };
+  const auto got = definitions_to_locations(found, *harness.backend.documents);
+  ASSERT_EQ(got.size(), 5u);
+  const std::string disk = read_file(defs);
+  const Position end = end_of_text_position(disk);
+  EXPECT_EQ(got[0].range, (Range{{0, 3}, {0, 5}}));
+  EXPECT_EQ(got[1].range, (Range{{0, 0}, {0, 11}}));
+  EXPECT_EQ(got[2].range, (Range{end, end}));
+  EXPECT_EQ(got[3].uri, open_uri);
+  EXPECT_EQ(got[3].range, (Range{{0, 2}, {0, 3}}));
+  EXPECT_EQ(got[4].uri, "file:///nonexistent/x.txt");
+  EXPECT_EQ(got[4].range, (Range{{3, 4}, {3, 9}}));
+}
+
+TEST(NavigationReferences, WholeWordOccurrences) {
+  struct Case {
+    const char* line;
+    std::vector<std::uint32_t> starts;
+  };
+  const Case cases[] = {
+      {"foo = yes", {0}},
+      {"x = { foo }", {6}},
+      {"(foo)", {1}},
+      {"foo_bar", {}},
+      {"foo.bar", {}},
+      {"my-foo", {}},
+      {"foo:0", {}},
+      {"foofoo foo", {7}},
+      {"\xC3\x84rger foo", {6}},         // UTF-16 columns
+      {"\xF0\x9F\x98\x80 foo", {3}},     // a character of two code units
+      {"\xC3\xA9" "foo", {}},             // a letter before it
+      {"foo\xE2\x80\x99", {}},            // a typographic quote after it
+      {"#foo,foo=", {1, 5}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint32_t> starts;
+    for (const Range& r : find_word_occurrences(c.line, "foo")) {
+      EXPECT_EQ(r.end.character, r.start.character + 3) << c.line;
+      starts.push_back(r.start.character);
+    }
+    EXPECT_EQ(starts, c.starts) << c.line;
+  }
+}
+
+TEST(NavigationReferences, LinesAndLineEnds) {
+  const auto got = find_word_occurrences("a\r\nfoo\r\nb foo\r\nfoo", "foo");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].start, (Position{1, 0}));
+  EXPECT_EQ(got[1].start, (Position{2, 2}));
+  EXPECT_EQ(got[1].end, (Position{2, 5})) << "the carriage return is not part of the line";
+  EXPECT_EQ(got[2].start, (Position{3, 0})) << "a last line without a line feed counts";
+  EXPECT_TRUE(find_word_occurrences("foo", "").empty());
+}
+
+TEST(NavigationReferences, CollectFilesWalksDepthFirst) {
+  const fs::path root = fs::temp_directory_path() / ("qmk_collect_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "common" / "deep");
+  fs::create_directories(root / ".git");
+  for (const char* f : {"a.txt", "b.LUA", "common/c.YML", "common/deep/d.gui", ".git/e.txt", "common/.txt"})
+    std::ofstream(root / f) << "x";
+  const std::string_view exts[] = {"txt", "yml", "gui"};
+  std::vector<std::string> got;
+  for (const auto& p : collect_files(root, exts, nullptr, false)) got.push_back(fs::relative(p, root).generic_string());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{".git/e.txt", "a.txt", "common/c.YML", "common/deep/d.gui"}));
+  got.clear();
+  for (const auto& p : collect_files(root, exts, nullptr, true)) got.push_back(fs::relative(p, root).generic_string());
+  EXPECT_EQ(std::count(got.begin(), got.end(), ".git/e.txt"), 0);
+  fs::remove_all(root);
+}
+
+TEST(NavigationSymbolQuery, Matches) {
+  struct Case {
+    const char* query;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"", "national_focus", true},     {"nf", "national_focus", true},   {"focus", "national_focus", true},
+      {"xyz", "national_focus", false}, {"nal_f", "NATIONAL_FOCUS", true}, {"abc", "ab", false},
+      {"", "", true},                   {"ac", "abc", true},              {"ca", "abc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matches_symbol_query(c.query, c.name), c.matches) << c.query << " / " << c.name;
+}
+
+class FormattingTest : public NavigationTest {};
+
+TEST_F(FormattingTest, OneEditOverTheWholeDocument) {
+  struct Case {
+    const char* uri;
+    const char* text;
+    bool edited;
+    Position end;
+  };
+  const Case cases[] = {
+      {"file:///m/map/a.csv", "a;b\nc;d", true, {1, 3}},
+      {"file:///m/map/a.csv", "a;b\nc;d\n", true, {2, 0}},
+      {"file:///m/map/a.csv", "", true, {0, 0}},
+      {"file:///m/map/a.csv", "\xC3\x84;b\r\n", true, {1, 0}},
+      {"file:///m/loc/a_l_english.yml", "\xEF\xBB\xBFl_english:\n\tkey:0 \"x\"\n", true, {2, 0}},
+      {"file:///m/loc/a_l_english.YML", "l_english:\n", false, {}},
+      {"file:///m/common/a.txt", "a = b\n", false, {}},
+  };
+  for (const auto& c : cases) {
+    open(c.uri, c.text);
+    const Json got = format_document(harness.backend, c.uri);
+    if (!c.edited) {
+      EXPECT_EQ(got, Json(nullptr)) << c.uri;
+      continue;
+    }
+    ASSERT_TRUE(got.is_array()) << c.uri;
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["range"], Json(Range{{0, 0}, c.end})) << c.uri << " " << c.text;
+    EXPECT_TRUE(got[0]["newText"].is_string());
+  }
+  EXPECT_EQ(format_document(harness.backend, "file:///m/map/closed.csv"), Json(nullptr));
+  EXPECT_EQ(harness.backend.pending_tasks.load(), 0u);
+}
+
+}  // namespace
+}  // namespace qmk::test

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rules/rules_harness.h"
+#include "rules/scope_rule.h"
+#include "support/index_fixture.h"
+
+namespace qmk {
+namespace {
+
+using test::IndexFixture;
+using test::RuleHarness;
+
+struct ScopeCase {
+  std::string name;
+  std::string text;
+  std::string uri;
+  std::vector<std::string> messages;  // QMK004 messages in order
+};
+
+class RulesScope : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(RulesScope, Reports) {
+  const ScopeCase& c = GetParam();
+  IndexFixture fx;
+  fx.add(IndexKind::EventTarget, "my_target", "file.txt");
+  RuleHarness h(c.text, c.uri, fx.index());
+  std::vector<std::string> messages;
+  for (const Diagnostic& d : h.walk(test::only<ScopeRule>())) {
+    EXPECT_EQ(d.code, "QMK004");
+    EXPECT_EQ(d.severity, DiagnosticSeverity::Warning);
+    EXPECT_EQ(d.source, "Quillmark");
+    messages.push_back(d.message);
+  }
+  EXPECT_EQ(messages, c.messages) << c.text;
+}
+
+const std::string kPlain = "file:///mod/common/scripted_effects/a.txt";
+const std::string kOnActions = "file:///mod/common/on_actions/a.txt";
+const std::string kFlagInState = "'has_country_flag' is not valid in State scope. Expected scopes: Country";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RulesScope,
+    ::testing::Values(
+        ScopeCase{"country_trigger_in_state", "every_owned_state = { has_country_flag = x }", kPlain, {kFlagInState}},
+        ScopeCase{"country_trigger_in_country", "has_country_flag = x", "file:///mod/common/decisions/a.txt", {}},
+        ScopeCase{"focus_counts_as_country", "focus_tree = { focus = { has_country_flag = x } }", kPlain, {}},
+        ScopeCase{"on_actions_count_as_global", "on_actions = { has_country_flag = x }", kOnActions,
+                  {"'has_country_flag' is not valid in Global scope. Expected scopes: Country"}},
+        ScopeCase{"state_trigger_exempt_in_country", "is_owned_by = GER", "file:///mod/common/decisions/a.txt", {}},
+        ScopeCase{"global_effect_everywhere", "every_owned_state = { set_variable = { a = 1 } }", kPlain, {}},
+        ScopeCase{"event_target_keys_skipped", "every_owned_state = { my_target = { } MY_TARGET = { } }", kPlain, {}},
+        ScopeCase{"unknown_scope_silent", "var:x = { has_country_flag = x }", kPlain, {}},
+        ScopeCase{"idea_structure_skipped", "ideas = { my_category = { my_idea = { allowed = { } cost = 5 } } }", kPlain, {}},
+        ScopeCase{"idea_judges_database_keys", "ideas = { my_category = { my_idea = { has_country_flag = x } } }", kPlain,
+                  {"'has_country_flag' is not valid in Idea scope. Expected scopes: Country"}},
+        ScopeCase{"scope_changers_not_judged", "every_owned_state = { every_owned_state = { } }", kPlain, {}},
+        ScopeCase{"modifier_bag_not_judged", "every_owned_state = { modifiers = { political_power_factor = 1 } }",
+                  kPlain, {}},
+        ScopeCase{"modifier_in_wrong_scope", "every_owned_state = { political_power_factor = 1 }", kPlain,
+                  {"'political_power_factor' is not valid in State scope. Expected scopes: Country"}},
+        ScopeCase{"multi_scope_list_joined", "every_owned_state = { every_unit_leader = { add_manpower = 1 } }", kPlain,
+                  {"'add_manpower' is not valid in Character scope. Expected scopes: State, Country"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RulesScope, SilentWhenSwitchedOff) {
+  IndexFixture fx;
+  RuleHarness h("every_owned_state = { has_country_flag = x }", kPlain, fx.index(), /*scope_validation=*/false);
+  EXPECT_TRUE(h.walk(test::only<ScopeRule>()).empty());
+}
+
+TEST(RulesScope, RangeIsTheKey) {
+  IndexFixture fx;
+  RuleHarness h("every_owned_state = {\n\thas_country_flag = x\n}", kPlain, fx.index());
+  const auto out = h.walk(test::only<ScopeRule>());
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].range, (Range{{1, 1}, {1, 17}}));
+}
+
+TEST(RulesScope, EffectiveScopeTable) {
+  EXPECT_EQ(effective_scope(Scope::FocusTree), Scope::Country);
+  EXPECT_EQ(effective_scope(Scope::NationalFocus), Scope::Country);
+  EXPECT_EQ(effective_scope(Scope::Technologies), Scope::Country);
+  EXPECT_EQ(effective_scope(Scope::OnActions), Scope::Global);
+  EXPECT_EQ(effective_scope(Scope::State), Scope::State);
+}
+
+}  // namespace
+}  // namespace qmk

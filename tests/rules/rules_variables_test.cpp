@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rules/rules_harness.h"
+#include "rules/variables.h"
+#include "support/index_fixture.h"
+
+namespace qmk {
+namespace {
+
+using test::IndexFixture;
+using test::RuleHarness;
+
+struct VariableCase {
+  std::string name;
+  std::string text;
+  std::vector<std::string> indexed;   // names the variable index knows
+  std::vector<std::string> reported;  // message heads ("read 'x'") in order
+};
+
+class RulesVariables : public ::testing::TestWithParam<VariableCase> {};
+
+// Country-rooted file, so top-level keys run on a country.
+const std::string kUri = "file:///mod/common/decisions/d.txt";
+
+TEST_P(RulesVariables, Reports) {
+  const VariableCase& c = GetParam();
+  IndexFixture fx;
+  for (const std::string& name : c.indexed) fx.add(IndexKind::Variable, name, "other.txt");
+  RuleHarness h(c.text, kUri, fx.index());
+  std::vector<std::string> heads;
+  for (const Diagnostic& d : h.walk(test::only<VariableRule>(fx.index().variable_occurrences))) {
+    EXPECT_EQ(d.code, "QMK9001");
+    EXPECT_EQ(d.severity, DiagnosticSeverity::Warning);
+    heads.push_back(d.message.substr(0, d.message.find(" not defined")));
+  }
+  EXPECT_EQ(heads, c.reported) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RulesVariables,
+    ::testing::Values(
+        VariableCase{"undefined_read", "has_variable = my_var", {}, {"read 'my_var'"}},
+        VariableCase{"index_knows_it", "has_variable = my_var", {"my_var"}, {}},
+        VariableCase{"country_reaches_state",
+                     "set_variable = { var = my_var value = 1 }\nevery_owned_state = { check_variable = { my_var > 0 } }",
+                     {}, {}},
+        VariableCase{"state_does_not_reach_country",
+                     "every_owned_state = { set_variable = { var = my_var value = 1 } }\ncheck_variable = { my_var > 0 }",
+                     {}, {"read 'my_var'"}},
+        VariableCase{"unreachable_but_indexed",
+                     "every_owned_state = { set_variable = { var = my_var value = 1 } }\ncheck_variable = { my_var > 0 }",
+                     {"my_var"}, {}},
+        VariableCase{"global_prefix", "set_variable = { global.x = 1 }\nhas_variable = global.x\nevery_owned_state = { has_variable = x }", {}, {}},
+        VariableCase{"temp_without_prefix_records_nothing", "set_temp_variable = { t = 1 }\nadd_to_variable = { t = 1 }",
+                     {}, {"mutation 't'"}},
+        VariableCase{"global_temp_always_reported", "set_temp_variable = { global.t = 1 }\nhas_variable = t", {"t"},
+                     {"read 't'"}},
+        VariableCase{"key_case_folded_name_exact", "SET_VARIABLE = { var = x value = 1 }\nhas_variable = x\nhas_variable = X",
+                     {}, {"read 'X'"}},
+        VariableCase{"quoted_value_ignored", "has_variable = \"x\"", {}, {}},
+        VariableCase{"no_name_item_ignored", "check_variable = { value = 1 compare = less_than }", {}, {}},
+        VariableCase{"single_item_names_it", "check_variable = { my_var > 5 }", {}, {"read 'my_var'"}},
+        VariableCase{"array_label", "add_to_array = { array = arr value = 1 }", {}, {"array 'arr'"}},
+        VariableCase{"later_definition_does_not_count", "has_variable = v\nset_variable = { v = 1 }\nhas_variable = v",
+                     {}, {"read 'v'"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RulesVariables, MessageAndRange) {
+  IndexFixture fx;
+  RuleHarness h("has_variable = my_var", kUri, fx.index());
+  const auto out = h.walk(test::only<VariableRule>(fx.index().variable_occurrences));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].message,
+            "read 'my_var' not defined in accessible scope (current: Country) \u2014 unset variables read as 0; possible "
+            "typo.");
+  EXPECT_EQ(out[0].range, (Range{{0, 15}, {0, 21}}));
+}
+
+TEST(RulesVariables, ReachabilityTable) {
+  EXPECT_TRUE(variable_scope_reachable(Scope::Global, Scope::Unit));
+  EXPECT_TRUE(variable_scope_reachable(Scope::State, Scope::Character));
+  EXPECT_FALSE(variable_scope_reachable(Scope::State, Scope::Unit));
+  EXPECT_TRUE(variable_scope_reachable(Scope::Country, Scope::Unit));
+  EXPECT_FALSE(variable_scope_reachable(Scope::Character, Scope::Country));
+}
+
+}  // namespace
+}  // namespace qmk

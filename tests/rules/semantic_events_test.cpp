@@ -1,0 +1,181 @@
+// Event ids, namespaces, references and definitions; namespace ownership.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "index/index_kind.h"
+#include "support/index_fixture.h"
+#include "support/rule_harness.h"
+
+namespace qmk::test {
+namespace {
+
+struct Row {
+  const char* name;
+  const char* path;
+  const char* text;
+  std::vector<std::string> codes;  // expected codes in order
+  std::vector<std::string> messages_containing = {};
+};
+
+IndexFixture make_index() {
+  IndexFixture fx;
+  fx.add(IndexKind::EventNamespace, "my_ns", "/mod/events/a.txt")
+      .add(IndexKind::EventNamespace, "late_ns", "/mod/events/b.txt")
+      .add(IndexKind::EventNamespace, "game_ns", "/game/events/z.txt")
+      .add(IndexKind::EventNamespace, "mod_ns", "/mod/events/0.txt")
+      .add(IndexKind::EventNamespace, "shared_ns", "/game/events/a.txt")
+      .add(IndexKind::EventNamespace, "shared_ns", "/mod/events/b.txt")
+      .add(IndexKind::Event, "my_ns.1", "/mod/events/a.txt")
+      .add(IndexKind::LocalisationKey, "my_ns.1.t", "/mod/localisation/a.yml")
+      .add(IndexKind::Sprite, "GFX_report_event_a", "/mod/interface/a.gfx");
+  return fx;
+}
+
+std::vector<std::string> codes_of(const std::vector<Diagnostic>& diagnostics) {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : diagnostics) {
+    const std::string code = d.code.value_or("");
+    if (code.starts_with("QMK30")) out.push_back(code);
+  }
+  return out;
+}
+
+class EventRuleTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(EventRuleTest, Codes) {
+  const Row& row = GetParam();
+  IndexFixture fx = make_index();
+  const auto diagnostics =
+      run_rules_on(fx.index(), row.path, row.text, {.game_path = "/game", .scan_roots = {"/game", "/mod"}});
+  EXPECT_EQ(codes_of(diagnostics), row.codes);
+  for (const std::string& part : row.messages_containing) {
+    bool found = false;
+    for (const Diagnostic& d : diagnostics) found = found || d.message.find(part) != std::string::npos;
+    EXPECT_TRUE(found) << part;
+  }
+}
+
+// A complete, quiet event body.
+#define BODY " title = my_ns.1.t desc = my_ns.1.t option = { name = a } "
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EventRuleTest,
+    ::testing::Values(
+        Row{"declared_before", "/mod/events/a.txt", "add_namespace = my_ns\ncountry_event = { id = my_ns.1" BODY "}\n",
+            {}},
+        Row{"declared_later_in_file", "/mod/events/a.txt", "country_event = { id = my_ns.1" BODY "}\nadd_namespace = my_ns\n",
+            {"QMK3008"},
+            {"declared LATER in this file"}},
+        Row{"declared_case_insensitive", "/mod/events/c.txt",
+            "add_namespace = Other_NS\ncountry_event = { id = OTHER_ns.1" BODY "}\n", {}},
+        Row{"declared_in_later_file", "/mod/events/a.txt", "country_event = { id = late_ns.1" BODY "}\n", {"QMK3008"},
+            {"which is declared in 'b.txt'"}},
+        Row{"declared_in_earlier_file", "/mod/events/c.txt", "country_event = { id = late_ns.1" BODY "}\n", {}},
+        Row{"base_game_uses_mod_namespace", "/game/events/a.txt", "country_event = { id = mod_ns.1" BODY "}\n",
+            {"QMK3008"},
+            {"declared in mod file '0.txt'"}},
+        Row{"mod_uses_game_namespace", "/mod/events/a.txt", "country_event = { id = game_ns.1" BODY "}\n", {}},
+        Row{"not_declared", "/mod/events/a.txt", "country_event = { id = nope.1" BODY "}\n", {"QMK3008"},
+            {"has not been declared"}},
+        Row{"non_integer_suffix", "/mod/events/a.txt",
+            "country_event = { id = my_ns.abc" BODY "}\ncountry_event = { id = my_ns.1.2" BODY "}\n"
+            "country_event = { id = my_ns.-5" BODY "}\ncountry_event = { id = my_ns.99999999999999999999" BODY "}\n",
+            {"QMK3009", "QMK3009", "QMK3009", "QMK3009"}},
+        Row{"plus_suffix_and_large", "/mod/events/x.txt",
+            "add_namespace = q\ncountry_event = { id = \"q.+5\"" BODY "}\ncountry_event = { id = q.100000" BODY
+            "}\ncountry_event = { id = q.99999" BODY "}\n",
+            {"QMK3010"}},
+        Row{"no_id_checks", "/mod/events/x.txt",
+            "country_event = { id = my_ns" BODY "}\ncountry_event = { id = .5" BODY "}\ncountry_event = { id = \"12.5\"" BODY
+            "}\ncountry_event = { id = 12.x" BODY "}\n",
+            {"QMK3009"}},
+        Row{"call_outside_events", "/mod/common/decisions/x.txt", "country_event = { id = unknown_ns.1 days = 3 }\n",
+            {"QMK3008"}},
+        Row{"references_in_options", "/mod/common/decisions/x.txt",
+            "a = { option = { country_event = missing.1 country_event = { id = missing.2 } } }\n"
+            "immediate = { country_event = missing.3 }\n",
+            {"QMK3008"}},
+        Row{"reference_inside_event_option", "/mod/events/x.txt",
+            "add_namespace = a\ncountry_event = { id = a.1 title = my_ns.1.t option = { name = x country_event = { id = "
+            "a.2 } } }\n",
+            {"QMK3022"},
+            {"Event reference 'a.2'"}},
+        Row{"contents", "/mod/events/x.txt",
+            "add_namespace = e\ncountry_event = { id = e.1 option = { } }\n"
+            "country_event = { id = e.2 hidden = yes title = missing.t desc = { text = nope } picture = GFX_nope option "
+            "= { name = a } }\n",
+            {"QMK3013", "QMK3016", "QMK3018", "QMK3020"}},
+        Row{"ai_chance_counts", "/mod/events/x.txt",
+            "add_namespace = e\ncountry_event = { id = e.1 title = my_ns.1.t option = { name = a ai_chance = { base = 1 "
+            "} } option = { name = b } option = { name = c ai_chance = { factor = 0 } } }\n"
+            "country_event = { id = e.2 title = my_ns.1.t option = { name = a ai_chance = { factor = 0 } } option = { "
+            "name = b } }\n"
+            "country_event = { id = e.3 title = my_ns.1.t option = { name = a trigger = { is_ai = yes } } option = { "
+            "name = b } }\n"
+            "country_event = { id = e.4 title = my_ns.1.t option = { name = a ai_chance = { base = 0 add = 5 } } "
+            "option = { name = b } }\n",
+            {"QMK3017", "QMK3017"},
+            {"1 of 3 option(s)", "1 of 2 option(s)"}},
+        Row{"duplicate_ids", "/mod/events/x.txt",
+            "add_namespace = my_ns\ncountry_event = { id = My_NS.1" BODY "}\ncountry_event = { id = my_ns.1" BODY
+            "}\ncountry_event = { id = my_ns.1" BODY "}\n",
+            {"QMK3012", "QMK3011", "QMK3011"},
+            {"Duplicate event ID 'my_ns.1'"}},
+        // Folders are whole components of the path below the scan root.
+        Row{"events_folder_substring_elsewhere", "/mod/common/events/x.txt",
+            "add_namespace = e\ncountry_event = { id = e.1 }\n", {}},
+        Row{"events_old_folder", "/mod/events_old/x.txt", "add_namespace = e\ncountry_event = { id = e.1 }\n", {}},
+        Row{"events_folder_in_root_path", "/game/events/x.txt", "add_namespace = e\ncountry_event = { id = e.1 }\n",
+            {"QMK3016"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EventRuleTest, MessagesAndRanges) {
+  IndexFixture fx = make_index();
+  const auto diagnostics = run_rules_on(fx.index(), "/mod/events/a.txt",
+                                        "country_event = {\n  id = nope.100000\n}\n", {.scan_roots = {"/mod"}});
+  const auto findings = findings_with_codes(diagnostics, {"QMK3010", "QMK3008", "QMK3016"});
+  ASSERT_EQ(findings.size(), 3u);
+  EXPECT_EQ(findings[0],
+            (RuleFinding{"QMK3010", 0, 16, 2, 1,
+                         "Event ID 'nope.100000' uses numeric ID 100000, which is >= 100000. This encroaches on other "
+                         "namespace's internal ID range and may cause duplicate ID conflicts."}));
+  EXPECT_EQ(findings[1],
+            (RuleFinding{"QMK3008", 0, 16, 2, 1,
+                         "Event ID 'nope.100000' uses namespace 'nope' which has not been declared. The event will not "
+                         "be registered by the game (log error: 'Malformed token: nope.100000'). Add 'add_namespace = "
+                         "nope' before any events using this namespace."}));
+  EXPECT_EQ(findings[2].start_line, 0u);
+  EXPECT_EQ(findings[2].end_character, 13u);
+}
+
+TEST(DuplicateNamespaceRuleTest, OwnerDecides) {
+  IndexFixture fx = make_index();
+  const RuleRunOptions options{.scan_roots = {"/game", "/mod"}};
+  auto findings = findings_with_codes(run_rules_on(fx.index(), "/mod/events/x.txt", "add_namespace = My_NS\n", options),
+                                      {"QMK3012"});
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0], (RuleFinding{"QMK3012", 0, 16, 0, 21,
+                                      "Duplicate event namespace 'My_NS' (also declared in /mod/events/a.txt)"}));
+  EXPECT_TRUE(findings_with_codes(run_rules_on(fx.index(), "/mod/events/a.txt", "add_namespace = my_ns\n", options),
+                                  {"QMK3012"})
+                  .empty());
+  // The workspace layer owns a namespace the game declares too.
+  EXPECT_TRUE(findings_with_codes(run_rules_on(fx.index(), "/mod/events/b.txt", "add_namespace = shared_ns\n", options),
+                                  {"QMK3012"})
+                  .empty());
+  EXPECT_EQ(findings_with_codes(run_rules_on(fx.index(), "/game/events/a.txt", "x = { add_namespace = shared_ns }\n",
+                                             options),
+                                {"QMK3012"})
+                .size(),
+            1u);
+  for (const char* text : {"add_namespace = 5\n", "add_namespace = yes\n", "Add_Namespace = my_ns\n",
+                           "add_namespace = unknown\n"})
+    EXPECT_TRUE(
+        findings_with_codes(run_rules_on(fx.index(), "/mod/events/x.txt", text, options), {"QMK3012"}).empty())
+        << text;
+}
+
+}  // namespace
+}  // namespace qmk::test
