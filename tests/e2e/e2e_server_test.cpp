@@ -230,11 +230,12 @@ TEST(E2eServer, ModeTestStartsTheServerOnlyForDoubleHyphen) {
     LspProcess server({arg});
     EXPECT_TRUE(server.initialize()) << arg;
   }
+  // Anything else names one file to check; these do not exist, so check mode ends with 2.
   for (const char* arg : {"-", "-x", "missing_file.txt"}) {
     LspProcess check({arg});
     const auto status = check.wait_exit(10s);
     ASSERT_TRUE(status) << arg;
-    EXPECT_EQ(*status, 0) << arg;
+    EXPECT_EQ(*status, 2) << arg;
   }
 }
 
