@@ -1,6 +1,6 @@
 #include "data/focus_filters.h"
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 
 namespace qmk {
 

@@ -1,6 +1,6 @@
 #include "data/known_keys.h"
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "data/keywords.h"
 
 namespace qmk {

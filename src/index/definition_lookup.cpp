@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "index/layer_fields.h"
 #include "utils/numbers.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "index/index_kind.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/symbol_index.h"
 #include "parser/line_col_range.h"
 

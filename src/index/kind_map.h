@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/layered_value.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/sharded_map.h"
 
 namespace qmk {

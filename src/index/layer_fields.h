@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "index/records.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "parser/line_col_range.h"
 #include "parser/loc_parser.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/sharded_map.h"
 
 namespace qmk {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/scope.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "parser/line_col_range.h"
 
 namespace qmk {

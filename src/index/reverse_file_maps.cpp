@@ -22,7 +22,7 @@ class KeyMaker {
   const SharedStr& key_of(const SharedStr& file) {
     if (has_last_ && file.same_buffer(last_file_)) return last_key_;
     last_file_ = file;
-    last_key_ = index_.intern_str(slash_path(file.view()));
+    last_key_ = index_.intern_str(to_forward_slashes(file.view()));
     has_last_ = true;
     return last_key_;
   }

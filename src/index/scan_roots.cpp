@@ -33,33 +33,19 @@ bool is_absolute_key(std::string_view p) {
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }
 
-// Whether `key` is `root` or lies below it.
-bool under_root(std::string_view key, std::string_view root) {
-  if (root.empty() || !key.starts_with(root)) return false;
-  if (key.size() == root.size()) return true;
-  return root.back() == '/' || key[root.size()] == '/';
-}
-
 }  // namespace
 
-std::string slash_path(std::string_view path) {
-  std::string out(path);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
-SharedStr normalize_path_key(std::string_view path) { return SharedStr(slash_path(path)); }
+SharedStr normalize_path_key(std::string_view path) { return SharedStr(to_forward_slashes(path)); }
 
 std::string canonical_root(std::string_view root) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p(slash_path(root));
+  fs::path p(to_forward_slashes(root));
   fs::path abs = fs::absolute(p, ec);
-  if (ec) return strip_trailing_slash(slash_path(root));
+  if (ec) return strip_trailing_slash(to_forward_slashes(root));
   fs::path canon = fs::weakly_canonical(abs, ec);
   if (ec) canon = abs.lexically_normal();
-  return strip_trailing_slash(slash_path(canon.generic_string()));
+  return strip_trailing_slash(to_forward_slashes(canon.generic_string()));
 }
 
 void set_scan_roots(std::vector<std::string> roots) {
@@ -82,23 +68,23 @@ std::vector<std::string> scan_roots() {
 ScanRootsLock::ScanRootsLock() : lock_(root_list().mu), roots_(&root_list().roots) {}
 
 std::optional<std::size_t> root_index_of_path(std::span<const std::string> roots, std::string_view path) {
-  const std::string key = slash_path(path);
+  const std::string key = to_forward_slashes(path);
   std::optional<std::string> best;
   for (const auto& entry : roots) {
-    std::string root = strip_trailing_slash(slash_path(entry));
-    if (!under_root(key, root)) continue;
+    std::string root = strip_trailing_slash(to_forward_slashes(entry));
+    if (!key_is_under(root, key)) continue;
     if (!best || root.size() > best->size()) best = std::move(root);
   }
   if (!best) return std::nullopt;
   for (std::size_t i = 0; i < roots.size(); ++i)
-    if (strip_trailing_slash(slash_path(roots[i])) == *best) return i;
+    if (strip_trailing_slash(to_forward_slashes(roots[i])) == *best) return i;
   return std::nullopt;
 }
 
 bool is_same_file(std::string_view stored, std::string_view query) {
   if (stored.empty()) return false;
-  const std::string s = slash_path(stored);
-  const std::string q = slash_path(query);
+  const std::string s = to_forward_slashes(stored);
+  const std::string q = to_forward_slashes(query);
   if (s == q) return true;
   if (is_absolute_key(s)) return false;
   std::string_view tail = s;

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "data/layered_value.h"
-#include "index/shared_str.h"
+#include "utils/paths.h"
+#include "utils/shared_str.h"
 
 namespace qmk {
 
-// The path text with every backslash turned into "/".
-std::string slash_path(std::string_view path);
-
-// The file key of a path: a new shared string of `slash_path(path)`.
+// The file key of a path: a new shared string of `to_forward_slashes(path)`.
 SharedStr normalize_path_key(std::string_view path);
 
 // A root as the list keeps it: absolute, canonical where the file system

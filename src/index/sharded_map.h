@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 
 namespace qmk {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "index/index_kind.h"
 #include "index/sharded_map.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/symbol_index.h"
 #include "lsp/protocol_types.h"
 #include "parser/line_col_range.h"

@@ -12,7 +12,7 @@
 #include "index/path_interner.h"
 #include "index/records.h"
 #include "index/reference_graph.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/sharded_map.h"
 #include "index/snapshot_cell.h"
 #include "parser/defines_parser.h"

@@ -12,7 +12,7 @@
 #include "index/script_context.h"
 #include "lsp/document_store.h"
 #include "parser/grammar.h"
-#include "scanner/ignore.h"
+#include "scanner/file_walk.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/text_lines.h"
@@ -25,22 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kReferenceExtensions[] = {"txt", "yml", "gfx", "gui", "asset"};
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool has_extension(const fs::path& file, std::span<const std::string_view> extensions) {
-  const std::string name = file.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string ext = lower_ascii(name.substr(dot + 1));
-  for (std::string_view e : extensions)
-    if (ext == e) return true;
-  return false;
-}
 
 bool word_char_before(std::string_view line, std::size_t pos) {
   return pos > 0 && grammar::is_word_char(decode_utf8_before(line, pos).code_point);
@@ -87,33 +71,6 @@ std::optional<std::string> word_under_cursor(Backend& backend, std::string_view 
 }
 
 }  // namespace
-
-std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,
-                                    const IgnorePatterns& patterns, bool skip_git) {
-  std::vector<fs::path> out;
-  std::vector<fs::path> pending{root};
-  while (!pending.empty()) {
-    const fs::path folder = std::move(pending.back());
-    pending.pop_back();
-    if (is_ignored_path(folder.native(), patterns)) continue;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) continue;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
-      const fs::directory_entry& entry = *it;
-      std::error_code type_ec;
-      if (entry.is_symlink(type_ec) && entry.is_directory(type_ec)) continue;
-      if (entry.is_directory(type_ec)) {
-        if (skip_git && entry.path().filename() == ".git") continue;
-        pending.push_back(entry.path());
-      } else if (has_extension(entry.path(), extensions) && !is_ignored_path(entry.path().native(), patterns)) {
-        out.push_back(entry.path());
-      }
-    }
-  }
-  return out;
-}
 
 std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word) {
   std::vector<Range> out;

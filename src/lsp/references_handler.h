@@ -9,7 +9,6 @@
 
 #include "lsp/json.h"
 #include "lsp/protocol_types.h"
-#include "scanner/ignore_patterns.h"
 
 namespace qmk {
 
@@ -20,14 +19,6 @@ class Backend;
 // of the game folder; null when there is none. The search runs on the
 // blocking pool.
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop);
-
-// The files under `root` whose extension (lower-cased, without the dot) is one
-// of `extensions`, depth first: a folder's files before its sub-folders,
-// sub-folders last found first visited; ignored paths and folder links are
-// not entered. Unlistable folders are passed over.
-std::vector<std::filesystem::path> collect_files(const std::filesystem::path& root,
-                                                 std::span<const std::string_view> extensions,
-                                                 const IgnorePatterns& patterns, bool skip_git);
 
 // Ranges (UTF-16 columns) of the whole-word occurrences of `word` in `text`,
 // line by line, left to right, never overlapping.

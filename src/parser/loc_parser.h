@@ -10,7 +10,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "parser/finding.h"
 #include "parser/line_col_range.h"
 

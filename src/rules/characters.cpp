@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
 

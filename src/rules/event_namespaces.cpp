@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "index/scan_roots.h"
 #include "rules/rule_report.h"
 #include "utils/paths.h"

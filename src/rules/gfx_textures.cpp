@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "utils/line_index.h"
 #include "utils/paths.h"
 #include "utils/unicode.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 
 namespace qmk {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "index/scope_resolution.h"
 #include "rules/idea_keys.h"
 #include "rules/rule_report.h"

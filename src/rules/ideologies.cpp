@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "rules/country_tags.h"
 #include "rules/rule_report.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"

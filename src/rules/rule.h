@@ -11,7 +11,7 @@
 #include "data/scope.h"
 #include "index/kind_map.h"
 #include "index/records.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/sharded_map.h"
 #include "lsp/protocol_types.h"
 #include "parser/ast.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "index/scan_roots.h"
 #include "utils/paths.h"
 #include "utils/uri.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "data/hoi4_data.h"
 #include "index/scope_resolution.h"
 #include "rules/idea_keys.h"

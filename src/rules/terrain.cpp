@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"

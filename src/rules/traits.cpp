@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "rules/rule_report.h"
 
 namespace qmk {

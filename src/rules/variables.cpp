@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"
 

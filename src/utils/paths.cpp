@@ -42,10 +42,13 @@ bool path_is_under(std::string_view root, std::string_view path) {
   std::string r = to_forward_slashes(root);
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   if (r.empty()) return false;
-  const std::string p = to_forward_slashes(path);
-  if (!std::string_view(p).starts_with(r)) return false;
-  if (p.size() == r.size()) return true;
-  return r.back() == '/' || p[r.size()] == '/';
+  return key_is_under(r, to_forward_slashes(path));
+}
+
+bool key_is_under(std::string_view root, std::string_view key) {
+  if (root.empty() || !key.starts_with(root)) return false;
+  if (key.size() == root.size()) return true;
+  return root.back() == '/' || key[root.size()] == '/';
 }
 
 }  // namespace qmk

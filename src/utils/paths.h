@@ -25,4 +25,8 @@ std::optional<std::string> full_path(std::string_view path);
 // ignored). Letter case counts.
 bool path_is_under(std::string_view root, std::string_view path);
 
+// The same test on texts that already use "/" only, taken as they are: an
+// empty root holds nothing; a root ending in "/" holds what starts with it.
+bool key_is_under(std::string_view root, std::string_view key);
+
 }  // namespace qmk

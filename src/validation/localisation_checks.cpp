@@ -50,7 +50,7 @@ void run_localisation_checks(const ValidationContext& context, std::string_view 
   const LineIndex line_index(text);
   const std::string_view language = loc->language ? std::string_view(*loc->language) : std::string_view("unknown");
 
-  if (index.bad_bom_files.contains(slash_path(path))) {
+  if (index.bad_bom_files.contains(to_forward_slashes(path))) {
     push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 1), DiagnosticSeverity::Error, "QMK6005",
                                                  std::string(kBadBomMessage)));
   }

@@ -46,7 +46,7 @@ TEST(IndexConcurrencyStress, MixedTraffic) {
             guard.try_emplace(name, LayeredValue<EventRecord>(std::move(rec)));
         }
       }
-      const SharedStr key = index.intern_str(slash_path(file));
+      const SharedStr key = index.intern_str(to_forward_slashes(file));
       index.events_by_file.insert(key, {name});
       const std::vector<std::string> names{std::string(name.view())};
       sync_event_call_edges(index.event_calls, index.events, names);

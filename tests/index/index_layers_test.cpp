@@ -8,7 +8,7 @@
 
 #include "data/layered_value.h"
 #include "index/scan_roots.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 
 namespace qmk {
 namespace {
@@ -138,7 +138,7 @@ TEST(LayerOrder, WorkspaceDotIsCanonicalAndRanksAboveGame) {
     ScanRootsScope roots({"/r/game", "/r/dep", "."});
     const auto list = scan_roots();
     ASSERT_EQ(list.size(), 3u);
-    const std::string ws = slash_path(fs::canonical(tmp).generic_string());
+    const std::string ws = to_forward_slashes(fs::canonical(tmp).generic_string());
     EXPECT_EQ(list[2], ws);
     const std::string ws_file = ws + "/events/a.txt";
     EXPECT_EQ(root_index_of_path(list, ws_file), 2u);

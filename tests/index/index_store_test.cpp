@@ -9,7 +9,7 @@
 #include "data/layered_value.h"
 #include "index/path_interner.h"
 #include "index/sharded_map.h"
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 #include "index/snapshot_cell.h"
 
 namespace qmk {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 
 namespace qmk {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/ascii_case.h"
+#include "utils/ascii_case.h"
 
 #include <algorithm>
 

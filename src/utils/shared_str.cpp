@@ -1,4 +1,4 @@
-#include "index/shared_str.h"
+#include "utils/shared_str.h"
 
 namespace qmk {
 

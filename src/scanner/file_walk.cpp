@@ -1,0 +1,61 @@
+#include "scanner/file_walk.h"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "scanner/ignore.h"
+#include "utils/ascii_case.h"
+
+namespace qmk {
+
+namespace fs = std::filesystem;
+
+void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_git,
+                const std::function<void(const fs::path&)>& visit) {
+  std::vector<fs::path> pending{root};
+  while (!pending.empty()) {
+    const fs::path folder = std::move(pending.back());
+    pending.pop_back();
+    if (is_ignored_path(folder.native(), patterns)) continue;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::directory_entry& entry = *it;
+      std::error_code type_ec;
+      const bool link = entry.is_symlink(type_ec);
+      if (entry.is_directory(type_ec)) {
+        if (link || (skip_git && entry.path().filename() == ".git")) continue;
+        pending.push_back(entry.path());
+      } else if (!is_ignored_path(entry.path().native(), patterns)) {
+        visit(entry.path());
+      }
+    }
+  }
+}
+
+std::string_view file_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,
+                                    const IgnorePatterns& patterns, bool skip_git) {
+  std::vector<fs::path> out;
+  walk_files(root, patterns, skip_git, [&](const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string ext = ascii_lower(file_extension(name));
+    for (std::string_view wanted : extensions) {
+      if (ext == wanted) {
+        out.push_back(file);
+        return;
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace qmk

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "scanner/ignore_patterns.h"
+
+namespace qmk {
+
+// Visits the files below `root` depth first: a folder's files before its
+// sub-folders, the sub-folder found last visited first. Ignored paths and
+// folder links are not entered, unlistable folders are passed over, and
+// ".git" folders are skipped when `skip_git` is set.
+void walk_files(const std::filesystem::path& root, const IgnorePatterns& patterns, bool skip_git,
+                const std::function<void(const std::filesystem::path&)>& visit);
+
+// The extension of a file name, after its last dot; empty when it has none
+// or the only dot leads the name.
+std::string_view file_extension(std::string_view name);
+
+// The files of `walk_files` whose extension, lower-cased, is one of
+// `extensions` (lower case, without the dot).
+std::vector<std::filesystem::path> collect_files(const std::filesystem::path& root,
+                                                 std::span<const std::string_view> extensions,
+                                                 const IgnorePatterns& patterns, bool skip_git);
+
+}  // namespace qmk
