@@ -20,11 +20,18 @@
 
 #include "backend.h"
 #include "lsp/document_publication.h"
+#include "lsp/json.h"
+#include "lsp/jsonrpc.h"
+#include "lsp/text_document_sync.h"
 #include "lsp/transport.h"
 #include "parser/parser.h"
+#include "rules/rule_engine.h"
+#include "scanner/incremental_update.h"
 #include "utils/file_text.h"
+#include "utils/line_index.h"
 #include "utils/uri.h"
 #include "validation/pipeline.h"
+#include "validation/styling_checks.h"
 
 extern char** environ;
 
@@ -84,9 +91,14 @@ class Server {
   }
   bool ok() const { return pid_ > 0; }
 
-  void send(const json& message) {
+  static std::string frame(const json& message) {
     const std::string body = message.dump();
-    const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  void send(const json& message) { send_frame(frame(message)); }
+
+  void send_frame(const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
       const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
       if (n <= 0) return;
@@ -94,11 +106,20 @@ class Server {
     }
   }
 
+  // A message and the moment its last byte was read.
+  struct Arrival {
+    json message;
+    Clock::time_point at;
+  };
+
   // The next message within the limit.
-  std::optional<json> next(std::chrono::milliseconds limit) {
+  std::optional<Arrival> next(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
-      if (auto m = take()) return m;
+      if (auto body = take()) {
+        const auto at = Clock::now();
+        return Arrival{json::parse(*body, nullptr, false), at};
+      }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return std::nullopt;
       pollfd p{out_, POLLIN, 0};
@@ -110,27 +131,29 @@ class Server {
     }
   }
 
-  std::optional<json> wait_for(const std::string& method, std::chrono::milliseconds limit) {
+  // The first message with this method (an answer when `method` is empty).
+  std::optional<Arrival> wait_for(const std::string& method, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
       auto m = next(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
       if (!m) return std::nullopt;
-      if (m->value("method", "") == method || (method.empty() && m->contains("id"))) return m;
+      if (m->message.value("method", "") == method || (method.empty() && m->message.contains("id"))) return m;
     }
     return std::nullopt;
   }
 
  private:
-  std::optional<json> take() {
+  // The body of the next whole frame in the buffer.
+  std::optional<std::string> take() {
     const auto end = buffer_.find("\r\n\r\n");
     if (end == std::string::npos) return std::nullopt;
     const auto at = buffer_.find("Content-Length: ");
     if (at == std::string::npos || at > end) return std::nullopt;
     const std::size_t length = std::stoul(buffer_.substr(at + 16, end - at - 16));
     if (buffer_.size() < end + 4 + length) return std::nullopt;
-    json m = json::parse(buffer_.substr(end + 4, length), nullptr, false);
+    std::string body = buffer_.substr(end + 4, length);
     buffer_.erase(0, end + 4 + length);
-    return m;
+    return body;
   }
 
   pid_t pid_ = -1;
@@ -179,24 +202,28 @@ void BM_DidChangeToPublish(benchmark::State& state) {
     return;
   }
 
-  // Two texts that differ, so every change is a real edit.
+  // Two texts that differ, so every change is a real edit. The editor's own
+  // work (encoding the change, decoding the answer) is left out of the time.
   const std::string texts[] = {*text + "\n# edit\n", *text};
+  auto change = [&](int version) {
+    return Server::frame({{"jsonrpc", "2.0"},
+                          {"method", "textDocument/didChange"},
+                          {"params",
+                           {{"textDocument", {{"uri", uri}, {"version", version}}},
+                            {"contentChanges", json::array({{{"text", texts[version % 2]}}})}}}});
+  };
   std::vector<double> samples;
   int version = 1;
   for (auto _ : state) {
-    const std::string& next = texts[version % 2];
-    ++version;
+    const std::string frame = change(++version);
     const auto start = Clock::now();
-    server.send({{"jsonrpc", "2.0"},
-                 {"method", "textDocument/didChange"},
-                 {"params",
-                  {{"textDocument", {{"uri", uri}, {"version", version}}},
-                   {"contentChanges", json::array({{{"text", next}}})}}}});
-    if (!server.wait_for("textDocument/publishDiagnostics", std::chrono::seconds(60))) {
+    server.send_frame(frame);
+    const auto published = server.wait_for("textDocument/publishDiagnostics", std::chrono::seconds(60));
+    if (!published) {
       state.SkipWithError("no diagnostics after a change");
       break;
     }
-    const std::chrono::duration<double> took = Clock::now() - start - kPause;
+    const std::chrono::duration<double> took = published->at - start - kPause;
     state.SetIterationTime(std::max(0.0, took.count()));
     samples.push_back(took.count() * 1000.0);
   }
@@ -209,10 +236,14 @@ void BM_DidChangeToPublish(benchmark::State& state) {
   fs::remove_all(work, ec);
 }
 
-// The parts of the same path inside one process, to see where the time goes.
+// The stages of the same path inside one process, to see where the time goes.
 class NullSink final : public qmk::ByteSink {
  public:
-  bool write(std::string_view) override { return true; }
+  bool write(std::string_view bytes) override {
+    written += bytes.size();
+    return true;
+  }
+  std::size_t written = 0;
 };
 
 struct InProcess {
@@ -226,46 +257,164 @@ struct InProcess {
   std::unique_ptr<qmk::Backend> backend;
 };
 
-std::optional<std::string> largest_text() {
-  const auto file = largest_event_file();
-  return file ? qmk::read_utf8_file(*file) : std::nullopt;
+const std::string kUri = "file:///mod/events/largest.txt";
+
+const std::optional<std::string>& largest_text() {
+  static const std::optional<std::string> text = [] {
+    const auto file = largest_event_file();
+    return file ? qmk::read_utf8_file(*file) : std::nullopt;
+  }();
+  return text;
 }
 
-void BM_ParseLargestEvent(benchmark::State& state) {
-  const auto text = largest_text();
+void BM_Parse(benchmark::State& state) {
+  const auto& text = largest_text();
   if (!text) return state.SkipWithError("no game event files");
   for (auto _ : state) benchmark::DoNotOptimize(qmk::parse_script(*text));
 }
 
-void BM_ValidateLargestEvent(benchmark::State& state) {
-  const auto text = largest_text();
+void BM_LineIndex(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  for (auto _ : state) benchmark::DoNotOptimize(qmk::LineIndex(*text));
+}
+
+// validate_content on an open document whose parse is cached, as after a didChange.
+void BM_ValidateContent(benchmark::State& state) {
+  const auto& text = largest_text();
   if (!text) return state.SkipWithError("no game event files");
   InProcess p;
-  const std::string uri = "file:///mod/events/largest.txt";
-  p.backend->documents->insert(uri, *text);
+  p.backend->documents->insert(kUri, *text);
   const auto context = qmk::snapshot_validation_context(*p.backend);
+  qmk::parse_and_cache_script(context, kUri, *text);
   std::size_t count = 0;
-  for (auto _ : state) count = qmk::validate_content(context, uri, *text).size();
+  for (auto _ : state) count = qmk::validate_content(context, kUri, *text).size();
   state.counters["diagnostics"] = static_cast<double>(count);
 }
 
-void BM_PublishLargestEventDiagnostics(benchmark::State& state) {
-  const auto text = largest_text();
+void BM_RunRules(benchmark::State& state) {
+  const auto& text = largest_text();
   if (!text) return state.SkipWithError("no game event files");
   InProcess p;
-  const std::string uri = "file:///mod/events/largest.txt";
-  p.backend->documents->insert(uri, *text);
-  auto diagnostics = qmk::validate_content(qmk::snapshot_validation_context(*p.backend), uri, *text);
-  std::uint64_t sequence = 0;
+  const auto context = qmk::snapshot_validation_context(*p.backend);
+  const qmk::ParsedFile parsed = qmk::parse_script(*text);
+  std::size_t count = 0;
   for (auto _ : state) {
-    qmk::clamp_ranges_to_text(diagnostics, *text);
-    p.backend->diagnostics_gate.publish(p.backend->client, uri, ++sequence, diagnostics);
+    std::vector<qmk::Diagnostic> diagnostics;
+    qmk::run_rules(context, parsed, diagnostics, true, kUri);
+    count = diagnostics.size();
+  }
+  state.counters["diagnostics"] = static_cast<double>(count);
+}
+
+void BM_Styling(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  const qmk::ParsedFile parsed = qmk::parse_script(*text);
+  std::size_t count = 0;
+  for (auto _ : state) {
+    std::vector<qmk::Diagnostic> diagnostics;
+    qmk::check_styling(*text, kUri, &parsed.items, false, diagnostics);
+    count = diagnostics.size();
+  }
+  state.counters["diagnostics"] = static_cast<double>(count);
+}
+
+std::vector<qmk::Diagnostic> largest_diagnostics() {
+  InProcess p;
+  p.backend->documents->insert(kUri, *largest_text());
+  return qmk::validate_content(qmk::snapshot_validation_context(*p.backend), kUri, *largest_text());
+}
+
+void BM_ClampRanges(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  auto diagnostics = largest_diagnostics();
+  for (auto _ : state) qmk::clamp_ranges_to_text(diagnostics, *text);
+}
+
+void BM_DiagnosticsToJsonTree(benchmark::State& state) {
+  if (!largest_text()) return state.SkipWithError("no game event files");
+  const auto diagnostics = largest_diagnostics();
+  for (auto _ : state) {
+    qmk::Json params = qmk::Json::object();
+    params["uri"] = kUri;
+    params["diagnostics"] = diagnostics;
+    benchmark::DoNotOptimize(params);
   }
 }
 
-BENCHMARK(BM_ParseLargestEvent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ValidateLargestEvent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PublishLargestEventDiagnostics)->Unit(benchmark::kMillisecond);
+void BM_DumpJsonTree(benchmark::State& state) {
+  if (!largest_text()) return state.SkipWithError("no game event files");
+  qmk::Json params = qmk::Json::object();
+  params["uri"] = kUri;
+  params["diagnostics"] = largest_diagnostics();
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = qmk::dump_json(params).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// Everything after validate_content: range clamping, encoding and the framed write.
+void BM_Publish(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  InProcess p;
+  auto diagnostics = largest_diagnostics();
+  std::uint64_t sequence = 0;
+  for (auto _ : state) {
+    qmk::clamp_ranges_to_text(diagnostics, *text);
+    p.backend->diagnostics_gate.publish(p.backend->client, kUri, ++sequence, diagnostics);
+  }
+  state.counters["bytes"] = static_cast<double>(p.sink.written / std::max<std::uint64_t>(1, sequence));
+}
+
+// Decoding the didChange message that carries the whole text.
+void BM_DecodeDidChange(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  const std::string body = json{{"jsonrpc", "2.0"},
+                                {"method", "textDocument/didChange"},
+                                {"params",
+                                 {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                  {"contentChanges", json::array({{{"text", *text}}})}}}}
+                               .dump();
+  for (auto _ : state) {
+    auto message = qmk::decode_message(body);
+    benchmark::DoNotOptimize(qmk::read_did_change(std::get<qmk::Notification>(message).params));
+  }
+}
+
+void BM_UpdateIndex(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  InProcess p;
+  const auto parsed = std::make_shared<const qmk::ParsedFile>(qmk::parse_script(*text));
+  for (auto _ : state) qmk::update_index_for_document(*p.backend->symbol_index, "/mod/events/largest.txt", *text, parsed);
+}
+
+// The whole didChange handler after its pause (set to zero here).
+void BM_DidChangeHandler(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  InProcess p;
+  p.backend->timings.debounce_delay = std::chrono::nanoseconds(0);
+  const std::string texts[] = {*text + "\n# edit\n", *text};
+  int version = 0;
+  for (auto _ : state) qmk::did_change(*p.backend, qmk::DidChangeParams{kUri, texts[++version % 2]});
+}
+
+BENCHMARK(BM_DecodeDidChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidChangeHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Styling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClampRanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiagnosticsToJsonTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpJsonTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Publish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DidChangeToPublish)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

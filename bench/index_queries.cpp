@@ -1,6 +1,7 @@
 // The two whole-index passes run after a scan: the rebuild of the reverse
 // file maps and the refresh of the derived tables, on an index of 200,000
-// names spread over every name-keyed kind map.
+// names spread over every name-keyed kind map. Both spread their work over
+// the thread pool; the CPU column of those two is the whole process's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -111,7 +112,7 @@ void BM_RebuildFileIndex(benchmark::State& state) {
   for (auto _ : state) rebuild_file_index(ix);
   state.counters["files"] = static_cast<double>(ix.ideas_by_file.size());
 }
-BENCHMARK(BM_RebuildFileIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildFileIndex)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_RefreshDerivedTables(benchmark::State& state) {
   const SymbolIndex& ix = *index();
@@ -123,7 +124,7 @@ void BM_RefreshDerivedTables(benchmark::State& state) {
   state.counters["kinds"] = static_cast<double>(kind_table.load()->size());
   state.counters["items"] = static_cast<double>(name_index.load()->size());
 }
-BENCHMARK(BM_RefreshDerivedTables)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshDerivedTables)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BuildKindTable(benchmark::State& state) {
   const SymbolIndex& ix = *index();

@@ -1,4 +1,7 @@
-// parse <folder>...: single-thread throughput of parse_script over every .txt of each folder.
+// parse <folder>...: single-thread throughput of parse_script over every .txt of each folder, by
+// wall time and by the thread's CPU time (steadier on a busy machine).
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +28,12 @@ std::vector<std::string> read_texts(const std::filesystem::path& root) {
   return texts;
 }
 
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,17 +47,21 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     for (const auto& t : texts) bytes += t.size();
     double best = 1e300;
+    double best_cpu = 1e300;
     std::size_t findings = 0;
     for (int r = 0; r < kRepetitions; ++r) {
       findings = 0;
+      const double cpu_start = thread_cpu_seconds();
       const auto start = std::chrono::steady_clock::now();
       for (const auto& t : texts) findings += qmk::parse_script(t).errors.size();
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       best = std::min(best, took.count());
+      best_cpu = std::min(best_cpu, thread_cpu_seconds() - cpu_start);
     }
     const double mbps = best > 0 ? static_cast<double>(bytes) / 1e6 / best : 0;
-    std::printf("%s: %zu files, %zu bytes, %zu findings, best of %d: %.3f s, %.1f MB/s\n", argv[a], texts.size(),
-                bytes, findings, kRepetitions, best, mbps);
+    const double cpu_mbps = best_cpu > 0 ? static_cast<double>(bytes) / 1e6 / best_cpu : 0;
+    std::printf("%s: %zu files, %zu bytes, %zu findings, best of %d: %.3f s, %.1f MB/s (CPU time %.3f s, %.1f MB/s)\n",
+                argv[a], texts.size(), bytes, findings, kRepetitions, best, mbps, best_cpu, cpu_mbps);
   }
   return 0;
 }

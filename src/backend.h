@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "data/known_keys.h"
+#include "index/derived_tables.h"
 #include "index/index_kind.h"
 #include "index/sharded_map.h"
 #include "index/snapshot_cell.h"
@@ -25,8 +24,6 @@
 #include "utils/memory_probe.h"
 
 namespace qmk {
-
-using KindTable = absl::flat_hash_map<std::string, IndexKind>;
 
 // The server object every handler receives. Built once in server mode.
 class Backend {
@@ -63,7 +60,7 @@ class Backend {
   std::atomic<std::uint64_t> pending_tasks{0};
   SnapshotCell<KnownKeys> known_keys;
   SnapshotCell<KindTable> kind_table;
-  SnapshotCell<std::vector<std::string>> name_index;
+  SnapshotCell<SymbolCompletionList> name_index;
 };
 
 // Counts one handler in `pending_tasks` for as long as it lives.

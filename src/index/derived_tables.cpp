@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <exception>
 #include <functional>
 #include <iterator>
 
@@ -29,26 +31,33 @@ std::vector<std::vector<Part>> make_parts(const std::vector<Source<Part>>& sourc
   return parts;
 }
 
+// Walks one shard of `map`, turning each entry into parts with
+// `add(out, key, value)` under the shard's read lock.
+template <class Part, class M, class Add>
+Source<Part> per_entry(const M& map, Add add) {
+  return {map.shard_count(), [&map, add](std::size_t s) {
+            std::vector<Part> out;
+            map.for_each_in_shard(s, [&](const auto& key, const auto& value) { add(out, key, value); });
+            return out;
+          }};
+}
+
 using KindEntry = std::pair<std::string, IndexKind>;
 
 // Kind-table pass: every key of the map with `kind`.
 template <class M>
 Source<KindEntry> keys_with(const M& map, IndexKind kind) {
-  return {map.shard_count(), [&map, kind](std::size_t s) {
-            std::vector<KindEntry> out;
-            for (const auto& key : map.keys_of_shard(s)) out.emplace_back(key.str(), kind);
-            return out;
-          }};
+  return per_entry<KindEntry>(map, [kind](std::vector<KindEntry>& out, const SharedStr& key, const auto&) {
+    out.emplace_back(key.view(), kind);
+  });
 }
 
 // The category that the layer in force of each decision names.
 Source<KindEntry> decision_categories(const KindMap<DecisionRecord>& decisions) {
-  return {decisions.shard_count(), [&decisions](std::size_t s) {
-            std::vector<KindEntry> out;
-            for (const auto& [name, value] : decisions.copy_shard(s))
-              out.emplace_back(value.current().category, IndexKind::DecisionCategory);
-            return out;
-          }};
+  return per_entry<KindEntry>(decisions, [](std::vector<KindEntry>& out, const SharedStr&,
+                                              const LayeredValue<DecisionRecord>& value) {
+    out.emplace_back(value.current().category, IndexKind::DecisionCategory);
+  });
 }
 
 std::string defined_in(const SharedStr& file) { return fmt::format("Defined in: {}", file.view()); }
@@ -56,11 +65,10 @@ std::string defined_in(const SharedStr& file) { return fmt::format("Defined in: 
 // Completion row: one item per entry, made by `item(key, layer in force)`.
 template <class R, class MakeItem>
 Source<SymbolCompletion> items(const KindMap<R>& map, MakeItem item) {
-  return {map.shard_count(), [&map, item](std::size_t s) {
-            std::vector<SymbolCompletion> out;
-            for (const auto& [key, value] : map.copy_shard(s)) out.push_back(item(key, value.current()));
-            return out;
-          }};
+  return per_entry<SymbolCompletion>(
+      map, [item](std::vector<SymbolCompletion>& out, const SharedStr& key, const LayeredValue<R>& value) {
+        out.push_back(item(key, value.current()));
+      });
 }
 
 // Items labelled with the recorded name, documented with the defining file.
@@ -82,12 +90,10 @@ Source<SymbolCompletion> plain(const KindMap<R>& map, std::string_view detail, C
 // Occurrence maps: the key is the label.
 template <class M>
 Source<SymbolCompletion> keys_as_items(const M& map, std::string_view detail, CompletionItemKind kind) {
-  return {map.shard_count(), [&map, detail, kind](std::size_t s) {
-            std::vector<SymbolCompletion> out;
-            for (const auto& key : map.keys_of_shard(s))
-              out.push_back(SymbolCompletion{key.str(), kind, std::string(detail), std::nullopt});
-            return out;
-          }};
+  return per_entry<SymbolCompletion>(map, [detail, kind](std::vector<SymbolCompletion>& out, const SharedStr& key,
+                                                        const auto&) {
+    out.push_back(SymbolCompletion{key.str(), kind, std::string(detail), std::nullopt});
+  });
 }
 
 }  // namespace
@@ -205,32 +211,67 @@ SymbolCompletionList build_symbol_completions(const SymbolIndex& ix) {
             }),
   };
   auto parts = make_parts(rows);
-  std::size_t total = 0;
-  for (const auto& part : parts) total += part.size();
-  SymbolCompletionList list;
-  list.reserve(total);
-  for (auto& part : parts)
-    list.insert(list.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  std::vector<std::size_t> offsets(parts.size() + 1, 0);
+  for (std::size_t j = 0; j < parts.size(); ++j) offsets[j + 1] = offsets[j] + parts[j].size();
+  SymbolCompletionList list(offsets.back());
+  parallel_for_each_index(parts.size(), [&](std::size_t j) {
+    std::move(parts[j].begin(), parts[j].end(), list.begin() + static_cast<std::ptrdiff_t>(offsets[j]));
+    SymbolCompletionList().swap(parts[j]);
+  });
   return list;
 }
 
 KnownKeys build_known_key_set(const SymbolIndex& ix, const KnownKeys& static_known_keys) {
   std::vector<std::string> generated;
   for (std::size_t s = 0; s < ix.ideologies.shard_count(); ++s)
-    for (const auto& [key, value] : ix.ideologies.copy_shard(s)) {
+    ix.ideologies.for_each_in_shard(s, [&](const SharedStr&, const LayeredValue<IdeologyRecord>& value) {
       const std::string& name = value.current().name;
       for (std::string_view suffix : IDEOLOGY_MODIFIER_SUFFIXES)
         generated.push_back(fmt::format("{}_{}", name, suffix));
-    }
+    });
   KnownKeys keys = static_known_keys;
   for (auto& text : generated) keys.insert(std::move(text));
   return keys;
 }
 
+namespace {
+
+// A table built on the pool, or the fault that stopped its build.
+template <class T>
+struct Built {
+  std::shared_ptr<const T> table;
+  std::exception_ptr fault;
+
+  template <class Build>
+  void run(Build&& build) {
+    try {
+      table = std::make_shared<const T>(build());
+    } catch (...) {
+      fault = std::current_exception();
+    }
+  }
+  // Swaps the table into `cell`, or rethrows the fault of its build.
+  void publish(SnapshotCell<T>& cell) {
+    if (fault) std::rethrow_exception(fault);
+    cell.store(std::move(table));
+  }
+};
+
+}  // namespace
+
 void refresh_derived_tables(const SymbolIndex& index, const KnownKeys& static_known_keys, DerivedTableCells cells) {
-  cells.kind_table.store(std::make_shared<const KindTable>(build_kind_table(index)));
-  cells.name_index.store(std::make_shared<const SymbolCompletionList>(build_symbol_completions(index)));
-  cells.known_keys.store(std::make_shared<const KnownKeys>(build_known_key_set(index, static_known_keys)));
+  // The three are built together; they are published in order, and a build
+  // that failed stops the publishing there, leaving the later cells as they
+  // were.
+  Built<KindTable> kinds;
+  Built<SymbolCompletionList> completions;
+  Built<KnownKeys> keys;
+  run_together([&] { kinds.run([&] { return build_kind_table(index); }); },
+               [&] { completions.run([&] { return build_symbol_completions(index); }); },
+               [&] { keys.run([&] { return build_known_key_set(index, static_known_keys); }); });
+  kinds.publish(cells.kind_table);
+  completions.publish(cells.name_index);
+  keys.publish(cells.known_keys);
 }
 
 }  // namespace qmk

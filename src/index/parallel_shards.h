@@ -1,8 +1,10 @@
 #pragma once
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 
 #include <cstddef>
+#include <utility>
 
 namespace qmk {
 
@@ -11,6 +13,13 @@ namespace qmk {
 template <class Work>
 void parallel_for_each_index(std::size_t count, Work&& work) {
   tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) { work(i); });
+}
+
+// Runs every function of `work` on the thread pool and returns when all are
+// done. The same rules hold as for parallel_for_each_index.
+template <class... Work>
+void run_together(Work&&... work) {
+  tbb::parallel_invoke(std::forward<Work>(work)...);
 }
 
 }  // namespace qmk

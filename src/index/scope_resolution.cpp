@@ -178,6 +178,24 @@ std::size_t count_from(std::string_view u) {
   return n;
 }
 
+// Folder facts of a document; a walk asks for every key of one document, so
+// the last answer is kept per thread.
+struct LocationFacts {
+  bool on_actions = false;
+  bool aces = false;
+};
+
+LocationFacts location_facts(std::string_view location) {
+  thread_local std::string last_location;
+  thread_local LocationFacts last_facts;
+  thread_local bool known = false;
+  if (known && location == last_location) return last_facts;
+  last_facts = {contains(location, "/common/on_actions/"), contains(location, "/common/aces/")};
+  last_location.assign(location);
+  known = true;
+  return last_facts;
+}
+
 }  // namespace
 
 Scope root_scope_for_path(std::string_view location) {
@@ -196,6 +214,9 @@ Scope root_scope_for_path(std::string_view location) {
       {"/common/ai_strategy_plans/", Scope::Country},
       {"/common/ai_templates/", Scope::Country},
       {"/common/on_actions/", Scope::OnActions},
+      // The game runs a country's history and its order-of-battle files on that country.
+      {"/history/countries/", Scope::Country},
+      {"/history/units/", Scope::Country},
   };
   for (const auto& [needle, scope] : kRules)
     if (contains(location, needle)) return scope;
@@ -246,7 +267,8 @@ ScopeFrame resolve_entry_scope(const AllDataV2& data, const ScopeStack& stack, s
     if (ascii_iequals(key, t)) return {true, current};
   if (ascii_iequals(key, "AND") || ascii_iequals(key, "OR") || ascii_iequals(key, "NOT")) return {true, current};
 
-  if (contains(ctx.location, "/common/on_actions/")) {
+  const LocationFacts facts = location_facts(ctx.location);
+  if (facts.on_actions) {
     if (ascii_iequals(key, "on_actions"))
       return {false, current == Scope::OnActions ? Scope::Unknown : Scope::OnActions};
     if (!stack.empty() && current == Scope::OnActions && !key.empty()) {
@@ -261,8 +283,19 @@ ScopeFrame resolve_entry_scope(const AllDataV2& data, const ScopeStack& stack, s
   if (auto pushed = pushed_scope_of(data, key)) return {false, *pushed};
 
   if (ctx.event_targets) {
-    auto entry = ctx.event_targets->first(ascii_lower(key));
-    if (!entry) entry = ctx.event_targets->first(key);
+    std::optional<std::optional<EventTargetRecord>> entry;
+    bool has_upper = false;
+    for (char c : key) has_upper = has_upper || (c >= 'A' && c <= 'Z');
+    if (!has_upper) {
+      entry = ctx.event_targets->first(key);
+    } else if (key.size() <= kMaxTableKey) {
+      std::array<char, kMaxTableKey> buf;
+      for (std::size_t i = 0; i < key.size(); ++i) buf[i] = ascii_lower_char(key[i]);
+      entry = ctx.event_targets->first(std::string_view(buf.data(), key.size()));
+    } else {
+      entry = ctx.event_targets->first(ascii_lower(key));
+    }
+    if (!entry && has_upper) entry = ctx.event_targets->first(key);
     if (entry && *entry && (**entry).scope != Scope::Unknown) return {false, (**entry).scope};
   }
 
@@ -270,7 +303,7 @@ ScopeFrame resolve_entry_scope(const AllDataV2& data, const ScopeStack& stack, s
 
   if (key == "modifiers" || (key.size() >= 10 && key.ends_with("_modifiers"))) return {true, Scope::ModifierBag};
 
-  if (key == "effect" && contains(ctx.location, "/common/aces/")) return {false, Scope::Country};
+  if (key == "effect" && facts.aces) return {false, Scope::Country};
 
   Scope s;
   if (auto keyword = resolve_scope_keyword(stack, key))

@@ -195,6 +195,16 @@ class ShardedMap {
     return std::vector<std::pair<K, V>>(s.table.begin(), s.table.end());
   }
 
+  // Calls `fn(key, value)` for every entry of one shard under its read lock.
+  // `fn` must not touch any map of the index (this one or another): it reads
+  // its arguments and writes to buffers of its own, nothing else.
+  template <class Fn>
+  void for_each_in_shard(std::size_t index, Fn&& fn) const {
+    const Shard& s = shards_[index];
+    std::shared_lock lock(s.mu);
+    for (const auto& [k, v] : s.table) fn(k, v);
+  }
+
   // Copies of the keys of one shard.
   std::vector<K> keys_of_shard(std::size_t index) const {
     const Shard& s = shards_[index];

@@ -13,6 +13,14 @@ void ClientChannel::notify(std::string_view method, const Json& params) {
   writer_.write(encode_notification(method, params));
 }
 
+void ClientChannel::notify_text(std::string_view method, std::string_view params_json) {
+  if (!initialized()) {
+    server_log(ServerLogLevel::Debug, "notification before the handshake dropped: " + std::string(method));
+    return;
+  }
+  writer_.write(encode_notification_text(method, params_json));
+}
+
 HandlerResult ClientChannel::request(std::string_view method, const Json& params, std::stop_token stop) {
   if (!initialized())
     return ResponseError{error_code::ServerNotInitialized, "request before the handshake", std::nullopt};
@@ -70,6 +78,10 @@ void Client::send_notification(std::string_view method, const Json& params) cons
   channel_->notify(method, params);
 }
 
+void Client::send_notification_text(std::string_view method, std::string_view params_json) const {
+  channel_->notify_text(method, params_json);
+}
+
 void Client::log_message(MessageType type, std::string_view message) const {
   Json params = Json::object();
   params["type"] = type;
@@ -85,7 +97,12 @@ void Client::show_message(MessageType type, std::string_view message) const {
 }
 
 void Client::publish_diagnostics(const PublishDiagnosticsParams& params) const {
-  channel_->notify("textDocument/publishDiagnostics", Json(params));
+  channel_->notify_text("textDocument/publishDiagnostics",
+                        publish_diagnostics_json(params.uri, params.diagnostics, params.version));
+}
+
+void Client::publish_diagnostics(std::string_view uri, std::span<const Diagnostic> diagnostics) const {
+  channel_->notify_text("textDocument/publishDiagnostics", publish_diagnostics_json(uri, diagnostics));
 }
 
 HandlerResult Client::send_request(std::string_view method, const Json& params, std::stop_token stop) const {

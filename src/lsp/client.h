@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ class ClientChannel {
   bool initialized() const { return initialized_.load(std::memory_order_acquire); }
 
   void notify(std::string_view method, const Json& params);
+  // `params_json` is the JSON text of the parameters.
+  void notify_text(std::string_view method, std::string_view params_json);
   HandlerResult request(std::string_view method, const Json& params, std::stop_token stop);
   // An answer from the client to one of our requests.
   void resolve(const Json& id, HandlerResult result);
@@ -51,9 +54,12 @@ class Client {
   explicit Client(std::shared_ptr<ClientChannel> channel) : channel_(std::move(channel)) {}
 
   void send_notification(std::string_view method, const Json& params) const;
+  // `params_json` is the JSON text of the parameters.
+  void send_notification_text(std::string_view method, std::string_view params_json) const;
   void log_message(MessageType type, std::string_view message) const;
   void show_message(MessageType type, std::string_view message) const;
   void publish_diagnostics(const PublishDiagnosticsParams& params) const;
+  void publish_diagnostics(std::string_view uri, std::span<const Diagnostic> diagnostics) const;
   // Sends a request and waits for the client's answer (an error included).
   HandlerResult send_request(std::string_view method, const Json& params, std::stop_token stop = {}) const;
   HandlerResult register_capability(const std::vector<Registration>& registrations,

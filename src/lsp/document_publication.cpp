@@ -9,9 +9,7 @@ namespace qmk {
 
 bool DiagnosticsGate::publish(const Client& client, std::string_view uri, std::uint64_t sequence,
                               const std::vector<Diagnostic>& diagnostics) {
-  Json params = Json::object();
-  params["uri"] = uri;
-  params["diagnostics"] = diagnostics;
+  const std::string params = publish_diagnostics_json(uri, diagnostics);
   // Held while sending, so two publications of one document cannot swap order on the way out.
   std::lock_guard lock(mutex_);
   auto [it, inserted] = last_published_.try_emplace(std::string(uri), sequence);
@@ -19,7 +17,7 @@ bool DiagnosticsGate::publish(const Client& client, std::string_view uri, std::u
     if (it->second >= sequence) return false;
     it->second = sequence;
   }
-  client.send_notification("textDocument/publishDiagnostics", params);
+  client.send_notification_text("textDocument/publishDiagnostics", params);
   return true;
 }
 

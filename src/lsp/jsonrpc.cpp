@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "lsp/json_writer.h"
 #include "utils/utf8.h"
 
 namespace qmk {
@@ -112,6 +113,17 @@ std::string encode_notification(std::string_view method, const Json& params) {
   j["method"] = method;
   j["params"] = params;
   return dump_json(j);
+}
+
+std::string encode_notification_text(std::string_view method, std::string_view params_json) {
+  std::string out;
+  out.reserve(48 + method.size() + params_json.size());
+  out += "{\"jsonrpc\":\"2.0\",\"method\":";
+  append_json_string(out, method);
+  out += ",\"params\":";
+  out += params_json;
+  out += '}';
+  return out;
 }
 
 }  // namespace qmk

@@ -61,5 +61,7 @@ Message decode_message(std::string_view body);
 std::string encode_response(const Json& id, const HandlerResult& result);
 std::string encode_request(const Json& id, std::string_view method, const Json& params);
 std::string encode_notification(std::string_view method, const Json& params);
+// The same envelope around parameters that are already JSON text.
+std::string encode_notification_text(std::string_view method, std::string_view params_json);
 
 }  // namespace qmk

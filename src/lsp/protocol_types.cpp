@@ -1,5 +1,7 @@
 #include "lsp/protocol_types.h"
 
+#include "lsp/json_writer.h"
+
 namespace qmk {
 
 namespace {
@@ -109,6 +111,97 @@ void from_json(const Json& j, ExecuteCommandParams& v) {
   v = ExecuteCommandParams{};
   j.at("command").get_to(v.command);
   if (auto it = j.find("arguments"); it != j.end()) v.arguments = *it;
+}
+
+namespace {
+
+void append_json(std::string& out, const Position& v) {
+  out += "{\"line\":";
+  append_json_number(out, v.line);
+  out += ",\"character\":";
+  append_json_number(out, v.character);
+  out += '}';
+}
+
+void append_json(std::string& out, const Range& v) {
+  out += "{\"start\":";
+  append_json(out, v.start);
+  out += ",\"end\":";
+  append_json(out, v.end);
+  out += '}';
+}
+
+void append_json(std::string& out, const DiagnosticRelatedInformation& v) {
+  out += "{\"location\":{\"uri\":";
+  append_json_string(out, v.location.uri);
+  out += ",\"range\":";
+  append_json(out, v.location.range);
+  out += "},\"message\":";
+  append_json_string(out, v.message);
+  out += '}';
+}
+
+}  // namespace
+
+void append_json(std::string& out, const Diagnostic& v) {
+  out += "{\"range\":";
+  append_json(out, v.range);
+  if (v.severity) {
+    out += ",\"severity\":";
+    append_json_number(out, static_cast<int>(*v.severity));
+  }
+  if (v.code) {
+    out += ",\"code\":";
+    append_json_string(out, *v.code);
+  }
+  if (v.source) {
+    out += ",\"source\":";
+    append_json_string(out, *v.source);
+  }
+  out += ",\"message\":";
+  append_json_string(out, v.message);
+  if (v.related_information) {
+    out += ",\"relatedInformation\":[";
+    for (std::size_t i = 0; i < v.related_information->size(); ++i) {
+      if (i > 0) out += ',';
+      append_json(out, (*v.related_information)[i]);
+    }
+    out += ']';
+  }
+  if (v.tags) {
+    out += ",\"tags\":[";
+    for (std::size_t i = 0; i < v.tags->size(); ++i) {
+      if (i > 0) out += ',';
+      append_json_number(out, static_cast<int>((*v.tags)[i]));
+    }
+    out += ']';
+  }
+  if (v.data) {
+    out += ",\"data\":";
+    out += dump_json(*v.data);
+  }
+  out += '}';
+}
+
+std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                                     std::optional<std::int32_t> version) {
+  std::string out;
+  // Most records are a short message and a range.
+  out.reserve(64 + uri.size() + diagnostics.size() * 224);
+  out += "{\"uri\":";
+  append_json_string(out, uri);
+  out += ",\"diagnostics\":[";
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    if (i > 0) out += ',';
+    append_json(out, diagnostics[i]);
+  }
+  out += ']';
+  if (version) {
+    out += ",\"version\":";
+    append_json_number(out, *version);
+  }
+  out += '}';
+  return out;
 }
 
 void to_json(Json& j, const Registration& v) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/json.h"
@@ -90,5 +92,12 @@ void from_json(const Json& j, TextDocumentIdentifier& v);
 void from_json(const Json& j, TextDocumentPositionParams& v);
 void from_json(const Json& j, ExecuteCommandParams& v);
 void to_json(Json& j, const Registration& v);
+
+// The same JSON text as dump_json of the record, written straight into `out`
+// without building a JSON tree; used for large diagnostic lists.
+void append_json(std::string& out, const Diagnostic& v);
+// The parameters of textDocument/publishDiagnostics as JSON text.
+std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                                     std::optional<std::int32_t> version = std::nullopt);
 
 }  // namespace qmk

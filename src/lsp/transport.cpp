@@ -151,10 +151,10 @@ FrameResult FrameReader::next() {
 }
 
 bool FrameWriter::write(std::string_view body) {
-  std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  frame.append(body);
+  const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  // Header and body go out back to back under the lock; the body is not copied.
   std::lock_guard lock(mutex_);
-  return sink_.write(frame);
+  return sink_.write(header) && sink_.write(body);
 }
 
 }  // namespace qmk

@@ -147,20 +147,30 @@ void Grammar::advance_to(Pos& p, std::size_t offset) const {
   }
 }
 
-bool Grammar::take_word(const Pos& p, std::size_t& end) const {
+inline std::size_t Grammar::ascii_word_end(std::size_t i) const {
+  // The text is followed by a NUL byte, which is no word byte.
+  const auto* u = reinterpret_cast<const unsigned char*>(s_);
+  while (kByteClass[u[i]] == kWordByte && kByteClass[u[i + 1]] == kWordByte) i += 2;
+  return kByteClass[u[i]] == kWordByte ? i + 1 : i;
+}
+
+std::size_t Grammar::word_end_from(std::size_t i) const {
+  const auto* u = reinterpret_cast<const unsigned char*>(s_);
+  while (true) {
+    const DecodedChar d = decode_utf8(text_, i);
+    if (!is_word_char(d.code_point)) return i;
+    i = ascii_word_end(i + d.length);
+    if (i >= n_ || kByteClass[u[i]] != kHighByte) return i;
+  }
+}
+
+[[gnu::always_inline]] inline bool Grammar::take_word(const Pos& p, std::size_t& end) const {
   if (p.off == word_memo_.from) {
     end = word_memo_.to;
     return end > p.off;
   }
-  const auto* u = reinterpret_cast<const unsigned char*>(s_);
-  std::size_t i = p.off;
-  while (true) {
-    while (i < n_ && kByteClass[u[i]] == kWordByte) ++i;
-    if (i >= n_ || kByteClass[u[i]] != kHighByte) break;
-    const DecodedChar d = decode_utf8(text_, i);
-    if (!is_word_char(d.code_point)) break;
-    i += d.length;
-  }
+  std::size_t i = ascii_word_end(p.off);
+  if (i < n_ && kByteClass[static_cast<unsigned char>(s_[i])] == kHighByte) i = word_end_from(i);
   word_memo_ = {p.off, i};
   end = i;
   return i > p.off;
@@ -403,7 +413,9 @@ bool Grammar::parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& res
       op_end.off += op_len;
       Pos v = op_end;
       skip_blanks_and_comments(v);
-      auto& st = out.data.emplace<AstNode::Statement>();
+      // A fresh node already holds an empty statement; every field is set below on success.
+      auto* held = std::get_if<AstNode::Statement>(&out.data);
+      auto& st = held != nullptr ? *held : out.data.emplace<AstNode::Statement>();
       Pos after;
       if (parse_value(v, depth, st.value, st.value_range, after)) {
         st.key_start = p.off;

@@ -27,6 +27,7 @@ bool is_word_char(char32_t c);
 // it does not match.
 class Grammar {
  public:
+  // `text` must be followed by a NUL byte, as the data of a std::string is.
   explicit Grammar(std::string_view text);
   ~Grammar();
   Grammar(const Grammar&) = delete;
@@ -39,10 +40,21 @@ class Grammar {
 
   // Consumes space, tab, carriage return and line feed.
   void skip_white(Pos& p) const {
-    if (p.off < n_ && is_white_byte(s_[p.off])) skip_white_run(p);
+    if (p.off >= n_ || !is_white_byte(s_[p.off])) return;
+    if (s_[p.off] == ' ' && !is_white_byte(s_[p.off + 1])) {
+      ++p.off;  // a lone space, the common case
+      return;
+    }
+    skip_white_run(p);
   }
   void skip_blanks_and_comments(Pos& p) const {
-    if (p.off < n_ && (is_white_byte(s_[p.off]) || s_[p.off] == '#')) skip_blanks_run(p);
+    if (p.off >= n_) return;
+    const char c = s_[p.off];
+    if (c == ' ' && !is_white_byte(s_[p.off + 1]) && s_[p.off + 1] != '#') {
+      ++p.off;
+      return;
+    }
+    if (is_white_byte(c) || c == '#') skip_blanks_run(p);
   }
 
   // Range reported for a syntax error at `p`: up to 20 characters of its line, at least one column.
@@ -56,6 +68,10 @@ class Grammar {
 
  private:
   bool take_word(const Pos& p, std::size_t& end) const;
+  // End of the run of ASCII word bytes starting at `i`.
+  std::size_t ascii_word_end(std::size_t i) const;
+  // End of a word continuing with the non-ASCII byte at `i`.
+  std::size_t word_end_from(std::size_t i) const;
   bool parse_comment(const Pos& p, AstNode& out, Pos& rest) const;
   bool parse_quoted(const Pos& p, std::string* text, Pos& rest) const;
   bool parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest);

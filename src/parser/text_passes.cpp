@@ -56,11 +56,12 @@ std::size_t skip_comment(std::string_view t, std::size_t i) {
 }
 
 // Byte classes of the repeated-assignment look-ahead.
-enum : std::uint8_t { kBlank = 1, kValueEnd = 2 };
+enum : std::uint8_t { kBlank = 1, kValueEnd = 2, kNul = 4 };
 constexpr std::array<std::uint8_t, 256> make_lookahead_classes() {
   std::array<std::uint8_t, 256> t{};
   for (unsigned char c : std::string_view("\t\n\r ")) t[c] = kBlank | kValueEnd;
   for (unsigned char c : std::string_view("#,;={}")) t[c] = kValueEnd;
+  t[0] = kNul;
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kLookahead = make_lookahead_classes();
@@ -68,6 +69,8 @@ constexpr std::array<std::uint8_t, 256> kLookahead = make_lookahead_classes();
 // Skips white space (line feeds included) and comments.
 std::size_t skip_blank(std::string_view t, std::size_t i) {
   const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+  // A lone space, the common case (the byte after the text is a NUL).
+  if (i < t.size() && u[i] == ' ' && (kLookahead[u[i + 1]] & kBlank) == 0 && u[i + 1] != '#') return i + 1;
   while (i < t.size()) {
     if ((kLookahead[u[i]] & kBlank) != 0) {
       ++i;
@@ -91,6 +94,17 @@ bool is_plain_assign(std::string_view t, std::size_t i) {
 }
 
 bool ends_value_run(char c) { return (kLookahead[static_cast<unsigned char>(c)] & kValueEnd) != 0; }
+
+// End of the unquoted value run at `j`: the first value-ending byte or the end of the text. The
+// text is followed by a NUL byte, so the loop stops at the end without a bound check.
+std::size_t value_run_end(std::string_view t, std::size_t j) {
+  const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+  while (true) {
+    while ((kLookahead[u[j]] & (kValueEnd | kNul)) == 0) ++j;
+    if (u[j] != 0 || j >= t.size()) return j;
+    ++j;  // a NUL inside the text
+  }
+}
 
 // Line and column of offsets visited in increasing order.
 class LineCursor {
@@ -226,7 +240,7 @@ bool double_assign_at(std::string_view t, std::size_t first) {
   if (t[j] == '"') {
     j = skip_quoted(t, j);
   } else {
-    while (j < t.size() && !ends_value_run(t[j])) ++j;
+    j = value_run_end(t, j);
   }
   if (j >= t.size()) return false;
   j = skip_blank(t, j);

@@ -17,7 +17,8 @@ struct TextPassResult {
   bool unclosed = false;                   // more "{" than "}" outside quotes and comments
 };
 
-// Runs the section-sign, repeated-assignment and leading-dot passes and the brace balance.
+// Runs the section-sign, repeated-assignment and leading-dot passes and the brace balance. `text`
+// must be followed by a NUL byte, as the data of a std::string is.
 TextPassResult run_text_passes(std::string_view text);
 
 // Finds stray closing braces: for a start offset, the first "}" that closes more blocks than

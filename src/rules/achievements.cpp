@@ -6,6 +6,7 @@
 
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 
@@ -15,7 +16,8 @@ void AchievementLocRule::check_document(const NodeList& items, const RuleContext
     const AstStatement* node = item.statement();
     if (!node) continue;
     const std::string_view key = rule_key(context, *node);
-    const std::string lower = ascii_lower(key);
+    const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
     if (lower != "custom_achievement" && lower != "custom_ribbon") continue;
     if (context.localisation_keys.empty()) return;
     for (std::string_view suffix : {"_NAME", "_DESC"}) {

@@ -7,6 +7,7 @@
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -64,7 +65,8 @@ void BuildingLevelRule::exit_node(const AstStatement& node, const RuleContext& c
 
 void BuildingResourceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                       std::vector<Diagnostic>& diagnostics) {
-  const std::string key = ascii_lower(rule_key(context, node));
+  const LowerKey folded_key(rule_key(context, node));
+  const std::string_view key = folded_key.view();
   if (key == "buildings") {
     const AstBlock* block = node.value.block();
     if (!block) return;

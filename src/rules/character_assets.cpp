@@ -4,12 +4,14 @@
 
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 
 void AceModifierRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                  std::vector<Diagnostic>& diagnostics) {
-  const std::string lower = ascii_lower(rule_key(context, node));
+  const LowerKey folded_lower(rule_key(context, node));
+  const std::string_view lower = folded_lower.view();
   if (lower == "add_ace" && (node.value.block() || node.value.tagged_block())) {
     in_add_ace_ = true;
     return;

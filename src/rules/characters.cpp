@@ -8,6 +8,7 @@
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -27,7 +28,8 @@ bool is_block(const AstValue& value) { return value.block() || value.tagged_bloc
 }  // namespace
 
 std::string_view character_role(std::string_view key) {
-  const std::string lower = ascii_lower(key);
+  const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
   if (lower == "navy_leader" || lower == "create_navy_leader") return "navy_leader";
   if (lower == "field_marshal" || lower == "create_field_marshal") return "field_marshal";
   if (lower == "corps_commander" || lower == "create_corps_commander") return "corps_commander";
@@ -78,7 +80,8 @@ void CharacterSkillRule::exit_node(const AstStatement& node, const RuleContext& 
 
 void AbilityRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                              std::vector<Diagnostic>& diagnostics) {
-  const std::string key = ascii_lower(rule_key(context, node));
+  const LowerKey folded_key(rule_key(context, node));
+  const std::string_view key = folded_key.view();
   if (key == "ability") {
     if (node.value.block()) inside_ability_block_ = true;
     return;
@@ -165,7 +168,8 @@ void AbilityRule::exit_node(const AstStatement& node, const RuleContext& context
 
 void AbilityReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                       std::vector<Diagnostic>& diagnostics) {
-  const std::string key = ascii_lower(rule_key(context, node));
+  const LowerKey folded_key(rule_key(context, node));
+  const std::string_view key = folded_key.view();
   if (key != "has_ability" && key != "add_ability" && key != "remove_ability") return;
   const auto text = value_text(node.value, context.text);
   if (!text) return;

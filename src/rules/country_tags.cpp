@@ -7,6 +7,7 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -81,7 +82,8 @@ void CountryTagRule::check_node(const AstStatement& node, const RuleContext& con
     if (auto reserved = reserved_tag_kind(ascii_upper(key)); reserved && is_country_tag_file(context, true))
       report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK4005", std::string(reserved_tag_message(*reserved)));
   }
-  const std::string lower = ascii_lower(key);
+  const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
   if (lower == "tag" && current_scope(stack) == Scope::Idea) return;
   if (lower != "tag" && lower != "original_tag" && lower != "original_tag_to_check") return;
   const auto value = value_text(node.value, context.text);

@@ -10,6 +10,7 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -36,7 +37,8 @@ bool is_decision_file(const RuleContext& context) {
 }
 
 bool is_event_call_key(std::string_view key) {
-  const std::string lower = ascii_lower(key);
+  const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
   return lower == "idea" || lower == "focus" || lower == "news_event" || lower == "state_event" ||
          lower == "country_event" || lower == "unit_leader_event" || lower == "operative_leader_event";
 }

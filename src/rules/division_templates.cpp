@@ -8,6 +8,7 @@
 #include "index/symbol_at_position.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -19,7 +20,8 @@ bool is_block(const AstValue& value) { return value.block() || value.tagged_bloc
 void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                       std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
-  const std::string lower = ascii_lower(key);
+  const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
   if (lower == "units") {
     if (is_block(node.value)) in_units_ = true;
     return;
@@ -61,7 +63,8 @@ void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContex
 
 void DivisionTemplateRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                      std::vector<Diagnostic>&) {
-  const std::string lower = ascii_lower(rule_key(context, node));
+  const LowerKey folded_lower(rule_key(context, node));
+  const std::string_view lower = folded_lower.view();
   if (lower == "units") in_units_ = false;
   else if (lower == "division") in_division_ = false;
   else if (lower == "division_template") in_division_template_ = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "utils/ascii_case.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -21,8 +21,16 @@ constexpr std::array<std::string_view, 29> kIdeaKeys = {
 
 bool is_idea_key(std::string_view key) {
   if (key.size() > 32) return false;
-  const std::string lower = ascii_lower(key);
-  return std::find(kIdeaKeys.begin(), kIdeaKeys.end(), lower) != kIdeaKeys.end();
+  const LowerKey lower(key);
+  return std::find(kIdeaKeys.begin(), kIdeaKeys.end(), lower.view()) != kIdeaKeys.end();
+}
+
+bool is_idea_script_block(std::string_view key) {
+  static constexpr std::array<std::string_view, 9> kScriptBlocks = {
+      "allowed", "allowed_civil_war", "allowed_to_remove", "available", "visible",
+      "cancel",  "do_effect",         "on_add",            "on_remove",
+  };
+  return std::find(kScriptBlocks.begin(), kScriptBlocks.end(), key) != kScriptBlocks.end();
 }
 
 }  // namespace qmk

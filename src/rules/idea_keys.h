@@ -8,4 +8,9 @@ namespace qmk {
 // compared after ASCII lower-casing.
 bool is_idea_key(std::string_view key);
 
+// True for the keys of an idea whose block holds triggers or effects that the
+// game runs on the country holding the idea ("allowed", "on_add", ...), compared
+// exactly.
+bool is_idea_script_block(std::string_view key);
+
 }  // namespace qmk

@@ -9,6 +9,7 @@
 #include "rules/rule_report.h"
 #include "rules/sprites.h"
 #include "validation/diagnostics.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -74,7 +75,8 @@ void check_picture(const AstStatement& node, std::string_view key, const RuleCon
 void IdeaReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                                    bool pushed_frame, std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
-  const std::string lower = ascii_lower(key);
+  const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
   if (lower == "has_idea" || lower == "add_ideas" || lower == "remove_ideas") {
     check_reference(node, context, diagnostics);
     return;

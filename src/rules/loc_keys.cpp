@@ -9,6 +9,7 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -59,7 +60,8 @@ bool is_defined(const KindMap<LocEntry>& keys, std::string_view text) {
 
 void LocalisationKeyRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                      std::vector<Diagnostic>& diagnostics) {
-  const std::string lower = ascii_lower(rule_key(context, node));
+  const LowerKey folded_lower(rule_key(context, node));
+  const std::string_view lower = folded_lower.view();
   if (lower != "title" && lower != "name" && lower != "desc" && lower != "text") return;
   if (document_in_folder(context.uri, context.roots, "common/scripted_localisation", true)) return;
   const auto value = value_text(node.value, context.text);

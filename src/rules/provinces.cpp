@@ -8,6 +8,7 @@
 #include "rules/rule_report.h"
 #include "utils/numbers.h"
 #include "validation/diagnostics.h"
+#include "rules/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -43,7 +44,8 @@ void check_province_reference(const AstValue& value, const LineColRange& range, 
 
 void ProvinceReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                        std::vector<Diagnostic>& diagnostics) {
-  const std::string key = ascii_lower(rule_key(context, node));
+  const LowerKey folded_key(rule_key(context, node));
+  const std::string_view key = folded_key.view();
   if (key == "is_province_id" || key == "on_province" || key == "province") {
     check_province_reference(node.value, node.value_range, context, diagnostics);
     return;
@@ -63,7 +65,8 @@ void VictoryPointRule::enter_node(const AstStatement& node, const RuleContext& c
                                   std::vector<Diagnostic>&) {
   const AstBlock* block = node.value.block();
   if (!block) return;
-  const std::string key = ascii_lower(rule_key(context, node));
+  const LowerKey folded_key(rule_key(context, node));
+  const std::string_view key = folded_key.view();
   if (key == "victory_points") {
     auto values = bare_integers(*block, context.text);
     std::vector<std::pair<std::int32_t, LineColRange>> kept;

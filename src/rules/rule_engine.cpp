@@ -83,6 +83,11 @@ bool frame_has_idea(const ScopeStack& stack) {
 
 // The frame a key's block opens, or none when the block stays in its parent's scope.
 std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry) {
+  const Scope current = current_scope(stack);
+  // An idea's triggers and effects run on the country that holds it.
+  if (current == Scope::Idea && is_idea_script_block(key)) return ScopeFrame{false, Scope::Country};
+  // A strategic region's weather holds data, not script.
+  if (current == Scope::StrategicRegion && key == "weather") return ScopeFrame{false, Scope::Unknown};
   ScopeFrame frame = resolve_entry_scope(stack, key, entry);
   if (frame.scope != Scope::Unknown) return frame;
   if (frame_has_idea(stack) && (stack.size() == 2 || stack.size() == 3) && !is_idea_key(key)) {

@@ -8,6 +8,7 @@
 #include "data/hoi4_data.h"
 #include "index/scope_resolution.h"
 #include "rules/idea_keys.h"
+#include "rules/lower_key.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"
 
@@ -26,6 +27,13 @@ const HOI4Entity* find_exact(const AllDataV2& data, std::string_view key) {
   return nullptr;
 }
 
+// Only transparent frames lie above the file's root frame.
+bool only_root_scope(const ScopeStack& stack) {
+  for (std::size_t i = 1; i < stack.size(); ++i)
+    if (!stack[i].transparent) return false;
+  return true;
+}
+
 std::string join_display_names(const std::vector<Scope>& scopes) {
   std::string out;
   for (std::string_view name : scope_display_names(scopes)) {
@@ -36,6 +44,18 @@ std::string join_display_names(const std::vector<Scope>& scopes) {
 }
 
 }  // namespace
+
+bool runs_in_caller_scope(std::string_view location) {
+  static constexpr std::string_view kFolders[] = {
+      "/common/scripted_triggers/",
+      "/common/scripted_effects/",
+      "/common/scripted_localisation/",
+      "/common/dynamic_modifiers/",
+  };
+  for (std::string_view folder : kFolders)
+    if (location.find(folder) != std::string_view::npos) return true;
+  return false;
+}
 
 Scope effective_scope(Scope scope) {
   switch (scope) {
@@ -58,10 +78,16 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   const Scope scope = current_scope(stack);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
+  if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.uri);
+  // The root scope of such a file is the caller's, which nothing here knows.
+  if (*caller_scoped_ && only_root_scope(stack)) return;
   if (effective == Scope::Idea && is_idea_key(key)) return;
-  if (context.event_targets.contains(ascii_lower(key)) || context.event_targets.contains(key)) return;
+  // The database lookup takes no lock, so it goes before the event targets.
   const HOI4Entity* entity = find_exact(*GAME_DATA, key);
   if (!entity || entity->pushes_scope) return;
+  const LowerKey lower(key);
+  if (context.event_targets.contains(lower.view()) || (lower.view() != key && context.event_targets.contains(key)))
+    return;
   if (block_scope_for_key(key) != Scope::Unknown) return;
   if (effective == Scope::Country &&
       std::find(kCountryOwnershipKeys.begin(), kCountryOwnershipKeys.end(), key) != kCountryOwnershipKeys.end())

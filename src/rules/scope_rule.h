@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "rules/rule.h"
@@ -14,7 +16,15 @@ class ScopeRule final : public StatelessRule {
  public:
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
+
+ private:
+  // Whether the document runs in its caller's scope; learnt from the first node.
+  std::optional<bool> caller_scoped_;
 };
+
+// Files whose top level runs in the scope of whatever calls it (scripted
+// triggers, effects and localisation, dynamic modifiers).
+bool runs_in_caller_scope(std::string_view location);
 
 // The scope a check is judged in: focus trees, focuses and technologies run
 // on the country, on-actions anywhere.

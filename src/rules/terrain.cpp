@@ -16,7 +16,7 @@ namespace qmk {
 
 void TerrainRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                              std::vector<Diagnostic>& diagnostics) {
-  if (ascii_lower(rule_key(context, node)) != "naval_terrain") return;
+  if (!equals_ignore_ascii_case(rule_key(context, node), "naval_terrain")) return;
   const auto text = value_text(node.value, context.text);
   if (!text || context.terrain.empty()) return;
   bool found = false;

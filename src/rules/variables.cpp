@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "rules/lower_key.h"
 #include "utils/ascii_case.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"
@@ -92,7 +93,7 @@ std::optional<std::string_view> variable_name(const AstStatement& node, const Ru
 std::optional<VariableOperation> classify_variable_key(std::string_view key) {
   if (key.size() > 32) return std::nullopt;
   const auto& table = operation_table();
-  auto it = table.find(ascii_lower(key));
+  auto it = table.find(LowerKey(key).view());
   if (it == table.end()) return std::nullopt;
   return it->second;
 }

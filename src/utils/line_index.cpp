@@ -1,8 +1,10 @@
 #include "utils/line_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "utils/unicode.h"
 
@@ -13,11 +15,20 @@ namespace {
 // Longest text the 32-bit tables can describe (the table has one entry more than bytes).
 constexpr std::size_t kMaxIndexed = std::numeric_limits<std::uint32_t>::max() - 1;
 
-}  // namespace
+constexpr std::uint32_t kAsciiLine = std::numeric_limits<std::uint32_t>::max();
 
-std::vector<std::uint32_t> utf16_offsets(std::string_view text) {
-  if (text.size() > kMaxIndexed) text = text.substr(0, kMaxIndexed);
-  std::vector<std::uint32_t> out(text.size() + 1);
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
+
+// High bit of each byte of `w` that is a line feed.
+std::uint64_t line_feed_bits(std::uint64_t w) {
+  const std::uint64_t y = w ^ kLineFeeds;
+  return ~(((y & kLowBits) + kLowBits) | y) & kHighBits;
+}
+
+// Writes the offsets of `text` into `out` (text.size() entries) and returns the total.
+std::uint32_t fill_utf16_offsets(std::string_view text, std::uint32_t* out) {
   std::uint32_t u = 0;
   std::size_t i = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -32,29 +43,107 @@ std::vector<std::uint32_t> utf16_offsets(std::string_view text) {
     u += d.code_point >= 0x10000 ? 2 : 1;
     i += d.length;
   }
-  out[text.size()] = u;
+  return u;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> utf16_offsets(std::string_view text) {
+  if (text.size() > kMaxIndexed) text = text.substr(0, kMaxIndexed);
+  std::vector<std::uint32_t> out(text.size() + 1);
+  out[text.size()] = fill_utf16_offsets(text, out.data());
   return out;
 }
 
-LineIndex::LineIndex(std::string_view text) {
+struct LineIndex::FullTable {
+  std::once_flag once;
+  std::vector<std::uint32_t> table;
+};
+
+LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>()) {
   if (text.size() > kMaxIndexed) text = text.substr(0, kMaxIndexed);
   text_len_ = static_cast<std::uint32_t>(text.size());
+  const std::size_t n = text.size();
+
+  // One pass for the line starts and the lines that hold a byte above 0x7F.
+  line_starts_.reserve(n / 32 + 2);
   line_starts_.push_back(0);
-  const char* base = text.data();
-  const char* end = base + text.size();
-  for (const char* p = base; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
-    ++p;
-    line_starts_.push_back(static_cast<std::uint32_t>(p - base));
+  std::vector<std::uint32_t> non_ascii;
+  auto byte_by_byte = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
+      else if (c >= 0x80 && (non_ascii.empty() || non_ascii.back() != line_starts_.size() - 1))
+        non_ascii.push_back(static_cast<std::uint32_t>(line_starts_.size() - 1));
+    }
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (w & kHighBits) {
+      byte_by_byte(i, i + 8);
+      continue;
+    }
+    for (std::uint64_t m = line_feed_bits(w); m != 0; m &= m - 1)
+      line_starts_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(m)) / 8 + 1));
   }
-  utf16_at_ = utf16_offsets(text);
+  byte_by_byte(i, n);
+
+  // UTF-16 units before each line; offsets only for the lines that need them.
+  const std::size_t lines = line_starts_.size();
+  line_units_.resize(lines);
+  line_table_.assign(lines, kAsciiLine);
+  std::uint32_t units = 0;
+  std::size_t next_marked = 0;
+  for (std::uint32_t line = 0; line < lines; ++line) {
+    line_units_[line] = units;
+    const std::uint32_t from = line_starts_[line];
+    const std::uint32_t to = line + 1 < lines ? line_starts_[line + 1] : text_len_;
+    if (next_marked < non_ascii.size() && non_ascii[next_marked] == line) {
+      ++next_marked;
+      line_table_[line] = static_cast<std::uint32_t>(tables_.size());
+      tables_.resize(tables_.size() + (to - from));
+      units += fill_utf16_offsets(text.substr(from, to - from), tables_.data() + line_table_[line]);
+    } else {
+      units += to - from;
+    }
+  }
+  total_units_ = units;
+}
+
+const std::vector<std::uint32_t>& LineIndex::utf16_at() const {
+  std::call_once(full_->once, [this] {
+    auto& table = full_->table;
+    table.resize(std::size_t{text_len_} + 1);
+    for (std::uint32_t line = 0; line < line_starts_.size(); ++line) {
+      const std::uint32_t from = line_starts_[line];
+      const std::uint32_t to = line + 1 < line_starts_.size() ? line_starts_[line + 1] : text_len_;
+      for (std::uint32_t b = from; b < to; ++b) table[b] = utf16_before(line, b);
+    }
+    table[text_len_] = total_units_;
+  });
+  return full_->table;
+}
+
+std::uint32_t LineIndex::utf16_before(std::uint32_t line, std::uint32_t b) const {
+  if (b >= text_len_) return total_units_;
+  const std::uint32_t offset = b - line_starts_[line];
+  const std::uint32_t table = line_table_[line];
+  return line_units_[line] + (table == kAsciiLine ? offset : tables_[table + offset]);
 }
 
 std::uint32_t LineIndex::utf16_character(std::uint32_t line, std::uint32_t byte_col) const {
   if (line >= line_starts_.size()) return byte_col;
   const std::uint32_t s = line_starts_[line];
-  const std::uint64_t b = std::min<std::uint64_t>(text_len_, std::uint64_t{s} + byte_col);
-  const std::uint32_t at_b = utf16_at_[b];
-  const std::uint32_t at_s = utf16_at_[s];
+  const auto b = static_cast<std::uint32_t>(std::min<std::uint64_t>(text_len_, std::uint64_t{s} + byte_col));
+  // A column past the line's end runs on into the lines after it.
+  std::uint32_t holder = line;
+  if (holder + 1 < line_starts_.size() && b >= line_starts_[holder + 1])
+    holder = static_cast<std::uint32_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), b) -
+                                        line_starts_.begin() - 1);
+  const std::uint32_t at_b = utf16_before(holder, b);
+  const std::uint32_t at_s = line_units_[line];
   return at_b > at_s ? at_b - at_s : 0;
 }
 

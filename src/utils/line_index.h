@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -12,7 +13,8 @@
 
 namespace qmk {
 
-// Line starts and per-byte UTF-16 offsets of one text; converts byte ranges to protocol ranges.
+// Line starts and UTF-16 offsets of one text; converts byte ranges to protocol ranges.
+// Pure-ASCII lines need no table; only lines with other bytes keep per-byte offsets.
 // Texts of 4 GiB or more are indexed up to their first 4 GiB - 2 bytes.
 class LineIndex {
  public:
@@ -22,17 +24,28 @@ class LineIndex {
   Range to_lsp_range(const LineColRange& range) const;
 
   // UTF-16 units before the character holding each byte, plus the total as last entry.
-  const std::vector<std::uint32_t>& utf16_at() const { return utf16_at_; }
+  // Built on first use.
+  const std::vector<std::uint32_t>& utf16_at() const;
   // 0, then the offset after every line feed.
   const std::vector<std::uint32_t>& line_starts() const { return line_starts_; }
   std::uint32_t text_len() const { return text_len_; }
 
  private:
+  struct FullTable;
+
+  // UTF-16 units before the character holding byte `b` of line `line` (b <= text_len).
+  std::uint32_t utf16_before(std::uint32_t line, std::uint32_t b) const;
   std::uint32_t utf16_character(std::uint32_t line, std::uint32_t byte_col) const;
 
-  std::vector<std::uint32_t> utf16_at_;
   std::vector<std::uint32_t> line_starts_;
+  // Per line: the UTF-16 units before its start, and where its byte offsets
+  // start in `tables_` (kAsciiLine for a pure-ASCII line).
+  std::vector<std::uint32_t> line_units_;
+  std::vector<std::uint32_t> line_table_;
+  std::vector<std::uint32_t> tables_;
   std::uint32_t text_len_ = 0;
+  std::uint32_t total_units_ = 0;
+  std::shared_ptr<FullTable> full_;
 };
 
 // For each byte, the UTF-16 units before its character; one extra last entry with the total.

@@ -11,6 +11,7 @@
 #include "index/symbol_index.h"
 #include "lsp/config.h"
 #include "parser/parser.h"
+#include "rules/rule_engine.h"
 #include "scanner/ignore.h"
 #include "utils/line_index.h"
 #include "utils/map_config.h"
@@ -20,6 +21,7 @@
 #include "utils/unicode.h"
 #include "utils/uri.h"
 #include "validation/diagnostics.h"
+#include "validation/localisation_checks.h"
 #include "validation/map_data/adjacencies.h"
 #include "validation/map_data/map_object_tables.h"
 #include "validation/map_data/province_definitions.h"
@@ -201,13 +203,6 @@ ScriptParse script_parse_for(const ValidationContext& context, std::string_view 
   std::vector<ParseError> errors = parsed->errors;
   return {std::move(parsed), std::move(errors)};
 }
-
-// The localisation branch; its checks come with the localisation pass.
-void run_localisation_checks(const ValidationContext&, std::string_view, std::string_view,
-                             std::vector<Diagnostic>&) {}
-
-// The semantic rules; they come with the rule engine.
-void run_rules(const ValidationContext&, const ParsedFile&, std::vector<Diagnostic>&, bool, std::string_view) {}
 
 enum class Branch {
   Localisation,

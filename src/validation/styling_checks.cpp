@@ -49,6 +49,15 @@ std::uint32_t node_line(const AstNode& node) {
 
 bool all_white_space(std::string_view text) { return trim_white_space(text).empty(); }
 
+// The line without its leading white space; tabs and spaces are taken without decoding.
+std::string_view trim_leading_white_space(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == '\t' || line[i] == ' ')) ++i;
+  if (i < line.size() && (static_cast<unsigned char>(line[i]) >= 0x80 || (line[i] >= '\n' && line[i] <= '\r')))
+    return trim_start_white_space(line.substr(i));
+  return line.substr(i);
+}
+
 void check_assignment_spacing(const AstNode::Statement& s, const StylingLines& lines, const LineIndex& line_index,
                               std::vector<Diagnostic>& diagnostics) {
   const LineColRange key = on_text(s.key_range, lines);
@@ -161,8 +170,12 @@ void check_loc_indent(std::string_view leading, std::string_view trimmed, std::u
 
 void check_styling(std::string_view text, std::string_view uri, const NodeList* tree, bool is_yml,
                    std::vector<Diagnostic>& diagnostics) {
+  check_styling(text, uri, tree, is_yml, LineIndex(text), diagnostics);
+}
+
+void check_styling(std::string_view text, std::string_view uri, const NodeList* tree, bool is_yml,
+                   const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
   StylingLines lines{split_lines(text), has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0};
-  const LineIndex line_index(text);
 
   if (!text.empty() && text.back() != '\n' && !uri.ends_with("map/buildings.txt")) {
     const auto last = static_cast<std::uint32_t>(lines.lines.size() - 1);
@@ -171,7 +184,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
                     styling(one_line_range(line_index, last, column, column), "styling_eof_newline", kEofMessage));
   }
 
-  ExpectedDepthMap expected;
+  ExpectedDepthMap expected(lines.lines.size());
   if (tree) walk_styling(*tree, lines, line_index, diagnostics, expected, 0);
   if (uri.ends_with(".csv")) return;
 
@@ -183,7 +196,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
                       styling(one_line_range(line_index, number, kept, static_cast<std::uint32_t>(line.size())),
                               "styling_trailing", kTrailingMessage));
     }
-    const std::string_view trimmed = trim_start_white_space(line);
+    const std::string_view trimmed = trim_leading_white_space(line);
     if (trimmed.empty()) continue;
     const std::string_view leading = line.substr(0, line.size() - trimmed.size());
     if (is_yml) {
@@ -191,8 +204,8 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
       continue;
     }
     const auto width = static_cast<std::uint32_t>(leading.size());
-    if (auto it = expected.find(number); it != expected.end()) {
-      const std::uint32_t n = it->second;
+    if (const auto depth = expected.find(number)) {
+      const std::uint32_t n = *depth;
       if (leading.size() == n && leading.find_first_not_of('\t') == std::string_view::npos) continue;
       Diagnostic d = styling(one_line_range(line_index, number, 0, width), "styling_indent",
                              fmt::format("Inconsistent indentation. Expected {} tab(s).", n));

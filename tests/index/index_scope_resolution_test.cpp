@@ -37,6 +37,9 @@ TEST(RootScopeForPath, Table) {
       {"file:///m/common/on_actions/a.txt", Scope::OnActions},
       {"file:///m/Common/Decisions/a.txt", Scope::Global},
       {"file:///m/events/a.txt", Scope::Global},
+      {"file:///m/history/countries/GER%20-%20Germany.txt", Scope::Country},
+      {"file:///m/history/units/GER_1936.txt", Scope::Country},
+      {"file:///m/history/states/1-France.txt", Scope::Global},
   };
   for (const auto& c : cases) EXPECT_EQ(root_scope_for_path(c.location), c.scope) << c.location;
 }

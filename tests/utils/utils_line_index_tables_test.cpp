@@ -1,0 +1,77 @@
+// The line tables must give exactly the columns of a plain per-byte count
+// over the whole text, for every line and column, in range or not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "utils/line_index.h"
+
+namespace qmk {
+namespace {
+
+// Columns as the per-byte table of the whole text gives them.
+std::uint32_t reference_column(const std::vector<std::uint32_t>& at, const std::vector<std::uint32_t>& starts,
+                               std::uint32_t line, std::uint32_t col) {
+  if (line >= starts.size()) return col;
+  const std::uint64_t b = std::min<std::uint64_t>(at.size() - 1, std::uint64_t{starts[line]} + col);
+  return at[b] > at[starts[line]] ? at[b] - at[starts[line]] : 0;
+}
+
+std::vector<std::uint32_t> reference_starts(const std::string& text) {
+  std::vector<std::uint32_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(static_cast<std::uint32_t>(i + 1));
+  return starts;
+}
+
+struct TextCase {
+  const char* name;
+  std::string text;
+};
+
+const std::vector<TextCase> kTexts = {
+    {"empty", ""},
+    {"ascii only", "a = b\n\tc = { d }\n"},
+    {"no final line feed", "a\nbc"},
+    {"crlf", "a\r\n\xC3\xA9\r\nb"},
+    {"non-ascii between ascii lines", "abc\n\xC3\xA9t\xC3\xA9 = x\nxyz\n"},
+    {"surrogate pairs", "x\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80y\nz"},
+    {"three-byte characters", "\xE2\x80\x94\xE2\x82\xAC\n"},
+    {"invalid bytes", "a\x80\n\xE2\x82\nz\xF0\x9F\n\xC0\xAF"},
+    {"empty lines", "\n\n\xC3\xA9\n\n"},
+    {"only line feeds", "\n"},
+    {"line feeds inside and across eight-byte words", "abcdefg\nhijklmnopq\n\nrstuvwx\xC3\xA9y\nz0123456789abcdef\n"},
+};
+
+TEST(UtilsLineIndexTables, EveryColumnMatchesTheWholeTextCount) {
+  for (const auto& c : kTexts) {
+    SCOPED_TRACE(c.name);
+    const LineIndex index(c.text);
+    const std::vector<std::uint32_t> at = utf16_offsets(c.text);
+    const std::vector<std::uint32_t> starts = reference_starts(c.text);
+    ASSERT_EQ(index.line_starts(), starts);
+    EXPECT_EQ(index.utf16_at(), at);
+    EXPECT_EQ(index.text_len(), c.text.size());
+    // Columns past the line end, past the text end, and lines past the last.
+    for (std::uint32_t line = 0; line < starts.size() + 2; ++line) {
+      for (std::uint32_t col = 0; col < c.text.size() + 3; ++col) {
+        const Range r = index.to_lsp_range({line, col, line, col});
+        const std::uint32_t want = reference_column(at, starts, line, col);
+        ASSERT_EQ(r.start, (Position{line, want})) << line << ":" << col;
+      }
+    }
+  }
+}
+
+TEST(UtilsLineIndexTables, CopiesShareTheirTables) {
+  const std::string text = "\xC3\xA9\nab\n";
+  const LineIndex first(text);
+  const LineIndex copy = first;
+  EXPECT_EQ(copy.utf16_at(), utf16_offsets(text));
+  EXPECT_EQ(first.utf16_at(), utf16_offsets(text));
+  EXPECT_EQ(copy.to_lsp_range({1, 1, 1, 2}), (Range{{1, 1}, {1, 2}}));
+}
+
+}  // namespace
+}  // namespace qmk
