@@ -321,7 +321,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, std::
   }
 
   if (styling)
-    check_styling(text, uri, parse ? &parse->first->items : nullptr, uri.ends_with(".yml"), diagnostics);
+    check_styling(text, uri, parse ? &parse->first->items : nullptr, uri.ends_with(".yml"), line_index, diagnostics);
   return diagnostics;
 }
 
