@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,42 +10,25 @@
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "rules/scope_rule.h"
+#include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/utf8.h"
 
 namespace qmk {
-namespace {
-
-struct FileRead {
-  std::optional<std::string> text;
-  std::string error;
-};
-
-FileRead read_text(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return {std::nullopt, std::strerror(errno)};
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return {std::nullopt, std::strerror(errno)};
-  if (!is_valid_utf8(bytes)) return {std::nullopt, "stream did not contain valid UTF-8"};
-  return {std::move(bytes), {}};
-}
-
-}  // namespace
 
 int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
-  const FileRead read = read_text(path);
-  if (!read.text) {
-    fmt::print(err, "Error reading {}: {}\n", path, read.error);
+  std::string error;
+  std::optional<std::string> text = read_file_bytes(path, &error);
+  if (text && !is_valid_utf8(*text)) {
+    text.reset();
+    error = "stream did not contain valid UTF-8";
+  }
+  if (!text) {
+    fmt::print(err, "Error reading {}: {}\n", path, error);
     std::fflush(err);
     return kCheckReadFailure;
   }
-  const ParsedFile parsed = parse_script(*read.text);
+  const ParsedFile parsed = parse_script(*text);
   const Scope root = root_scope_for_path(path);
 
   static const IgnorePatternList kNoPatterns;

@@ -1,15 +1,26 @@
 #include "utils/file_text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "utils/utf8.h"
 
 namespace qmk {
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+namespace {
+
+std::nullopt_t fail(std::string* error) {
+  if (error) *error = std::strerror(errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path, std::string* error) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
+  if (!file) return fail(error);
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
@@ -17,7 +28,7 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
     bytes.append(buffer, n);
     if (n < sizeof buffer) break;
   }
-  if (std::ferror(file.get())) return std::nullopt;
+  if (std::ferror(file.get())) return fail(error);
   return bytes;
 }
 

@@ -66,4 +66,15 @@ inline std::string dump(const ParsedFile& f) {
   return out;
 }
 
+// The syntax findings in order: a code ("QMK6001") or "near" for the
+// "Parsing error near" findings, space separated.
+inline std::string codes(const ParsedFile& f) {
+  std::string out;
+  for (const auto& e : f.errors) {
+    if (!out.empty()) out += ' ';
+    out += e.message.starts_with("QMK") ? e.message.substr(0, 7) : "near";
+  }
+  return out;
+}
+
 }  // namespace qmk::test

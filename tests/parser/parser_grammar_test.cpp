@@ -8,16 +8,8 @@
 namespace qmk {
 namespace {
 
+using test::codes;
 using test::dump;
-
-std::string codes(const ParsedFile& f) {
-  std::string out;
-  for (const auto& e : f.errors) {
-    if (!out.empty()) out += ' ';
-    out += e.message.starts_with("QMK") ? e.message.substr(0, 7) : "near";
-  }
-  return out;
-}
 
 TEST(ParserGrammar, TreeShapes) {
   struct Case {

@@ -9,14 +9,7 @@
 namespace qmk {
 namespace {
 
-std::string codes(const ParsedFile& f) {
-  std::string out;
-  for (const auto& e : f.errors) {
-    if (!out.empty()) out += ' ';
-    out += e.message.starts_with("QMK") ? e.message.substr(0, 7) : "near";
-  }
-  return out;
-}
+using test::codes;
 
 TEST(ParserTextEnd, ScansStopAtTheEndAndCrossInnerNulBytes) {
   using namespace std::string_literals;
