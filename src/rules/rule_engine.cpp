@@ -1,11 +1,10 @@
 #include "rules/rule_engine.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <utility>
 
 #include "index/scope_resolution.h"
 #include "lsp/config.h"
+#include "rules/duplicate_keys.h"
 #include "rules/gfx_textures.h"
 #include "rules/idea_keys.h"
 #include "rules/rule_registry.h"
@@ -98,15 +97,6 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
   return std::nullopt;
 }
 
-constexpr std::string_view kDuplicateKeyMessageHead = "Duplicate modifier/key '";
-constexpr std::string_view kDuplicateKeyMessageTail =
-    "' detected in the same scope. The game will ignore this value and use the last one.";
-
-bool never_duplicate(std::string_view key) {
-  return key == "if" || key == "else" || key == "icon" || key == "limit" || key == "option" || key == "else_if" ||
-         key == "modifier" || key == "variable_name";
-}
-
 }  // namespace
 
 RuleContext make_rule_context(const SymbolIndex& index, RuleContextInputs inputs) {
@@ -122,32 +112,6 @@ std::vector<AstComment> collect_comments(const NodeList& items) {
   for (const AstNode& item : items)
     if (const AstComment* c = item.comment()) out.push_back(*c);
   return out;
-}
-
-void check_duplicate_keys(const NodeList& children, std::vector<Diagnostic>& diagnostics,
-                          const ShardedMap<SharedStr, std::string>& modifier_mappings, std::string_view text,
-                          const LineIndex& line_index, bool in_air_wings, std::optional<std::string_view> parent_key) {
-  if (children.size() < 2) return;
-  absl::flat_hash_map<std::string_view, LineColRange> seen;
-  for (const AstNode& item : children) {
-    const AstStatement* s = item.statement();
-    if (!s) continue;
-    const std::string_view key = checked_slice(text, s->key_start, s->key_end);
-    if (never_duplicate(key)) continue;
-    if (key == "name" && in_air_wings) continue;
-    if (key == "id" && parent_key == "province") continue;
-    if (key != "id" && key != "name" && !modifier_mappings.contains(key)) continue;
-    const LineColRange range{s->key_range.start_line, s->key_range.start_col, s->value_range.end_line,
-                             s->value_range.end_col};
-    auto [it, inserted] = seen.try_emplace(key, range);
-    if (inserted) continue;
-    std::string message;
-    message.reserve(kDuplicateKeyMessageHead.size() + key.size() + kDuplicateKeyMessageTail.size());
-    message.append(kDuplicateKeyMessageHead).append(key).append(kDuplicateKeyMessageTail);
-    push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(it->second), DiagnosticSeverity::Warning,
-                                                 "duplicate_key", std::move(message)));
-    it->second = range;
-  }
 }
 
 void walk_rule_nodes(const NodeList& items, std::span<const std::unique_ptr<StatefulRule>> stateful,
@@ -204,12 +168,17 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
 
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, std::vector<Diagnostic>& diagnostics,
                bool styling_enabled, std::string_view uri) {
+  const LineIndex line_index(parsed.text_view());
+  run_rules(validation, parsed, line_index, diagnostics, styling_enabled, uri);
+}
+
+void run_rules(const ValidationContext& validation, const ParsedFile& parsed, const LineIndex& line_index,
+               std::vector<Diagnostic>& diagnostics, bool styling_enabled, std::string_view uri) {
   static const IgnorePatternList kNoPatterns;
   static const std::vector<std::string> kNoRoots;
   const Config* config = validation.config.get();
   const IgnorePatterns ignore_localization = config ? config->ignore_localization() : nullptr;
   const std::shared_ptr<const std::vector<std::string>> roots = validation.scan_roots;
-  const LineIndex line_index(parsed.text_view());
 
   const RuleContext context = make_rule_context(
       *validation.symbol_index,

@@ -69,6 +69,9 @@ std::vector<AstComment> collect_comments(const NodeList& items);
 // Runs every rule over one parsed script document and appends the findings.
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, std::vector<Diagnostic>& diagnostics,
                bool styling_enabled, std::string_view uri);
+// The same with the caller's line index of `parsed`'s text.
+void run_rules(const ValidationContext& validation, const ParsedFile& parsed, const LineIndex& line_index,
+               std::vector<Diagnostic>& diagnostics, bool styling_enabled, std::string_view uri);
 
 // The walk with its scope stack, started at `root`, then finish_document of
 // every stateful rule.
@@ -81,11 +84,5 @@ void walk_rule_nodes(const NodeList& items, std::span<const std::unique_ptr<Stat
                      std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
                      std::vector<Diagnostic>& diagnostics, ScopeStack& stack, bool in_air_wings, bool in_random_block,
                      bool in_state_target);
-
-// Reports each earlier occurrence of a key that one block repeats, for the
-// keys the game keeps only once (modifiers, "id", "name").
-void check_duplicate_keys(const NodeList& children, std::vector<Diagnostic>& diagnostics,
-                          const ShardedMap<SharedStr, std::string>& modifier_mappings, std::string_view text,
-                          const LineIndex& line_index, bool in_air_wings, std::optional<std::string_view> parent_key);
 
 }  // namespace qmk
