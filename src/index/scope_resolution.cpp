@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "data/game_lookups.h"
+#include "utils/lower_key.h"
+#include "utils/ascii_case.h"
 
 namespace qmk {
 namespace {
@@ -19,16 +21,11 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower_char(c);
-  return out;
-}
+char ascii_upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string ascii_upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = ascii_upper_char(c);
   return out;
 }
 
@@ -196,6 +193,159 @@ LocationFacts location_facts(std::string_view location) {
   return last_facts;
 }
 
+// What the database and the fixed tables say about one lower-cased key; a
+// key without an entry matches none of them.
+struct KeyFacts {
+  bool transparent = false;                // a transparent block type, AND, OR or NOT
+  bool on_actions = false;                 // "on_actions"
+  std::optional<Scope> pushed;             // pushed scope of the first trigger or effect of that name
+  Scope on_action_event = Scope::Unknown;  // scope of an on-action of the fixed table
+  Scope block = Scope::Unknown;            // scope of a fixed block key
+  std::uint32_t chain_from = 0;            // bit per current scope that has a link of that name
+  std::array<Scope, kScopeCount> chain{};  // the link's target, for the scopes of chain_from
+
+  std::optional<Scope> chain_target(Scope current) const {
+    const auto i = static_cast<std::size_t>(current);
+    if (i >= kScopeCount || !(chain_from >> i & 1u)) return std::nullopt;
+    return chain[i];
+  }
+};
+static_assert(kScopeCount <= 32);
+
+// Every key that some table knows, lower-cased, with what the tables say.
+class KeyFactsTable {
+ public:
+  explicit KeyFactsTable(const AllDataV2& data) {
+    for (const auto& t : data.transparent_block_types) entry(t).transparent = true;
+    for (std::string_view t : {"and", "or", "not"}) entry(t).transparent = true;
+    entry("on_actions").on_actions = true;
+    for (const auto& [name, scope] : on_action_event_table()) entry(name).on_action_event = scope;
+    for (const auto& [name, scope] : block_key_scopes()) entry(name).block = scope;
+    // Names with capitals answer only to their exact spelling: the slow path keeps that.
+    for (const EntityMap* map : {&data.triggers, &data.effects})
+      for (const auto& [name, e] : *map) exact_case_names_ = exact_case_names_ || has_ascii_upper(name);
+    if (!exact_case_names_) {
+      for (const auto& [name, e] : data.effects) entry(name).pushed = e.pushes_scope;
+      for (const auto& [name, e] : data.triggers) entry(name).pushed = e.pushes_scope;
+    }
+    for (const Scope scope : all_scopes()) {
+      const std::string_view display = scope_display_name(scope);
+      const auto info = data.scopes.find(absl::string_view(display.data(), display.size()));
+      if (info == data.scopes.end()) continue;
+      for (const auto& [name, target] : info->second.chain_targets) {
+        // Links are matched lower-cased, so one spelled with capitals never matches.
+        if (has_ascii_upper(name)) continue;
+        KeyFacts& f = entry(name);
+        f.chain_from |= 1u << static_cast<std::size_t>(scope);
+        f.chain[static_cast<std::size_t>(scope)] = target.scope;
+      }
+    }
+    data_ = &data;
+  }
+  KeyFactsTable(const KeyFactsTable&) = delete;
+  KeyFactsTable& operator=(const KeyFactsTable&) = delete;
+
+  const KeyFacts* find(std::string_view lower) const {
+    auto it = facts_.find(absl::string_view(lower.data(), lower.size()));
+    return it == facts_.end() ? nullptr : &it->second;
+  }
+
+  std::optional<Scope> pushed(std::string_view key, const KeyFacts* f) const {
+    if (exact_case_names_) return pushed_scope_of(*data_, key);
+    return f ? f->pushed : std::nullopt;
+  }
+
+ private:
+  KeyFacts& entry(std::string_view name) { return facts_[ascii_lower(name)]; }
+
+  absl::flat_hash_map<std::string, KeyFacts> facts_;
+  const AllDataV2* data_ = nullptr;
+  bool exact_case_names_ = false;
+};
+
+const KeyFactsTable& game_key_facts() {
+  static const KeyFactsTable table(*GAME_DATA);
+  return table;
+}
+
+bool is_all_digits(std::string_view key) {
+  for (char c : key)
+    if (!is_ascii_digit(c)) return false;
+  return true;
+}
+
+Scope tag_scope(std::string_view key) {
+  if (key.size() == 3 && key[0] >= 'A' && key[0] <= 'Z' && (is_ascii_alpha(key[1]) || is_ascii_digit(key[1])) &&
+      (is_ascii_alpha(key[2]) || is_ascii_digit(key[2])))
+    return Scope::Country;
+  return Scope::Unknown;
+}
+
+// The event target entry of `key`, lower-cased first, then as written.
+std::optional<std::optional<EventTargetRecord>> event_target_of(const OccurrenceMap<EventTargetRecord>& targets,
+                                                                 std::string_view key, std::string_view lower) {
+  auto entry = targets.first(lower);
+  if (!entry && lower.data() != key.data()) entry = targets.first(key);
+  return entry;
+}
+
+ScopeFrame resolve_with(const KeyFactsTable& table, const ScopeStack& stack, std::string_view key,
+                        const EntryScopeContext& ctx) {
+  const Scope current = current_scope(stack);
+  const LowerKey lower(key);
+  const KeyFacts* f = table.find(lower);
+
+  if (f && f->transparent) return {true, current};
+
+  const LocationFacts facts = location_facts(ctx.location);
+  if (facts.on_actions) {
+    if (f && f->on_actions) return {false, current == Scope::OnActions ? Scope::Unknown : Scope::OnActions};
+    if (!stack.empty() && current == Scope::OnActions && !key.empty()) {
+      const std::string_view l = lower;
+      if (l.starts_with("on_daily_") || l.starts_with("on_weekly_") || l.starts_with("on_monthly_"))
+        return {false, Scope::Country};
+      if (f && f->on_action_event != Scope::Unknown) return {false, f->on_action_event};
+      if (l.starts_with("on_")) return {false, Scope::Country};
+    }
+  }
+
+  if (auto pushed = table.pushed(key, f)) return {false, *pushed};
+
+  if (ctx.event_targets) {
+    const auto entry = event_target_of(*ctx.event_targets, key, lower);
+    if (entry && *entry && (**entry).scope != Scope::Unknown) return {false, (**entry).scope};
+  }
+
+  if (f && f->chain_from != 0) {
+    if (auto target = f->chain_target(current)) return {false, *target};
+  }
+
+  if (key == "modifiers" || (key.size() >= 10 && key.ends_with("_modifiers"))) return {true, Scope::ModifierBag};
+
+  if (key == "effect" && facts.aces) return {false, Scope::Country};
+
+  Scope s;
+  if (auto keyword = resolve_scope_keyword(stack, key)) {
+    s = *keyword;
+  } else {
+    s = Scope::Unknown;
+    if (ctx.achievements) {
+      if (auto layer = ctx.achievements->current(key))
+        s = static_cast<Scope>(static_cast<std::uint8_t>(Scope::Achievement) + layer->is_ribbon);
+    }
+    if (s == Scope::Unknown && !key.empty()) s = f && f->block != Scope::Unknown ? f->block : tag_scope(key);
+  }
+
+  if (s == Scope::Unknown) {
+    if (ctx.characters && ctx.characters->contains(key)) return {false, Scope::Character};
+    if (key.empty() || ctx.numeric_keys_are_weights) return {false, Scope::Unknown};
+    return {false, is_all_digits(key) ? Scope::State : Scope::Unknown};
+  }
+  if (key.size() == 4 && s == Scope::Country && ctx.state_targeted && ascii_iequals(key, "from"))
+    return {false, Scope::State};
+  return {false, s};
+}
+
 }  // namespace
 
 Scope root_scope_for_path(std::string_view location) {
@@ -225,10 +375,10 @@ Scope root_scope_for_path(std::string_view location) {
 
 std::optional<Scope> resolve_scope_keyword(const ScopeStack& stack, std::string_view key) {
   if (key.size() < 4) return std::nullopt;
-  const std::string_view head = key.substr(0, 4);
-  if (!ascii_iequals(head, "THIS") && !ascii_iequals(head, "ROOT") && !ascii_iequals(head, "PREV") &&
-      !ascii_iequals(head, "FROM"))
-    return std::nullopt;
+  std::array<char, 4> head;
+  for (std::size_t i = 0; i < head.size(); ++i) head[i] = ascii_upper_char(key[i]);
+  const std::string_view h(head.data(), head.size());
+  if (h != "THIS" && h != "ROOT" && h != "PREV" && h != "FROM") return std::nullopt;
   const std::string u = ascii_upper(key);
   if (u == "THIS") return current_scope(stack);
   if (u == "ROOT") {
@@ -261,70 +411,12 @@ Scope achievement_scope_of(std::string_view key, const KindMap<AchievementRecord
 
 ScopeFrame resolve_entry_scope(const AllDataV2& data, const ScopeStack& stack, std::string_view key,
                                const EntryScopeContext& ctx) {
-  const Scope current = current_scope(stack);
-
-  for (const auto& t : data.transparent_block_types)
-    if (ascii_iequals(key, t)) return {true, current};
-  if (ascii_iequals(key, "AND") || ascii_iequals(key, "OR") || ascii_iequals(key, "NOT")) return {true, current};
-
-  const LocationFacts facts = location_facts(ctx.location);
-  if (facts.on_actions) {
-    if (ascii_iequals(key, "on_actions"))
-      return {false, current == Scope::OnActions ? Scope::Unknown : Scope::OnActions};
-    if (!stack.empty() && current == Scope::OnActions && !key.empty()) {
-      const std::string lower = ascii_lower(key);
-      if (lower.starts_with("on_daily_") || lower.starts_with("on_weekly_") || lower.starts_with("on_monthly_"))
-        return {false, Scope::Country};
-      if (const Scope* s = find_lower(on_action_event_table(), key)) return {false, *s};
-      if (lower.starts_with("on_")) return {false, Scope::Country};
-    }
-  }
-
-  if (auto pushed = pushed_scope_of(data, key)) return {false, *pushed};
-
-  if (ctx.event_targets) {
-    std::optional<std::optional<EventTargetRecord>> entry;
-    bool has_upper = false;
-    for (char c : key) has_upper = has_upper || (c >= 'A' && c <= 'Z');
-    if (!has_upper) {
-      entry = ctx.event_targets->first(key);
-    } else if (key.size() <= kMaxTableKey) {
-      std::array<char, kMaxTableKey> buf;
-      for (std::size_t i = 0; i < key.size(); ++i) buf[i] = ascii_lower_char(key[i]);
-      entry = ctx.event_targets->first(std::string_view(buf.data(), key.size()));
-    } else {
-      entry = ctx.event_targets->first(ascii_lower(key));
-    }
-    if (!entry && has_upper) entry = ctx.event_targets->first(key);
-    if (entry && *entry && (**entry).scope != Scope::Unknown) return {false, (**entry).scope};
-  }
-
-  if (const ChainTarget* target = find_chain_target(data, current, key)) return {false, target->scope};
-
-  if (key == "modifiers" || (key.size() >= 10 && key.ends_with("_modifiers"))) return {true, Scope::ModifierBag};
-
-  if (key == "effect" && facts.aces) return {false, Scope::Country};
-
-  Scope s;
-  if (auto keyword = resolve_scope_keyword(stack, key))
-    s = *keyword;
-  else
-    s = achievement_scope_of(key, ctx.achievements);
-
-  if (s == Scope::Unknown) {
-    if (ctx.characters && ctx.characters->contains(key)) return {false, Scope::Character};
-    if (key.empty() || ctx.numeric_keys_are_weights) return {false, Scope::Unknown};
-    bool all_digits = true;
-    for (char c : key) all_digits = all_digits && is_ascii_digit(c);
-    return {false, all_digits ? Scope::State : Scope::Unknown};
-  }
-  if (key.size() == 4 && s == Scope::Country && ctx.state_targeted && ascii_iequals(key, "from"))
-    return {false, Scope::State};
-  return {false, s};
+  if (&data == &*GAME_DATA) return resolve_with(game_key_facts(), stack, key, ctx);
+  return resolve_with(KeyFactsTable(data), stack, key, ctx);
 }
 
 ScopeFrame resolve_entry_scope(const ScopeStack& stack, std::string_view key, const EntryScopeContext& ctx) {
-  return resolve_entry_scope(*GAME_DATA, stack, key, ctx);
+  return resolve_with(game_key_facts(), stack, key, ctx);
 }
 
 }  // namespace qmk

@@ -59,9 +59,12 @@ void clamp_ranges_to_text(std::vector<Diagnostic>& diagnostics, std::string_view
       p.character = utf16_length(line_text(last_line));
       return;
     }
-    // A column within the line's bytes may still be past its UTF-16 end.
+    // A column within the line's bytes may still be past its UTF-16 end. A
+    // line has at least a third as many UTF-16 units as bytes.
     if (p.character == 0) return;
-    p.character = std::min(p.character, utf16_length(line_text(p.line)));
+    const std::string_view line = line_text(p.line);
+    if (std::uint64_t{p.character} * 3 <= line.size() - (line.ends_with('\r') ? 1 : 0)) return;
+    p.character = std::min(p.character, utf16_length(line));
   };
   for (auto& d : diagnostics) {
     clamp(d.range.start);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "lsp/json_reader.h"
 #include "lsp/json_writer.h"
 #include "utils/utf8.h"
 
@@ -65,18 +66,16 @@ void to_json(Json& j, const ResponseError& v) {
 }
 
 Message decode_message(std::string_view body) {
-  Json j = Json::parse(body, nullptr, false);
-  if (!j.is_discarded()) return classify(std::move(j));
+  if (auto j = read_json(body)) return classify(std::move(*j));
 
   // Invalid UTF-8 inside otherwise good JSON: still tell a request (which is
   // answered) from a notification (which is dropped).
   if (!is_valid_utf8(body)) {
-    Json k = Json::parse(utf8_lossy(body), nullptr, false);
-    if (!k.is_discarded()) {
+    if (auto k = read_json(utf8_lossy(body))) {
       std::optional<Json> id = Json(nullptr);
-      if (k.is_object() && k.contains("method")) {
-        const auto it = k.find("id");
-        if (it == k.end()) id.reset();  // a notification
+      if (k->is_object() && k->contains("method")) {
+        const auto it = k->find("id");
+        if (it == k->end()) id.reset();  // a notification
         else if (valid_id(*it)) id = *it;
       }
       return BadMessage{std::move(id),

@@ -33,11 +33,11 @@ void report_parse_failure(const char* what, const TaskOutcome<T>& outcome) {
 
 // Parses a document's text on the blocking pool; a failed task gives the
 // empty parse of the kind.
-DocumentParse parse_on_blocking_pool(Backend& backend, std::string text, std::optional<std::string> path,
-                                     bool localisation) {
+DocumentParse parse_on_blocking_pool(Backend& backend, std::shared_ptr<const std::string> text,
+                                     std::optional<std::string> path, bool localisation) {
   auto outcome = backend.run_time->blocking
                      .spawn([text = std::move(text), path = std::move(path), localisation] {
-                       return parse_document_job(text, path, localisation);
+                       return parse_document_job(*text, path, localisation);
                      })
                      .join();
   if (outcome.status == TaskStatus::Finished && outcome.value) return std::move(*outcome.value);
@@ -95,7 +95,8 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
     case DocumentKind::MapData:
       break;
     case DocumentKind::Script: {
-      auto parse = parse_on_blocking_pool(backend, std::move(params.text), std::nullopt, false);
+      auto parse = parse_on_blocking_pool(backend, std::make_shared<const std::string>(std::move(params.text)),
+                                          std::nullopt, false);
       backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
       break;
     }
@@ -120,19 +121,23 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
   }
   if (token->stop_requested()) return;
 
-  auto text = backend.documents->get(params.uri);
-  if (!text) return;
+  auto stored = backend.documents->get(params.uri);
+  if (!stored) return;
+  const auto text = std::make_shared<const std::string>(std::move(*stored));
+  // The replaced parse is released once the diagnostics are out: freeing a
+  // large tree is not on the way to them.
+  std::optional<ScriptParse> replaced;
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
     auto path = document_file_path(params.uri);
-    DocumentParse parse = parse_on_blocking_pool(backend, *text, path, kind == DocumentKind::Localisation);
+    DocumentParse parse = parse_on_blocking_pool(backend, text, path, kind == DocumentKind::Localisation);
     if (token->stop_requested()) return;
     if (auto* loc = std::get_if<LocFile>(&parse)) {
       store_loc_document(backend, params.uri, std::move(*loc));
     } else {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
-      backend.parsed_scripts->insert(params.uri, std::move(script));
+      replaced = backend.parsed_scripts->insert(params.uri, std::move(script));
       if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
     }
   }
@@ -149,8 +154,8 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr);
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
-    DocumentParse parse =
-        parse_on_blocking_pool(backend, std::move(*text), std::move(path), kind == DocumentKind::Localisation);
+    DocumentParse parse = parse_on_blocking_pool(backend, std::make_shared<const std::string>(std::move(*text)),
+                                                 std::move(path), kind == DocumentKind::Localisation);
     if (auto* loc = std::get_if<LocFile>(&parse)) store_loc_document(backend, params.uri, std::move(*loc));
     else backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
   }

@@ -93,11 +93,22 @@ bool FrameReader::read_line(std::string& line) {
 }
 
 bool FrameReader::take(std::size_t count, std::string* out) {
-  if (out) out->reserve(count);
+  if (out) {
+    // Buffered bytes first, then straight from the source into the body.
+    out->resize(count);
+    const std::size_t n = std::min(count, buffer_.size() - begin_);
+    std::copy_n(buffer_.data() + begin_, n, out->data());
+    begin_ += n;
+    for (std::size_t done = n; done < count;) {
+      const std::size_t got = source_.read(out->data() + done, count - done);
+      if (got == 0) return false;
+      done += got;
+    }
+    return true;
+  }
   while (count > 0) {
     if (begin_ == buffer_.size() && !fill()) return false;
     const std::size_t n = std::min(count, buffer_.size() - begin_);
-    if (out) out->append(buffer_.data() + begin_, n);
     begin_ += n;
     count -= n;
   }

@@ -1,5 +1,8 @@
 #include "parser/ast.h"
 
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "utils/numbers.h"
@@ -21,50 +24,156 @@ std::string_view operator_text(Operator op) {
 
 namespace {
 
-std::vector<AstNode>* child_vec(AstNode& node) {
+NodeList* child_list(AstNode& node) {
   AstValue* value = nullptr;
   if (auto* s = std::get_if<AstNode::Statement>(&node.data)) {
     value = &s->value;
   } else if (auto* b = std::get_if<AstNode::BareValue>(&node.data)) {
     value = &b->value;
   }
-  if (value == nullptr) return nullptr;
-  NodeList* list = value->children();
-  return list != nullptr ? &list->vec() : nullptr;
+  return value != nullptr ? value->children() : nullptr;
+}
+
+AstNode* allocate_nodes(std::size_t n) { return static_cast<AstNode*>(::operator new(n * sizeof(AstNode))); }
+
+void free_nodes(AstNode* nodes, std::size_t n) {
+  std::destroy_n(nodes, n);
+  ::operator delete(nodes);
 }
 
 }  // namespace
 
-NodeList::~NodeList() {
-  // Shallow trees are destroyed by plain recursion; below a fixed depth, every nested list is
-  // moved onto an explicit stack before it is destroyed, so each node's own destructor only meets
-  // empty lists.
+NodeList::NodeList(const NodeList& other) {
+  if (other.size_ == 0) return;
+  AstNode* nodes = allocate_nodes(other.size_);
+  try {
+    std::uninitialized_copy_n(other.data_, other.size_, nodes);
+  } catch (...) {
+    ::operator delete(nodes);
+    throw;
+  }
+  data_ = nodes;
+  size_ = capacity_ = other.size_;
+}
+
+NodeList& NodeList::operator=(const NodeList& other) {
+  NodeList copy(other);
+  swap(copy);
+  return *this;
+}
+
+NodeList NodeList::view(AstNode* nodes, std::size_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("node list too long");
+  NodeList list;
+  list.data_ = n == 0 ? nullptr : nodes;
+  list.size_ = static_cast<std::uint32_t>(n);
+  return list;
+}
+
+void NodeList::grow(std::size_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("node list too long");
+  std::size_t cap = std::max<std::size_t>({n, 4, std::size_t{capacity_} * 2});
+  cap = std::min<std::size_t>(cap, std::numeric_limits<std::uint32_t>::max());
+  AstNode* nodes = allocate_nodes(cap);
+  if (capacity_ != 0) {
+    // AstNode moves without throwing.
+    for (std::uint32_t i = 0; i < size_; ++i) ::new (static_cast<void*>(nodes + i)) AstNode(std::move(data_[i]));
+    free_nodes(data_, size_);
+  } else {
+    try {
+      std::uninitialized_copy_n(data_, size_, nodes);
+    } catch (...) {
+      ::operator delete(nodes);
+      throw;
+    }
+  }
+  data_ = nodes;
+  capacity_ = static_cast<std::uint32_t>(cap);
+}
+
+void NodeList::reserve(std::size_t n) {
+  if (n > capacity_) grow(n);
+}
+
+void NodeList::push_back(AstNode&& node) { emplace_back(std::move(node)); }
+
+void NodeList::release() {
+  // Shallow trees are destroyed by plain recursion; below a fixed depth, every nested owned list
+  // is moved onto an explicit stack before its parent is destroyed, so each node's own destructor
+  // only meets empty lists.
   static thread_local unsigned depth = 0;
   if (depth < 64) {
     ++depth;
-    nodes_.clear();
+    free_nodes(data_, size_);
     --depth;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
     return;
   }
-  bool nested = false;
-  for (AstNode& node : nodes_) {
-    const auto* c = child_vec(node);
-    if (c != nullptr && !c->empty()) {
-      nested = true;
-      break;
+  std::vector<NodeList> stack;
+  auto detach = [&stack](NodeList& list) {
+    if (list.capacity_ == 0) return;
+    for (AstNode& node : list) {
+      NodeList* c = child_list(node);
+      if (c != nullptr && c->capacity_ != 0) stack.push_back(std::move(*c));
     }
-  }
-  if (!nested) return;
-  std::vector<std::vector<AstNode>> stack;
-  stack.push_back(std::move(nodes_));
+  };
+  detach(*this);
+  free_nodes(data_, size_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
   while (!stack.empty()) {
-    std::vector<AstNode> level = std::move(stack.back());
+    NodeList level = std::move(stack.back());
     stack.pop_back();
-    for (AstNode& node : level) {
-      auto* c = child_vec(node);
-      if (c != nullptr && !c->empty()) stack.push_back(std::move(*c));
-    }
+    detach(level);
   }
+}
+
+struct NodeStorage::Chunks {
+  std::vector<AstNode*> blocks;
+  AstNode* next = nullptr;
+  std::size_t left = 0;
+  std::size_t block_size = 256;
+  std::vector<std::string*> long_texts;  // quoted texts outside their small buffer
+
+  ~Chunks() {
+    for (std::string* t : long_texts) std::destroy_at(t);
+    for (AstNode* b : blocks) ::operator delete(b);
+  }
+};
+
+NodeStorage& NodeStorage::operator=(const NodeStorage& other) noexcept {
+  if (this != &other) chunks_.reset();
+  return *this;
+}
+
+NodeStorage::NodeStorage() noexcept = default;
+NodeStorage::NodeStorage(const NodeStorage&) noexcept {}
+NodeStorage::NodeStorage(NodeStorage&&) noexcept = default;
+NodeStorage& NodeStorage::operator=(NodeStorage&&) noexcept = default;
+NodeStorage::~NodeStorage() = default;
+
+AstNode* NodeStorage::allocate(std::size_t n) {
+  if (!chunks_) chunks_ = std::make_unique<Chunks>();
+  Chunks& c = *chunks_;
+  if (n > c.left) {
+    constexpr std::size_t kMaxBlock = 16384;
+    const std::size_t size = std::max(n, c.block_size);
+    c.blocks.reserve(c.blocks.size() + 1);
+    c.next = allocate_nodes(size);
+    c.blocks.push_back(c.next);
+    c.left = size;
+    if (c.block_size < kMaxBlock) c.block_size *= 2;
+  }
+  AstNode* out = c.next;
+  c.next += n;
+  c.left -= n;
+  return out;
+}
+
+void NodeStorage::keep_text(std::string* text) {
+  // Only texts that left their small buffer get here; a small one needs no destructor.
+  chunks_->long_texts.push_back(text);
 }
 
 const NodeList* AstValue::children() const {

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,25 +24,39 @@ std::string_view operator_text(Operator op);
 
 struct AstNode;
 
-// Children of a block; destroying a deep tree does not recurse.
+// Children of a block. A parsed tree's lists view nodes held by its file's NodeStorage, which never
+// destroys them one by one: change a parsed tree below its top level only in copies. A list built
+// by hand (or copied) owns its nodes. Destroying a deep owned tree does not recurse.
 class NodeList {
  public:
-  using iterator = std::vector<AstNode>::iterator;
-  using const_iterator = std::vector<AstNode>::const_iterator;
+  using iterator = AstNode*;
+  using const_iterator = const AstNode*;
 
-  NodeList();
-  NodeList(const NodeList&);
-  NodeList(NodeList&&) noexcept;
-  NodeList& operator=(const NodeList&);
-  NodeList& operator=(NodeList&&) noexcept;
-  ~NodeList();
+  NodeList() = default;
+  NodeList(const NodeList& other);  // deep: the copy owns its nodes
+  NodeList(NodeList&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  NodeList& operator=(const NodeList& other);
+  NodeList& operator=(NodeList&& other) noexcept {
+    NodeList taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+  ~NodeList() {
+    if (capacity_ != 0) release();
+  }
+
+  // List of `n` nodes at `nodes`, kept alive by their owner.
+  static NodeList view(AstNode* nodes, std::size_t n);
 
   iterator begin();
   iterator end();
   const_iterator begin() const;
   const_iterator end() const;
-  std::size_t size() const;
-  bool empty() const;
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   const AstNode& operator[](std::size_t i) const;
   AstNode& operator[](std::size_t i);
   const AstNode& front() const;
@@ -49,11 +65,23 @@ class NodeList {
   void push_back(AstNode&& node);
   template <typename... Args>
   AstNode& emplace_back(Args&&... args);
-  std::vector<AstNode>& vec() { return nodes_; }
-  const std::vector<AstNode>& vec() const { return nodes_; }
+  std::span<AstNode> vec();
+  std::span<const AstNode> vec() const;
 
  private:
-  std::vector<AstNode> nodes_;
+  // Switches to an owned buffer of at least `n` nodes; the nodes move (owned) or are copied (viewed).
+  void grow(std::size_t n);
+  void swap(NodeList& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  // Destroys and frees an owned buffer.
+  void release();
+
+  AstNode* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;  // 0 unless the list owns its buffer
 };
 
 // Unquoted token: byte span [start, end) of the file's text.
@@ -150,26 +178,63 @@ struct AstNode {
   LineColRange range() const;
 };
 
-inline NodeList::NodeList() = default;
-inline NodeList::NodeList(const NodeList&) = default;
-inline NodeList::NodeList(NodeList&&) noexcept = default;
-inline NodeList& NodeList::operator=(const NodeList&) = default;
-inline NodeList& NodeList::operator=(NodeList&&) noexcept = default;
-inline NodeList::iterator NodeList::begin() { return nodes_.begin(); }
-inline NodeList::iterator NodeList::end() { return nodes_.end(); }
-inline NodeList::const_iterator NodeList::begin() const { return nodes_.begin(); }
-inline NodeList::const_iterator NodeList::end() const { return nodes_.end(); }
-inline std::size_t NodeList::size() const { return nodes_.size(); }
-inline bool NodeList::empty() const { return nodes_.empty(); }
-inline const AstNode& NodeList::operator[](std::size_t i) const { return nodes_[i]; }
-inline AstNode& NodeList::operator[](std::size_t i) { return nodes_[i]; }
-inline const AstNode& NodeList::front() const { return nodes_.front(); }
-inline const AstNode& NodeList::back() const { return nodes_.back(); }
-inline void NodeList::reserve(std::size_t n) { nodes_.reserve(n); }
-inline void NodeList::push_back(AstNode&& node) { nodes_.push_back(std::move(node)); }
+inline NodeList::iterator NodeList::begin() { return data_; }
+inline NodeList::iterator NodeList::end() { return data_ + size_; }
+inline NodeList::const_iterator NodeList::begin() const { return data_; }
+inline NodeList::const_iterator NodeList::end() const { return data_ + size_; }
+inline const AstNode& NodeList::operator[](std::size_t i) const { return data_[i]; }
+inline AstNode& NodeList::operator[](std::size_t i) { return data_[i]; }
+inline const AstNode& NodeList::front() const { return data_[0]; }
+inline const AstNode& NodeList::back() const { return data_[size_ - 1]; }
+inline std::span<AstNode> NodeList::vec() { return {data_, size_}; }
+inline std::span<const AstNode> NodeList::vec() const { return {data_, size_}; }
 template <typename... Args>
 AstNode& NodeList::emplace_back(Args&&... args) {
-  return nodes_.emplace_back(std::forward<Args>(args)...);
+  if (size_ >= capacity_) {  // full, or a view
+    // Built first, in case an argument refers to a node of this list.
+    AstNode node(std::forward<Args>(args)...);
+    grow(size_ + 1);
+    return *::new (static_cast<void*>(data_ + size_++)) AstNode(std::move(node));
+  }
+  return *::new (static_cast<void*>(data_ + size_++)) AstNode(std::forward<Args>(args)...);
+}
+
+// Memory of the nodes of a parsed tree: a few large chunks, freed at once.
+class NodeStorage {
+ public:
+  NodeStorage() noexcept;
+  // A copied tree owns its nodes, so a copy of the storage holds nothing.
+  NodeStorage(const NodeStorage&) noexcept;
+  NodeStorage& operator=(const NodeStorage&) noexcept;
+  NodeStorage(NodeStorage&&) noexcept;
+  NodeStorage& operator=(NodeStorage&&) noexcept;
+  ~NodeStorage();
+
+  // Room for `n` contiguous nodes, each to be filled by `emplace`.
+  AstNode* allocate(std::size_t n);
+  // Moves `node` into `at`, a slot from `allocate`. Its child lists must be views.
+  void emplace(AstNode* at, AstNode&& node);
+
+ private:
+  struct Chunks;
+  // Keeps `text` for destruction with the storage.
+  void keep_text(std::string* text);
+
+  std::unique_ptr<Chunks> chunks_;
+};
+
+inline void NodeStorage::emplace(AstNode* at, AstNode&& node) {
+  AstNode* placed = ::new (static_cast<void*>(at)) AstNode(std::move(node));
+  // Nodes here are never destroyed: only quoted texts outside their small buffer need it.
+  AstValue* value = nullptr;
+  if (auto* s = std::get_if<AstNode::Statement>(&placed->data)) {
+    value = &s->value;
+  } else if (auto* b = std::get_if<AstNode::BareValue>(&placed->data)) {
+    value = &b->value;
+  }
+  if (value == nullptr) return;
+  auto* q = std::get_if<AstValue::Quoted>(&value->data);
+  if (q != nullptr && q->text.capacity() > std::string().capacity()) keep_text(&q->text);
 }
 
 // One syntax finding.
@@ -185,6 +250,7 @@ struct ParsedFile {
   std::shared_ptr<const std::string> text;  // input without a leading byte-order mark
   bool unclosed = false;
   std::vector<ParseError> errors;
+  NodeStorage storage;  // nodes of `items`
 
   std::string_view text_view() const { return text ? std::string_view(*text) : std::string_view(); }
   // Key text of a statement (quotes of a quoted key included).

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -44,6 +47,33 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 LineColRange range_between(const Pos& a, const Pos& b) { return {a.line, a.col(), b.line, b.col()}; }
 
+// A word read as a decimal number. Up to 15 digits with an optional fraction is one division of two
+// exact doubles, so it rounds as the general reader does; anything else goes to that reader.
+std::optional<double> word_number(std::string_view w) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = w[0] == '+' || w[0] == '-' ? 1 : 0;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;  // digits after the point; -1 before one
+  for (; i < w.size(); ++i) {
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(w[i])) - '0';
+    if (d <= 9) {
+      mantissa = mantissa * 10 + d;
+      ++digits;
+      if (fraction >= 0) ++fraction;
+    } else if (w[i] == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return parse_f64(w);
+    }
+  }
+  if (digits == 0 || digits > 15) return parse_f64(w);
+  double v = static_cast<double>(mantissa);
+  if (fraction > 0) v /= kPow10[fraction];
+  return w[0] == '-' ? -v : v;
+}
+
 
 }  // namespace
 
@@ -56,7 +86,43 @@ struct Grammar::FailedBlocks {
   absl::flat_hash_map<std::size_t, std::uint32_t> depth_by_offset;
 };
 
-Grammar::Grammar(std::string_view text) : text_(text), s_(text.data()), n_(text.size()) {}
+ItemStack::~ItemStack() {
+  pop_to(0);
+  for (AstNode* segment : segments_) ::operator delete(segment);
+}
+
+void ItemStack::add_segment() {
+  segments_.reserve(segments_.size() + 1);
+  segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
+}
+
+void ItemStack::pop_to(std::size_t mark) {
+  while (size_ > mark) std::destroy_at(at(--size_));
+}
+
+NodeList ItemStack::move_out(std::size_t mark, NodeStorage& storage) {
+  const std::size_t n = size_ - mark;
+  if (n == 0) return NodeList();
+  AstNode* out = storage.allocate(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    AstNode& from = *at(mark + i);
+    storage.emplace(out + i, std::move(from));
+    // A moved-from node owns nothing but, maybe, the buffer of a quoted text: only such nodes
+    // need their destructor before the slot is reused.
+    const AstValue* value = nullptr;
+    if (const auto* st = std::get_if<AstNode::Statement>(&from.data)) {
+      value = &st->value;
+    } else if (const auto* bare = std::get_if<AstNode::BareValue>(&from.data)) {
+      value = &bare->value;
+    }
+    if (value != nullptr && value->kind() == AstValue::Kind::Quoted) std::destroy_at(&from);
+  }
+  size_ = mark;
+  return NodeList::view(out, n);
+}
+
+Grammar::Grammar(std::string_view text, NodeStorage& storage)
+    : text_(text), storage_(storage), s_(text.data()), n_(text.size()) {}
 Grammar::~Grammar() = default;
 
 bool Grammar::word_char_at(std::size_t off) const {
@@ -270,7 +336,7 @@ bool Grammar::parse_value(const Pos& p, std::uint32_t depth, AstValue& out, Line
     rest = after_word;
     range = range_between(p, rest);
     if (is_digit(c0) || c0 == '-' || c0 == '+') {
-      const auto v = parse_f64(std::string_view(s_ + p.off, word_end - p.off));
+      const auto v = word_number(std::string_view(s_ + p.off, word_end - p.off));
       if (v && std::isfinite(*v)) {
         out.data.emplace<AstValue::Number>(AstValue::Number{*v});
         return true;
@@ -336,7 +402,7 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
   }
   Pos cur = open;
   ++cur.off;
-  children.reserve(4);
+  const std::size_t mark = open_items_.size();
   Pos s;
   while (true) {
     s = cur;
@@ -344,8 +410,8 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     skip_white(cur);
     if (cur.off >= n_) break;
     Pos after;
-    if (!parse_statement(cur, inner, children.emplace_back(), after)) {
-      children.vec().pop_back();
+    if (!parse_statement(cur, inner, open_items_.push(), after)) {
+      open_items_.pop_to(open_items_.size() - 1);
       break;
     }
     cur = after;
@@ -356,20 +422,31 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     rest = close;
     ++rest.off;
     brace = range_between(open, rest);
+    children = open_items_.move_out(mark, storage_);
     return true;
   }
   if (close.off >= n_) {
     // Closed by the end of the text.
     rest = close;
     brace = {open.line, open.col(), s.line, s.col() + 1};
+    children = open_items_.move_out(mark, storage_);
     return true;
   }
   if (!failed_) failed_ = std::make_unique<FailedBlocks>();
   auto [it, inserted] = failed_->depth_by_offset.try_emplace(open.off, inner);
   if (!inserted && inner < it->second) it->second = inner;
+  open_items_.pop_to(mark);
   children = NodeList();
   return false;
 }
+
+bool Grammar::parse_top_item(const Pos& p, Pos& rest) {
+  if (parse_statement(p, 0, open_items_.push(), rest)) return true;
+  open_items_.pop_to(open_items_.size() - 1);
+  return false;
+}
+
+NodeList Grammar::take_top_items() { return open_items_.move_out(0, storage_); }
 
 bool Grammar::parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest) {
   if (p.off >= n_) return false;

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/ast.h"
 
@@ -23,12 +25,44 @@ struct Pos {
 // three typographic quotes).
 bool is_word_char(char32_t c);
 
+// Stack of the items of the blocks being read. Nodes keep their address while it grows, so an
+// item can be read in place while nested blocks push theirs.
+class ItemStack {
+ public:
+  ItemStack() = default;
+  ~ItemStack();
+  ItemStack(const ItemStack&) = delete;
+  ItemStack& operator=(const ItemStack&) = delete;
+
+  std::size_t size() const { return size_; }
+  // A fresh node on top.
+  AstNode& push() {
+    if (size_ == segments_.size() * kSegment) add_segment();
+    AstNode* at = segments_[size_ / kSegment] + size_ % kSegment;
+    ++size_;
+    return *::new (static_cast<void*>(at)) AstNode();
+  }
+  // Drops the nodes from `mark` on.
+  void pop_to(std::size_t mark);
+  // Moves the nodes from `mark` on into `storage`, as one list.
+  NodeList move_out(std::size_t mark, NodeStorage& storage);
+
+ private:
+  static constexpr std::size_t kSegment = 128;
+  void add_segment();
+  AstNode* at(std::size_t i) const { return segments_[i / kSegment] + i % kSegment; }
+
+  std::vector<AstNode*> segments_;
+  std::size_t size_ = 0;
+};
+
 // The recursive-descent rules over one text. A rule returns false without consuming anything when
 // it does not match.
 class Grammar {
  public:
-  // `text` must be followed by a NUL byte, as the data of a std::string is.
-  explicit Grammar(std::string_view text);
+  // `text` must be followed by a NUL byte, as the data of a std::string is. Nodes of finished
+  // blocks move into `storage`.
+  Grammar(std::string_view text, NodeStorage& storage);
   ~Grammar();
   Grammar(const Grammar&) = delete;
   Grammar& operator=(const Grammar&) = delete;
@@ -37,6 +71,11 @@ class Grammar {
 
   // One item at `p` (top level when depth is 0); on success `rest` is the position after it.
   bool parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest);
+
+  // Parses the top-level item at `p` and keeps it; false when none starts there.
+  bool parse_top_item(const Pos& p, Pos& rest);
+  // The kept top-level items, moved into the storage.
+  NodeList take_top_items();
 
   // Consumes space, tab, carriage return and line feed.
   void skip_white(Pos& p) const {
@@ -95,6 +134,10 @@ class Grammar {
   };
 
   std::string_view text_;
+  NodeStorage& storage_;
+  // Items of the blocks being read, innermost block's last; each block's run moves to the storage
+  // when it closes.
+  ItemStack open_items_;
   // Last results of the scans that alternatives repeat at the same position.
   mutable BlankMemo blank_memo_;
   mutable OffsetMemo word_memo_;

@@ -54,24 +54,21 @@ ParsedFile parse_script(std::string_view input) {
   file.text = std::make_shared<const std::string>(is_valid_utf8(input) ? std::string(input) : utf8_lossy(input));
   const std::string_view text = *file.text;
 
-  grammar::Grammar g(text);
+  grammar::Grammar g(text, file.storage);
   std::vector<ParseError> near;
   std::vector<LineColRange> strays;
   int has_brace = -1;  // computed on the first failure
   std::unique_ptr<StrayBraceFinder> stray_finder;
-  file.items.reserve(16);
 
   grammar::Pos pos;
   while (true) {
     g.skip_white(pos);
     if (pos.off >= text.size()) break;
-    AstNode& item = file.items.emplace_back();
     grammar::Pos rest;
-    if (g.parse_statement(pos, 0, item, rest)) {
+    if (g.parse_top_item(pos, rest)) {
       pos = rest;
       continue;
     }
-    file.items.vec().pop_back();
     if (has_brace < 0) has_brace = text.find_first_of("{}") != std::string_view::npos;
     if (has_brace) {
       if (!stray_finder) stray_finder = std::make_unique<StrayBraceFinder>(text);
@@ -97,6 +94,8 @@ ParsedFile parse_script(std::string_view input) {
     });
     near.insert(at, std::move(e));
   }
+
+  file.items = g.take_top_items();
 
   TextPassResult passes = run_text_passes(text);
   file.unclosed = passes.unclosed;

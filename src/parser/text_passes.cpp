@@ -247,6 +247,36 @@ bool double_assign_at(std::string_view t, std::size_t first) {
   return j < t.size() && t[j] == '=' && is_plain_assign(t, j);
 }
 
+// Runs of non-blank bytes in [from, to), counted up to two: a repeated assignment has exactly one
+// (its middle value) between its two "=" when no quote or comment comes between them.
+int blank_separated_runs(std::string_view t, std::size_t from, std::size_t to) {
+  const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+  int runs = 0;
+  unsigned prev = 0;  // 1 when the byte before `i` is non-blank
+  std::size_t i = from;
+#if QMK_TEXT_PASSES_SSE2
+  while (i < to && i + 16 <= t.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    b = _mm_or_si128(b, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    unsigned solid = ~static_cast<unsigned>(_mm_movemask_epi8(b)) & 0xFFFFu;
+    if (to - i < 16) solid &= (1u << (to - i)) - 1u;
+    const unsigned starts = solid & ~((solid << 1) | prev);
+    if (starts != 0) {
+      if ((starts & (starts - 1)) != 0 || ++runs >= 2) return 2;
+    }
+    prev = (solid >> 15) & 1u;
+    i += 16;
+  }
+#endif
+  for (; i < to; ++i) {
+    const unsigned solid = (kLookahead[u[i]] & kBlank) == 0 ? 1u : 0u;
+    if (solid != 0 && prev == 0 && ++runs >= 2) return 2;
+    prev = solid;
+  }
+  return runs;
+}
+
 }  // namespace
 
 TextPassResult run_text_passes(std::string_view t) {
@@ -260,23 +290,37 @@ TextPassResult run_text_passes(std::string_view t) {
   const std::size_t n = t.size();
   const auto* u = reinterpret_cast<const unsigned char*>(t.data());
   InterestingScanner scanner(u, n);
+  // The last plain "=" not yet checked for a repeated assignment. Its check waits for the next
+  // quote, comment or "=": a brace before those rules it out, and so does anything but one run
+  // of non-blank bytes before the next "=".
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t pending = kNone;
+  auto settle = [&](bool cheap_reject) {
+    if (pending != kNone && !cheap_reject && double_assign_at(t, pending)) double_found = true;
+    pending = kNone;
+  };
   std::size_t i = 0;
   while ((i = scanner.next(i)) < n) {
     switch (t[i]) {
       case '"':
+        settle(false);
         i = skip_quoted(t, i);
         break;
       case '#':
+        settle(false);
         i = skip_comment(t, i);
         break;
       case '{':
+        pending = kNone;
         ++depth, ++i;
         break;
       case '}':
+        pending = kNone;
         --depth, ++i;
         break;
       case '=':
-        if (!double_found && is_plain_assign(t, i) && double_assign_at(t, i)) double_found = true;
+        if (pending != kNone) settle(blank_separated_runs(t, pending + 1, i) != 1);
+        if (!double_found && is_plain_assign(t, i)) pending = i;
         ++i;
         break;
       case '\xC2':

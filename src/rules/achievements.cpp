@@ -6,9 +6,11 @@
 
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
+
+RuleInterest AchievementLocRule::interest(const RuleContext&) const { return RuleInterest::none(); }
 
 void AchievementLocRule::check_document(const NodeList& items, const RuleContext& context,
                                         std::vector<Diagnostic>& diagnostics) {

@@ -11,6 +11,7 @@ namespace qmk {
 // _DESC localisation keys (QMK3001).
 class AchievementLocRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_document(const NodeList& items, const RuleContext& context,
                       std::vector<Diagnostic>& diagnostics) override;
 };

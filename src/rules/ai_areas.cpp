@@ -9,9 +9,18 @@
 #include "utils/numbers.h"
 
 namespace qmk {
+namespace {
+
+constexpr std::string_view kAiAreaKeys[] = {"strategic_regions", "continents"};
+
+}  // namespace
 
 bool is_ai_area_file(const RuleContext& context) {
   return document_in_folder(context.uri, context.roots, "common/ai_areas", false);
+}
+
+RuleInterest AiAreasRule::interest(const RuleContext&) const {
+  return is_ai_area_file_ ? RuleInterest::on_keys(kAiAreaKeys) : RuleInterest::none();
 }
 
 void AiAreasRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,

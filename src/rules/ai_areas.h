@@ -13,6 +13,8 @@ class AiAreasRule final : public StatefulRule {
  public:
   explicit AiAreasRule(bool is_ai_area_file) : is_ai_area_file_(is_ai_area_file) {}
 
+  RuleInterest interest(const RuleContext& context) const override;
+
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
 

@@ -7,7 +7,7 @@
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -36,13 +36,19 @@ void check_building_names(const NodeList& children, const RuleContext& context,
   }
 }
 
+constexpr std::string_view kBuildingsKey[] = {"buildings"};
+constexpr std::string_view kResourceKeys[] = {"buildings", "resources", "state_category"};
+
 }  // namespace
+
+RuleInterest BuildingLevelRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kBuildingsKey); }
 
 void BuildingLevelRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                    std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
   if (equals_ignore_ascii_case(key, "buildings")) {
     if (node.value.block()) ++buildings_depth_;
+    follow_every_node(buildings_depth_ > 0);
     return;
   }
   if (buildings_depth_ == 0) return;
@@ -61,6 +67,11 @@ void BuildingLevelRule::exit_node(const AstStatement& node, const RuleContext& c
                                   std::vector<Diagnostic>&) {
   if (equals_ignore_ascii_case(rule_key(context, node), "buildings") && node.value.block() && buildings_depth_ > 0)
     --buildings_depth_;
+  follow_every_node(buildings_depth_ > 0);
+}
+
+RuleInterest BuildingResourceRule::interest(const RuleContext&) const {
+  return RuleInterest::on_keys(kResourceKeys);
 }
 
 void BuildingResourceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
@@ -69,25 +80,26 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
   const std::string_view key = folded_key.view();
   if (key == "buildings") {
     const AstBlock* block = node.value.block();
-    if (!block) return;
+    // Nothing is reported without buildings.
+    if (!block || no_buildings_(context.buildings)) return;
     for (const AstNode& item : block->children) {
       const AstStatement* child = item.statement();
       if (!child) continue;
       const std::string_view name = rule_key(context, *child);
       if (!all_digits(name)) {
-        if (!context.buildings.empty() && !context.buildings.contains(name))
+        if (!context.buildings.contains(name))
           report(diagnostics, context, child->key_range, DiagnosticSeverity::Warning, "QMK5003",
                  unknown_message("building", name, "common/buildings/*.txt"));
         continue;
       }
       const AstBlock* province = child->value.block();
-      if (province && !context.buildings.empty()) check_building_names(province->children, context, diagnostics);
+      if (province) check_building_names(province->children, context, diagnostics);
     }
     return;
   }
   if (key == "resources") {
     const AstBlock* block = node.value.block();
-    if (!block || context.resources.empty()) return;
+    if (!block || no_resources_(context.resources)) return;
     for (const AstNode& item : block->children) {
       const AstStatement* child = item.statement();
       if (!child) continue;
@@ -100,7 +112,7 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
   }
   if (key == "state_category") {
     const auto text = value_text(node.value, context.text);
-    if (!text || context.state_categories.empty() || context.state_categories.contains(*text)) return;
+    if (!text || no_state_categories_(context.state_categories) || context.state_categories.contains(*text)) return;
     std::vector<std::string> names;
     for (const SharedStr& name : context.state_categories.keys()) names.push_back(name.str());
     report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK5001",

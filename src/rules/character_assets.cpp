@@ -4,9 +4,18 @@
 
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
+namespace {
+
+constexpr std::string_view kAceKeys[] = {"add_ace", "type"};
+constexpr std::string_view kPortraitKeys[] = {"portraits"};
+
+}  // namespace
+
+RuleInterest AceModifierRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kAceKeys); }
+RuleInterest PortraitSpriteRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kPortraitKeys); }
 
 void AceModifierRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                  std::vector<Diagnostic>& diagnostics) {
@@ -32,6 +41,7 @@ void PortraitSpriteRule::enter_node(const AstStatement& node, const RuleContext&
                                     std::vector<Diagnostic>& diagnostics) {
   if (equals_ignore_ascii_case(rule_key(context, node), "portraits")) {
     if (node.value.block()) ++portraits_depth_;
+    follow_every_node(portraits_depth_ > 0);
     return;
   }
   if (portraits_depth_ == 0) return;
@@ -45,6 +55,7 @@ void PortraitSpriteRule::exit_node(const AstStatement& node, const RuleContext& 
                                    std::vector<Diagnostic>&) {
   if (equals_ignore_ascii_case(rule_key(context, node), "portraits") && node.value.block() && portraits_depth_ > 0)
     --portraits_depth_;
+  follow_every_node(portraits_depth_ > 0);
 }
 
 std::unique_ptr<StatefulRule> make_ace_modifier_rule(const RuleSetup&) {

@@ -11,6 +11,7 @@ namespace qmk {
 // The type of an add_ace block must be a defined ace modifier (QMK3020).
 class AceModifierRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
@@ -23,6 +24,7 @@ class AceModifierRule final : public StatefulRule {
 // GFX_ values inside a portraits block must be defined sprites (QMK4001).
 class PortraitSpriteRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,

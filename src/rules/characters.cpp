@@ -8,7 +8,7 @@
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -25,7 +25,22 @@ bool is_skill_attribute(std::string_view key) {
 
 bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
 
+constexpr std::string_view kSkillRuleKeys[] = {
+    "navy_leader",       "create_navy_leader",     "field_marshal",  "create_field_marshal",
+    "corps_commander",   "create_corps_commander", "create_operative_leader", "skill",
+    "attack_skill",      "defense_skill",          "planning_skill", "logistics_skill",
+    "maneuvering_skill", "coordination_skill",
+};
+constexpr std::string_view kAbilityKeys[] = {"ability"};
+constexpr std::string_view kAbilityReferenceKeys[] = {"has_ability", "add_ability", "remove_ability"};
+
 }  // namespace
+
+RuleInterest CharacterSkillRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kSkillRuleKeys); }
+RuleInterest AbilityRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kAbilityKeys); }
+RuleInterest AbilityReferenceRule::interest(const RuleContext&) const {
+  return RuleInterest::on_keys(kAbilityReferenceKeys);
+}
 
 std::string_view character_role(std::string_view key) {
   const LowerKey folded_lower(key);
@@ -84,6 +99,7 @@ void AbilityRule::enter_node(const AstStatement& node, const RuleContext& contex
   const std::string_view key = folded_key.view();
   if (key == "ability") {
     if (node.value.block()) inside_ability_block_ = true;
+    follow_every_node(inside_ability_block_);
     return;
   }
   if (!inside_ability_block_) return;
@@ -120,7 +136,7 @@ void AbilityRule::enter_node(const AstStatement& node, const RuleContext& contex
   }
   if (!localised) return;
   const auto text = value_text(node.value, context.text);
-  if (!text || context.localisation_keys.empty()) return;
+  if (!text || no_localisation_keys_(context.localisation_keys)) return;
   if (context.localisation_keys.contains(*text)) return;
   report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK3002",
          fmt::format("Ability '{}' is missing localization key: '{}'", ability.name, *text));
@@ -130,6 +146,7 @@ void AbilityRule::exit_node(const AstStatement& node, const RuleContext& context
                             std::vector<Diagnostic>& diagnostics) {
   if (equals_ignore_ascii_case(rule_key(context, node), "ability")) {
     if (node.value.block()) inside_ability_block_ = false;
+    follow_every_node(inside_ability_block_);
     return;
   }
   if (!inside_ability_block_ || !is_block(node.value)) return;

@@ -20,6 +20,7 @@ std::string_view character_role(std::string_view key);
 // Skill values of the leader roles of a character (QMK1004, QMK1006, QMK1007).
 class CharacterSkillRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
@@ -44,6 +45,7 @@ struct AbilityRecord {
 // (QMK3002, QMK3003, QMK3004).
 class AbilityRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
@@ -51,6 +53,7 @@ class AbilityRule final : public StatefulRule {
 
  private:
   std::vector<AbilityRecord> open_;
+  EmptyOnce no_localisation_keys_;
   std::uint32_t depth_ = 0;
   bool inside_ability_block_ = false;
 };
@@ -58,6 +61,7 @@ class AbilityRule final : public StatefulRule {
 // has_ability, add_ability and remove_ability must name a defined ability (QMK002).
 class AbilityReferenceRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
 };

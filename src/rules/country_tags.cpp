@@ -7,7 +7,7 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -74,12 +74,21 @@ bool has_tag_shape(std::string_view text) {
   return text.size() == 3 && is_ascii_upper(text[0]) && is_ascii_alnum(text[1]) && is_ascii_alnum(text[2]);
 }
 
+RuleInterest CountryTagRule::interest(const RuleContext&) const {
+  // The reserved tags lower-cased, then the keys that name a tag.
+  static constexpr std::string_view kKeys[] = {"not", "and", "tag", "oob", "log",
+                                               "num", "red", "original_tag", "original_tag_to_check"};
+  return RuleInterest::on_keys(kKeys);
+}
+
 void CountryTagRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
                                 std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
   if (key.empty()) return;
   if (key.size() == 3) {
-    if (auto reserved = reserved_tag_kind(ascii_upper(key)); reserved && is_country_tag_file(context, true))
+    const auto reserved = reserved_tag_kind(ascii_upper(key));
+    if (reserved && !country_tag_file_) country_tag_file_ = is_country_tag_file(context, true);
+    if (reserved && *country_tag_file_)
       report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK4005", std::string(reserved_tag_message(*reserved)));
   }
   const LowerKey folded_lower(key);

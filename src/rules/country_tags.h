@@ -26,10 +26,14 @@ bool has_tag_shape(std::string_view text);
 // (QMK5001, QMK5002).
 class CountryTagRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
   void check_document(const NodeList& items, const RuleContext& context,
                       std::vector<Diagnostic>& diagnostics) override;
+
+ private:
+  std::optional<bool> country_tag_file_;  // in common/country_tags, any case; worked out once
 };
 
 std::unique_ptr<StatelessRule> make_country_tag_rule(const RuleSetup& setup);

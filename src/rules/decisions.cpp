@@ -10,7 +10,7 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -55,6 +55,10 @@ void DecisionRule::clear_decision() {
   cost_.reset();
   has_complete_effect_ = has_custom_cost_trigger_ = has_timeout_effect_ = has_remove_effect_ = has_modifier_ =
       false;
+}
+
+RuleInterest DecisionRule::interest(const RuleContext&) const {
+  return decision_file_ ? RuleInterest::every_node() : RuleInterest::none();
 }
 
 void DecisionRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
@@ -115,6 +119,8 @@ void DecisionRule::exit_node(const AstStatement& node, const RuleContext& contex
                        key));
   clear_decision();
 }
+
+RuleInterest DecisionCategoryRule::interest(const RuleContext&) const { return RuleInterest::none(); }
 
 void DecisionCategoryRule::check_document(const NodeList& items, const RuleContext& context,
                                           std::vector<Diagnostic>& diagnostics) {

@@ -33,6 +33,8 @@ class DecisionRule final : public StatefulRule {
   // Silent unless `decision_file` (fixed once per document).
   explicit DecisionRule(bool decision_file) : decision_file_(decision_file) {}
 
+  RuleInterest interest(const RuleContext& context) const override;
+
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
@@ -54,6 +56,7 @@ class DecisionRule final : public StatefulRule {
 // Categories filled by a decision file must be declared (QMK5006).
 class DecisionCategoryRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_document(const NodeList& items, const RuleContext& context,
                       std::vector<Diagnostic>& diagnostics) override;
 };

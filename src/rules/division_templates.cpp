@@ -8,14 +8,19 @@
 #include "index/symbol_at_position.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
 
 bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
 
+constexpr std::string_view kDivisionKeys[] = {"units",    "division", "division_template",
+                                              "name",     "regiments", "support"};
+
 }  // namespace
+
+RuleInterest DivisionTemplateRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kDivisionKeys); }
 
 void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                       std::vector<Diagnostic>& diagnostics) {
@@ -45,6 +50,7 @@ void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContex
   }
   if (lower == "regiments" || lower == "support") {
     if (is_block(node.value)) in_unit_block_ = true;
+    follow_every_node(in_unit_block_);
     return;
   }
   if (!in_unit_block_ || !is_block(node.value)) return;
@@ -69,6 +75,7 @@ void DivisionTemplateRule::exit_node(const AstStatement& node, const RuleContext
   else if (lower == "division") in_division_ = false;
   else if (lower == "division_template") in_division_template_ = false;
   else if (lower == "regiments" || lower == "support") in_unit_block_ = false;
+  follow_every_node(in_unit_block_);
 }
 
 void DivisionTemplateRule::finish_document(const RuleContext& context, std::vector<Diagnostic>& diagnostics) {

@@ -13,6 +13,7 @@ namespace qmk {
 // templates that divisions of the same document name (QMK3006).
 class DivisionTemplateRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,

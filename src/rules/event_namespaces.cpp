@@ -34,6 +34,11 @@ bool document_is_owner(std::string_view uri, std::string_view owner) {
 
 }  // namespace
 
+RuleInterest DuplicateNamespaceRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kNamespaceKeys[] = {"add_namespace"};
+  return RuleInterest::on_keys(kNamespaceKeys);
+}
+
 void DuplicateNamespaceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                         std::vector<Diagnostic>& diagnostics) {
   if (rule_key(context, node) != "add_namespace") return;

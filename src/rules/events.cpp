@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/ascii_case.h"
+#include "utils/lower_key.h"
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/paths.h"
@@ -86,6 +87,9 @@ std::optional<std::string> lower_file_name(std::string_view path) {
   return to_lower_full(name);
 }
 
+constexpr std::string_view kEventRuleKeys[] = {"add_namespace",     "news_event",           "state_event",
+                                              "country_event",     "unit_leader_event",    "operative_leader_event"};
+
 }  // namespace
 
 bool is_event_type_key(std::string_view key) {
@@ -157,7 +161,7 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
                   id_text + "'). Add 'add_namespace = " + ns_text + "' before any events using this namespace.");
     return;
   }
-  if (!document_in_folder(context.uri, context.roots, "events", false)) return;
+  if (!in_events_folder(context)) return;
   const std::optional<std::string> document_path = uri_to_path(context.uri).path;
   if (!document_path) return;
   const std::optional<std::string> document_name = lower_file_name(*document_path);
@@ -190,8 +194,26 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
   }
 }
 
+RuleInterest EventRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kEventRuleKeys); }
+
+bool EventRule::in_events_folder(const RuleContext& context) const {
+  if (!in_events_folder_) in_events_folder_ = document_in_folder(context.uri, context.roots, "events", false);
+  return *in_events_folder_;
+}
+
 void EventRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                            std::vector<Diagnostic>& diagnostics) {
+  enter(node, context, diagnostics);
+  follow_every_node(!events_.empty() || !options_.empty());
+}
+
+void EventRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
+                          std::vector<Diagnostic>& diagnostics) {
+  exit(node, context, diagnostics);
+  follow_every_node(!events_.empty() || !options_.empty());
+}
+
+void EventRule::enter(const AstStatement& node, const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
   if (key == "add_namespace") {
     if (auto ns = value_text(node.value, context.text)) declared_namespaces_.insert(ascii_lower(*ns));
@@ -211,14 +233,15 @@ void EventRule::enter_node(const AstStatement& node, const RuleContext& context,
       frame.not_definition = true;
     } else {
       if (auto id = block_id(node.value, context.text)) check_id(*id, node.value_range, context, diagnostics);
-      frame.not_definition = !document_in_folder(context.uri, context.roots, "events", false);
+      frame.not_definition = !in_events_folder(context);
     }
     events_.push_back(std::move(frame));
     ++open_events_;
     return;
   }
   if (events_.empty()) return;
-  const std::string lower = ascii_lower(key);
+  const LowerKey folded_lower(key);
+  const std::string_view lower = folded_lower.view();
   if (options_.empty()) {
     EventFrame& event = events_.back();
     if (lower == "id") {
@@ -264,8 +287,7 @@ void EventRule::enter_node(const AstStatement& node, const RuleContext& context,
   }
 }
 
-void EventRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
-                          std::vector<Diagnostic>& diagnostics) {
+void EventRule::exit(const AstStatement& node, const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
   if (!options_.empty() && is_plain_block(node.value) && equals_ignore_ascii_case(key, "option")) {
     const OptionFrame option = options_.back();
@@ -296,7 +318,7 @@ void EventRule::finish_event(const EventFrame& event, const RuleContext& context
     report(diagnostics, context, event.key_range, DiagnosticSeverity::Warning, "QMK3016", "Event is missing both 'title' and 'desc'. A non-hidden event requires at least one of them to display "
               "anything to the player.");
   }
-  if (!context.localisation_keys.empty()) {
+  if (!no_localisation_keys_(context.localisation_keys)) {
     if (event.title && !context.localisation_keys.contains(*event.title)) {
       report(diagnostics, context, event.title_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3018", "Event title localization key '" + *event.title + "' not found in any localization file.");
     }

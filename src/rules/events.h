@@ -35,6 +35,7 @@ bool block_checks_is_ai_deep(const NodeList& items, std::string_view text);
 // (QMK3008-QMK3011, QMK3013, QMK3016-QMK3020, QMK3022).
 class EventRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
@@ -73,12 +74,18 @@ class EventRule final : public StatefulRule {
   void check_namespace_order(std::string_view id, std::string_view ns, const LineColRange& range,
                              const RuleContext& context, std::vector<Diagnostic>& diagnostics) const;
   void finish_event(const EventFrame& event, const RuleContext& context, std::vector<Diagnostic>& diagnostics);
+  void enter(const AstStatement& node, const RuleContext& context, std::vector<Diagnostic>& diagnostics);
+  void exit(const AstStatement& node, const RuleContext& context, std::vector<Diagnostic>& diagnostics);
+  // Whether the document lies in the events folder; worked out once.
+  bool in_events_folder(const RuleContext& context) const;
 
   std::vector<EventFrame> events_;
   std::uint32_t open_events_ = 0;
   std::vector<OptionFrame> options_;
   absl::flat_hash_set<std::string> declared_namespaces_;
   absl::flat_hash_map<std::string, LineColRange> seen_ids_;
+  mutable std::optional<bool> in_events_folder_;
+  EmptyOnce no_localisation_keys_;
 };
 
 std::unique_ptr<StatefulRule> make_event_rule(const RuleSetup& setup);

@@ -8,6 +8,11 @@
 
 namespace qmk {
 
+RuleInterest FocusSearchFilterRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kSearchFilterKeys[] = {"search_filters"};
+  return RuleInterest::on_keys(kSearchFilterKeys);
+}
+
 void FocusSearchFilterRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                        std::vector<Diagnostic>& diagnostics) {
   if (!equals_ignore_ascii_case(rule_key(context, node), "search_filters")) return;

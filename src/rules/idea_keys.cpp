@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {

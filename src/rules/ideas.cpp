@@ -9,7 +9,7 @@
 #include "rules/rule_report.h"
 #include "rules/sprites.h"
 #include "validation/diagnostics.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -71,6 +71,12 @@ void check_picture(const AstStatement& node, std::string_view key, const RuleCon
 }
 
 }  // namespace
+
+RuleInterest IdeaReferenceRule::interest(const RuleContext&) const {
+  // Idea references; a missing picture is looked for on nodes that open an idea.
+  static constexpr std::string_view kKeys[] = {"has_idea", "add_ideas", "remove_ideas"};
+  return RuleInterest::on_keys(kKeys, true);
+}
 
 void IdeaReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                                    bool pushed_frame, std::vector<Diagnostic>& diagnostics) {

@@ -23,6 +23,11 @@ bool is_scope_keyword(std::string_view text) {
 
 }  // namespace
 
+RuleInterest IdeologyReferenceRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kIdeologyKeys[] = {"ideology", "has_ideology"};
+  return RuleInterest::on_keys(kIdeologyKeys);
+}
+
 void IdeologyReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                        std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);

@@ -9,7 +9,7 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -58,17 +58,23 @@ bool is_defined(const KindMap<LocEntry>& keys, std::string_view text) {
 
 }  // namespace
 
+RuleInterest LocalisationKeyRule::interest(const RuleContext& context) const {
+  static constexpr std::string_view kKeys[] = {"title", "name", "desc", "text"};
+  if (document_in_folder(context.uri, context.roots, "common/scripted_localisation", true))
+    return RuleInterest::none();
+  return RuleInterest::on_keys(kKeys);
+}
+
 void LocalisationKeyRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                      std::vector<Diagnostic>& diagnostics) {
   const LowerKey folded_lower(rule_key(context, node));
   const std::string_view lower = folded_lower.view();
   if (lower != "title" && lower != "name" && lower != "desc" && lower != "text") return;
-  if (document_in_folder(context.uri, context.roots, "common/scripted_localisation", true)) return;
   const auto value = value_text(node.value, context.text);
   if (!value || value->empty() || value->find(' ') != std::string_view::npos) return;
   if (all_numeric(*value) || looks_like_literal_name(*value)) return;
   if (ignored_by_comment(context, node)) return;
-  if (context.localisation_keys.empty()) return;
+  if (no_keys_(context.localisation_keys)) return;
   if (is_defined(context.localisation_keys, *value)) return;
   for (const auto& pattern : context.ignore_localization)
     if (pattern && RE2::PartialMatch(*value, *pattern)) return;

@@ -8,7 +8,7 @@
 #include "rules/rule_report.h"
 #include "utils/numbers.h"
 #include "validation/diagnostics.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -32,7 +32,16 @@ std::vector<std::pair<std::int32_t, LineColRange>> bare_integers(const AstBlock&
   return out;
 }
 
+constexpr std::string_view kProvinceReferenceKeys[] = {"is_province_id", "on_province", "province",
+                                                       "victory_points"};
+constexpr std::string_view kVictoryPointKeys[] = {"victory_points", "provinces"};
+
 }  // namespace
+
+RuleInterest ProvinceReferenceRule::interest(const RuleContext&) const {
+  return RuleInterest::on_keys(kProvinceReferenceKeys);
+}
+RuleInterest VictoryPointRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVictoryPointKeys); }
 
 void check_province_reference(const AstValue& value, const LineColRange& range, const RuleContext& context,
                               std::vector<Diagnostic>& diagnostics) {
@@ -44,6 +53,8 @@ void check_province_reference(const AstValue& value, const LineColRange& range, 
 
 void ProvinceReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                        std::vector<Diagnostic>& diagnostics) {
+  // Nothing is reported without provinces.
+  if (no_provinces_(context.provinces)) return;
   const LowerKey folded_key(rule_key(context, node));
   const std::string_view key = folded_key.view();
   if (key == "is_province_id" || key == "on_province" || key == "province") {

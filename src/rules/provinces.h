@@ -16,8 +16,12 @@ namespace qmk {
 // must be indexed provinces (QMK002).
 class ProvinceReferenceRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
+
+ private:
+  EmptyOnce no_provinces_;
 };
 
 // Tests one value as a province ID against the province map.
@@ -27,6 +31,7 @@ void check_province_reference(const AstValue& value, const LineColRange& range, 
 // Victory-point provinces missing from the state's province list (QMK2001).
 class VictoryPointRule final : public StatefulRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                   std::vector<Diagnostic>& diagnostics) override;
   void finish_document(const RuleContext& context, std::vector<Diagnostic>& diagnostics) override;

@@ -71,8 +71,38 @@ struct RuleContext {
   bool scope_validation_enabled = false;
 };
 
+// Whether a map of the context is empty, asked of the map once per rule
+// instance (one document); an empty test locks every shard.
+class EmptyOnce {
+ public:
+  template <class Map>
+  bool operator()(const Map& map) {
+    if (!known_) known_ = map.empty();
+    return *known_;
+  }
+
+ private:
+  std::optional<bool> known_;
+};
+
 // Key text of a statement (a quoted key keeps its quotes).
 std::string_view rule_key(const RuleContext& context, const AstStatement& node);
+
+// The nodes a rule acts on in one document, asked once before the walk. The
+// engine leaves out every other node, so a rule that states keys must do
+// nothing on the nodes it does not name.
+struct RuleInterest {
+  enum class Nodes : std::uint8_t { None, Keys, Every };
+  Nodes nodes = Nodes::Every;
+  std::span<const std::string_view> keys;  // ASCII lower case; the nodes whose key folds to one of them
+  bool pushed_frames = false;              // stateless: also every node whose block opened the top frame
+
+  static RuleInterest none() { return RuleInterest{Nodes::None, {}, false}; }
+  static RuleInterest every_node() { return RuleInterest{}; }
+  static RuleInterest on_keys(std::span<const std::string_view> keys, bool pushed_frames = false) {
+    return RuleInterest{Nodes::Keys, keys, pushed_frames};
+  }
+};
 
 // A rule with state for one document: told when a key/value node is entered
 // and left, and when the walk is over. Operations a rule does not need stay
@@ -80,11 +110,22 @@ std::string_view rule_key(const RuleContext& context, const AstStatement& node);
 class StatefulRule {
  public:
   virtual ~StatefulRule() = default;
+  // Every node unless overridden.
+  virtual RuleInterest interest(const RuleContext& context) const;
+  // A rule on keys also gets every node while this is set (inside a block it
+  // tracks); the engine reads it after each enter_node and exit_node.
+  bool follows_every_node() const { return every_node_; }
   virtual void enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                           std::vector<Diagnostic>& diagnostics);
   virtual void exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                          std::vector<Diagnostic>& diagnostics);
   virtual void finish_document(const RuleContext& context, std::vector<Diagnostic>& diagnostics);
+
+ protected:
+  void follow_every_node(bool on) { every_node_ = on; }
+
+ private:
+  bool every_node_ = false;
 };
 
 // A rule that looks at each key/value node, and once at the whole document
@@ -93,6 +134,8 @@ class StatefulRule {
 class StatelessRule {
  public:
   virtual ~StatelessRule() = default;
+  // Every node unless overridden.
+  virtual RuleInterest interest(const RuleContext& context) const;
   virtual void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                           bool pushed_frame, std::vector<Diagnostic>& diagnostics);
   virtual void check_document(const NodeList& items, const RuleContext& context,

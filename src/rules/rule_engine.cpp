@@ -93,7 +93,8 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
     frame.scope = Scope::Idea;
     return frame;
   }
-  if (key.find_first_of(":.") != std::string_view::npos) return frame;
+  for (const char c : key)
+    if (c == ':' || c == '.') return frame;
   return std::nullopt;
 }
 
@@ -114,8 +115,7 @@ std::vector<AstComment> collect_comments(const NodeList& items) {
   return out;
 }
 
-void walk_rule_nodes(const NodeList& items, std::span<const std::unique_ptr<StatefulRule>> stateful,
-                     std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
+void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleContext& context,
                      std::vector<Diagnostic>& diagnostics, ScopeStack& stack, bool in_air_wings, bool in_random_block,
                      bool in_state_target) {
   const bool state_target = in_state_target || holds_state_target(items, context.text);
@@ -125,35 +125,41 @@ void walk_rule_nodes(const NodeList& items, std::span<const std::unique_ptr<Stat
       if (!children) continue;
       check_duplicate_keys(*children, diagnostics, context.modifier_mappings, context.text, context.line_index,
                            in_air_wings, std::nullopt);
-      walk_rule_nodes(*children, stateful, stateless, context, diagnostics, stack, in_air_wings, in_random_block,
+      walk_rule_nodes(*children, rules, context, diagnostics, stack, in_air_wings, in_random_block,
                       state_target);
       continue;
     }
     const AstStatement* node = item.statement();
     if (!node) continue;
     const std::string_view key = rule_key(context, *node);
-    const EntryScopeContext entry{
-        .location = context.uri,
-        .event_targets = &context.event_targets,
-        .characters = &context.characters,
-        .achievements = nullptr,
-        .numeric_keys_are_weights = in_random_block,
-        .state_targeted = state_target,
-    };
-    const std::optional<ScopeFrame> frame = frame_for(stack, key, entry);
-    const bool pushed = frame && is_block(node->value);
-    if (pushed) stack.push_back(*frame);
-    for (const auto& rule : stateful) rule->enter_node(*node, context, stack, diagnostics);
-    for (const auto& rule : stateless) rule->check_node(*node, context, stack, pushed, diagnostics);
+    // Only a block opens a frame, so leaves skip the scope lookups.
+    bool pushed = false;
+    if (is_block(node->value)) {
+      const EntryScopeContext entry{
+          .location = context.uri,
+          .event_targets = &context.event_targets,
+          .characters = &context.characters,
+          .achievements = nullptr,
+          .numeric_keys_are_weights = in_random_block,
+          .state_targeted = state_target,
+      };
+      if (const std::optional<ScopeFrame> frame = frame_for(stack, key, entry)) {
+        stack.push_back(*frame);
+        pushed = true;
+      }
+    }
+    const RuleDispatch::NodeRules keyed = rules.rules_for(key);
+    rules.enter(keyed, *node, context, stack, diagnostics);
+    rules.check(keyed, *node, context, stack, pushed, diagnostics);
     if (const NodeList* children = node->value.children()) {
       const bool child_air_wings = in_air_wings || key == "air_wings";
       const bool child_random = key == "random_events" || key == "random_list";
       check_duplicate_keys(*children, diagnostics, context.modifier_mappings, context.text, context.line_index,
                            child_air_wings, key);
-      walk_rule_nodes(*children, stateful, stateless, context, diagnostics, stack, child_air_wings, child_random,
+      walk_rule_nodes(*children, rules, context, diagnostics, stack, child_air_wings, child_random,
                       state_target);
     }
-    for (const auto& rule : stateful) rule->exit_node(*node, context, stack, diagnostics);
+    rules.exit(keyed, *node, context, stack, diagnostics);
     if (pushed) stack.pop_back();
   }
 }
@@ -162,8 +168,9 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
                 std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
                 std::vector<Diagnostic>& diagnostics, Scope root) {
   ScopeStack stack{ScopeFrame{false, root}};
-  walk_rule_nodes(items, stateful, stateless, context, diagnostics, stack, false, false, false);
-  for (const auto& rule : stateful) rule->finish_document(context, diagnostics);
+  RuleDispatch rules(stateful, stateless, context);
+  walk_rule_nodes(items, rules, context, diagnostics, stack, false, false, false);
+  rules.finish(context, diagnostics);
 }
 
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, std::vector<Diagnostic>& diagnostics,

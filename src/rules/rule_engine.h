@@ -9,6 +9,7 @@
 
 #include "index/symbol_index.h"
 #include "rules/rule.h"
+#include "rules/rule_dispatch.h"
 
 namespace qmk {
 
@@ -79,9 +80,8 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
                 std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
                 std::vector<Diagnostic>& diagnostics, Scope root);
 
-// Visits one node list and recurses into its blocks.
-void walk_rule_nodes(const NodeList& items, std::span<const std::unique_ptr<StatefulRule>> stateful,
-                     std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
+// Visits one node list and recurses into its blocks, handing each node to the rules that act on it.
+void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleContext& context,
                      std::vector<Diagnostic>& diagnostics, ScopeStack& stack, bool in_air_wings, bool in_random_block,
                      bool in_state_target);
 

@@ -8,7 +8,7 @@
 #include "data/hoi4_data.h"
 #include "index/scope_resolution.h"
 #include "rules/idea_keys.h"
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"
 
@@ -68,6 +68,10 @@ Scope effective_scope(Scope scope) {
     default:
       return scope;
   }
+}
+
+RuleInterest ScopeRule::interest(const RuleContext& context) const {
+  return context.scope_validation_enabled ? RuleInterest::every_node() : RuleInterest::none();
 }
 
 void ScopeRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,

@@ -14,6 +14,7 @@ namespace qmk {
 // validation is on.
 class ScopeRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
 

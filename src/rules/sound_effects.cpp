@@ -7,6 +7,11 @@
 
 namespace qmk {
 
+RuleInterest SoundEffectRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kSoundEffectKeys[] = {"sound_effect"};
+  return RuleInterest::on_keys(kSoundEffectKeys);
+}
+
 void SoundEffectRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                  std::vector<Diagnostic>& diagnostics) {
   if (!equals_ignore_ascii_case(rule_key(context, node), "sound_effect")) return;

@@ -20,6 +20,11 @@ bool any_key_with_prefix(const KindMap<SpriteRecord>& sprites, std::string_view 
   return has_sprite_named(sprites, name);
 }
 
+RuleInterest CountryMetadataSpriteRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kMetadataSpriteKeys[] = {"career_profile_background", "playthrough_stats_background"};
+  return RuleInterest::on_keys(kMetadataSpriteKeys);
+}
+
 void CountryMetadataSpriteRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                                            bool, std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
@@ -31,6 +36,11 @@ void CountryMetadataSpriteRule::check_node(const AstStatement& node, const RuleC
   if (context.sprites.contains(*value)) return;
   report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK4002", "Unknown country metadata sprite '" + std::string(*value) +
            "' \xE2\x80\x94 not found in any .gfx sprite definition");
+}
+
+RuleInterest IdeaSpriteRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kIdeaSpriteKeys[] = {"picture", "icon", "sprite", "sprite_name"};
+  return RuleInterest::on_keys(kIdeaSpriteKeys);
 }
 
 void IdeaSpriteRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,

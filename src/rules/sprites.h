@@ -11,6 +11,7 @@ namespace qmk {
 // Country metadata backgrounds must name a defined sprite (QMK4002).
 class CountryMetadataSpriteRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
 };
@@ -19,6 +20,7 @@ class CountryMetadataSpriteRule final : public StatelessRule {
 // may leave out the "GFX_idea_" prefix (QMK002).
 class IdeaSpriteRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
 };

@@ -14,6 +14,11 @@
 
 namespace qmk {
 
+RuleInterest TerrainRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kNavalTerrainKeys[] = {"naval_terrain"};
+  return RuleInterest::on_keys(kNavalTerrainKeys);
+}
+
 void TerrainRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                              std::vector<Diagnostic>& diagnostics) {
   if (!equals_ignore_ascii_case(rule_key(context, node), "naval_terrain")) return;

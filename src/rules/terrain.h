@@ -11,6 +11,7 @@ namespace qmk {
 // indexed province must use a defined terrain (QMK5005).
 class TerrainRule final : public StatelessRule {
  public:
+  RuleInterest interest(const RuleContext& context) const override;
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
   void check_document(const NodeList& items, const RuleContext& context,

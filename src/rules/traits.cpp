@@ -7,6 +7,11 @@
 
 namespace qmk {
 
+RuleInterest TraitReferenceRule::interest(const RuleContext&) const {
+  static constexpr std::string_view kTraitKeys[] = {"add_trait", "has_trait", "remove_trait"};
+  return RuleInterest::on_keys(kTraitKeys);
+}
+
 void TraitReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                     std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);

@@ -1,9 +1,11 @@
 #include "rules/variables.h"
 
+#include <array>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 #include "utils/ascii_case.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"
@@ -13,49 +15,66 @@ namespace {
 
 using Op = VariableOperation;
 
+struct KeyOperation {
+  std::string_view key;
+  Op op;
+};
+
+constexpr KeyOperation kOperations[] = {
+    {"set_variable", Op::Definition},
+    {"change_variable", Op::Definition},
+    {"has_variable", Op::Read},
+    {"check_variable", Op::Read},
+    {"add_to_variable", Op::Mutation},
+    {"subtract_from_variable", Op::Mutation},
+    {"multiply_variable", Op::Mutation},
+    {"divide_variable", Op::Mutation},
+    {"modulo_variable", Op::Mutation},
+    {"clamp_variable", Op::Mutation},
+    {"round_variable", Op::Mutation},
+    {"clear_variable", Op::Mutation},
+    {"randomize_variable", Op::Mutation},
+    {"set_variable_to_random", Op::Mutation},
+    {"clear_array", Op::Array},
+    {"is_in_array", Op::Array},
+    {"add_to_array", Op::Array},
+    {"resize_array", Op::Array},
+    {"remove_from_array", Op::Array},
+    {"for_each_loop", Op::Array},
+    {"for_each_scope_loop", Op::Array},
+    {"find_lowest_in_array", Op::Array},
+    {"find_highest_in_array", Op::Array},
+    {"random_scope_in_array", Op::Array},
+    {"clear_temp_array", Op::Array},
+    {"add_to_temp_array", Op::Array},
+    {"resize_temp_array", Op::Array},
+    {"remove_from_temp_array", Op::Array},
+    {"set_temp_variable", Op::Temporary},
+    {"set_local_variable", Op::Temporary},
+    {"add_to_temp_variable", Op::Temporary},
+    {"subtract_from_temp_variable", Op::Temporary},
+    {"multiply_temp_variable", Op::Temporary},
+    {"divide_temp_variable", Op::Temporary},
+    {"modulo_temp_variable", Op::Temporary},
+    {"clamp_temp_variable", Op::Temporary},
+    {"round_temp_variable", Op::Temporary},
+    {"clear_temp_variable", Op::Temporary},
+    {"randomize_temp_variable", Op::Temporary},
+    {"set_temp_variable_to_random", Op::Temporary},
+};
+
+constexpr auto kVariableKeys = [] {
+  std::array<std::string_view, std::size(kOperations)> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kOperations[i].key;
+  return keys;
+}();
+
 const absl::flat_hash_map<std::string_view, Op>& operation_table() {
-  static const auto* table = new absl::flat_hash_map<std::string_view, Op>{
-      {"set_variable", Op::Definition},
-      {"change_variable", Op::Definition},
-      {"has_variable", Op::Read},
-      {"check_variable", Op::Read},
-      {"add_to_variable", Op::Mutation},
-      {"subtract_from_variable", Op::Mutation},
-      {"multiply_variable", Op::Mutation},
-      {"divide_variable", Op::Mutation},
-      {"modulo_variable", Op::Mutation},
-      {"clamp_variable", Op::Mutation},
-      {"round_variable", Op::Mutation},
-      {"clear_variable", Op::Mutation},
-      {"randomize_variable", Op::Mutation},
-      {"set_variable_to_random", Op::Mutation},
-      {"clear_array", Op::Array},
-      {"is_in_array", Op::Array},
-      {"add_to_array", Op::Array},
-      {"resize_array", Op::Array},
-      {"remove_from_array", Op::Array},
-      {"for_each_loop", Op::Array},
-      {"for_each_scope_loop", Op::Array},
-      {"find_lowest_in_array", Op::Array},
-      {"find_highest_in_array", Op::Array},
-      {"random_scope_in_array", Op::Array},
-      {"clear_temp_array", Op::Array},
-      {"add_to_temp_array", Op::Array},
-      {"resize_temp_array", Op::Array},
-      {"remove_from_temp_array", Op::Array},
-      {"set_temp_variable", Op::Temporary},
-      {"set_local_variable", Op::Temporary},
-      {"add_to_temp_variable", Op::Temporary},
-      {"subtract_from_temp_variable", Op::Temporary},
-      {"multiply_temp_variable", Op::Temporary},
-      {"divide_temp_variable", Op::Temporary},
-      {"modulo_temp_variable", Op::Temporary},
-      {"clamp_temp_variable", Op::Temporary},
-      {"round_temp_variable", Op::Temporary},
-      {"clear_temp_variable", Op::Temporary},
-      {"randomize_temp_variable", Op::Temporary},
-      {"set_temp_variable_to_random", Op::Temporary},
-  };
+  static const auto* table = [] {
+    auto* out = new absl::flat_hash_map<std::string_view, Op>();
+    for (const KeyOperation& row : kOperations) out->emplace(row.key, row.op);
+    return out;
+  }();
   return *table;
 }
 
@@ -106,12 +125,18 @@ bool variable_scope_reachable(Scope defined, Scope current) {
   return false;
 }
 
-VariableRule::VariableRule(const OccurrenceMap<DefinitionRecord>& variables) {
-  for (std::size_t shard = 0; shard < variables.shard_count(); ++shard) {
-    for (auto& [name, occurrences] : variables.copy_shard(shard))
-      if (!occurrences.empty()) variable_index_.insert(std::string(name.view()));
+bool VariableRule::indexed(std::string_view name) {
+  if (!variable_index_) {
+    variable_index_.emplace();
+    for (std::size_t shard = 0; shard < variables_.shard_count(); ++shard) {
+      for (auto& [key, occurrences] : variables_.copy_shard(shard))
+        if (!occurrences.empty()) variable_index_->insert(std::string(key.view()));
+    }
   }
+  return variable_index_->contains(absl::string_view(name.data(), name.size()));
 }
+
+RuleInterest VariableRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVariableKeys); }
 
 void VariableRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
                               std::vector<Diagnostic>& diagnostics) {
@@ -150,7 +175,7 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, c
   } else if (it != definitions_.end() && variable_scope_reachable(it->second.scope, current)) {
     return;
   } else {
-    report = !variable_index_.contains(absl::string_view(name.data(), name.size()));
+    report = !indexed(name);
   }
   if (!report) return;
   std::string message = std::string(label_of(*op)) + " '" + std::string(name) +

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -28,8 +30,11 @@ struct VariableDefinition {
 // anywhere in the variable index (QMK9001).
 class VariableRule final : public StatelessRule {
  public:
-  // Copies the names of the variable map; later index changes are not seen.
-  explicit VariableRule(const OccurrenceMap<DefinitionRecord>& variables);
+  // Copies the names of the variable map when a name is first looked up
+  // there; later index changes are not seen.
+  explicit VariableRule(const OccurrenceMap<DefinitionRecord>& variables) : variables_(variables) {}
+
+  RuleInterest interest(const RuleContext& context) const override;
 
   void check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool pushed_frame,
                   std::vector<Diagnostic>& diagnostics) override;
@@ -38,9 +43,12 @@ class VariableRule final : public StatelessRule {
   void check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
              std::vector<Diagnostic>& diagnostics);
 
+  bool indexed(std::string_view name);
+
   bool busy_ = false;
   absl::flat_hash_map<std::string, VariableDefinition> definitions_;
-  absl::flat_hash_set<std::string> variable_index_;
+  const OccurrenceMap<DefinitionRecord>& variables_;
+  std::optional<absl::flat_hash_set<std::string>> variable_index_;
 };
 
 // True when a definition made in `defined` can be read from `current`.

@@ -191,6 +191,18 @@ void add_syntax_findings(const ScriptParse& parse, std::string_view text, const 
   }
 }
 
+// The rules over the parse of `text`. The tree's columns count from the end
+// of a byte-order mark the parse dropped; only without one does the index of
+// `text` fit it.
+void run_rules_on(const ValidationContext& context, const ScriptParse& parse, std::string_view text,
+                  const LineIndex& line_index, bool styling, std::string_view uri,
+                  std::vector<Diagnostic>& diagnostics) {
+  if (parse.first->text_view() == text)
+    run_rules(context, *parse.first, line_index, diagnostics, styling, uri);
+  else
+    run_rules(context, *parse.first, diagnostics, styling, uri);
+}
+
 // The parse of the text being validated: the cached one when it was made
 // from this very text, else a new parse, cached only when this text is what
 // the open document holds.
@@ -316,7 +328,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, std::
       parse = script_parse_for(context, uri, text);
       add_syntax_findings(*parse, text, line_index, diagnostics);
       if (branch == Branch::StrategicRegion) validate_strategic_region_provinces(index, *parse->first, diagnostics);
-      run_rules(context, *parse->first, diagnostics, styling, uri);
+      run_rules_on(context, *parse, text, line_index, styling, uri, diagnostics);
       break;
   }
 

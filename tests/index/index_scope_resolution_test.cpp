@@ -214,3 +214,78 @@ TEST(ResolveEntryScope, PushedScopeComesBeforeBlockTable) {
 
 }  // namespace
 }  // namespace qmk
+
+namespace qmk {
+namespace {
+
+// The mini database without its names spelled with capitals, plus entries for
+// the cases below.
+AllDataV2 lower_case_db() {
+  AllDataV2 data = db();
+  data.triggers.erase("AND");
+  data.effects.erase("LOG");
+  data.effects.erase("XOR");
+  HOI4Entity hides;
+  hides.name = "ideas";
+  data.triggers["ideas"] = hides;  // no pushed scope: hides the effect's
+  HOI4Entity pushes;
+  pushes.name = "ideas";
+  pushes.pushes_scope = Scope::Country;
+  data.effects["ideas"] = pushes;
+  data.scopes["Country"].chain_targets["ideas"] = ChainTarget{Scope::Unknown, ""};
+  data.scopes["Country"].chain_targets["Capital_Link"] = ChainTarget{Scope::State, ""};
+  return data;
+}
+
+TEST(ResolveEntryScope, DatabaseLookupsFoldCase) {
+  const AllDataV2 lower = lower_case_db();
+  AllDataV2 with_capitals = lower;
+  HOI4Entity exact;
+  exact.name = "Cap_Push";
+  exact.pushes_scope = Scope::Unit;
+  with_capitals.triggers["Cap_Push"] = exact;
+  const EntryScopeContext plain{"file:///m/events/a.txt"};
+  const ScopeStack country = stack_of({{false, Scope::Country}});
+  const ScopeStack state = stack_of({{false, Scope::State}});
+
+  const struct {
+    const char* name;
+    const ScopeStack& stack;
+    const char* key;
+    ScopeFrame frame;
+  } cases[] = {
+      {"trigger's pushed scope", state, "controller", {false, Scope::Country}},
+      {"trigger's pushed scope in capitals", state, "CONTROLLER", {false, Scope::Country}},
+      {"effect's pushed scope, mixed case", country, "Every_State", {false, Scope::State}},
+      {"pushed Unknown ends the search", country, "every_collection_element", {false, Scope::Unknown}},
+      {"a trigger without pushed scope hides the effect's", state, "ideas", {false, Scope::Idea}},
+      {"transparent type in capitals", country, "HIDDEN_EFFECT", {true, Scope::Country}},
+      {"chain target in capitals", state, "OWNER", {false, Scope::Country}},
+      {"chain target without a scope ends the search", country, "ideas", {false, Scope::Unknown}},
+      {"a link spelled with capitals never matches", country, "Capital_Link", {false, Scope::Unknown}},
+      {"nor does its lower-case form", country, "capital_link", {false, Scope::Unknown}},
+  };
+  for (const AllDataV2* data : {&lower, static_cast<const AllDataV2*>(&with_capitals)}) {
+    for (const auto& c : cases) {
+      const ScopeFrame got = resolve_entry_scope(*data, c.stack, c.key, plain);
+      EXPECT_EQ(got, c.frame) << c.name << (data == &lower ? "" : " (names with capitals)");
+    }
+  }
+  // A name spelled with capitals answers only to that spelling.
+  EXPECT_EQ(resolve_entry_scope(with_capitals, country, "Cap_Push", plain), (ScopeFrame{false, Scope::Unit}));
+  EXPECT_EQ(resolve_entry_scope(with_capitals, country, "cap_push", plain), (ScopeFrame{false, Scope::Unknown}));
+  EXPECT_EQ(resolve_entry_scope(with_capitals, country, "CAP_PUSH", plain), (ScopeFrame{false, Scope::Unknown}));
+}
+
+TEST(ResolveEntryScope, LongEventTargetLookedUpLowerCased) {
+  const std::string name(80, 't');
+  OccurrenceMap<EventTargetRecord> targets;
+  targets.insert(SharedStr(name), {EventTargetRecord{name, SharedStr("/f.txt"), {}, false, Scope::State}});
+  const EntryScopeContext ctx{"file:///m/events/a.txt", &targets};
+  const ScopeStack country = stack_of({{false, Scope::Country}});
+  EXPECT_EQ(resolve_entry_scope(db(), country, std::string(80, 'T'), ctx).scope, Scope::State);
+  EXPECT_EQ(resolve_entry_scope(db(), country, name, ctx).scope, Scope::State);
+}
+
+}  // namespace
+}  // namespace qmk

@@ -190,6 +190,13 @@ struct DuplicateCase {
   std::vector<std::uint32_t> reported_lines;  // start line of each finding, in order
 };
 
+// Forty distinct keys between three "name" keys: more keys than a pairwise search takes.
+std::string large_block_with_repeats() {
+  std::string text = "x = {\nname = a\nname = b\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + " = 1\n";
+  return text + "name = c\n}";
+}
+
 class RulesEngineDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(RulesEngineDuplicates, Reports) {
@@ -217,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateCase{"province_ids", "province = {\nid = 1\nid = 2\n}\nx = {\nid = 1\nid = 2\n}", {5}},
         DuplicateCase{"per_block_only", "a = {\nname = x\n}\nb = {\nname = x\n}", {}},
         DuplicateCase{"top_level_not_checked", "name = a\nname = b", {}},
-        DuplicateCase{"bare_block_checked", "x = {\n{\nname = a\nname = b\n}\n}", {2}}),
+        DuplicateCase{"bare_block_checked", "x = {\n{\nname = a\nname = b\n}\n}", {2}},
+        DuplicateCase{"interleaved_keys_in_order",
+                      "x = {\nname = a\npolitical_power_gain = 1\nname = b\npolitical_power_gain = 2\nname = c\n}",
+                      {1, 2, 3}},
+        DuplicateCase{"ignored_repeat_before_counted_one", "x = {\nfoo = 1\nfoo = 2\nname = a\nname = b\n}", {3}},
+        DuplicateCase{"large_block", large_block_with_repeats(), {1, 2}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RulesEngine, DuplicateRangeRunsFromKeyToValueEnd) {

@@ -73,5 +73,34 @@ TEST(PipelineSyntax, LineZeroRangesCountTheByteOrderMark) {
   EXPECT_EQ(marked[0].range.end.character, plain[0].range.end.character + 1);
 }
 
+// Rule findings of a text with a byte-order mark sit where they sit without
+// one, non-ASCII text before them included: the rules place them on the text
+// the parse read, which lacks the mark.
+TEST(PipelineSyntax, RuleFindingsOfAMarkedText) {
+  const std::string body =
+      "a = { check_variable = { undefined_one > 1 } }\n"
+      "b = { c = \"\xC3\xA9\xF0\x9F\x98\x80\" check_variable = { undefined_two > 1 } }\n";
+  const auto find = [](const std::vector<Diagnostic>& got, std::string_view name) -> const Diagnostic* {
+    for (const auto& d : got)
+      if (d.message.find(name) != std::string::npos) return &d;
+    return nullptr;
+  };
+  const auto plain = validate(body);
+  const auto marked = validate("\xEF\xBB\xBF" + body);
+  const Diagnostic* before = find(plain, "undefined_two");
+  const Diagnostic* after = find(marked, "undefined_two");
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(before->range.start.line, 1u);
+  EXPECT_EQ(before->range.start.character, 33u);  // UTF-16 units (byte column 36)
+  EXPECT_EQ(after->range, before->range);
+  const Diagnostic* first_before = find(plain, "undefined_one");
+  const Diagnostic* first_after = find(marked, "undefined_one");
+  ASSERT_NE(first_before, nullptr);
+  ASSERT_NE(first_after, nullptr);
+  EXPECT_EQ(first_before->range.start.line, 0u);
+  EXPECT_EQ(first_after->range, first_before->range);
+}
+
 }  // namespace
 }  // namespace qmk::test

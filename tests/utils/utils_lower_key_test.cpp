@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rules/lower_key.h"
+#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -21,6 +21,12 @@ TEST(LowerKey, FoldsOnlyAsciiUpperCase) {
       {"\xc3\x84_x", "\xc3\x84_x"},  // bytes outside A-Z stay
       {at_buffer_size, std::string(63, 'a') + "b"},
       {past_buffer_size, std::string(64, 'a') + "b"},
+      {"abcdefgH", "abcdefgh"},
+      {"abcdefghIjklmnop", "abcdefghijklmnop"},
+      {"@[`{@[`{@[`{Z", "@[`{@[`{@[`{z"},  // neighbours of A-Z stay
+      // Bytes whose low seven bits spell A-Z are not letters.
+      {"\xc1\xda\xc1\xda\xc1\xda\xc1\xda\xc1", "\xc1\xda\xc1\xda\xc1\xda\xc1\xda\xc1"},
+      {"\xc1\xda\xc1\xda\xc1\xda\xc1\xdaQ", "\xc1\xda\xc1\xda\xc1\xda\xc1\xdaq"},
   };
   for (const auto& c : cases) EXPECT_EQ(LowerKey(c.key).view(), c.lower) << c.key;
 }
