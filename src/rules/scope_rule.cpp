@@ -74,12 +74,14 @@ RuleInterest ScopeRule::interest(const RuleContext& context) const {
   return context.scope_validation_enabled ? RuleInterest::every_node() : RuleInterest::none();
 }
 
-void ScopeRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
-                           std::vector<Diagnostic>& diagnostics) {
+void ScopeRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+                           bool pushed_frame, std::vector<Diagnostic>& diagnostics) {
   // Every check below only skips, so the switch can go first.
   if (!context.scope_validation_enabled) return;
   const std::string_view key = rule_key(context, node);
-  const Scope scope = current_scope(stack);
+  // A key is written in the scope below the frame its own block opened.
+  const Scope scope = pushed_frame ? (stack.size() >= 2 ? stack[stack.size() - 2].scope : Scope::Global)
+                                   : current_scope(stack);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
   if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.uri);

@@ -83,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "strategic_region = { id = 1 weather = { period = { temperature = { -5 10 } } } }",
                   "file:///mod/map/strategicregions/1-x.txt", {}},
         ScopeCase{"multi_scope_list_joined", "every_owned_state = { every_unit_leader = { add_manpower = 1 } }", kPlain,
-                  {"'add_manpower' is not valid in Character scope. Expected scopes: State, Country"}}),
+                  {"'add_manpower' is not valid in Character scope. Expected scopes: State, Country"}},
+        // A key with a block is judged where it is written, not in the scope its block opens.
+        ScopeCase{"block_key_judged_where_written", "capital_scope = { has_state_flag = x }",
+                  "file:///mod/common/decisions/a.txt", {}},
+        ScopeCase{"block_key_misplaced", "every_owned_state = { capital_scope = { has_state_flag = x } }", kPlain,
+                  {"'capital_scope' is not valid in State scope. Expected scopes: Country"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RulesScope, SilentWhenSwitchedOff) {
