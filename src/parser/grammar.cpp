@@ -96,8 +96,27 @@ void ItemStack::add_segment() {
   segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
 }
 
+namespace {
+
+// A node whose value is a quoted text: the only kind that owns memory while on the stack (lists of
+// parsed blocks are views), so the only kind that needs a real move or a destructor.
+bool holds_quoted(const AstNode& node) {
+  const AstValue* value = nullptr;
+  if (const auto* st = std::get_if<AstNode::Statement>(&node.data)) {
+    value = &st->value;
+  } else if (const auto* bare = std::get_if<AstNode::BareValue>(&node.data)) {
+    value = &bare->value;
+  }
+  return value != nullptr && value->kind() == AstValue::Kind::Quoted;
+}
+
+}  // namespace
+
 void ItemStack::pop_to(std::size_t mark) {
-  while (size_ > mark) std::destroy_at(at(--size_));
+  while (size_ > mark) {
+    AstNode* node = at(--size_);
+    if (holds_quoted(*node)) std::destroy_at(node);
+  }
 }
 
 NodeList ItemStack::move_out(std::size_t mark, NodeStorage& storage) {
@@ -106,16 +125,13 @@ NodeList ItemStack::move_out(std::size_t mark, NodeStorage& storage) {
   AstNode* out = storage.allocate(n);
   for (std::size_t i = 0; i < n; ++i) {
     AstNode& from = *at(mark + i);
-    storage.emplace(out + i, std::move(from));
-    // A moved-from node owns nothing but, maybe, the buffer of a quoted text: only such nodes
-    // need their destructor before the slot is reused.
-    const AstValue* value = nullptr;
-    if (const auto* st = std::get_if<AstNode::Statement>(&from.data)) {
-      value = &st->value;
-    } else if (const auto* bare = std::get_if<AstNode::BareValue>(&from.data)) {
-      value = &bare->value;
+    if (holds_quoted(from)) {
+      storage.emplace(out + i, std::move(from));
+      std::destroy_at(&from);
+    } else {
+      // Owns nothing: its bytes are the node, and the slot is reused without a destructor.
+      std::memcpy(static_cast<void*>(out + i), static_cast<const void*>(&from), sizeof(AstNode));
     }
-    if (value != nullptr && value->kind() == AstValue::Kind::Quoted) std::destroy_at(&from);
   }
   size_ = mark;
   return NodeList::view(out, n);
