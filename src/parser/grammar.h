@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,6 +11,13 @@
 #include <vector>
 
 #include "parser/ast.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QMK_GRAMMAR_H_SSE2 1
+#else
+#define QMK_GRAMMAR_H_SSE2 0
+#endif
 
 namespace qmk::grammar {
 
@@ -40,7 +48,7 @@ class ItemStack {
     if (size_ == segments_.size() * kSegment) add_segment();
     AstNode* at = segments_[size_ / kSegment] + size_ % kSegment;
     ++size_;
-    return *::new (static_cast<void*>(at)) AstNode();
+    return blank(at);
   }
   // Drops the nodes from `mark` on.
   void pop_to(std::size_t mark);
@@ -49,12 +57,28 @@ class ItemStack {
 
  private:
   static constexpr std::size_t kSegment = 128;
+  // An empty statement at `at`: all its bytes are zero, written by wide stores.
+  static AstNode& blank(AstNode* at);
   void add_segment();
   AstNode* at(std::size_t i) const { return segments_[i / kSegment] + i % kSegment; }
 
   std::vector<AstNode*> segments_;
   std::size_t size_ = 0;
 };
+
+inline AstNode& ItemStack::blank(AstNode* at) {
+  static_assert(sizeof(AstNode) % 8 == 0);
+  auto* bytes = reinterpret_cast<unsigned char*>(at);
+#if QMK_GRAMMAR_H_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 16 <= sizeof(AstNode); i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), zero);
+  if (i < sizeof(AstNode)) std::memset(bytes + i, 0, sizeof(AstNode) - i);
+  return *std::launder(at);
+#else
+  return *::new (static_cast<void*>(bytes)) AstNode();
+#endif
+}
 
 // The recursive-descent rules over one text. A rule returns false without consuming anything when
 // it does not match.
