@@ -91,9 +91,24 @@ ItemStack::~ItemStack() {
   for (AstNode* segment : segments_) ::operator delete(segment);
 }
 
-void ItemStack::add_segment() {
-  segments_.reserve(segments_.size() + 1);
-  segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
+void ItemStack::enter_segment() {
+  if (size_ == segments_.size() * kSegment) {
+    segments_.reserve(segments_.size() + 1);
+    segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
+  }
+  AstNode* segment = segments_[size_ / kSegment];
+  top_ = segment + size_ % kSegment;
+  top_end_ = segment + kSegment;
+}
+
+void ItemStack::sync_top() {
+  if (size_ % kSegment == 0) {
+    top_ = top_end_ = nullptr;
+    return;
+  }
+  AstNode* segment = segments_[size_ / kSegment];
+  top_ = segment + size_ % kSegment;
+  top_end_ = segment + kSegment;
 }
 
 namespace {
@@ -117,23 +132,26 @@ void ItemStack::pop_to(std::size_t mark) {
     AstNode* node = at(--size_);
     if (holds_quoted(*node)) std::destroy_at(node);
   }
+  sync_top();
 }
 
 NodeList ItemStack::move_out(std::size_t mark, NodeStorage& storage) {
   const std::size_t n = size_ - mark;
   if (n == 0) return NodeList();
   AstNode* out = storage.allocate(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    AstNode& from = *at(mark + i);
-    if (holds_quoted(from)) {
-      storage.emplace(out + i, std::move(from));
-      std::destroy_at(&from);
+  AstNode* from = at(mark);
+  for (std::size_t i = 0; i < n; ++i, ++from) {
+    if ((mark + i) % kSegment == 0) from = segments_[(mark + i) / kSegment];
+    if (holds_quoted(*from)) {
+      storage.emplace(out + i, std::move(*from));
+      std::destroy_at(from);
     } else {
       // Owns nothing: its bytes are the node, and the slot is reused without a destructor.
-      std::memcpy(static_cast<void*>(out + i), static_cast<const void*>(&from), sizeof(AstNode));
+      std::memcpy(static_cast<void*>(out + i), static_cast<const void*>(from), sizeof(AstNode));
     }
   }
   size_ = mark;
+  sync_top();
   return NodeList::view(out, n);
 }
 

@@ -45,10 +45,9 @@ class ItemStack {
   std::size_t size() const { return size_; }
   // A fresh node on top.
   AstNode& push() {
-    if (size_ == segments_.size() * kSegment) add_segment();
-    AstNode* at = segments_[size_ / kSegment] + size_ % kSegment;
+    if (top_ == top_end_) enter_segment();
     ++size_;
-    return blank(at);
+    return blank(top_++);
   }
   // Drops the nodes from `mark` on.
   void pop_to(std::size_t mark);
@@ -59,11 +58,16 @@ class ItemStack {
   static constexpr std::size_t kSegment = 128;
   // An empty statement at `at`: all its bytes are zero, written by wide stores.
   static AstNode& blank(AstNode* at);
-  void add_segment();
+  // Points top_ at slot size_, which starts a segment, adding the segment when needed.
+  void enter_segment();
+  // Points top_ at slot size_ after the size dropped.
+  void sync_top();
   AstNode* at(std::size_t i) const { return segments_[i / kSegment] + i % kSegment; }
 
   std::vector<AstNode*> segments_;
   std::size_t size_ = 0;
+  AstNode* top_ = nullptr;      // slot size_, unless equal to top_end_
+  AstNode* top_end_ = nullptr;  // end of top_'s segment
 };
 
 inline AstNode& ItemStack::blank(AstNode* at) {
