@@ -324,7 +324,9 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
   return true;
 }
 
-bool Grammar::parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest) {
+// Inlined into parse_statement, its only caller, to spare a call per item.
+[[gnu::always_inline]] inline bool Grammar::parse_value(const Pos& p, std::uint32_t depth, AstValue& out,
+                                                        LineColRange& range, Pos& rest) {
   if (p.off >= n_) return false;
   const char c0 = s_[p.off];
 
@@ -482,7 +484,7 @@ bool Grammar::parse_top_item(const Pos& p, Pos& rest) {
 
 NodeList Grammar::take_top_items() { return open_items_.move_out(0, storage_); }
 
-bool Grammar::parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest) {
+bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, Pos& rest) {
   if (p.off >= n_) return false;
   if (s_[p.off] == '#') return parse_comment(p, out, rest);
 

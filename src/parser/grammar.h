@@ -98,7 +98,7 @@ class Grammar {
   std::string_view text() const { return text_; }
 
   // One item at `p` (top level when depth is 0); on success `rest` is the position after it.
-  bool parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest);
+  bool parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, Pos& rest);
 
   // Parses the top-level item at `p` and keeps it; false when none starts there.
   bool parse_top_item(const Pos& p, Pos& rest);
