@@ -444,7 +444,7 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     s = cur;
     if (cur.off < n_ && s_[cur.off] == ',') ++cur.off;
     skip_white(cur);
-    if (cur.off >= n_) break;
+    if (cur.off >= n_ || s_[cur.off] == '}') break;  // no item starts with "}"
     Pos after;
     if (!parse_statement(cur, inner, open_items_.push(), after)) {
       open_items_.pop_to(open_items_.size() - 1);
