@@ -541,7 +541,11 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
           // Repeated assignment: a = b = c keeps the last value.
           while (true) {
             Pos r = after;
-            skip_blanks_and_comments(r);
+            if (r.off == blank_memo_.from) {
+              r = blank_memo_.end;  // a word value has looked past its blanks already
+            } else {
+              skip_blanks_and_comments(r);
+            }
             if (r.off >= n_ || s_[r.off] != '=') break;
             ++r.off;
             skip_blanks_and_comments(r);
