@@ -91,6 +91,16 @@ ItemStack::~ItemStack() {
   for (AstNode* segment : segments_) ::operator delete(segment);
 }
 
+namespace {
+const AstNode kBlankNode{};
+}  // namespace
+
+AstNode& ItemStack::blank(AstNode* at) {
+  // A copy of constant size: a few wide moves.
+  std::memcpy(static_cast<void*>(at), static_cast<const void*>(&kBlankNode), sizeof(AstNode));
+  return *std::launder(at);
+}
+
 void ItemStack::enter_segment() {
   if (size_ == segments_.size() * kSegment) {
     segments_.reserve(segments_.size() + 1);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,13 +10,6 @@
 #include <vector>
 
 #include "parser/ast.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QMK_GRAMMAR_H_SSE2 1
-#else
-#define QMK_GRAMMAR_H_SSE2 0
-#endif
 
 namespace qmk::grammar {
 
@@ -56,7 +48,7 @@ class ItemStack {
 
  private:
   static constexpr std::size_t kSegment = 128;
-  // An empty statement at `at`: all its bytes are zero, written by wide stores.
+  // A fresh node at `at`: a byte copy of an empty one, which owns nothing.
   static AstNode& blank(AstNode* at);
   // Points top_ at slot size_, which starts a segment, adding the segment when needed.
   void enter_segment();
@@ -69,20 +61,6 @@ class ItemStack {
   AstNode* top_ = nullptr;      // slot size_, unless equal to top_end_
   AstNode* top_end_ = nullptr;  // end of top_'s segment
 };
-
-inline AstNode& ItemStack::blank(AstNode* at) {
-  static_assert(sizeof(AstNode) % 8 == 0);
-  auto* bytes = reinterpret_cast<unsigned char*>(at);
-#if QMK_GRAMMAR_H_SSE2
-  const __m128i zero = _mm_setzero_si128();
-  std::size_t i = 0;
-  for (; i + 16 <= sizeof(AstNode); i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), zero);
-  if (i < sizeof(AstNode)) std::memset(bytes + i, 0, sizeof(AstNode) - i);
-  return *std::launder(at);
-#else
-  return *::new (static_cast<void*>(bytes)) AstNode();
-#endif
-}
 
 // The recursive-descent rules over one text. A rule returns false without consuming anything when
 // it does not match.
