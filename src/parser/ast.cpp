@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "utils/numbers.h"
 #include "utils/unicode.h"
@@ -62,16 +63,10 @@ NodeList& NodeList::operator=(const NodeList& other) {
   return *this;
 }
 
-NodeList NodeList::view(AstNode* nodes, std::size_t n) {
-  if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("node list too long");
-  NodeList list;
-  list.data_ = n == 0 ? nullptr : nodes;
-  list.size_ = static_cast<std::uint32_t>(n);
-  return list;
-}
+void NodeList::too_long() { throw std::length_error("node list too long"); }
 
 void NodeList::grow(std::size_t n) {
-  if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("node list too long");
+  if (n > std::numeric_limits<std::uint32_t>::max()) too_long();
   std::size_t cap = std::max<std::size_t>({n, 4, std::size_t{capacity_} * 2});
   cap = std::min<std::size_t>(cap, std::numeric_limits<std::uint32_t>::max());
   AstNode* nodes = allocate_nodes(cap);
@@ -131,8 +126,6 @@ void NodeList::release() {
 
 struct NodeStorage::Chunks {
   std::vector<AstNode*> blocks;
-  AstNode* next = nullptr;
-  std::size_t left = 0;
   std::size_t block_size = 256;
   std::vector<std::string*> long_texts;  // quoted texts outside their small buffer
 
@@ -143,31 +136,41 @@ struct NodeStorage::Chunks {
 };
 
 NodeStorage& NodeStorage::operator=(const NodeStorage& other) noexcept {
-  if (this != &other) chunks_.reset();
+  if (this != &other) {
+    chunks_.reset();
+    next_ = nullptr;
+    left_ = 0;
+  }
   return *this;
 }
 
 NodeStorage::NodeStorage() noexcept = default;
 NodeStorage::NodeStorage(const NodeStorage&) noexcept {}
-NodeStorage::NodeStorage(NodeStorage&&) noexcept = default;
-NodeStorage& NodeStorage::operator=(NodeStorage&&) noexcept = default;
+NodeStorage::NodeStorage(NodeStorage&& other) noexcept
+    : chunks_(std::move(other.chunks_)),
+      next_(std::exchange(other.next_, nullptr)),
+      left_(std::exchange(other.left_, 0)) {}
+NodeStorage& NodeStorage::operator=(NodeStorage&& other) noexcept {
+  if (this != &other) {
+    chunks_ = std::move(other.chunks_);
+    next_ = std::exchange(other.next_, nullptr);
+    left_ = std::exchange(other.left_, 0);
+  }
+  return *this;
+}
 NodeStorage::~NodeStorage() = default;
 
-AstNode* NodeStorage::allocate(std::size_t n) {
+AstNode* NodeStorage::allocate_chunk(std::size_t n) {
   if (!chunks_) chunks_ = std::make_unique<Chunks>();
   Chunks& c = *chunks_;
-  if (n > c.left) {
-    constexpr std::size_t kMaxBlock = 16384;
-    const std::size_t size = std::max(n, c.block_size);
-    c.blocks.reserve(c.blocks.size() + 1);
-    c.next = allocate_nodes(size);
-    c.blocks.push_back(c.next);
-    c.left = size;
-    if (c.block_size < kMaxBlock) c.block_size *= 2;
-  }
-  AstNode* out = c.next;
-  c.next += n;
-  c.left -= n;
+  constexpr std::size_t kMaxBlock = 16384;
+  const std::size_t size = std::max(n, c.block_size);
+  c.blocks.reserve(c.blocks.size() + 1);
+  AstNode* out = allocate_nodes(size);
+  c.blocks.push_back(out);
+  next_ = out + n;
+  left_ = size - n;
+  if (c.block_size < kMaxBlock) c.block_size *= 2;
   return out;
 }
 

@@ -49,7 +49,13 @@ class NodeList {
   }
 
   // List of `n` nodes at `nodes`, kept alive by their owner.
-  static NodeList view(AstNode* nodes, std::size_t n);
+  static NodeList view(AstNode* nodes, std::size_t n) {
+    if (n > UINT32_MAX) too_long();
+    NodeList list;
+    list.data_ = n == 0 ? nullptr : nodes;
+    list.size_ = static_cast<std::uint32_t>(n);
+    return list;
+  }
 
   iterator begin();
   iterator end();
@@ -78,6 +84,7 @@ class NodeList {
   }
   // Destroys and frees an owned buffer.
   void release();
+  [[noreturn]] static void too_long();
 
   AstNode* data_ = nullptr;
   std::uint32_t size_ = 0;
@@ -211,7 +218,13 @@ class NodeStorage {
   ~NodeStorage();
 
   // Room for `n` contiguous nodes, each to be filled by `emplace`.
-  AstNode* allocate(std::size_t n);
+  AstNode* allocate(std::size_t n) {
+    if (n > left_) return allocate_chunk(n);
+    AstNode* out = next_;
+    next_ += n;
+    left_ -= n;
+    return out;
+  }
   // Moves `node` into `at`, a slot from `allocate`. Its child lists must be views.
   void emplace(AstNode* at, AstNode&& node);
 
@@ -219,8 +232,12 @@ class NodeStorage {
   struct Chunks;
   // Keeps `text` for destruction with the storage.
   void keep_text(std::string* text);
+  // Starts a new chunk and takes `n` nodes from it.
+  AstNode* allocate_chunk(std::size_t n);
 
   std::unique_ptr<Chunks> chunks_;
+  AstNode* next_ = nullptr;  // free room of the last chunk
+  std::size_t left_ = 0;
 };
 
 inline void NodeStorage::emplace(AstNode* at, AstNode&& node) {

@@ -91,33 +91,77 @@ ItemStack::~ItemStack() {
   for (AstNode* segment : segments_) ::operator delete(segment);
 }
 
-void ItemStack::add_segment() {
-  segments_.reserve(segments_.size() + 1);
-  segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
+namespace {
+const AstNode kBlankNode{};
+}  // namespace
+
+AstNode& ItemStack::blank(AstNode* at) {
+  // A copy of constant size: a few wide moves.
+  std::memcpy(static_cast<void*>(at), static_cast<const void*>(&kBlankNode), sizeof(AstNode));
+  return *std::launder(at);
 }
 
+void ItemStack::enter_segment() {
+  if (size_ == segments_.size() * kSegment) {
+    segments_.reserve(segments_.size() + 1);
+    segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
+  }
+  AstNode* segment = segments_[size_ / kSegment];
+  top_ = segment + size_ % kSegment;
+  top_end_ = segment + kSegment;
+}
+
+void ItemStack::sync_top() {
+  if (size_ % kSegment == 0) {
+    top_ = top_end_ = nullptr;
+    return;
+  }
+  AstNode* segment = segments_[size_ / kSegment];
+  top_ = segment + size_ % kSegment;
+  top_end_ = segment + kSegment;
+}
+
+namespace {
+
+// A node whose value is a quoted text: the only kind that owns memory while on the stack (lists of
+// parsed blocks are views), so the only kind that needs a real move or a destructor.
+bool holds_quoted(const AstNode& node) {
+  const AstValue* value = nullptr;
+  if (const auto* st = std::get_if<AstNode::Statement>(&node.data)) {
+    value = &st->value;
+  } else if (const auto* bare = std::get_if<AstNode::BareValue>(&node.data)) {
+    value = &bare->value;
+  }
+  return value != nullptr && value->kind() == AstValue::Kind::Quoted;
+}
+
+}  // namespace
+
 void ItemStack::pop_to(std::size_t mark) {
-  while (size_ > mark) std::destroy_at(at(--size_));
+  while (size_ > mark) {
+    AstNode* node = at(--size_);
+    if (holds_quoted(*node)) std::destroy_at(node);
+  }
+  sync_top();
 }
 
 NodeList ItemStack::move_out(std::size_t mark, NodeStorage& storage) {
   const std::size_t n = size_ - mark;
   if (n == 0) return NodeList();
   AstNode* out = storage.allocate(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    AstNode& from = *at(mark + i);
-    storage.emplace(out + i, std::move(from));
-    // A moved-from node owns nothing but, maybe, the buffer of a quoted text: only such nodes
-    // need their destructor before the slot is reused.
-    const AstValue* value = nullptr;
-    if (const auto* st = std::get_if<AstNode::Statement>(&from.data)) {
-      value = &st->value;
-    } else if (const auto* bare = std::get_if<AstNode::BareValue>(&from.data)) {
-      value = &bare->value;
+  AstNode* from = at(mark);
+  for (std::size_t i = 0; i < n; ++i, ++from) {
+    if ((mark + i) % kSegment == 0) from = segments_[(mark + i) / kSegment];
+    if (holds_quoted(*from)) {
+      storage.emplace(out + i, std::move(*from));
+      std::destroy_at(from);
+    } else {
+      // Owns nothing: its bytes are the node, and the slot is reused without a destructor.
+      std::memcpy(static_cast<void*>(out + i), static_cast<const void*>(from), sizeof(AstNode));
     }
-    if (value != nullptr && value->kind() == AstValue::Kind::Quoted) std::destroy_at(&from);
   }
   size_ = mark;
+  sync_top();
   return NodeList::view(out, n);
 }
 
@@ -290,7 +334,9 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
   return true;
 }
 
-bool Grammar::parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest) {
+// Inlined into parse_statement, its only caller, to spare a call per item.
+[[gnu::always_inline]] inline bool Grammar::parse_value(const Pos& p, std::uint32_t depth, AstValue& out,
+                                                        LineColRange& range, Pos& rest) {
   if (p.off >= n_) return false;
   const char c0 = s_[p.off];
 
@@ -408,7 +454,7 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     s = cur;
     if (cur.off < n_ && s_[cur.off] == ',') ++cur.off;
     skip_white(cur);
-    if (cur.off >= n_) break;
+    if (cur.off >= n_ || s_[cur.off] == '}') break;  // no item starts with "}"
     Pos after;
     if (!parse_statement(cur, inner, open_items_.push(), after)) {
       open_items_.pop_to(open_items_.size() - 1);
@@ -448,7 +494,7 @@ bool Grammar::parse_top_item(const Pos& p, Pos& rest) {
 
 NodeList Grammar::take_top_items() { return open_items_.move_out(0, storage_); }
 
-bool Grammar::parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest) {
+bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, Pos& rest) {
   if (p.off >= n_) return false;
   if (s_[p.off] == '#') return parse_comment(p, out, rest);
 
@@ -505,7 +551,11 @@ bool Grammar::parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& res
           // Repeated assignment: a = b = c keeps the last value.
           while (true) {
             Pos r = after;
-            skip_blanks_and_comments(r);
+            if (r.off == blank_memo_.from) {
+              r = blank_memo_.end;  // a word value has looked past its blanks already
+            } else {
+              skip_blanks_and_comments(r);
+            }
             if (r.off >= n_ || s_[r.off] != '=') break;
             ++r.off;
             skip_blanks_and_comments(r);

@@ -37,10 +37,9 @@ class ItemStack {
   std::size_t size() const { return size_; }
   // A fresh node on top.
   AstNode& push() {
-    if (size_ == segments_.size() * kSegment) add_segment();
-    AstNode* at = segments_[size_ / kSegment] + size_ % kSegment;
+    if (top_ == top_end_) enter_segment();
     ++size_;
-    return *::new (static_cast<void*>(at)) AstNode();
+    return blank(top_++);
   }
   // Drops the nodes from `mark` on.
   void pop_to(std::size_t mark);
@@ -49,11 +48,18 @@ class ItemStack {
 
  private:
   static constexpr std::size_t kSegment = 128;
-  void add_segment();
+  // A fresh node at `at`: a byte copy of an empty one, which owns nothing.
+  static AstNode& blank(AstNode* at);
+  // Points top_ at slot size_, which starts a segment, adding the segment when needed.
+  void enter_segment();
+  // Points top_ at slot size_ after the size dropped.
+  void sync_top();
   AstNode* at(std::size_t i) const { return segments_[i / kSegment] + i % kSegment; }
 
   std::vector<AstNode*> segments_;
   std::size_t size_ = 0;
+  AstNode* top_ = nullptr;      // slot size_, unless equal to top_end_
+  AstNode* top_end_ = nullptr;  // end of top_'s segment
 };
 
 // The recursive-descent rules over one text. A rule returns false without consuming anything when
@@ -70,7 +76,7 @@ class Grammar {
   std::string_view text() const { return text_; }
 
   // One item at `p` (top level when depth is 0); on success `rest` is the position after it.
-  bool parse_statement(Pos p, std::uint32_t depth, AstNode& out, Pos& rest);
+  bool parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, Pos& rest);
 
   // Parses the top-level item at `p` and keeps it; false when none starts there.
   bool parse_top_item(const Pos& p, Pos& rest);

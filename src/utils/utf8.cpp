@@ -5,12 +5,27 @@
 
 #include "utils/unicode.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QMK_UTF8_SSE2 1
+#else
+#define QMK_UTF8_SSE2 0
+#endif
+
 namespace qmk {
 
 namespace {
 
 // Length of the leading pure-ASCII run.
 std::size_t ascii_prefix(std::string_view s, std::size_t i) {
+#if QMK_UTF8_SSE2
+  while (i + 32 <= s.size()) {
+    const auto* p = reinterpret_cast<const __m128i*>(s.data() + i);
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+    if (_mm_movemask_epi8(v) != 0) break;
+    i += 32;
+  }
+#endif
   while (i + 8 <= s.size()) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
