@@ -1,10 +1,13 @@
 #include "validation/styling_checks.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -88,14 +91,28 @@ class Lines {
 
   std::string_view operator[](std::size_t k) const {
     if (!split_.empty()) return split_[k];
+    return from_starts(k);
+  }
+
+  // Calls `fn(number, line)` for every line in order.
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    if (!split_.empty()) {
+      for (std::size_t k = 0; k < count_; ++k) fn(static_cast<std::uint32_t>(k), split_[k]);
+      return;
+    }
+    for (std::size_t k = 0; k < count_; ++k) fn(static_cast<std::uint32_t>(k), from_starts(k));
+  }
+
+ private:
+  std::string_view from_starts(std::size_t k) const {
     const std::size_t begin = starts_[k];
     if (k + 1 >= starts_.size()) return text_.substr(begin);
     std::size_t end = starts_[k + 1] - 1;
     if (end > begin && text_[end - 1] == '\r') --end;
-    return text_.substr(begin, end - begin);
+    return {text_.data() + begin, end - begin};
   }
 
- private:
   std::string_view text_;
   std::span<const std::uint32_t> starts_;
   std::vector<std::string_view> split_;
@@ -118,13 +135,31 @@ class ExpectedDepthMap {
   std::vector<std::uint32_t> depths_;
 };
 
-std::uint32_t node_line(const AstNode& node) {
-  if (const auto* s = node.statement()) return s->key_range.start_line;
-  if (const auto* b = node.bare_value()) return b->range.start_line;
-  return node.comment()->range.start_line;
+bool all_white_space(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return trim_white_space(text).empty();
+    if (c != ' ' && (c < '\t' || c > '\r')) return false;
+  }
+  return true;
 }
 
-bool all_white_space(std::string_view text) { return trim_white_space(text).empty(); }
+// '!' to DEL: neither white space nor part of a multi-byte character.
+bool is_printable_ascii(char c) { return static_cast<unsigned char>(c - '!') < 0x5F; }
+
+// Number of tabs the line starts with.
+std::uint32_t leading_tabs(std::string_view line) {
+  std::size_t n = 0;
+  constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
+  while (n + 8 <= line.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, line.data() + n, 8);
+    const std::uint64_t other = w ^ kTabs;
+    if (other != 0) return static_cast<std::uint32_t>(n + static_cast<std::size_t>(std::countr_zero(other)) / 8);
+    n += 8;
+  }
+  while (n < line.size() && line[n] == '\t') ++n;
+  return static_cast<std::uint32_t>(n);
+}
 
 // The line without its leading white space; tabs and spaces are taken without decoding.
 std::string_view trim_leading_white_space(std::string_view line) {
@@ -133,13 +168,6 @@ std::string_view trim_leading_white_space(std::string_view line) {
   if (i < line.size() && (static_cast<unsigned char>(line[i]) >= 0x80 || (line[i] >= '\n' && line[i] <= '\r')))
     return trim_start_white_space(line.substr(i));
   return line.substr(i);
-}
-
-// The block children of a value, or null.
-const NodeList* block_children(const AstValue& value) {
-  if (const auto* b = value.block()) return &b->children;
-  if (const auto* t = value.tagged_block()) return &t->children;
-  return nullptr;
 }
 
 // Assignment and brace spacing of the tree, and the expected depth of every line a node starts.
@@ -151,15 +179,17 @@ class TreeWalk {
 
   void walk(const NodeList& nodes, std::uint32_t depth) {
     for (const auto& node : nodes) {
-      const std::uint32_t line = node_line(node);
-      expected_.try_emplace(line, depth);
       if (const auto* s = node.statement()) {
+        const std::uint32_t line = s->key_range.start_line;
+        expected_.try_emplace(line, depth);
         assignment_spacing(*s);
-        brace_spacing(s->value_range, s->value);
-        children(s->value, s->value_range, line, depth);
+        block(s->value, s->value_range, line, depth);
       } else if (const auto* b = node.bare_value()) {
-        brace_spacing(b->range, b->value);
-        children(b->value, b->range, line, depth);
+        const std::uint32_t line = b->range.start_line;
+        expected_.try_emplace(line, depth);
+        block(b->value, b->range, line, depth);
+      } else {
+        expected_.try_emplace(node.comment()->range.start_line, depth);
       }
     }
   }
@@ -167,6 +197,7 @@ class TreeWalk {
  private:
   // A range of the parsed text moved onto the validated text.
   LineColRange on_text(LineColRange range) const {
+    if (shift_ == 0) return range;
     if (range.start_line == 0) range.start_col += shift_;
     if (range.end_line == 0) range.end_col += shift_;
     return range;
@@ -186,9 +217,7 @@ class TreeWalk {
   }
 
   // At most one finding for a single-line block value.
-  void brace_spacing(const LineColRange& tree_range, const AstValue& value) {
-    const auto* tagged = value.tagged_block();
-    if (!value.block() && !tagged) return;
+  void brace_spacing(const LineColRange& tree_range, const AstTaggedBlock* tagged) {
     const LineColRange range = on_text(tree_range);
     const std::uint32_t line = range.start_line;
     if (range.end_line != line || line >= lines_.size()) return;
@@ -229,11 +258,19 @@ class TreeWalk {
     if (report) found_.push_back({line, range.start_col, range.end_col, kind});
   }
 
-  void children(const AstValue& value, const LineColRange& value_range, std::uint32_t line, std::uint32_t depth) {
-    const NodeList* nodes = block_children(value);
-    if (!nodes) return;
+  // Brace spacing and children of a block value; the closing brace's line belongs to the enclosing depth.
+  void block(const AstValue& value, const LineColRange& value_range, std::uint32_t line, std::uint32_t depth) {
+    const NodeList* nodes;
+    const AstTaggedBlock* tagged = nullptr;
+    if (const auto* b = value.block()) {
+      nodes = &b->children;
+    } else if ((tagged = value.tagged_block())) {
+      nodes = &tagged->children;
+    } else {
+      return;
+    }
+    brace_spacing(value_range, tagged);
     walk(*nodes, depth + 1);
-    // The closing brace's line belongs to the enclosing depth.
     if (value_range.end_line != line) expected_.try_emplace(value_range.end_line, depth);
   }
 
@@ -250,16 +287,32 @@ bool bad_loc_indent(std::string_view leading, std::string_view trimmed) {
   return !leading.empty() && leading.front() != '\t';
 }
 
-// Message of an indentation finding that names the expected depth; the usual depths are made once.
-std::string inconsistent_message(std::uint32_t tabs) {
+// Message and quick-fix data of an indentation finding that names the expected depth;
+// those of the usual depths are made once.
+struct DepthFinding {
+  std::string message;
+  Json data;
+};
+
+DepthFinding make_depth_finding(std::uint32_t tabs) {
+  return {fmt::format("Inconsistent indentation. Expected {} tab(s).", tabs), expected_tabs_data(tabs)};
+}
+
+void set_depth_finding(Diagnostic& d, std::uint32_t tabs) {
   constexpr std::uint32_t kMade = 32;
-  static const std::array<std::string, kMade> made = [] {
-    std::array<std::string, kMade> out;
-    for (std::uint32_t n = 0; n < kMade; ++n) out[n] = fmt::format("Inconsistent indentation. Expected {} tab(s).", n);
+  static const std::array<DepthFinding, kMade> made = [] {
+    std::array<DepthFinding, kMade> out;
+    for (std::uint32_t n = 0; n < kMade; ++n) out[n] = make_depth_finding(n);
     return out;
   }();
-  if (tabs < kMade) return made[tabs];
-  return fmt::format("Inconsistent indentation. Expected {} tab(s).", tabs);
+  if (tabs < kMade) {
+    d.message = made[tabs].message;
+    d.data = made[tabs].data;
+  } else {
+    DepthFinding f = make_depth_finding(tabs);
+    d.message = std::move(f.message);
+    d.data = std::move(f.data);
+  }
 }
 
 void append_all(const std::vector<Styled>& found, const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
@@ -272,8 +325,7 @@ void append_all(const std::vector<Styled>& found, const LineIndex& line_index, s
     d.code.emplace(text.code);
     d.source.emplace(kDiagnosticSource);
     if (f.kind == Kind::Inconsistent) {
-      d.message = inconsistent_message(f.tabs);
-      d.data = expected_tabs_data(f.tabs);
+      set_depth_finding(d, f.tabs);
     } else {
       d.message.assign(text.message);
     }
@@ -309,29 +361,37 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
     return;
   }
 
-  for (std::uint32_t number = 0; number < count; ++number) {
-    const std::string_view line = lines[number];
-    if (line.empty()) continue;
+  lines.for_each([&](std::uint32_t number, std::string_view line) {
+    if (line.empty()) return;
     const auto size = static_cast<std::uint32_t>(line.size());
     if (line.back() == ' ' || line.back() == '\t') {
       const auto kept = static_cast<std::uint32_t>(trim_end_white_space(line).size());
       found.push_back({number, kept, size, Kind::Trailing});
     }
+    // Usual case: only tabs before a printable ASCII character.
+    const std::uint32_t tabs = leading_tabs(line);
+    if (tabs < size && is_printable_ascii(line[tabs])) {
+      if (is_yml) return;
+      const std::uint32_t depth = expected.find(number);
+      if (depth != ExpectedDepthMap::kUnset && depth != tabs)
+        found.push_back({number, 0, tabs, Kind::Inconsistent, depth});
+      return;
+    }
     const std::string_view trimmed = trim_leading_white_space(line);
-    if (trimmed.empty()) continue;
+    if (trimmed.empty()) return;
     const std::string_view leading = line.substr(0, line.size() - trimmed.size());
     const auto width = static_cast<std::uint32_t>(leading.size());
     if (is_yml) {
       if (bad_loc_indent(leading, trimmed)) found.push_back({number, 0, width, Kind::LocIndent});
-      continue;
+      return;
     }
     if (const std::uint32_t depth = expected.find(number); depth != ExpectedDepthMap::kUnset) {
-      if (width == depth && leading.find_first_not_of('\t') == std::string_view::npos) continue;
+      if (width == depth && leading.find_first_not_of('\t') == std::string_view::npos) return;
       found.push_back({number, 0, width, Kind::Inconsistent, depth});
     } else if (leading.find(' ') != std::string_view::npos) {
       found.push_back({number, 0, width, Kind::Spaces});
     }
-  }
+  });
   append_all(found, line_index, diagnostics);
 }
 
