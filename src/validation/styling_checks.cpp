@@ -197,13 +197,17 @@ class TreeWalk {
  private:
   // A range of the parsed text moved onto the validated text.
   LineColRange on_text(LineColRange range) const {
-    if (shift_ == 0) return range;
     if (range.start_line == 0) range.start_col += shift_;
     if (range.end_line == 0) range.end_col += shift_;
     return range;
   }
 
   void assignment_spacing(const AstNode::Statement& s) {
+    // On one line the spacing does not depend on the line-0 shift.
+    const std::uint32_t on = s.key_range.end_line;
+    if (s.op_range.start_line == on && s.op_range.end_line == on && s.value_range.start_line == on &&
+        s.op_range.start_col == s.key_range.end_col + 1 && s.value_range.start_col == s.op_range.end_col + 1)
+      return;
     const LineColRange key = on_text(s.key_range);
     const LineColRange op = on_text(s.op_range);
     const LineColRange value = on_text(s.value_range);
@@ -361,7 +365,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
     return;
   }
 
-  lines.for_each([&](std::uint32_t number, std::string_view line) {
+  lines.for_each([&](std::uint32_t number, std::string_view line) __attribute__((always_inline)) {
     if (line.empty()) return;
     const auto size = static_cast<std::uint32_t>(line.size());
     if (line.back() == ' ' || line.back() == '\t') {
