@@ -319,12 +319,35 @@ void set_depth_finding(Diagnostic& d, std::uint32_t tabs) {
   }
 }
 
-void append_all(const std::vector<Styled>& found, const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
+// True when the first `n` bytes of `text` (n <= size) are all ASCII.
+bool ascii_prefix(std::string_view text, std::size_t n) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (w & kHighBits) return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+// Protocol range of a finding; on an ASCII stretch of its line, byte columns are UTF-16 columns.
+Range finding_range(const Styled& f, const Lines& lines, const LineIndex& line_index) {
+  const std::string_view line = lines[f.line];
+  if (f.start <= f.end && f.end <= line.size() && ascii_prefix(line, f.end))
+    return Range{Position{f.line, f.start}, Position{f.line, f.end}};
+  return line_index.to_lsp_range(LineColRange{f.line, f.start, f.line, f.end});
+}
+
+void append_all(const std::vector<Styled>& found, const Lines& lines, const LineIndex& line_index,
+                std::vector<Diagnostic>& diagnostics) {
   diagnostics.reserve(diagnostics.size() + found.size());
   for (const Styled& f : found) {
     const KindText& text = kKindTexts[static_cast<std::size_t>(f.kind)];
     Diagnostic& d = diagnostics.emplace_back();
-    d.range = line_index.to_lsp_range(LineColRange{f.line, f.start, f.line, f.end});
+    d.range = finding_range(f, lines, line_index);
     d.severity = DiagnosticSeverity::Information;
     d.code.emplace(text.code);
     d.source.emplace(kDiagnosticSource);
@@ -361,7 +384,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
     walk.walk(*tree, 0);
   }
   if (uri.ends_with(".csv")) {
-    append_all(found, line_index, diagnostics);
+    append_all(found, lines, line_index, diagnostics);
     return;
   }
 
@@ -396,7 +419,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
       found.push_back({number, 0, width, Kind::Spaces});
     }
   });
-  append_all(found, line_index, diagnostics);
+  append_all(found, lines, line_index, diagnostics);
 }
 
 }  // namespace qmk

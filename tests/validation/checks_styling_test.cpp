@@ -126,6 +126,7 @@ TEST(ChecksStyling, TrailingWhitespaceAndIndentation) {
       {"outer node first on a line", s, "a = { b = {\n\t\tc = d\n\t}\n}\n", {}},
       {"comment lines", s, "a = {\n\t# note\n  # off\n}\n", {indent(2, 2, 1)}},
       {"quoted continuation with spaces", s, "a = \"x\n  y\"\n", {spaces(1, 2)}},
+      {"quoted continuation with spaces before non-ASCII", s, "a = \"x\n  \xc3\xa9\"\n", {spaces(1, 2)}},
       {"quoted continuation with tabs", s, "a = \"x\n\t\ty\"\n", {}},
       {"no tree: spaces only", s, "a = {\n  b\n\t\tc\n}\n", {spaces(1, 2)}, false},
       {"whitespace-only line has no indentation finding", s, "a = {\n \t\n}\n", {trailing(1, 0, 2)}},
@@ -187,6 +188,8 @@ TEST(ChecksStyling, AssignmentSpacing) {
       {"two spaces before", s, "a  = b\n", {assign(0, 1, 5)}},
       {"comparison operator", s, "a >=b\n", {assign(0, 1, 4)}},
       {"non-ASCII key", s, "\xc3\xa9=b\n", {assign(0, 1, 2)}},
+      {"non-ASCII value", s, "a=\"\xc3\xa9\"\n", {assign(0, 1, 2)}},
+      {"non-ASCII comment after a long ASCII stretch", s, "abcdefgh=ijklmnop # \xc3\xa9\n", {assign(0, 8, 9)}},
       {"value on the next line", s, "a =\nb\n", {}},
       {"nested statement", s, "a = {\n\tb= c\n}\n", {assign(1, 2, 4)}},
   });
