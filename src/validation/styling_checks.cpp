@@ -1,5 +1,6 @@
 #include "validation/styling_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -159,6 +160,14 @@ std::uint32_t leading_tabs(std::string_view line) {
   }
   while (n < line.size() && line[n] == '\t') ++n;
   return static_cast<std::uint32_t>(n);
+}
+
+// The line without its trailing white space; tabs and spaces are taken without decoding.
+std::string_view trim_trailing_white_space(std::string_view line) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\t' || line[end - 1] == ' ')) --end;
+  if (end > 0 && !is_printable_ascii(line[end - 1])) return trim_end_white_space(line.substr(0, end));
+  return line.substr(0, end);
 }
 
 // The line without its leading white space; tabs and spaces are taken without decoding.
@@ -343,7 +352,8 @@ Range finding_range(const Styled& f, const Lines& lines, const LineIndex& line_i
 
 void append_all(const std::vector<Styled>& found, const Lines& lines, const LineIndex& line_index,
                 std::vector<Diagnostic>& diagnostics) {
-  diagnostics.reserve(diagnostics.size() + found.size());
+  const std::size_t needed = diagnostics.size() + found.size();
+  if (needed > diagnostics.capacity()) diagnostics.reserve(std::max(needed, 2 * diagnostics.capacity()));
   for (const Styled& f : found) {
     const KindText& text = kKindTexts[static_cast<std::size_t>(f.kind)];
     Diagnostic& d = diagnostics.emplace_back();
@@ -392,7 +402,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
     if (line.empty()) return;
     const auto size = static_cast<std::uint32_t>(line.size());
     if (line.back() == ' ' || line.back() == '\t') {
-      const auto kept = static_cast<std::uint32_t>(trim_end_white_space(line).size());
+      const auto kept = static_cast<std::uint32_t>(trim_trailing_white_space(line).size());
       found.push_back({number, kept, size, Kind::Trailing});
     }
     // Usual case: only tabs before a printable ASCII character.

@@ -115,6 +115,8 @@ TEST(ChecksStyling, TrailingWhitespaceAndIndentation) {
   run_cases({
       {"two spaces line", s, "a = b\n  \n", {trailing(1, 0, 2)}},
       {"trailing tab and spaces", s, "a = b \t \n", {trailing(0, 5, 8)}},
+      {"trailing vertical tab, space and tab", s, "a = b\v \t\n", {trailing(0, 5, 8)}},
+      {"trailing no-break space and space", s, "a = b\xc2\xa0 \n", {trailing(0, 5, 7)}},
       {"trailing after non-ASCII", s, "a = \"\xc3\xa9\" \n", {trailing(0, 7, 8)}},
       {"tab indented block", s, "a = {\n\tb = c\n}\n", {}},
       {"space indented block", s, "a = {\n  b = c\n}\n", {indent(1, 2, 1)}},
