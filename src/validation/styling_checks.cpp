@@ -102,7 +102,15 @@ class Lines {
       for (std::size_t k = 0; k < count_; ++k) fn(static_cast<std::uint32_t>(k), split_[k]);
       return;
     }
-    for (std::size_t k = 0; k < count_; ++k) fn(static_cast<std::uint32_t>(k), from_starts(k));
+    // Lines ended by a line feed, then the last one when it has none.
+    const std::size_t ended = std::min(count_, starts_.size() - 1);
+    for (std::size_t k = 0; k < ended; ++k) {
+      const std::size_t begin = starts_[k];
+      std::size_t end = starts_[k + 1] - 1;
+      if (end > begin && text_[end - 1] == '\r') --end;
+      fn(static_cast<std::uint32_t>(k), std::string_view(text_.data() + begin, end - begin));
+    }
+    if (ended < count_) fn(static_cast<std::uint32_t>(ended), text_.substr(starts_[ended]));
   }
 
  private:
