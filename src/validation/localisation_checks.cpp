@@ -44,10 +44,14 @@ bool is_reported_duplicate(const SymbolIndex& index, std::string_view language, 
 
 void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
                              std::vector<Diagnostic>& diagnostics) {
+  run_localisation_checks(context, uri, text, LineIndex(text), diagnostics);
+}
+
+void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
+                             const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
   const SymbolIndex& index = *context.symbol_index;
   const std::string path = uri_to_path(uri).path.value_or("");
   const std::shared_ptr<const LocFile> loc = loc_file_for(context, uri, text, path);
-  const LineIndex line_index(text);
   const std::string_view language = loc->language ? std::string_view(*loc->language) : std::string_view("unknown");
 
   if (index.bad_bom_files.contains(to_forward_slashes(path))) {

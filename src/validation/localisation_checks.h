@@ -8,6 +8,7 @@
 
 namespace qmk {
 
+class LineIndex;
 struct ValidationContext;
 
 // The localisation branch of validate_content for a .yml document: byte-order
@@ -15,6 +16,9 @@ struct ValidationContext;
 // keys defined more than once across the loaded localisation.
 void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
                              std::vector<Diagnostic>& diagnostics);
+// The same with the caller's LineIndex of `text`.
+void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
+                             const LineIndex& line_index, std::vector<Diagnostic>& diagnostics);
 
 // The text of every key of a map, as a set.
 template <class Map>

@@ -1,10 +1,19 @@
 #include "validation/styling_checks.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "parser/ast.h"
+#include "parser/line_col_range.h"
 #include "utils/line_index.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
@@ -26,28 +35,148 @@ constexpr std::string_view kEmptyBlockMessage = "Empty single-line block should 
 
 constexpr std::size_t kBomLength = 3;
 
-Diagnostic styling(const Range& range, std::string_view code, std::string_view message) {
-  return make_diagnostic(range, DiagnosticSeverity::Information, code, std::string(message));
+enum class Kind : std::uint8_t {
+  Eof,
+  Trailing,
+  Spaces,
+  LocIndent,
+  Inconsistent,
+  Assignment,
+  BracePadding,
+  BraceAround,
+  BraceEmpty,
+};
+
+struct KindText {
+  std::string_view code;
+  std::string_view message;  // empty for Inconsistent, which names the expected depth
+};
+
+constexpr std::array<KindText, 9> kKindTexts = {{
+    {"styling_eof_newline", kEofMessage},
+    {"styling_trailing", kTrailingMessage},
+    {"styling_indent", kSpacesMessage},
+    {"styling_indent", kLocIndentMessage},
+    {"styling_indent", {}},
+    {"styling_assignment_space", kAssignmentMessage},
+    {"styling_brace_space", kPaddingMessage},
+    {"styling_brace_space", kAroundMessage},
+    {"styling_brace_space", kEmptyBlockMessage},
+}};
+
+// One finding on one line, byte columns of the validated text; turned into a
+// Diagnostic once all are known.
+struct Styled {
+  std::uint32_t line;
+  std::uint32_t start;
+  std::uint32_t end;
+  Kind kind;
+  std::uint32_t tabs = 0;
+};
+
+// The lines of the text by the rule of split_lines, read off the line index.
+class Lines {
+ public:
+  Lines(std::string_view text, const LineIndex& line_index) : text_(text) {
+    if (line_index.text_len() == text.size()) {
+      starts_ = line_index.line_starts();
+      count_ = text.empty() ? 0 : starts_.size() - (text.back() == '\n' ? 1 : 0);
+    } else {
+      // Past what the index covers; split the text itself.
+      split_ = split_lines(text);
+      count_ = split_.size();
+    }
+  }
+
+  std::size_t size() const { return count_; }
+
+  std::string_view operator[](std::size_t k) const {
+    if (!split_.empty()) return split_[k];
+    return from_starts(k);
+  }
+
+  // Calls `fn(number, line)` for every line in order.
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    if (!split_.empty()) {
+      for (std::size_t k = 0; k < count_; ++k) fn(static_cast<std::uint32_t>(k), split_[k]);
+      return;
+    }
+    // Lines ended by a line feed, then the last one when it has none.
+    const std::size_t ended = std::min(count_, starts_.size() - 1);
+    for (std::size_t k = 0; k < ended; ++k) {
+      const std::size_t begin = starts_[k];
+      std::size_t end = starts_[k + 1] - 1;
+      if (end > begin && text_[end - 1] == '\r') --end;
+      fn(static_cast<std::uint32_t>(k), std::string_view(text_.data() + begin, end - begin));
+    }
+    if (ended < count_) fn(static_cast<std::uint32_t>(ended), text_.substr(starts_[ended]));
+  }
+
+ private:
+  std::string_view from_starts(std::size_t k) const {
+    const std::size_t begin = starts_[k];
+    if (k + 1 >= starts_.size()) return text_.substr(begin);
+    std::size_t end = starts_[k + 1] - 1;
+    if (end > begin && text_[end - 1] == '\r') --end;
+    return {text_.data() + begin, end - begin};
+  }
+
+  std::string_view text_;
+  std::span<const std::uint32_t> starts_;
+  std::vector<std::string_view> split_;
+  std::size_t count_ = 0;
+};
+
+// Line number -> expected number of leading tabs; the first node met on a line decides.
+class ExpectedDepthMap {
+ public:
+  explicit ExpectedDepthMap(std::size_t lines) : depths_(lines, kUnset) {}
+  void try_emplace(std::uint32_t line, std::uint32_t depth) {
+    if (line < depths_.size() && depths_[line] == kUnset) depths_[line] = depth;
+  }
+  // kUnset when no node starts the line.
+  std::uint32_t find(std::uint32_t line) const { return line < depths_.size() ? depths_[line] : kUnset; }
+
+  static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
+
+ private:
+  std::vector<std::uint32_t> depths_;
+};
+
+bool all_white_space(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return trim_white_space(text).empty();
+    if (c != ' ' && (c < '\t' || c > '\r')) return false;
+  }
+  return true;
 }
 
-Range one_line_range(const LineIndex& line_index, std::uint32_t line, std::uint32_t start, std::uint32_t end) {
-  return line_index.to_lsp_range(LineColRange{line, start, line, end});
+// '!' to DEL: neither white space nor part of a multi-byte character.
+bool is_printable_ascii(char c) { return static_cast<unsigned char>(c - '!') < 0x5F; }
+
+// Number of tabs the line starts with.
+std::uint32_t leading_tabs(std::string_view line) {
+  std::size_t n = 0;
+  constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
+  while (n + 8 <= line.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, line.data() + n, 8);
+    const std::uint64_t other = w ^ kTabs;
+    if (other != 0) return static_cast<std::uint32_t>(n + static_cast<std::size_t>(std::countr_zero(other)) / 8);
+    n += 8;
+  }
+  while (n < line.size() && line[n] == '\t') ++n;
+  return static_cast<std::uint32_t>(n);
 }
 
-// A range of the parsed text moved onto the validated text.
-LineColRange on_text(LineColRange range, const StylingLines& lines) {
-  if (range.start_line == 0) range.start_col += lines.first_line_shift;
-  if (range.end_line == 0) range.end_col += lines.first_line_shift;
-  return range;
+// The line without its trailing white space; tabs and spaces are taken without decoding.
+std::string_view trim_trailing_white_space(std::string_view line) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\t' || line[end - 1] == ' ')) --end;
+  if (end > 0 && !is_printable_ascii(line[end - 1])) return trim_end_white_space(line.substr(0, end));
+  return line.substr(0, end);
 }
-
-std::uint32_t node_line(const AstNode& node) {
-  if (const auto* s = node.statement()) return s->key_range.start_line;
-  if (const auto* b = node.bare_value()) return b->range.start_line;
-  return node.comment()->range.start_line;
-}
-
-bool all_white_space(std::string_view text) { return trim_white_space(text).empty(); }
 
 // The line without its leading white space; tabs and spaces are taken without decoding.
 std::string_view trim_leading_white_space(std::string_view line) {
@@ -58,112 +187,194 @@ std::string_view trim_leading_white_space(std::string_view line) {
   return line.substr(i);
 }
 
-void check_assignment_spacing(const AstNode::Statement& s, const StylingLines& lines, const LineIndex& line_index,
-                              std::vector<Diagnostic>& diagnostics) {
-  const LineColRange key = on_text(s.key_range, lines);
-  const LineColRange op = on_text(s.op_range, lines);
-  const LineColRange value = on_text(s.value_range, lines);
-  const std::uint32_t line = key.end_line;
-  if (op.start_line != line || value.start_line != line) return;
-  if (op.start_col == key.end_col + 1 && value.start_col == op.end_col + 1) return;
-  if (line >= lines.lines.size()) return;
-  if (key.end_col > value.start_col) return;
-  if (value.start_col > lines.lines[line].size()) return;
-  push_diagnostic(diagnostics, styling(one_line_range(line_index, line, key.end_col, value.start_col),
-                                       "styling_assignment_space", kAssignmentMessage));
-}
+// Assignment and brace spacing of the tree, and the expected depth of every line a node starts.
+class TreeWalk {
+ public:
+  TreeWalk(const Lines& lines, std::uint32_t first_line_shift, std::vector<Styled>& found,
+           ExpectedDepthMap& expected)
+      : lines_(lines), shift_(first_line_shift), found_(found), expected_(expected) {}
 
-// The block children of a value, or null.
-const NodeList* block_children(const AstValue& value) {
-  if (const auto* b = value.block()) return &b->children;
-  if (const auto* t = value.tagged_block()) return &t->children;
-  return nullptr;
-}
-
-void walk_children(const AstValue& value, const LineColRange& value_range, std::uint32_t line,
-                   const StylingLines& lines, const LineIndex& line_index, std::vector<Diagnostic>& diagnostics,
-                   ExpectedDepthMap& expected, std::uint32_t depth) {
-  const NodeList* children = block_children(value);
-  if (!children) return;
-  walk_styling(*children, lines, line_index, diagnostics, expected, depth + 1);
-  // The closing brace's line belongs to the enclosing depth.
-  if (value_range.end_line != line) expected.try_emplace(value_range.end_line, depth);
-}
-
-}  // namespace
-
-void check_brace_spacing(const LineColRange& tree_range, const AstValue& value, const StylingLines& lines,
-                         const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
-  const auto* tagged = value.tagged_block();
-  if (!value.block() && !tagged) return;
-  const LineColRange range = on_text(tree_range, lines);
-  const std::uint32_t line = range.start_line;
-  if (range.end_line != line || line >= lines.lines.size()) return;
-  const std::string_view text = lines.lines[line];
-  if (range.start_col >= range.end_col || range.end_col > text.size()) return;
-  const std::string_view s = text.substr(range.start_col, range.end_col - range.start_col);
-  const std::size_t brace = s.find('{');
-  if (brace == std::string_view::npos) return;
-  const std::string_view b = s.substr(brace);
-
-  bool tag_spacing_ok = true;
-  if (tagged) {
-    const std::uint64_t tag_length = tagged->tag_end - tagged->tag_start;
-    const std::uint64_t tag_end_col = range.start_col + tag_length;
-    const std::uint64_t brace_col = range.start_col + brace;
-    tag_spacing_ok = brace_col == tag_end_col + 1 && tag_end_col < text.size() && text[tag_end_col] == ' ';
+  void walk(const NodeList& nodes, std::uint32_t depth) {
+    for (const auto& node : nodes) {
+      if (const auto* s = node.statement()) {
+        const std::uint32_t line = s->key_range.start_line;
+        expected_.try_emplace(line, depth);
+        assignment_spacing(*s);
+        block(s->value, s->value_range, line, depth);
+      } else if (const auto* b = node.bare_value()) {
+        const std::uint32_t line = b->range.start_line;
+        expected_.try_emplace(line, depth);
+        block(b->value, b->range, line, depth);
+      } else {
+        expected_.try_emplace(node.comment()->range.start_line, depth);
+      }
+    }
   }
-  const std::string_view message = tag_spacing_ok ? kPaddingMessage : kAroundMessage;
 
-  std::string_view report;
-  const std::size_t first_length = 1;  // "{"
-  const std::size_t last_length = b.size() > first_length ? decode_utf8_before(b, b.size()).length : 0;
-  if (b.size() == first_length) {
-    if (!tag_spacing_ok) report = message;
-  } else {
-    const std::string_view inner = b.substr(first_length, b.size() - first_length - last_length);
-    if (!all_white_space(inner)) {
-      if (!b.starts_with("{ ") || !b.ends_with(" }"))
-        report = message;
-      else if (b.starts_with("{  ") || b.ends_with("  }") || !tag_spacing_ok)
-        report = message;
-    } else if (b == "{}") {
-      if (!tag_spacing_ok) report = message;
+ private:
+  // A range of the parsed text moved onto the validated text.
+  LineColRange on_text(LineColRange range) const {
+    if (range.start_line == 0) range.start_col += shift_;
+    if (range.end_line == 0) range.end_col += shift_;
+    return range;
+  }
+
+  void assignment_spacing(const AstNode::Statement& s) {
+    // On one line the spacing does not depend on the line-0 shift.
+    const std::uint32_t on = s.key_range.end_line;
+    if (s.op_range.start_line == on && s.op_range.end_line == on && s.value_range.start_line == on &&
+        s.op_range.start_col == s.key_range.end_col + 1 && s.value_range.start_col == s.op_range.end_col + 1)
+      return;
+    const LineColRange key = on_text(s.key_range);
+    const LineColRange op = on_text(s.op_range);
+    const LineColRange value = on_text(s.value_range);
+    const std::uint32_t line = key.end_line;
+    if (op.start_line != line || value.start_line != line) return;
+    if (op.start_col == key.end_col + 1 && value.start_col == op.end_col + 1) return;
+    if (line >= lines_.size()) return;
+    if (key.end_col > value.start_col) return;
+    if (value.start_col > lines_[line].size()) return;
+    found_.push_back({line, key.end_col, value.start_col, Kind::Assignment});
+  }
+
+  // At most one finding for a single-line block value.
+  void brace_spacing(const LineColRange& tree_range, const AstTaggedBlock* tagged) {
+    const LineColRange range = on_text(tree_range);
+    const std::uint32_t line = range.start_line;
+    if (range.end_line != line || line >= lines_.size()) return;
+    const std::string_view text = lines_[line];
+    if (range.start_col >= range.end_col || range.end_col > text.size()) return;
+    const std::string_view s = text.substr(range.start_col, range.end_col - range.start_col);
+    const std::size_t brace = s.find('{');
+    if (brace == std::string_view::npos) return;
+    const std::string_view b = s.substr(brace);
+
+    bool tag_spacing_ok = true;
+    if (tagged) {
+      const std::uint64_t tag_length = tagged->tag_end - tagged->tag_start;
+      const std::uint64_t tag_end_col = range.start_col + tag_length;
+      const std::uint64_t brace_col = range.start_col + brace;
+      tag_spacing_ok = brace_col == tag_end_col + 1 && tag_end_col < text.size() && text[tag_end_col] == ' ';
+    }
+    const Kind message = tag_spacing_ok ? Kind::BracePadding : Kind::BraceAround;
+
+    bool report = false;
+    Kind kind = message;
+    const std::size_t first_length = 1;  // "{"
+    const std::size_t last_length = b.size() > first_length ? decode_utf8_before(b, b.size()).length : 0;
+    if (b.size() == first_length) {
+      report = !tag_spacing_ok;
     } else {
-      report = kEmptyBlockMessage;
+      const std::string_view inner = b.substr(first_length, b.size() - first_length - last_length);
+      if (!all_white_space(inner)) {
+        report = !b.starts_with("{ ") || !b.ends_with(" }") || b.starts_with("{  ") || b.ends_with("  }") ||
+                 !tag_spacing_ok;
+      } else if (b == "{}") {
+        report = !tag_spacing_ok;
+      } else {
+        report = true;
+        kind = Kind::BraceEmpty;
+      }
     }
+    if (report) found_.push_back({line, range.start_col, range.end_col, kind});
   }
-  if (!report.empty())
-    push_diagnostic(diagnostics, styling(line_index.to_lsp_range(range), "styling_brace_space", report));
-}
 
-void walk_styling(const NodeList& nodes, const StylingLines& lines, const LineIndex& line_index,
-                  std::vector<Diagnostic>& diagnostics, ExpectedDepthMap& expected, std::uint32_t depth) {
-  for (const auto& node : nodes) {
-    const std::uint32_t line = node_line(node);
-    expected.try_emplace(line, depth);
-    if (const auto* s = node.statement()) {
-      check_assignment_spacing(*s, lines, line_index, diagnostics);
-      check_brace_spacing(s->value_range, s->value, lines, line_index, diagnostics);
-      walk_children(s->value, s->value_range, line, lines, line_index, diagnostics, expected, depth);
-    } else if (const auto* b = node.bare_value()) {
-      check_brace_spacing(b->range, b->value, lines, line_index, diagnostics);
-      walk_children(b->value, b->range, line, lines, line_index, diagnostics, expected, depth);
+  // Brace spacing and children of a block value; the closing brace's line belongs to the enclosing depth.
+  void block(const AstValue& value, const LineColRange& value_range, std::uint32_t line, std::uint32_t depth) {
+    const NodeList* nodes;
+    const AstTaggedBlock* tagged = nullptr;
+    if (const auto* b = value.block()) {
+      nodes = &b->children;
+    } else if ((tagged = value.tagged_block())) {
+      nodes = &tagged->children;
+    } else {
+      return;
     }
+    brace_spacing(value_range, tagged);
+    walk(*nodes, depth + 1);
+    if (value_range.end_line != line) expected_.try_emplace(value_range.end_line, depth);
   }
-}
 
-namespace {
+  const Lines& lines_;
+  std::uint32_t shift_;
+  std::vector<Styled>& found_;
+  ExpectedDepthMap& expected_;
+};
 
 // Entry indentation of localisation lines: at least one leading tab.
-void check_loc_indent(std::string_view leading, std::string_view trimmed, std::uint32_t line,
-                      const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
-  if (trimmed.starts_with("l_") && trimmed.find(':') != std::string_view::npos) return;
-  if (trimmed.starts_with("#")) return;
-  if (leading.empty() || leading.front() == '\t') return;
-  push_diagnostic(diagnostics,
-                  styling(one_line_range(line_index, line, 0, static_cast<std::uint32_t>(leading.size())),
-                          "styling_indent", kLocIndentMessage));
+bool bad_loc_indent(std::string_view leading, std::string_view trimmed) {
+  if (trimmed.starts_with("l_") && trimmed.find(':') != std::string_view::npos) return false;
+  if (trimmed.starts_with("#")) return false;
+  return !leading.empty() && leading.front() != '\t';
+}
+
+// Message and quick-fix data of an indentation finding that names the expected depth;
+// those of the usual depths are made once.
+struct DepthFinding {
+  std::string message;
+  Json data;
+};
+
+DepthFinding make_depth_finding(std::uint32_t tabs) {
+  return {fmt::format("Inconsistent indentation. Expected {} tab(s).", tabs), expected_tabs_data(tabs)};
+}
+
+void set_depth_finding(Diagnostic& d, std::uint32_t tabs) {
+  constexpr std::uint32_t kMade = 32;
+  static const std::array<DepthFinding, kMade> made = [] {
+    std::array<DepthFinding, kMade> out;
+    for (std::uint32_t n = 0; n < kMade; ++n) out[n] = make_depth_finding(n);
+    return out;
+  }();
+  if (tabs < kMade) {
+    d.message = made[tabs].message;
+    d.data = made[tabs].data;
+  } else {
+    DepthFinding f = make_depth_finding(tabs);
+    d.message = std::move(f.message);
+    d.data = std::move(f.data);
+  }
+}
+
+// True when the first `n` bytes of `text` (n <= size) are all ASCII.
+bool ascii_prefix(std::string_view text, std::size_t n) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (w & kHighBits) return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+// Protocol range of a finding; on an ASCII stretch of its line, byte columns are UTF-16 columns.
+Range finding_range(const Styled& f, const Lines& lines, const LineIndex& line_index) {
+  const std::string_view line = lines[f.line];
+  if (f.start <= f.end && f.end <= line.size() && ascii_prefix(line, f.end))
+    return Range{Position{f.line, f.start}, Position{f.line, f.end}};
+  return line_index.to_lsp_range(LineColRange{f.line, f.start, f.line, f.end});
+}
+
+void append_all(const std::vector<Styled>& found, const Lines& lines, const LineIndex& line_index,
+                std::vector<Diagnostic>& diagnostics) {
+  const std::size_t needed = diagnostics.size() + found.size();
+  if (needed > diagnostics.capacity()) diagnostics.reserve(std::max(needed, 2 * diagnostics.capacity()));
+  for (const Styled& f : found) {
+    const KindText& text = kKindTexts[static_cast<std::size_t>(f.kind)];
+    Diagnostic& d = diagnostics.emplace_back();
+    d.range = finding_range(f, lines, line_index);
+    d.severity = DiagnosticSeverity::Information;
+    d.code.emplace(text.code);
+    d.source.emplace(kDiagnosticSource);
+    if (f.kind == Kind::Inconsistent) {
+      set_depth_finding(d, f.tabs);
+    } else {
+      d.message.assign(text.message);
+    }
+  }
 }
 
 }  // namespace
@@ -175,47 +386,58 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
 
 void check_styling(std::string_view text, std::string_view uri, const NodeList* tree, bool is_yml,
                    const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
-  StylingLines lines{split_lines(text), has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0};
+  const Lines lines(text, line_index);
+  const std::size_t count = lines.size();
+  std::vector<Styled> found;
 
   if (!text.empty() && text.back() != '\n' && !uri.ends_with("map/buildings.txt")) {
-    const auto last = static_cast<std::uint32_t>(lines.lines.size() - 1);
-    const auto column = static_cast<std::uint32_t>(lines.lines[last].size());
-    push_diagnostic(diagnostics,
-                    styling(one_line_range(line_index, last, column, column), "styling_eof_newline", kEofMessage));
+    const auto last = static_cast<std::uint32_t>(count - 1);
+    const auto column = static_cast<std::uint32_t>(lines[last].size());
+    found.push_back({last, column, column, Kind::Eof});
   }
 
-  ExpectedDepthMap expected(lines.lines.size());
-  if (tree) walk_styling(*tree, lines, line_index, diagnostics, expected, 0);
-  if (uri.ends_with(".csv")) return;
+  ExpectedDepthMap expected(tree ? count : 0);
+  if (tree) {
+    TreeWalk walk(lines, has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0, found, expected);
+    walk.walk(*tree, 0);
+  }
+  if (uri.ends_with(".csv")) {
+    append_all(found, lines, line_index, diagnostics);
+    return;
+  }
 
-  for (std::uint32_t number = 0; number < lines.lines.size(); ++number) {
-    const std::string_view line = lines.lines[number];
-    if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-      const auto kept = static_cast<std::uint32_t>(trim_end_white_space(line).size());
-      push_diagnostic(diagnostics,
-                      styling(one_line_range(line_index, number, kept, static_cast<std::uint32_t>(line.size())),
-                              "styling_trailing", kTrailingMessage));
+  lines.for_each([&](std::uint32_t number, std::string_view line) __attribute__((always_inline)) {
+    if (line.empty()) return;
+    const auto size = static_cast<std::uint32_t>(line.size());
+    if (line.back() == ' ' || line.back() == '\t') {
+      const auto kept = static_cast<std::uint32_t>(trim_trailing_white_space(line).size());
+      found.push_back({number, kept, size, Kind::Trailing});
+    }
+    // Usual case: only tabs before a printable ASCII character.
+    const std::uint32_t tabs = leading_tabs(line);
+    if (tabs < size && is_printable_ascii(line[tabs])) {
+      if (is_yml) return;
+      const std::uint32_t depth = expected.find(number);
+      if (depth != ExpectedDepthMap::kUnset && depth != tabs)
+        found.push_back({number, 0, tabs, Kind::Inconsistent, depth});
+      return;
     }
     const std::string_view trimmed = trim_leading_white_space(line);
-    if (trimmed.empty()) continue;
+    if (trimmed.empty()) return;
     const std::string_view leading = line.substr(0, line.size() - trimmed.size());
-    if (is_yml) {
-      check_loc_indent(leading, trimmed, number, line_index, diagnostics);
-      continue;
-    }
     const auto width = static_cast<std::uint32_t>(leading.size());
-    if (const auto depth = expected.find(number)) {
-      const std::uint32_t n = *depth;
-      if (leading.size() == n && leading.find_first_not_of('\t') == std::string_view::npos) continue;
-      Diagnostic d = styling(one_line_range(line_index, number, 0, width), "styling_indent",
-                             fmt::format("Inconsistent indentation. Expected {} tab(s).", n));
-      d.data = expected_tabs_data(n);
-      push_diagnostic(diagnostics, std::move(d));
-    } else if (leading.find(' ') != std::string_view::npos) {
-      push_diagnostic(diagnostics, styling(one_line_range(line_index, number, 0, width), "styling_indent",
-                                           kSpacesMessage));
+    if (is_yml) {
+      if (bad_loc_indent(leading, trimmed)) found.push_back({number, 0, width, Kind::LocIndent});
+      return;
     }
-  }
+    if (const std::uint32_t depth = expected.find(number); depth != ExpectedDepthMap::kUnset) {
+      if (width == depth && leading.find_first_not_of('\t') == std::string_view::npos) return;
+      found.push_back({number, 0, width, Kind::Inconsistent, depth});
+    } else if (leading.find(' ') != std::string_view::npos) {
+      found.push_back({number, 0, width, Kind::Spaces});
+    }
+  });
+  append_all(found, lines, line_index, diagnostics);
 }
 
 }  // namespace qmk

@@ -6,6 +6,7 @@
 
 #include "index/symbol_index.h"
 #include "lsp/config.h"
+#include "utils/line_index.h"
 #include "support/index_fixture.h"
 #include "validation/localisation_checks.h"
 #include "validation/pipeline.h"
@@ -27,6 +28,10 @@ struct LocRun {
   std::vector<Diagnostic> run(std::string_view uri, std::string_view text) {
     std::vector<Diagnostic> out;
     run_localisation_checks(context, uri, text, out);
+    // The caller's line index gives the same findings.
+    std::vector<Diagnostic> shared;
+    run_localisation_checks(context, uri, text, LineIndex(text), shared);
+    EXPECT_EQ(out, shared);
     return out;
   }
   void add_pair(LocKeyPairSet& set, std::string_view language, std::string_view key) {

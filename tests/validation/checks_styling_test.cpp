@@ -115,6 +115,8 @@ TEST(ChecksStyling, TrailingWhitespaceAndIndentation) {
   run_cases({
       {"two spaces line", s, "a = b\n  \n", {trailing(1, 0, 2)}},
       {"trailing tab and spaces", s, "a = b \t \n", {trailing(0, 5, 8)}},
+      {"trailing vertical tab, space and tab", s, "a = b\v \t\n", {trailing(0, 5, 8)}},
+      {"trailing no-break space and space", s, "a = b\xc2\xa0 \n", {trailing(0, 5, 7)}},
       {"trailing after non-ASCII", s, "a = \"\xc3\xa9\" \n", {trailing(0, 7, 8)}},
       {"tab indented block", s, "a = {\n\tb = c\n}\n", {}},
       {"space indented block", s, "a = {\n  b = c\n}\n", {indent(1, 2, 1)}},
@@ -126,6 +128,7 @@ TEST(ChecksStyling, TrailingWhitespaceAndIndentation) {
       {"outer node first on a line", s, "a = { b = {\n\t\tc = d\n\t}\n}\n", {}},
       {"comment lines", s, "a = {\n\t# note\n  # off\n}\n", {indent(2, 2, 1)}},
       {"quoted continuation with spaces", s, "a = \"x\n  y\"\n", {spaces(1, 2)}},
+      {"quoted continuation with spaces before non-ASCII", s, "a = \"x\n  \xc3\xa9\"\n", {spaces(1, 2)}},
       {"quoted continuation with tabs", s, "a = \"x\n\t\ty\"\n", {}},
       {"no tree: spaces only", s, "a = {\n  b\n\t\tc\n}\n", {spaces(1, 2)}, false},
       {"whitespace-only line has no indentation finding", s, "a = {\n \t\n}\n", {trailing(1, 0, 2)}},
@@ -134,6 +137,48 @@ TEST(ChecksStyling, TrailingWhitespaceAndIndentation) {
   auto diagnostics = run(kScript, "a = {\n\tb = {\n  c = d\n\t}\n}\n");
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(dump_json(*diagnostics[0].data), R"({"expected_tabs":2})");
+}
+
+TEST(ChecksStyling, LineEnds) {
+  const std::string s(kScript);
+  run_cases({
+      {"trailing space before CRLF", s, "a = b \r\nc = d\r\n", {trailing(0, 5, 6)}},
+      {"tab indented block with CRLF", s, "a = {\r\n\tb = c\r\n}\r\n", {}},
+      {"space indented block with CRLF", s, "a = {\r\n  b = c\r\n}\r\n", {indent(1, 2, 1)}},
+      {"last line keeps its carriage return", s, "a = {\n\tb = c\n} \r", {eof(2, 3)}},
+      {"tab-only line without newline", s, "a = b\n\t\t\t\t\t\t\t\t\t", {eof(1, 9), trailing(1, 0, 9)}},
+      {"empty lines", s, "\n\na = b\n\n", {}},
+  });
+}
+
+// `depth` nested blocks around one statement indented by `body_tabs` tabs and then `after`.
+std::string nested(std::uint32_t depth, std::uint32_t body_tabs, std::string_view after = "") {
+  std::string text;
+  for (std::uint32_t d = 0; d < depth; ++d) text += std::string(d, '\t') + "a = {\n";
+  text += std::string(body_tabs, '\t') + std::string(after) + "b = c\n";
+  for (std::uint32_t d = depth; d-- > 0;) text += std::string(d, '\t') + "}\n";
+  return text;
+}
+
+TEST(ChecksStyling, LongTabRuns) {
+  const std::string s(kScript);
+  run_cases({
+      {"8 of 8", s, nested(8, 8), {}},
+      {"9 of 8", s, nested(8, 9), {indent(8, 9, 8)}},
+      {"8 of 9", s, nested(9, 8), {indent(9, 8, 9)}},
+      {"16 of 16", s, nested(16, 16), {}},
+      {"17 of 16", s, nested(16, 17), {indent(16, 17, 16)}},
+      {"tabs then a space", s, nested(9, 9, " "), {indent(9, 10, 9)}},
+      {"31 of 32", s, nested(32, 31), {indent(32, 31, 32)}},
+      {"32 of 33", s, nested(33, 32), {indent(33, 32, 33)}},
+      {"40 of 40", s, nested(40, 40), {}},
+  });
+  // The quick fix reads the expected count, also past the usual depths.
+  for (const std::uint32_t depth : {1u, 31u, 32u, 40u}) {
+    const auto diagnostics = run(kScript, nested(depth, depth + 1));
+    ASSERT_EQ(diagnostics.size(), 1u) << depth;
+    EXPECT_EQ(dump_json(*diagnostics[0].data), R"({"expected_tabs":)" + std::to_string(depth) + "}");
+  }
 }
 
 TEST(ChecksStyling, AssignmentSpacing) {
@@ -145,6 +190,8 @@ TEST(ChecksStyling, AssignmentSpacing) {
       {"two spaces before", s, "a  = b\n", {assign(0, 1, 5)}},
       {"comparison operator", s, "a >=b\n", {assign(0, 1, 4)}},
       {"non-ASCII key", s, "\xc3\xa9=b\n", {assign(0, 1, 2)}},
+      {"non-ASCII value", s, "a=\"\xc3\xa9\"\n", {assign(0, 1, 2)}},
+      {"non-ASCII comment after a long ASCII stretch", s, "abcdefgh=ijklmnop # \xc3\xa9\n", {assign(0, 8, 9)}},
       {"value on the next line", s, "a =\nb\n", {}},
       {"nested statement", s, "a = {\n\tb= c\n}\n", {assign(1, 2, 4)}},
   });
@@ -166,6 +213,9 @@ TEST(ChecksStyling, BraceSpacing) {
       {"tagged empty", s, "a = rgb{}\n", {brace(kAround, 0, 4, 9)}},
       {"bare block", s, "a = {\n\t{b}\n}\n", {brace(kPadding, 1, 1, 4)}},
       {"multi-line block not checked", s, "a = {b\n}\n", {}},
+      {"empty with a tab", s, "a = {\t}\n", {brace(kEmpty, 0, 4, 7)}},
+      {"non-ASCII child without padding", s, "a = {\xc3\xa9}\n", {brace(kPadding, 0, 4, 7)}},
+      {"non-ASCII child padded", s, "a = { \xc3\xa9 }\n", {}},
       {"nested findings in order", s, "a = {b = {c}}\n", {brace(kPadding, 0, 4, 13), brace(kPadding, 0, 9, 12)}},
   });
 }
