@@ -69,26 +69,29 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
   line_starts_.reserve(n / 32 + 2);
   line_starts_.push_back(0);
   std::vector<std::uint32_t> non_ascii;
-  auto byte_by_byte = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
-      else if (c >= 0x80 && (non_ascii.empty() || non_ascii.back() != line_starts_.size() - 1))
-        non_ascii.push_back(static_cast<std::uint32_t>(line_starts_.size() - 1));
-    }
+  const auto mark_current_line = [&] {
+    const auto line = static_cast<std::uint32_t>(line_starts_.size() - 1);
+    if (non_ascii.empty() || non_ascii.back() != line) non_ascii.push_back(line);
   };
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    if (w & kHighBits) {
-      byte_by_byte(i, i + 8);
-      continue;
-    }
-    for (std::uint64_t m = line_feed_bits(w); m != 0; m &= m - 1)
+    // High bits not yet assigned to a line; each belongs to the line open before the next line feed.
+    std::uint64_t pending = w & kHighBits;
+    for (std::uint64_t m = line_feed_bits(w); m != 0; m &= m - 1) {
+      const std::uint64_t below = (m & (~m + 1)) - 1;
+      if (pending & below) mark_current_line();
+      pending &= ~below;
       line_starts_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(m)) / 8 + 1));
+    }
+    if (pending) mark_current_line();
   }
-  byte_by_byte(i, n);
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
+    else if (c >= 0x80) mark_current_line();
+  }
 
   // UTF-16 units before each line; offsets only for the lines that need them.
   const std::size_t lines = line_starts_.size();
