@@ -114,11 +114,13 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
     else if (c >= 0x80) mark_current_line();
   }
 
-  // UTF-16 units before each line: its byte start less what the non-ASCII
-  // lines before it save; offsets only for the lines that need them.
+  // UTF-16 units before each line up to the last non-ASCII one: its byte
+  // start less what the non-ASCII lines before it save; offsets only for the
+  // lines that need them. Lines after those all start `saved_` units early.
   const auto lines = static_cast<std::uint32_t>(line_starts_.size());
-  line_units_.resize(lines);
-  line_table_.assign(lines, kAsciiLine);
+  const std::uint32_t covered = non_ascii.empty() ? 0 : non_ascii.back() + 1;
+  line_units_.resize(covered);
+  line_table_.assign(covered, kAsciiLine);
   std::uint32_t saved = 0;
   std::uint32_t line = 0;
   const auto ascii_lines_until = [&](std::uint32_t last) {
@@ -134,7 +136,7 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
     saved += (to - from) - fill_utf16_offsets(text.substr(from, to - from), tables_.data() + line_table_[marked]);
     line = marked + 1;
   }
-  ascii_lines_until(lines);
+  saved_ = saved;
   total_units_ = text_len_ - saved;
 }
 
@@ -154,6 +156,7 @@ const std::vector<std::uint32_t>& LineIndex::utf16_at() const {
 
 std::uint32_t LineIndex::utf16_before(std::uint32_t line, std::uint32_t b) const {
   if (b >= text_len_) return total_units_;
+  if (line >= line_units_.size()) return b - saved_;
   const std::uint32_t offset = b - line_starts_[line];
   const std::uint32_t table = line_table_[line];
   return line_units_[line] + (table == kAsciiLine ? offset : tables_[table + offset]);
@@ -169,7 +172,7 @@ std::uint32_t LineIndex::utf16_character(std::uint32_t line, std::uint32_t byte_
     holder = static_cast<std::uint32_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), b) -
                                         line_starts_.begin() - 1);
   const std::uint32_t at_b = utf16_before(holder, b);
-  const std::uint32_t at_s = line_units_[line];
+  const std::uint32_t at_s = line < line_units_.size() ? line_units_[line] : s - saved_;
   return at_b > at_s ? at_b - at_s : 0;
 }
 

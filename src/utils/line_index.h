@@ -38,11 +38,13 @@ class LineIndex {
   std::uint32_t utf16_character(std::uint32_t line, std::uint32_t byte_col) const;
 
   std::vector<std::uint32_t> line_starts_;
-  // Per line: the UTF-16 units before its start, and where its byte offsets
-  // start in `tables_` (kAsciiLine for a pure-ASCII line).
+  // Per line up to the last one with a non-ASCII byte: the UTF-16 units
+  // before its start, and where its byte offsets start in `tables_`
+  // (kAsciiLine for a pure-ASCII line).
   std::vector<std::uint32_t> line_units_;
   std::vector<std::uint32_t> line_table_;
   std::vector<std::uint32_t> tables_;
+  std::uint32_t saved_ = 0;  // bytes minus UTF-16 units of the whole text
   std::uint32_t text_len_ = 0;
   std::uint32_t total_units_ = 0;
   std::shared_ptr<FullTable> full_;
