@@ -114,6 +114,30 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
     else if (c >= 0x80) mark_current_line();
   }
 
+  build_tables(text, non_ascii);
+}
+
+LineIndex::LineIndex(const LineIndex& whole, std::string_view text, std::uint32_t prefix)
+    : full_(std::make_shared<FullTable>()) {
+  const std::string_view dropped = text.substr(0, std::min<std::size_t>(prefix, text.size()));
+  if (text.size() > kMaxIndexed || whole.text_len_ != text.size() || dropped.find('\n') != std::string_view::npos) {
+    *this = LineIndex(text.substr(dropped.size()));
+    return;
+  }
+  text.remove_prefix(dropped.size());
+  text_len_ = static_cast<std::uint32_t>(text.size());
+  // The same lines, each starting `prefix` bytes earlier; the first may have
+  // lost its non-ASCII bytes, which only costs it a table.
+  line_starts_.resize(whole.line_starts_.size());
+  line_starts_[0] = 0;
+  for (std::size_t line = 1; line < line_starts_.size(); ++line) line_starts_[line] = whole.line_starts_[line] - prefix;
+  std::vector<std::uint32_t> non_ascii;
+  for (std::uint32_t line = 0; line < whole.line_table_.size(); ++line)
+    if (whole.line_table_[line] != kAsciiLine) non_ascii.push_back(line);
+  build_tables(text, non_ascii);
+}
+
+void LineIndex::build_tables(std::string_view text, const std::vector<std::uint32_t>& non_ascii) {
   // UTF-16 units before each line up to the last non-ASCII one: its byte
   // start less what the non-ASCII lines before it save; offsets only for the
   // lines that need them. Lines after those all start `saved_` units early.

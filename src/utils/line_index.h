@@ -19,6 +19,9 @@ namespace qmk {
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
+  // The index of `text` without its first `prefix` bytes, from the index of the whole `text`;
+  // cheaper than a new scan when the prefix holds no line feed.
+  LineIndex(const LineIndex& whole, std::string_view text, std::uint32_t prefix);
 
   // Protocol range (UTF-16 columns) of a byte range of the indexed text.
   Range to_lsp_range(const LineColRange& range) const;
@@ -32,6 +35,9 @@ class LineIndex {
 
  private:
   struct FullTable;
+
+  // Line UTF-16 starts and per-line offsets, given the line starts and the lines with non-ASCII bytes.
+  void build_tables(std::string_view text, const std::vector<std::uint32_t>& non_ascii);
 
   // UTF-16 units before the character holding byte `b` of line `line` (b <= text_len).
   std::uint32_t utf16_before(std::uint32_t line, std::uint32_t b) const;

@@ -89,6 +89,38 @@ TEST(UtilsLineIndexTables, NonAsciiBytesAtEveryOffsetOfAWord) {
   }
 }
 
+// An index derived from the whole text's answers exactly as a new index of the rest would.
+TEST(UtilsLineIndexTables, IndexAfterAPrefixMatchesANewIndex) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::uint32_t prefix;
+  } cases[] = {
+      {"byte-order mark, ascii rest", "\xEF\xBB\xBFa = b\nc = d\n", 3},
+      {"byte-order mark, non-ascii first line", "\xEF\xBB\xBF\xC3\xA9 = x\ny\n", 3},
+      {"byte-order mark, non-ascii later", "\xEF\xBB\xBFa\r\nb\n\xF0\x9F\x98\x80 = 1\nz", 3},
+      {"byte-order mark only", "\xEF\xBB\xBF", 3},
+      {"ascii prefix", "ab\xC3\xA9\ncd", 2},
+      {"prefix inside a character", "\xC3\xA9x\ny", 1},
+      {"prefix with a line feed", "a\nb\xC3\xA9\nc", 2},
+      {"prefix past the end", "ab", 5},
+      {"no prefix", "\xC3\xA9\nx", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string rest = c.text.substr(std::min<std::size_t>(c.prefix, c.text.size()));
+    const LineIndex fresh(rest);
+    const LineIndex derived(LineIndex(c.text), c.text, c.prefix);
+    ASSERT_EQ(derived.line_starts(), fresh.line_starts());
+    EXPECT_EQ(derived.text_len(), fresh.text_len());
+    EXPECT_EQ(derived.utf16_at(), fresh.utf16_at());
+    for (std::uint32_t line = 0; line < fresh.line_starts().size() + 2; ++line)
+      for (std::uint32_t col = 0; col < rest.size() + 3; ++col)
+        ASSERT_EQ(derived.to_lsp_range({line, col, line, col}), fresh.to_lsp_range({line, col, line, col}))
+            << line << ":" << col;
+  }
+}
+
 TEST(UtilsLineIndexTables, CopiesShareTheirTables) {
   const std::string text = "\xC3\xA9\nab\n";
   const LineIndex first(text);
