@@ -225,6 +225,7 @@ class ShardedMap {
   // Copies of the entries of one shard, taken under its read lock.
   std::vector<std::pair<K, V>> copy_shard(std::size_t index) const {
     const Shard& s = shards_[index];
+    if (s.count.load(std::memory_order_acquire) == 0) return {};
     std::shared_lock lock(s.mu);
     return std::vector<std::pair<K, V>>(s.table.begin(), s.table.end());
   }
@@ -235,6 +236,7 @@ class ShardedMap {
   template <class Fn>
   void for_each_in_shard(std::size_t index, Fn&& fn) const {
     const Shard& s = shards_[index];
+    if (s.count.load(std::memory_order_acquire) == 0) return;
     std::shared_lock lock(s.mu);
     for (const auto& [k, v] : s.table) fn(k, v);
   }
@@ -242,6 +244,7 @@ class ShardedMap {
   // Copies of the keys of one shard.
   std::vector<K> keys_of_shard(std::size_t index) const {
     const Shard& s = shards_[index];
+    if (s.count.load(std::memory_order_acquire) == 0) return {};
     std::shared_lock lock(s.mu);
     std::vector<K> out;
     out.reserve(s.table.size());

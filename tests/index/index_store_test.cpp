@@ -103,6 +103,15 @@ TEST(IndexStore, EntryCountsFollowEveryWrite) {
     EXPECT_EQ(map.size(), std::size_t{s.has_a} + std::size_t{s.has_b});
     EXPECT_EQ(map.contains("a"), s.has_a);
     EXPECT_EQ(map.get("b").has_value(), s.has_b);
+    std::size_t walked = 0, copied = 0, keys = 0;
+    for (std::size_t shard = 0; shard < map.shard_count(); ++shard) {
+      map.for_each_in_shard(shard, [&](const std::string&, int) { ++walked; });
+      copied += map.copy_shard(shard).size();
+      keys += map.keys_of_shard(shard).size();
+    }
+    EXPECT_EQ(walked, map.size());
+    EXPECT_EQ(copied, map.size());
+    EXPECT_EQ(keys, map.size());
   }
 }
 
