@@ -1,13 +1,11 @@
 #include "rules/rule_dispatch.h"
 
-#include <array>
+#include <algorithm>
 #include <bit>
+#include <stdexcept>
 #include <string>
 
 #include <absl/container/flat_hash_map.h>
-#include <stdexcept>
-
-#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -38,10 +36,20 @@ std::uint8_t fold(char c) {
   return static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
-// Bit of the key filter for a key of this length, first and last byte (folded).
-std::size_t filter_bit(std::size_t length, std::uint8_t first, std::uint8_t last) {
+constexpr std::size_t kSlots = 4096;
+
+// Slot of a key of this length, first and last byte (folded).
+std::uint16_t slot_of(std::size_t length, std::uint8_t first, std::uint8_t last) {
   const std::uint32_t h = (static_cast<std::uint32_t>(length) << 16 | std::uint32_t{first} << 8 | last) * 0x9E3779B1u;
-  return h >> 20;
+  return static_cast<std::uint16_t>(h >> 20);
+}
+
+// `key` with A-Z folded equals `lower`.
+bool folds_to(std::string_view key, std::string_view lower) {
+  if (key.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (fold(key[i]) != static_cast<std::uint8_t>(lower[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -49,13 +57,19 @@ std::size_t filter_bit(std::size_t length, std::uint8_t first, std::uint8_t last
 // The rules by key for one list of keyed interests; kept for the next walk
 // that states the same list, as the walks of a folder mostly do.
 struct RuleDispatch::KeyTable {
+  struct Entry {
+    std::uint16_t slot;
+    std::string_view key;
+    NodeRules rules;
+  };
+
   std::vector<std::uint16_t> rules;  // with `keys`: the interests this table was built from
   std::vector<std::string> keys;
-  absl::flat_hash_map<std::string_view, NodeRules> by_key;
   std::size_t shortest = 0;
   std::size_t longest = 0;
-  // Keys whose length, first and last byte hit no bit here are named by no rule.
-  std::array<std::uint64_t, 64> filter{};
+  std::vector<Entry> entries;                // one per distinct key, by slot
+  std::vector<std::uint32_t> first_of_slot;  // 1 + index of a slot's first entry; 0 for none
+  NodeRules empty_key;                       // the rules naming the empty key
 
   bool built_from(const std::vector<KeyedInterest>& interests) const {
     if (interests.size() != keys.size()) return false;
@@ -72,6 +86,7 @@ struct RuleDispatch::KeyTable {
       keys.emplace_back(k.key);
     }
     // The views below point into `keys`, which no longer changes.
+    absl::flat_hash_map<std::string_view, NodeRules> by_key;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::string_view key = keys[i];
       NodeRules& entry = by_key[key];
@@ -81,11 +96,16 @@ struct RuleDispatch::KeyTable {
         entry.stateless |= bit(rules[i] - kStatelessTag);
       if (shortest == 0 || key.size() < shortest) shortest = key.size();
       if (key.size() > longest) longest = key.size();
-      if (!key.empty()) {
-        const std::size_t b = filter_bit(key.size(), fold(key.front()), fold(key.back()));
-        filter[b >> 6] |= std::uint64_t{1} << (b & 63);
-      }
     }
+    for (const auto& [key, named] : by_key) {
+      if (key.empty())
+        empty_key = named;
+      else
+        entries.push_back({slot_of(key.size(), fold(key.front()), fold(key.back())), key, named});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.slot < b.slot; });
+    first_of_slot.assign(kSlots, 0);
+    for (std::size_t i = entries.size(); i-- > 0;) first_of_slot[entries[i].slot] = static_cast<std::uint32_t>(i + 1);
   }
 };
 
@@ -125,13 +145,11 @@ RuleDispatch::RuleDispatch(std::span<const std::unique_ptr<StatefulRule>> statef
 RuleDispatch::NodeRules RuleDispatch::rules_for(std::string_view key) const {
   const KeyTable& t = *keys_;
   if (key.size() < t.shortest || key.size() > t.longest) return {};
-  if (!key.empty()) {
-    const std::size_t b = filter_bit(key.size(), fold(key.front()), fold(key.back()));
-    if ((t.filter[b >> 6] >> (b & 63) & 1) == 0) return {};
-  }
-  const LowerKey lower(key);
-  const auto it = t.by_key.find(lower.view());
-  return it == t.by_key.end() ? NodeRules{} : it->second;
+  if (key.empty()) return t.empty_key;
+  const std::uint16_t slot = slot_of(key.size(), fold(key.front()), fold(key.back()));
+  for (std::size_t i = t.first_of_slot[slot]; i != 0 && i <= t.entries.size() && t.entries[i - 1].slot == slot; ++i)
+    if (folds_to(key, t.entries[i - 1].key)) return t.entries[i - 1].rules;
+  return {};
 }
 
 void RuleDispatch::enter(const NodeRules& keyed, const AstStatement& node, const RuleContext& context,
