@@ -4,7 +4,9 @@
 #include <absl/strings/ascii.h>
 #include <absl/strings/match.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -368,8 +370,20 @@ Scope root_scope_for_path(std::string_view location) {
       {"/history/countries/", Scope::Country},
       {"/history/units/", Scope::Country},
   };
-  for (const auto& [needle, scope] : kRules)
-    if (contains(location, needle)) return scope;
+  static_assert(std::all_of(std::begin(kRules), std::end(kRules), [](const auto& rule) {
+    return rule.first.starts_with("/common/") || rule.first.starts_with("/history/");
+  }));
+  // Every pattern starts with one of two folders: only where those occur can
+  // one match, and the first pattern in the list that matches anywhere wins.
+  std::size_t best = std::size(kRules);
+  for (const std::string_view folder : {std::string_view("/common/"), std::string_view("/history/")}) {
+    for (std::size_t at = location.find(folder); at != std::string_view::npos; at = location.find(folder, at + 1)) {
+      const std::string_view rest = location.substr(at);
+      for (std::size_t i = 0; i < best; ++i)
+        if (rest.starts_with(kRules[i].first)) best = i;
+    }
+    if (best < std::size(kRules)) return kRules[best].second;
+  }
   return Scope::Global;
 }
 

@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -66,7 +67,9 @@ struct KeyFormEq {
 };
 
 // Concurrent hash map split into shards, each an ordinary hash table behind a
-// reader-writer lock. Readers copy out and hold no lock afterwards. Changes
+// reader-writer lock. Readers copy out and hold no lock afterwards. Entry
+// counts, kept by the writers before they unlock, let lookups into an empty
+// map or shard answer without hashing or locking. Changes
 // that must read first go through a WriteGuard, which keeps one shard
 // write-locked; while a guard lives the same thread must not call into the
 // same map again.
@@ -77,12 +80,30 @@ class ShardedMap {
   using mapped_type = V;
   using Table = absl::flat_hash_map<K, V, SeededHash, KeyFormEq>;
 
+ private:
+  struct Shard;
+
+ public:
+
   // Exclusive access to one shard. Pointers it hands out stay valid until
   // the next insertion or erasure through it, or until it is released.
   class WriteGuard {
    public:
-    WriteGuard(WriteGuard&&) noexcept = default;
-    WriteGuard& operator=(WriteGuard&&) noexcept = default;
+    WriteGuard(WriteGuard&& other) noexcept
+        : lock_(std::move(other.lock_)), table_(other.table_), map_(other.map_), shard_(other.shard_),
+          size_before_(other.size_before_) {}
+    WriteGuard& operator=(WriteGuard&& other) noexcept {
+      if (this != &other) {
+        release();
+        lock_ = std::move(other.lock_);
+        table_ = other.table_;
+        map_ = other.map_;
+        shard_ = other.shard_;
+        size_before_ = other.size_before_;
+      }
+      return *this;
+    }
+    ~WriteGuard() { release(); }
 
     Table& table() { return *table_; }
 
@@ -112,14 +133,21 @@ class ShardedMap {
       table_->erase(it);
       return out;
     }
-    void release() { lock_.unlock(); }
+    void release() {
+      if (!lock_.owns_lock()) return;
+      map_->publish_size(*shard_, size_before_, table_->size());
+      lock_.unlock();
+    }
 
    private:
     friend class ShardedMap;
-    WriteGuard(std::unique_lock<std::shared_mutex> lock, Table* table)
-        : lock_(std::move(lock)), table_(table) {}
+    WriteGuard(std::unique_lock<std::shared_mutex> lock, ShardedMap* map, Shard* shard)
+        : lock_(std::move(lock)), table_(&shard->table), map_(map), shard_(shard), size_before_(table_->size()) {}
     std::unique_lock<std::shared_mutex> lock_;
     Table* table_;
+    ShardedMap* map_;
+    Shard* shard_;
+    std::size_t size_before_;
   };
 
   ShardedMap() : ShardedMap(map_shard_count()) {}
@@ -143,7 +171,9 @@ class ShardedMap {
 
   template <class Q>
   bool contains(const Q& key) const {
+    if (total_.load(std::memory_order_acquire) == 0) return false;
     const Shard& s = shards_[shard_of(key)];
+    if (s.count.load(std::memory_order_acquire) == 0) return false;
     std::shared_lock lock(s.mu);
     return s.table.contains(key);
   }
@@ -151,7 +181,9 @@ class ShardedMap {
   // A copy of the value of `key`.
   template <class Q>
   std::optional<V> get(const Q& key) const {
+    if (total_.load(std::memory_order_acquire) == 0) return std::nullopt;
     const Shard& s = shards_[shard_of(key)];
+    if (s.count.load(std::memory_order_acquire) == 0) return std::nullopt;
     std::shared_lock lock(s.mu);
     auto it = s.table.find(key);
     if (it == s.table.end()) return std::nullopt;
@@ -173,6 +205,7 @@ class ShardedMap {
       {
         std::unique_lock lock(s.mu);
         dropped.swap(s.table);
+        publish_size(s, dropped.size(), 0);
       }
     }
   }
@@ -186,11 +219,13 @@ class ShardedMap {
     }
     return n;
   }
-  bool empty() const { return size() == 0; }
+  // No entry in any shard, as the writers that have unlocked left it.
+  bool empty() const { return total_.load(std::memory_order_acquire) == 0; }
 
   // Copies of the entries of one shard, taken under its read lock.
   std::vector<std::pair<K, V>> copy_shard(std::size_t index) const {
     const Shard& s = shards_[index];
+    if (s.count.load(std::memory_order_acquire) == 0) return {};
     std::shared_lock lock(s.mu);
     return std::vector<std::pair<K, V>>(s.table.begin(), s.table.end());
   }
@@ -201,6 +236,7 @@ class ShardedMap {
   template <class Fn>
   void for_each_in_shard(std::size_t index, Fn&& fn) const {
     const Shard& s = shards_[index];
+    if (s.count.load(std::memory_order_acquire) == 0) return;
     std::shared_lock lock(s.mu);
     for (const auto& [k, v] : s.table) fn(k, v);
   }
@@ -208,6 +244,7 @@ class ShardedMap {
   // Copies of the keys of one shard.
   std::vector<K> keys_of_shard(std::size_t index) const {
     const Shard& s = shards_[index];
+    if (s.count.load(std::memory_order_acquire) == 0) return {};
     std::shared_lock lock(s.mu);
     std::vector<K> out;
     out.reserve(s.table.size());
@@ -230,7 +267,7 @@ class ShardedMap {
   }
   WriteGuard lock_shard(std::size_t index) {
     Shard& s = shards_[index];
-    return WriteGuard(std::unique_lock(s.mu), &s.table);
+    return WriteGuard(std::unique_lock(s.mu), this, &s);
   }
 
  protected:
@@ -239,7 +276,9 @@ class ShardedMap {
   // back into a map.
   template <class Q, class Read>
   auto read_value(const Q& key, Read&& read) const -> std::optional<std::invoke_result_t<Read, const V&>> {
+    if (total_.load(std::memory_order_acquire) == 0) return std::nullopt;
     const Shard& s = shards_[shard_of(key)];
+    if (s.count.load(std::memory_order_acquire) == 0) return std::nullopt;
     std::shared_lock lock(s.mu);
     auto it = s.table.find(key);
     if (it == s.table.end()) return std::nullopt;
@@ -250,7 +289,18 @@ class ShardedMap {
   struct Shard {
     mutable std::shared_mutex mu;
     Table table;
+    std::atomic<std::size_t> count{0};  // the table's size, stored under the write lock
   };
+
+  // Called under the shard's write lock.
+  void publish_size(Shard& s, std::size_t before, std::size_t after) {
+    if (before == after) return;
+    s.count.store(after, std::memory_order_release);
+    if (after > before)
+      total_.fetch_add(after - before, std::memory_order_acq_rel);
+    else
+      total_.fetch_sub(before - after, std::memory_order_acq_rel);
+  }
 
   std::size_t shard_index(std::size_t h) const {
     // Top bits pick the shard; the table inside uses the lower ones.
@@ -260,6 +310,7 @@ class ShardedMap {
   SeededHash hash_;
   unsigned shift_ = 64;
   std::vector<Shard> shards_;
+  std::atomic<std::size_t> total_{0};  // sum of the shard counts
 };
 
 // A set is a map whose value carries nothing.

@@ -37,6 +37,7 @@ std::optional<SymbolAtPosition> symbol_at_position(const SymbolIndex& index, std
 // fold to a-z; which one wins among several is the map's iteration order.
 template <class V>
 std::optional<std::string> find_key_ignore_case(const ShardedMap<SharedStr, V>& map, std::string_view name) {
+  if (map.empty()) return std::nullopt;
   for (std::size_t s = 0; s < map.shard_count(); ++s)
     for (const auto& key : map.keys_of_shard(s))
       if (equals_ignore_ascii_case(key.view(), name)) return key.str();

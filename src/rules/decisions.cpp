@@ -10,7 +10,6 @@
 #include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
-#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -37,10 +36,17 @@ bool is_decision_file(const RuleContext& context) {
 }
 
 bool is_event_call_key(std::string_view key) {
-  const LowerKey folded_lower(key);
-  const std::string_view lower = folded_lower.view();
-  return lower == "idea" || lower == "focus" || lower == "news_event" || lower == "state_event" ||
-         lower == "country_event" || lower == "unit_leader_event" || lower == "operative_leader_event";
+  // The names differ in length, so the length picks the one to compare.
+  switch (key.size()) {
+    case 4: return equals_ignore_ascii_case(key, "idea");
+    case 5: return equals_ignore_ascii_case(key, "focus");
+    case 10: return equals_ignore_ascii_case(key, "news_event");
+    case 11: return equals_ignore_ascii_case(key, "state_event");
+    case 13: return equals_ignore_ascii_case(key, "country_event");
+    case 17: return equals_ignore_ascii_case(key, "unit_leader_event");
+    case 22: return equals_ignore_ascii_case(key, "operative_leader_event");
+    default: return false;
+  }
 }
 
 bool skip_decision_display_keys(const NodeList& children, std::string_view text) {

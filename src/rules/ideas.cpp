@@ -9,7 +9,6 @@
 #include "rules/rule_report.h"
 #include "rules/sprites.h"
 #include "validation/diagnostics.h"
-#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -81,9 +80,8 @@ RuleInterest IdeaReferenceRule::interest(const RuleContext&) const {
 void IdeaReferenceRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
                                    bool pushed_frame, std::vector<Diagnostic>& diagnostics) {
   const std::string_view key = rule_key(context, node);
-  const LowerKey folded_lower(key);
-  const std::string_view lower = folded_lower.view();
-  if (lower == "has_idea" || lower == "add_ideas" || lower == "remove_ideas") {
+  if (equals_ignore_ascii_case(key, "has_idea") || equals_ignore_ascii_case(key, "add_ideas") ||
+      equals_ignore_ascii_case(key, "remove_ideas")) {
     check_reference(node, context, diagnostics);
     return;
   }

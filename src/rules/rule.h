@@ -72,7 +72,7 @@ struct RuleContext {
 };
 
 // Whether a map of the context is empty, asked of the map once per rule
-// instance (one document); an empty test locks every shard.
+// instance (one document).
 class EmptyOnce {
  public:
   template <class Map>

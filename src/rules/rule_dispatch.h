@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "rules/rule.h"
 
 namespace qmk {
@@ -38,11 +36,11 @@ class RuleDispatch {
   void finish(const RuleContext& context, std::vector<Diagnostic>& diagnostics);
 
  private:
+  struct KeyTable;
+
   std::span<const std::unique_ptr<StatefulRule>> stateful_;
   std::span<const std::unique_ptr<StatelessRule>> stateless_;
-  absl::flat_hash_map<std::string_view, NodeRules> by_key_;
-  std::size_t shortest_key_ = 0;
-  std::size_t longest_key_ = 0;
+  std::shared_ptr<const KeyTable> keys_;
   NodeRules every_;                  // rules given every node
   std::uint64_t stateful_keyed_ = 0;  // stateful rules on keys, which may follow every node for a while
   std::uint64_t following_ = 0;       // those of them that follow every node now

@@ -1,5 +1,8 @@
 #include "rules/rule_engine.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "index/scope_resolution.h"
@@ -80,6 +83,33 @@ bool frame_has_idea(const ScopeStack& stack) {
   return false;
 }
 
+// High bit of each byte of `w` equal to the byte in every lane of `lanes`.
+std::uint64_t bytes_equal(std::uint64_t w, std::uint64_t lanes) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t y = w ^ lanes;
+  return ~(((y & kLow) + kLow) | y) & ~kLow;
+}
+
+// The key holds a ':' or a '.'; eight bytes at a time, the last eight overlapping.
+bool has_target_separator(std::string_view key) {
+  constexpr std::uint64_t kColons = 0x3A3A3A3A3A3A3A3AULL;
+  constexpr std::uint64_t kDots = 0x2E2E2E2E2E2E2E2EULL;
+  const std::size_t n = key.size();
+  if (std::endian::native == std::endian::little && n >= 8) {
+    const auto hit = [&](std::size_t at) {
+      std::uint64_t w;
+      std::memcpy(&w, key.data() + at, 8);
+      return (bytes_equal(w, kColons) | bytes_equal(w, kDots)) != 0;
+    };
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+      if (hit(i)) return true;
+    return n % 8 != 0 && hit(n - 8);
+  }
+  for (const char c : key)
+    if (c == ':' || c == '.') return true;
+  return false;
+}
+
 // The frame a key's block opens, or none when the block stays in its parent's scope.
 std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry) {
   const Scope current = current_scope(stack);
@@ -93,8 +123,7 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
     frame.scope = Scope::Idea;
     return frame;
   }
-  for (const char c : key)
-    if (c == ':' || c == '.') return frame;
+  if (has_target_separator(key)) return frame;
   return std::nullopt;
 }
 

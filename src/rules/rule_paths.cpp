@@ -1,5 +1,6 @@
 #include "rules/rule_paths.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -43,21 +44,43 @@ std::string document_path(std::string_view uri) {
   return to_forward_slashes(uri);
 }
 
+// Where a document lies, kept for the last document asked about on this
+// thread: its rules ask several times per validation.
+struct DocumentPlace {
+  std::string uri;
+  std::vector<std::string> roots;
+  std::string path;
+  bool under_root = false;
+  std::vector<std::string_view> parts;  // below the root when under one, else of the whole path
+};
+
+const DocumentPlace& place_of(std::string_view uri, std::span<const std::string> roots) {
+  thread_local DocumentPlace place;
+  thread_local bool filled = false;
+  if (filled && place.uri == uri && std::equal(roots.begin(), roots.end(), place.roots.begin(), place.roots.end()))
+    return place;
+  place.uri.assign(uri);
+  place.roots.assign(roots.begin(), roots.end());
+  place.path = document_path(uri);
+  std::string_view below = place.path;
+  const std::optional<std::size_t> root = root_index_of_path(roots, place.path);
+  place.under_root = root.has_value();
+  if (root) below = below.substr(std::min(roots[*root].size(), below.size()));
+  place.parts = components(below);
+  filled = true;
+  return place;
+}
+
 }  // namespace
 
 bool document_in_folder(std::string_view uri, std::span<const std::string> roots, std::string_view folder,
                         bool ignore_case) {
   const std::vector<std::string_view> wanted = components(folder);
   if (wanted.empty()) return false;
-  const std::string path = document_path(uri);
-  if (const std::optional<std::size_t> root = root_index_of_path(roots, path)) {
-    const std::string& root_path = roots[*root];
-    std::string_view relative = std::string_view(path).substr(std::min(root_path.size(), path.size()));
-    return folder_at(components(relative), 0, wanted, ignore_case);
-  }
-  const std::vector<std::string_view> parts = components(path);
-  for (std::size_t at = 0; at < parts.size(); ++at)
-    if (folder_at(parts, at, wanted, ignore_case)) return true;
+  const DocumentPlace& place = place_of(uri, roots);
+  if (place.under_root) return folder_at(place.parts, 0, wanted, ignore_case);
+  for (std::size_t at = 0; at < place.parts.size(); ++at)
+    if (folder_at(place.parts, at, wanted, ignore_case)) return true;
   return false;
 }
 

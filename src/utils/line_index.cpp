@@ -8,6 +8,13 @@
 
 #include "utils/unicode.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QMK_LINE_INDEX_SSE2 1
+#else
+#define QMK_LINE_INDEX_SSE2 0
+#endif
+
 namespace qmk {
 
 namespace {
@@ -66,50 +73,95 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
   const std::size_t n = text.size();
 
   // One pass for the line starts and the lines that hold a byte above 0x7F.
-  line_starts_.reserve(n / 32 + 2);
+  line_starts_.reserve(n / 24 + 2);
   line_starts_.push_back(0);
   std::vector<std::uint32_t> non_ascii;
-  auto byte_by_byte = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
-      else if (c >= 0x80 && (non_ascii.empty() || non_ascii.back() != line_starts_.size() - 1))
-        non_ascii.push_back(static_cast<std::uint32_t>(line_starts_.size() - 1));
+  const auto mark_current_line = [&] {
+    const auto line = static_cast<std::uint32_t>(line_starts_.size() - 1);
+    if (non_ascii.empty() || non_ascii.back() != line) non_ascii.push_back(line);
+  };
+  // One bit per byte from `at`: line feeds and high bytes. A high byte belongs
+  // to the line open before the next line feed.
+  const auto take_block = [&](std::size_t at, std::uint64_t feeds, std::uint64_t high, unsigned bits_per_byte) {
+    for (std::uint64_t m = feeds; m != 0; m &= m - 1) {
+      const std::uint64_t below = (m & (~m + 1)) - 1;
+      if (high & below) {
+        mark_current_line();
+        high &= ~below;
+      }
+      line_starts_.push_back(static_cast<std::uint32_t>(at + std::countr_zero(m) / bits_per_byte + 1));
     }
+    if (high) mark_current_line();
   };
   std::size_t i = 0;
+#if QMK_LINE_INDEX_SSE2
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    if ((feeds | high) != 0) take_block(i, feeds, high, 1);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    if (w & kHighBits) {
-      byte_by_byte(i, i + 8);
-      continue;
-    }
-    for (std::uint64_t m = line_feed_bits(w); m != 0; m &= m - 1)
-      line_starts_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(m)) / 8 + 1));
+    take_block(i, line_feed_bits(w), w & kHighBits, 8);
   }
-  byte_by_byte(i, n);
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') line_starts_.push_back(static_cast<std::uint32_t>(i + 1));
+    else if (c >= 0x80) mark_current_line();
+  }
 
-  // UTF-16 units before each line; offsets only for the lines that need them.
-  const std::size_t lines = line_starts_.size();
-  line_units_.resize(lines);
-  line_table_.assign(lines, kAsciiLine);
-  std::uint32_t units = 0;
-  std::size_t next_marked = 0;
-  for (std::uint32_t line = 0; line < lines; ++line) {
-    line_units_[line] = units;
-    const std::uint32_t from = line_starts_[line];
-    const std::uint32_t to = line + 1 < lines ? line_starts_[line + 1] : text_len_;
-    if (next_marked < non_ascii.size() && non_ascii[next_marked] == line) {
-      ++next_marked;
-      line_table_[line] = static_cast<std::uint32_t>(tables_.size());
-      tables_.resize(tables_.size() + (to - from));
-      units += fill_utf16_offsets(text.substr(from, to - from), tables_.data() + line_table_[line]);
-    } else {
-      units += to - from;
-    }
+  build_tables(text, non_ascii);
+}
+
+LineIndex::LineIndex(const LineIndex& whole, std::string_view text, std::uint32_t prefix)
+    : full_(std::make_shared<FullTable>()) {
+  const std::string_view dropped = text.substr(0, std::min<std::size_t>(prefix, text.size()));
+  if (text.size() > kMaxIndexed || whole.text_len_ != text.size() || dropped.find('\n') != std::string_view::npos) {
+    *this = LineIndex(text.substr(dropped.size()));
+    return;
   }
-  total_units_ = units;
+  text.remove_prefix(dropped.size());
+  text_len_ = static_cast<std::uint32_t>(text.size());
+  // The same lines, each starting `prefix` bytes earlier; the first may have
+  // lost its non-ASCII bytes, which only costs it a table.
+  line_starts_.resize(whole.line_starts_.size());
+  line_starts_[0] = 0;
+  for (std::size_t line = 1; line < line_starts_.size(); ++line) line_starts_[line] = whole.line_starts_[line] - prefix;
+  std::vector<std::uint32_t> non_ascii;
+  for (std::uint32_t line = 0; line < whole.line_table_.size(); ++line)
+    if (whole.line_table_[line] != kAsciiLine) non_ascii.push_back(line);
+  build_tables(text, non_ascii);
+}
+
+void LineIndex::build_tables(std::string_view text, const std::vector<std::uint32_t>& non_ascii) {
+  // UTF-16 units before each line up to the last non-ASCII one: its byte
+  // start less what the non-ASCII lines before it save; offsets only for the
+  // lines that need them. Lines after those all start `saved_` units early.
+  const auto lines = static_cast<std::uint32_t>(line_starts_.size());
+  const std::uint32_t covered = non_ascii.empty() ? 0 : non_ascii.back() + 1;
+  line_units_.resize(covered);
+  line_table_.assign(covered, kAsciiLine);
+  std::uint32_t saved = 0;
+  std::uint32_t line = 0;
+  const auto ascii_lines_until = [&](std::uint32_t last) {
+    for (; line < last; ++line) line_units_[line] = line_starts_[line] - saved;
+  };
+  for (const std::uint32_t marked : non_ascii) {
+    ascii_lines_until(marked);
+    line_units_[marked] = line_starts_[marked] - saved;
+    const std::uint32_t from = line_starts_[marked];
+    const std::uint32_t to = marked + 1 < lines ? line_starts_[marked + 1] : text_len_;
+    line_table_[marked] = static_cast<std::uint32_t>(tables_.size());
+    tables_.resize(tables_.size() + (to - from));
+    saved += (to - from) - fill_utf16_offsets(text.substr(from, to - from), tables_.data() + line_table_[marked]);
+    line = marked + 1;
+  }
+  saved_ = saved;
+  total_units_ = text_len_ - saved;
 }
 
 const std::vector<std::uint32_t>& LineIndex::utf16_at() const {
@@ -128,6 +180,7 @@ const std::vector<std::uint32_t>& LineIndex::utf16_at() const {
 
 std::uint32_t LineIndex::utf16_before(std::uint32_t line, std::uint32_t b) const {
   if (b >= text_len_) return total_units_;
+  if (line >= line_units_.size()) return b - saved_;
   const std::uint32_t offset = b - line_starts_[line];
   const std::uint32_t table = line_table_[line];
   return line_units_[line] + (table == kAsciiLine ? offset : tables_[table + offset]);
@@ -143,7 +196,7 @@ std::uint32_t LineIndex::utf16_character(std::uint32_t line, std::uint32_t byte_
     holder = static_cast<std::uint32_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), b) -
                                         line_starts_.begin() - 1);
   const std::uint32_t at_b = utf16_before(holder, b);
-  const std::uint32_t at_s = line_units_[line];
+  const std::uint32_t at_s = line < line_units_.size() ? line_units_[line] : s - saved_;
   return at_b > at_s ? at_b - at_s : 0;
 }
 

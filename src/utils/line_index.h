@@ -19,6 +19,9 @@ namespace qmk {
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
+  // The index of `text` without its first `prefix` bytes, from the index of the whole `text`;
+  // cheaper than a new scan when the prefix holds no line feed.
+  LineIndex(const LineIndex& whole, std::string_view text, std::uint32_t prefix);
 
   // Protocol range (UTF-16 columns) of a byte range of the indexed text.
   Range to_lsp_range(const LineColRange& range) const;
@@ -33,16 +36,21 @@ class LineIndex {
  private:
   struct FullTable;
 
+  // Line UTF-16 starts and per-line offsets, given the line starts and the lines with non-ASCII bytes.
+  void build_tables(std::string_view text, const std::vector<std::uint32_t>& non_ascii);
+
   // UTF-16 units before the character holding byte `b` of line `line` (b <= text_len).
   std::uint32_t utf16_before(std::uint32_t line, std::uint32_t b) const;
   std::uint32_t utf16_character(std::uint32_t line, std::uint32_t byte_col) const;
 
   std::vector<std::uint32_t> line_starts_;
-  // Per line: the UTF-16 units before its start, and where its byte offsets
-  // start in `tables_` (kAsciiLine for a pure-ASCII line).
+  // Per line up to the last one with a non-ASCII byte: the UTF-16 units
+  // before its start, and where its byte offsets start in `tables_`
+  // (kAsciiLine for a pure-ASCII line).
   std::vector<std::uint32_t> line_units_;
   std::vector<std::uint32_t> line_table_;
   std::vector<std::uint32_t> tables_;
+  std::uint32_t saved_ = 0;  // bytes minus UTF-16 units of the whole text
   std::uint32_t text_len_ = 0;
   std::uint32_t total_units_ = 0;
   std::shared_ptr<FullTable> full_;

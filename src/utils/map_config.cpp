@@ -1,9 +1,12 @@
 #include "utils/map_config.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <system_error>
+#include <utility>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -14,16 +17,17 @@
 namespace qmk {
 namespace {
 
-using FileTime = std::filesystem::file_time_type;
+using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+using FileTime = std::pair<std::int64_t, std::int64_t>;  // seconds, nanoseconds
 
 struct CacheEntry {
-  std::optional<FileTime> modified;
+  FileTime modified;
   MapConfig config;
 };
 
 struct MapConfigCache {
   std::mutex mutex;
-  absl::flat_hash_map<std::string, CacheEntry> entries;
+  absl::flat_hash_map<FileKey, CacheEntry> entries;
 };
 
 MapConfigCache& cache() {
@@ -84,16 +88,12 @@ const std::string* find_content_root(std::span<const std::string> roots, std::st
 }
 
 MapConfig load_map_config(std::string_view root) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path key_path = fs::canonical(fs::path(root), ec);
-  if (ec) key_path = fs::path(root);
-  const std::string key = key_path.string();
-  const fs::path file = key_path / "map" / "default.map";
-
-  std::optional<FileTime> modified;
-  const FileTime time = fs::last_write_time(file, ec);
-  if (!ec) modified = time;
+  const std::filesystem::path file = std::filesystem::path(root) / "map" / "default.map";
+  // One stat: the file's identity (any spelling of its root) and modification time.
+  struct stat st{};
+  if (::stat(file.c_str(), &st) != 0) return MapConfig{};
+  const FileKey key{st.st_dev, st.st_ino};
+  const FileTime modified{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 
   auto& c = cache();
   {
@@ -101,7 +101,7 @@ MapConfig load_map_config(std::string_view root) {
     const auto it = c.entries.find(key);
     if (it != c.entries.end() && it->second.modified == modified) return it->second.config;
   }
-  MapConfig config = modified ? read_map_config(file) : MapConfig{};
+  MapConfig config = read_map_config(file);
   {
     std::lock_guard lock(c.mutex);
     c.entries.insert_or_assign(key, CacheEntry{modified, config});

@@ -19,7 +19,7 @@ struct MapConfig {
 const std::string* find_content_root(std::span<const std::string> roots, std::string_view path);
 
 // The table names of a root's map/default.map, defaults when it is missing or
-// unreadable. Cached per canonical root and re-read when the file's
+// unreadable. Cached per file (whatever spelling of its root) and re-read when the file's
 // modification time changes. Safe to call from any thread.
 MapConfig load_map_config(std::string_view root);
 

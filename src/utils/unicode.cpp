@@ -55,10 +55,6 @@ DecodedChar decode_utf8_before(std::string_view text, std::size_t pos) {
   return decode_utf8(text, start);
 }
 
-bool is_char_boundary(std::string_view text, std::size_t pos) {
-  return pos >= text.size() || !is_cont(static_cast<unsigned char>(text[pos]));
-}
-
 bool is_white_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_isUWhiteSpace(static_cast<UChar32>(c));

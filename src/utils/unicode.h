@@ -20,7 +20,9 @@ DecodedChar decode_utf8(std::string_view text, std::size_t pos);
 DecodedChar decode_utf8_before(std::string_view text, std::size_t pos);
 
 // True when `pos` is the end of the text or not a UTF-8 continuation byte.
-bool is_char_boundary(std::string_view text, std::size_t pos);
+inline bool is_char_boundary(std::string_view text, std::size_t pos) {
+  return pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
 
 // Unicode White_Space property.
 bool is_white_space(char32_t c);

@@ -1,5 +1,7 @@
 #include "utils/uri.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "utils/paths.h"
@@ -128,17 +130,17 @@ std::string percent_encode_path(std::string_view text) {
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int hi = hex_value(text[i + 1]);
-    const int lo = hex_value(text[i + 2]);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t escape = std::min(text.find('%', i), text.size());
+    out.append(text.substr(i, escape - i));
+    if (escape == text.size()) break;
+    if (escape + 2 >= text.size()) return std::nullopt;
+    const int hi = hex_value(text[escape + 1]);
+    const int lo = hex_value(text[escape + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
+    i = escape + 3;
   }
   return out;
 }
@@ -176,7 +178,7 @@ UriPath uri_to_path(std::string_view uri) {
     return result;
   }
   std::string_view rest = uri.substr(5);
-  rest = rest.substr(0, rest.find_first_of("?#"));
+  rest = rest.substr(0, std::find_if(rest.begin(), rest.end(), [](char c) { return c == '?' || c == '#'; }) - rest.begin());
   std::string authority;
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);

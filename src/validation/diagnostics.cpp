@@ -10,17 +10,13 @@
 
 namespace qmk {
 
-void push_diagnostic(std::vector<Diagnostic>& diagnostics, Diagnostic diagnostic) {
-  diagnostics.push_back(std::move(diagnostic));
-}
-
 Diagnostic make_diagnostic(const Range& range, DiagnosticSeverity severity, std::string_view code,
                            std::string message) {
   Diagnostic d;
   d.range = range;
   d.severity = severity;
-  if (!code.empty()) d.code = std::string(code);
-  d.source = std::string(kDiagnosticSource);
+  if (!code.empty()) d.code.emplace(code);
+  d.source.emplace(kDiagnosticSource);
   d.message = std::move(message);
   return d;
 }
@@ -56,7 +52,7 @@ Diagnostic finding_to_diagnostic(const Finding& finding, const LineIndex& line_i
   d.range = line_index.to_lsp_range(finding.range);
   d.severity = static_cast<DiagnosticSeverity>(static_cast<std::uint8_t>(finding.severity) + 1);
   d.code = finding.code;
-  d.source = std::string(kDiagnosticSource);
+  d.source.emplace(kDiagnosticSource);
   d.message = finding.message;
   if (!finding.related.empty()) {
     auto& related = d.related_information.emplace();

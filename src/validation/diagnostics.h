@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lsp/protocol_types.h"
@@ -18,7 +19,9 @@ class LineIndex;
 inline constexpr std::string_view kDiagnosticSource = "Quillmark";
 
 // Appends at the end; records are never removed, reordered or merged.
-void push_diagnostic(std::vector<Diagnostic>& diagnostics, Diagnostic diagnostic);
+inline void push_diagnostic(std::vector<Diagnostic>& diagnostics, Diagnostic diagnostic) {
+  diagnostics.push_back(std::move(diagnostic));
+}
 
 // A record with source "Quillmark"; `code` may be empty for findings without one.
 Diagnostic make_diagnostic(const Range& range, DiagnosticSeverity severity, std::string_view code,

@@ -193,14 +193,19 @@ void add_syntax_findings(const ScriptParse& parse, std::string_view text, const 
 
 // The rules over the parse of `text`. The tree's columns count from the end
 // of a byte-order mark the parse dropped; only without one does the index of
-// `text` fit it.
+// `text` fit it, else the index of the text after the mark is derived from it.
 void run_rules_on(const ValidationContext& context, const ScriptParse& parse, std::string_view text,
                   const LineIndex& line_index, bool styling, std::string_view uri,
                   std::vector<Diagnostic>& diagnostics) {
-  if (parse.first->text_view() == text)
+  const std::string_view parsed = parse.first->text_view();
+  if (parsed == text) {
     run_rules(context, *parse.first, line_index, diagnostics, styling, uri);
-  else
+  } else if (has_bom(text) && parsed == text.substr(3)) {
+    const LineIndex after_bom(line_index, text, 3);
+    run_rules(context, *parse.first, after_bom, diagnostics, styling, uri);
+  } else {
     run_rules(context, *parse.first, diagnostics, styling, uri);
+  }
 }
 
 // The parse of the text being validated: the cached one when it was made

@@ -40,6 +40,15 @@ TEST(RootScopeForPath, Table) {
       {"file:///m/history/countries/GER%20-%20Germany.txt", Scope::Country},
       {"file:///m/history/units/GER_1936.txt", Scope::Country},
       {"file:///m/history/states/1-France.txt", Scope::Global},
+      // The first pattern of the list wins wherever in the path it occurs.
+      {"file:///m/common/units/x/common/decisions/a.txt", Scope::Country},
+      {"file:///m/common/aces/common/abilities/a.txt", Scope::Character},
+      {"file:///m/history/units/common/ai_focuses/a.txt", Scope::Country},
+      {"file:///m/history/countries/x/history/units/a.txt", Scope::Country},
+      {"file:///m/history/common/on_actions/a.txt", Scope::OnActions},
+      {"file:///m/common/history/states/a.txt", Scope::Global},
+      {"/common/aces/", Scope::Ace},
+      {"common/aces/a.txt", Scope::Global},
   };
   for (const auto& c : cases) EXPECT_EQ(root_scope_for_path(c.location), c.scope) << c.location;
 }

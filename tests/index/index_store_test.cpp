@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +50,92 @@ TEST(IndexStore, MapOperations) {
   EXPECT_FALSE(map.remove("a").has_value());
   map.clear();
   EXPECT_EQ(map.size(), 0u);
+}
+
+// The entry counts behind empty() and the lookup shortcut follow every way of writing, down to empty and back.
+TEST(IndexStore, EntryCountsFollowEveryWrite) {
+  ShardedMap<std::string, int> map;
+  using Map = ShardedMap<std::string, int>;
+  const struct {
+    const char* step;
+    void (*apply)(Map&);
+    bool has_a;
+    bool has_b;
+  } steps[] = {
+      {"insert", [](Map& m) { m.insert("a", 1); }, true, false},
+      {"remove", [](Map& m) { m.remove("a"); }, false, false},
+      {"guard emplace", [](Map& m) { m.lock_key("b").try_emplace("b", 2); }, false, true},
+      {"guard erase", [](Map& m) { m.lock_key("b").erase("b"); }, false, false},
+      {"table through guard", [](Map& m) { m.lock_key("a").table().emplace("a", 3); }, true, false},
+      {"explicit release",
+       [](Map& m) {
+         auto guard = m.lock_key("b");
+         guard.insert("b", 4);
+         guard.release();
+         guard.release();
+       },
+       true, true},
+      {"moved guard",
+       [](Map& m) {
+         auto first = m.lock_key("a");
+         first.erase("a");
+         auto second = std::move(first);
+         second.erase("a");
+       },
+       false, true},
+      {"guard replaced by move",
+       [](Map& m) {
+         auto held = m.lock_key("b");
+         held.erase("b");
+         held = m.lock_key("a");
+         held.insert("a", 5);
+       },
+       true, false},
+      {"replace keeps count", [](Map& m) { m.insert("a", 6); }, true, false},
+      {"clear", [](Map& m) { m.clear(); }, false, false},
+      {"insert after clear", [](Map& m) { m.insert("b", 7); }, false, true},
+  };
+  EXPECT_TRUE(map.empty());
+  for (const auto& s : steps) {
+    s.apply(map);
+    SCOPED_TRACE(s.step);
+    EXPECT_EQ(map.empty(), !s.has_a && !s.has_b);
+    EXPECT_EQ(map.size(), std::size_t{s.has_a} + std::size_t{s.has_b});
+    EXPECT_EQ(map.contains("a"), s.has_a);
+    EXPECT_EQ(map.get("b").has_value(), s.has_b);
+    std::size_t walked = 0, copied = 0, keys = 0;
+    for (std::size_t shard = 0; shard < map.shard_count(); ++shard) {
+      map.for_each_in_shard(shard, [&](const std::string&, int) { ++walked; });
+      copied += map.copy_shard(shard).size();
+      keys += map.keys_of_shard(shard).size();
+    }
+    EXPECT_EQ(walked, map.size());
+    EXPECT_EQ(copied, map.size());
+    EXPECT_EQ(keys, map.size());
+  }
+}
+
+// Readers racing with a writer see a key or not, never a torn state; once the writer is done every key is found.
+TEST(IndexStore, LookupsRacingWritesSettle) {
+  ShardedMap<std::string, int> map(4);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int round = 0; round < 200; ++round) {
+      for (int i = 0; i < 20; ++i) map.insert(std::to_string(i), i);
+      for (int i = 0; i < 20; ++i) map.remove(std::to_string(i));
+    }
+    for (int i = 0; i < 20; ++i) map.insert(std::to_string(i), i);
+    done = true;
+  });
+  std::thread reader([&] {
+    while (!done)
+      for (int i = 0; i < 20; ++i)
+        if (auto v = map.get(std::to_string(i))) EXPECT_EQ(*v, i);
+  });
+  writer.join();
+  reader.join();
+  EXPECT_FALSE(map.empty());
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(map.contains(std::to_string(i))) << i;
 }
 
 TEST(IndexStore, NumericAndPairKeys) {

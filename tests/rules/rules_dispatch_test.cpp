@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DispatchCase{"keys_fold_ascii_case", Setup::FooKeys, "Foo = 1 bar = 2 x = { FOO = 3 fooo = 4 fo = 5 }",
                      {"k Foo", "k FOO"}},
+        DispatchCase{"same_length_and_ends_is_not_the_key", Setup::FooKeys, "fxo = 1 fOo = 2 ofo = 3 f = 4",
+                     {"k fOo"}},
         DispatchCase{"quoted_key_is_not_the_key", Setup::FooKeys, "\"foo\" = 1 foo = 2", {"k foo"}},
         DispatchCase{"bare_block_children_are_seen", Setup::FooKeys, "{ foo = 1 }", {"k foo"}},
         DispatchCase{"no_nodes", Setup::NoNodes, "foo = 1 x = { foo = 2 }", {}},
@@ -133,6 +135,37 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"list_order_kept_across_kinds_of_interest", Setup::MixedOrder, "foo = 1 bar = 2 baz = 3",
                      {"first foo", "every foo", "third foo", "first bar", "every bar", "every baz"}}),
     [](const auto& info) { return info.param.name; });
+
+// Each walk dispatches on the keys its rules state now, even when a rule hands out the same storage with new keys.
+TEST(RulesDispatch, KeysComeFromEachWalk) {
+  IndexFixture fx;
+  RuleHarness h("foo = 1 bar = 2 foo_bar = 3", "file:///mod/common/x.txt", fx.index());
+  std::string_view keys[1];
+  const struct {
+    std::string_view key;
+    bool stateful;
+    std::vector<std::string> expected;
+  } walks[] = {
+      {"foo", false, {"k foo"}},
+      {"bar", false, {"k bar"}},
+      {"bar", false, {"k bar"}},
+      {"bar", true, {"enter bar", "exit bar", "finish"}},
+      {"foo_bar", false, {"k foo_bar"}},
+  };
+  for (const auto& w : walks) {
+    keys[0] = w.key;
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<StatefulRule>> stateful;
+    std::vector<std::unique_ptr<StatelessRule>> stateless;
+    if (w.stateful)
+      stateful.push_back(std::make_unique<OuterLog>(RuleInterest::on_keys(keys), log));
+    else
+      stateless.push_back(std::make_unique<KeyLog>("k", RuleInterest::on_keys(keys), log));
+    std::vector<Diagnostic> out;
+    walk_rules(h.parsed.items, stateful, stateless, h.context, out, Scope::Global);
+    EXPECT_EQ(log, w.expected) << w.key << (w.stateful ? " stateful" : "");
+  }
+}
 
 // Keys are looked up lower-cased, so a key with a capital would never match.
 TEST(RulesDispatch, SlotRulesStateLowerCaseKeys) {

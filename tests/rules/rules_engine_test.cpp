@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "deeper", {"deeper", Scope::Idea, false, 4, false}}),
     [](const auto& info) { return info.param.name; });
 
+// An unknown key opens an unknown frame exactly when a ':' or '.' appears in it, wherever that is.
+TEST(RulesEngine, TargetSeparatorAtEveryPositionOpensAFrame) {
+  for (std::size_t n = 3; n <= 19; ++n) {
+    for (std::size_t at = 1; at + 1 < n; ++at) {
+      for (const char separator : {':', '.', 'q'}) {
+        std::string key(n, 'z');
+        key[at] = separator;
+        const Seen seen = find_seen(walk_seen(key + " = { y = 1 }"), key);
+        EXPECT_EQ(seen.pushed, separator != 'q') << key;
+      }
+    }
+  }
+}
+
 TEST(RulesEngine, StateTargetFromIsStateOnlyWithFlag) {
   // FROM in a Country-rooted file; the flag turns it into a State.
   const auto with = walk_seen("x = { FROM = { y = 1 } state_target = yes }", "file:///mod/common/decisions/d.txt");

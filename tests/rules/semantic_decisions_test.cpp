@@ -3,12 +3,28 @@
 #include <string>
 #include <vector>
 
+#include "rules/decisions.h"
 #include "rules/semantic_rule_rows.h"
 #include "support/index_fixture.h"
 #include "support/rule_harness.h"
 
 namespace qmk {
 namespace {
+
+TEST(DecisionKeys, EventCallKeysFoldAsciiCase) {
+  const struct {
+    const char* key;
+    bool call;
+  } cases[] = {
+      {"idea", true},           {"IDEA", true},          {"Focus", true},
+      {"news_event", true},     {"State_Event", true},   {"country_event", true},
+      {"unit_leader_event", true}, {"OPERATIVE_LEADER_EVENT", true},
+      {"ideas", false},         {"focu", false},         {"news-event", false},
+      {"country_eventx", false}, {"unit_leader_even", false}, {"", false},
+      {"\xc9dea", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_event_call_key(c.key), c.call) << c.key;
+}
 
 using test::IndexFixture;
 

@@ -88,6 +88,25 @@ TEST_F(TempRoot, RootsNamingOneFolderShareTheEntry) {
   EXPECT_EQ(load_map_config((root_ / "map" / "..").string()).definitions, "one.csv");
 }
 
+// A relative root names whatever folder the process works in at the time of the call.
+TEST_F(TempRoot, RelativeRootFollowsTheWorkingFolder) {
+  const auto t0 = fs::file_time_type::clock::now() - std::chrono::hours(3);
+  const fs::path other = root_.string() + "_other";
+  fs::create_directories(other / "map");
+  write_map("definitions = one.csv\n", t0);
+  std::ofstream(other / "map" / "default.map", std::ios::binary | std::ios::trunc) << "definitions = two.csv\n";
+  fs::last_write_time(other / "map" / "default.map", t0);
+  const fs::path old_cwd = fs::current_path();
+  std::vector<std::string> seen;
+  for (const fs::path& dir : {root_, other, root_}) {
+    fs::current_path(dir);
+    seen.push_back(load_map_config(".").definitions);
+  }
+  fs::current_path(old_cwd);
+  fs::remove_all(other);
+  EXPECT_EQ(seen, (std::vector<std::string>{"one.csv", "two.csv", "one.csv"}));
+}
+
 struct RootCase {
   std::vector<std::string> roots;
   const char* path;

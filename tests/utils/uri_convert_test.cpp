@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "utils/paths.h"
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, UriToPathForms,
                                            GoodUri{"file:///c:/x/y.txt", "C:/x/y.txt"},
                                            GoodUri{"file://server/share/a.txt", "//server/share/a.txt"},
                                            GoodUri{"file:///tmp/a.txt?x=1#frag", "/tmp/a.txt"},
+                                           GoodUri{"file:///tmp/a.txt#frag?x=1", "/tmp/a.txt"},
                                            GoodUri{"file:/tmp/a.txt", "/tmp/a.txt"}));
 
 struct ParseCase {
@@ -132,6 +134,26 @@ TEST(PercentCoding, DecodeReversesEncode) {
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   EXPECT_EQ(percent_decode(percent_encode_path(all)), all);
+}
+
+TEST(PercentCoding, DecodeEscapesAndMalformedOnes) {
+  const struct {
+    const char* text;
+    std::optional<std::string> decoded;
+  } cases[] = {
+      {"", ""},
+      {"plain/path.txt", "plain/path.txt"},
+      {"%41", "A"},
+      {"a%41b%42c", "aAbBc"},
+      {"%2f%2F", "//"},
+      {"%41%", std::nullopt},
+      {"%4", std::nullopt},
+      {"x%", std::nullopt},
+      {"%%41", std::nullopt},
+      {"%4g", std::nullopt},
+      {"a%zzb", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.text), c.decoded) << c.text;
 }
 
 struct UnderCase {

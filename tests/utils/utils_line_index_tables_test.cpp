@@ -44,23 +44,80 @@ const std::vector<TextCase> kTexts = {
     {"line feeds inside and across eight-byte words", "abcdefg\nhijklmnopq\n\nrstuvwx\xC3\xA9y\nz0123456789abcdef\n"},
 };
 
+void expect_whole_text_columns(const std::string& text) {
+  const LineIndex index(text);
+  const std::vector<std::uint32_t> at = utf16_offsets(text);
+  const std::vector<std::uint32_t> starts = reference_starts(text);
+  ASSERT_EQ(index.line_starts(), starts);
+  EXPECT_EQ(index.utf16_at(), at);
+  EXPECT_EQ(index.text_len(), text.size());
+  // Columns past the line end, past the text end, and lines past the last.
+  for (std::uint32_t line = 0; line < starts.size() + 2; ++line) {
+    for (std::uint32_t col = 0; col < text.size() + 3; ++col) {
+      const Range r = index.to_lsp_range({line, col, line, col});
+      const std::uint32_t want = reference_column(at, starts, line, col);
+      ASSERT_EQ(r.start, (Position{line, want})) << line << ":" << col;
+    }
+  }
+}
+
 TEST(UtilsLineIndexTables, EveryColumnMatchesTheWholeTextCount) {
   for (const auto& c : kTexts) {
     SCOPED_TRACE(c.name);
-    const LineIndex index(c.text);
-    const std::vector<std::uint32_t> at = utf16_offsets(c.text);
-    const std::vector<std::uint32_t> starts = reference_starts(c.text);
-    ASSERT_EQ(index.line_starts(), starts);
-    EXPECT_EQ(index.utf16_at(), at);
-    EXPECT_EQ(index.text_len(), c.text.size());
-    // Columns past the line end, past the text end, and lines past the last.
-    for (std::uint32_t line = 0; line < starts.size() + 2; ++line) {
-      for (std::uint32_t col = 0; col < c.text.size() + 3; ++col) {
-        const Range r = index.to_lsp_range({line, col, line, col});
-        const std::uint32_t want = reference_column(at, starts, line, col);
-        ASSERT_EQ(r.start, (Position{line, want})) << line << ":" << col;
+    expect_whole_text_columns(c.text);
+  }
+}
+
+// A two-byte character and line breaks at every offset within and across eight-byte words,
+// so each non-ASCII byte must be given to the right line of its word.
+TEST(UtilsLineIndexTables, NonAsciiBytesAtEveryOffsetOfAWord) {
+  const std::string breaks[] = {"\n", "\r\n", "\r", "\n\n"};
+  for (const std::string& line_break : breaks) {
+    for (std::size_t accent = 0; accent < 20; ++accent) {
+      for (std::size_t brk = 0; brk < 20; ++brk) {
+        std::string text(24, 'x');
+        text.replace(brk, 0, line_break);
+        text.replace(accent < brk ? accent : accent + line_break.size(), 0, "\xC3\xA9");
+        SCOPED_TRACE(::testing::Message() << "break " << brk << " accent " << accent << " " << line_break.size());
+        expect_whole_text_columns(text);
+        // The same with a second accent right after the break, and one at the very end.
+        text.insert(text.find_last_of("\r\n") + 1, "\xE2\x82\xAC");
+        text += "\xC3\xA9";
+        expect_whole_text_columns(text);
       }
     }
+  }
+}
+
+// An index derived from the whole text's answers exactly as a new index of the rest would.
+TEST(UtilsLineIndexTables, IndexAfterAPrefixMatchesANewIndex) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::uint32_t prefix;
+  } cases[] = {
+      {"byte-order mark, ascii rest", "\xEF\xBB\xBFa = b\nc = d\n", 3},
+      {"byte-order mark, non-ascii first line", "\xEF\xBB\xBF\xC3\xA9 = x\ny\n", 3},
+      {"byte-order mark, non-ascii later", "\xEF\xBB\xBFa\r\nb\n\xF0\x9F\x98\x80 = 1\nz", 3},
+      {"byte-order mark only", "\xEF\xBB\xBF", 3},
+      {"ascii prefix", "ab\xC3\xA9\ncd", 2},
+      {"prefix inside a character", "\xC3\xA9x\ny", 1},
+      {"prefix with a line feed", "a\nb\xC3\xA9\nc", 2},
+      {"prefix past the end", "ab", 5},
+      {"no prefix", "\xC3\xA9\nx", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string rest = c.text.substr(std::min<std::size_t>(c.prefix, c.text.size()));
+    const LineIndex fresh(rest);
+    const LineIndex derived(LineIndex(c.text), c.text, c.prefix);
+    ASSERT_EQ(derived.line_starts(), fresh.line_starts());
+    EXPECT_EQ(derived.text_len(), fresh.text_len());
+    EXPECT_EQ(derived.utf16_at(), fresh.utf16_at());
+    for (std::uint32_t line = 0; line < fresh.line_starts().size() + 2; ++line)
+      for (std::uint32_t col = 0; col < rest.size() + 3; ++col)
+        ASSERT_EQ(derived.to_lsp_range({line, col, line, col}), fresh.to_lsp_range({line, col, line, col}))
+            << line << ":" << col;
   }
 }
 

@@ -31,6 +31,26 @@ TEST(LowerKey, FoldsOnlyAsciiUpperCase) {
   for (const auto& c : cases) EXPECT_EQ(LowerKey(c.key).view(), c.lower) << c.key;
 }
 
+// Capitals at every position of keys of every length up to past two words, alone and in pairs.
+TEST(LowerKey, FindsCapitalsAtEveryPosition) {
+  for (std::size_t n = 1; n <= 20; ++n) {
+    const std::string plain = std::string("a_b@c{d`e[f0g9h\xc1i\xdaj").substr(0, n);
+    for (std::size_t first = 0; first < n; ++first) {
+      for (std::size_t second = first; second < n; ++second) {
+        std::string key = plain;
+        key[first] = 'Z';
+        key[second] = 'A';
+        std::string want = plain;
+        want[first] = 'z';
+        want[second] = 'a';
+        EXPECT_EQ(LowerKey(key).view(), want) << key;
+      }
+    }
+    const LowerKey unchanged(plain);
+    EXPECT_EQ(unchanged.view().data(), plain.data()) << plain;
+  }
+}
+
 TEST(LowerKey, LowerCaseKeyIsNotCopied) {
   const std::string key = "already_lower";
   const LowerKey lower(key);
