@@ -300,7 +300,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, std::
   const Branch branch = choose_branch(uri, where, map_config);
   switch (branch) {
     case Branch::Localisation:
-      run_localisation_checks(context, uri, text, diagnostics);
+      run_localisation_checks(context, uri, text, line_index, diagnostics);
       break;
     case Branch::SupplyNodes:
       check_supply_nodes(index, text, diagnostics);
