@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -83,14 +84,21 @@ std::size_t skip_blank(std::string_view t, std::size_t i) {
   return i;
 }
 
-bool is_compare_before(char c) { return c == '!' || c == '<' || c == '=' || c == '>'; }
-bool is_compare_after(char c) { return c == '<' || c == '=' || c == '>'; }
+// Bytes that join an "=" into a comparison: 1 before it ("!", "<", "=", ">"), 2 after it ("<", "=", ">").
+constexpr std::array<std::uint8_t, 256> make_compare_classes() {
+  std::array<std::uint8_t, 256> t{};
+  t['!'] = 1;
+  for (unsigned char c : std::string_view("<=>")) t[c] = 3;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kCompare = make_compare_classes();
 
-// An "=" that is not part of "!=", "<=", ">=", "==" and the like.
+// An "=" that is not part of "!=", "<=", ">=", "==" and the like. The text is followed by a NUL
+// byte, which joins nothing.
 bool is_plain_assign(std::string_view t, std::size_t i) {
-  if (i > 0 && is_compare_before(t[i - 1])) return false;
-  if (i + 1 < t.size() && is_compare_after(t[i + 1])) return false;
-  return true;
+  const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+  if (i > 0 && (kCompare[u[i - 1]] & 1) != 0) return false;
+  return (kCompare[u[i + 1]] & 2) == 0;
 }
 
 bool ends_value_run(char c) { return (kLookahead[static_cast<unsigned char>(c)] & kValueEnd) != 0; }
