@@ -184,6 +184,17 @@ void Grammar::skip_white_run(Pos& p) const {
 }
 
 void Grammar::scan_white(Pos& p) const {
+  // A line feed and the indentation after it, the common case. The text ends with a NUL byte.
+  if (s_[p.off] == '\n') {
+    std::size_t i = p.off + 1;
+    while (s_[i] == '\t' || s_[i] == ' ') ++i;
+    if (s_[i] != '\n' && s_[i] != '\r') {
+      ++p.line;
+      p.line_start = p.off + 1;
+      p.off = i;
+      return;
+    }
+  }
 #if QMK_GRAMMAR_SSE2
   while (p.off + 16 <= n_) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + p.off));
@@ -517,14 +528,14 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
     if (q.off < n_) {
       const char a = s_[q.off];
       const char b = q.off + 1 < n_ ? s_[q.off + 1] : '\0';
-      if (a == '<' && b == '=') {
+      if (a == '=') {
+        op = Operator::Eq, op_len = 1;
+      } else if (a == '<' && b == '=') {
         op = Operator::Le, op_len = 2;
       } else if (a == '>' && b == '=') {
         op = Operator::Ge, op_len = 2;
       } else if (a == '!' && b == '=') {
         op = Operator::Ne, op_len = 2;
-      } else if (a == '=') {
-        op = Operator::Eq, op_len = 1;
       } else if (a == '<') {
         op = Operator::Lt, op_len = 1;
       } else if (a == '>') {
