@@ -204,9 +204,10 @@ class InterestingScanner {
   // Offset of the first interesting byte at or after `i` (n when none).
   std::size_t next(std::size_t i) {
 #if QMK_TEXT_PASSES_SSE2
-    if (i >= base_ && i < base_ + 16) {
-      const unsigned rest = mask_ & (~0u << (i - base_));
-      if (rest != 0) return base_ + static_cast<std::size_t>(std::countr_zero(rest));
+    // i - base_ wraps around when i is before the block.
+    if (const std::size_t k = i - base_; k < 16) {
+      const unsigned rest = mask_ >> k;
+      if (rest != 0) return i + static_cast<std::size_t>(std::countr_zero(rest));
       i = base_ + 16;
     }
     while (i + 16 <= n_) {
