@@ -69,7 +69,7 @@ ParsedFile parse_script(std::string_view input) {
       pos = rest;
       continue;
     }
-    if (has_brace < 0) has_brace = text.find_first_of("{}") != std::string_view::npos;
+    if (has_brace < 0) has_brace = text.find('{') != std::string_view::npos || text.find('}') != std::string_view::npos;
     if (has_brace) {
       if (!stray_finder) stray_finder = std::make_unique<StrayBraceFinder>(text);
       if (const auto brace = stray_finder->find(pos.off)) {

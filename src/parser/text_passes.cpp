@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -367,19 +368,24 @@ void StrayBraceFinder::build(std::size_t base) {
   built_ = true;
   base_ = base;
   const std::string_view t = text_;
-  normal_.assign(t.size() + 1, false);
+  // Every offset from base_ on is fresh but those inside quoted strings and comments.
+  normal_.assign(t.size() + 1, 0);
+  std::memset(normal_.data() + base, 1, t.size() - base);
   event_pos_.assign(1, base);
   event_depth_.assign(1, 0);
   long depth = 0;
   std::size_t i = base;
   while (i < t.size()) {
-    normal_[i] = true;
     const char c = t[i];
     if (c == '"') {
-      i = skip_quoted(t, i);
+      const std::size_t end = skip_quoted(t, i);
+      std::memset(normal_.data() + i + 1, 0, end - i - 1);
+      i = end;
     } else if (c == '#') {
       const std::size_t nl = skip_comment(t, i);
-      i = nl < t.size() ? nl + 1 : nl;
+      const std::size_t end = nl < t.size() ? nl + 1 : nl;
+      std::memset(normal_.data() + i + 1, 0, end - i - 1);
+      i = end;
     } else {
       if (c == '{' || c == '}') {
         depth += c == '{' ? 1 : -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ class StrayBraceFinder {
   std::string_view text_;
   bool built_ = false;
   std::size_t base_ = 0;
-  std::vector<bool> normal_;            // scan from base_ stands fresh at this offset
+  std::vector<std::uint8_t> normal_;    // 1 where a scan from base_ stands fresh
   std::vector<std::size_t> event_pos_;  // brace offsets after a virtual event at base_
   std::vector<long> event_depth_;       // depth after each event
   std::vector<std::size_t> next_lower_; // first later event with a lower depth

@@ -113,7 +113,8 @@ std::size_t char_count(std::string_view text) {
 
 std::size_t prefix_bytes(std::string_view text, std::size_t n) {
   std::size_t i = 0;
-  for (; n > 0 && i < text.size(); --n) i += decode_utf8(text, i).length;
+  for (; n > 0 && i < text.size(); --n)
+    i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decode_utf8(text, i).length;
   return i;
 }
 
