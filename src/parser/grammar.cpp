@@ -315,6 +315,23 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
   std::size_t i = p.off + 1;
   std::size_t run = i;
   while (true) {
+#if QMK_GRAMMAR_SSE2
+    // 16 bytes at a time up to a quote, a backslash or a line feed.
+    while (i + 16 <= n_) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
+      __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+      const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+      if (bits == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(bits));
+      if (s_[i] != '\n') break;
+      ++q.line;
+      q.line_start = ++i;
+    }
+#endif
     while (i < n_ && s_[i] != '"' && s_[i] != '\\') {
       if (s_[i] == '\n') {
         ++q.line;
