@@ -39,6 +39,20 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 std::size_t skip_quoted(std::string_view t, std::size_t i) {
   ++i;
   while (i < t.size()) {
+#if QMK_TEXT_PASSES_SSE2
+    // 16 bytes at a time up to a quote or a backslash.
+    while (i + 16 <= t.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+      const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+      const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+      if (bits != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(bits));
+        break;
+      }
+      i += 16;
+    }
+    if (i >= t.size()) break;
+#endif
     const char c = t[i];
     if (c == '\\') {
       i += 2;
