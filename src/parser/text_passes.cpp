@@ -301,6 +301,24 @@ int blank_separated_runs(std::string_view t, std::size_t from, std::size_t to) {
   return runs;
 }
 
+// Offset of the first quote, "#", "{" or "}" at or after `i` (or the end of the text).
+std::size_t next_event_byte(std::string_view t, std::size_t i) {
+#if QMK_TEXT_PASSES_SSE2
+  while (i + 16 <= t.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    // '"' and '#' differ in the low bit only.
+    __m128i m = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#'));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+    i += 16;
+  }
+#endif
+  while (i < t.size() && t[i] != '"' && t[i] != '#' && t[i] != '{' && t[i] != '}') ++i;
+  return i;
+}
+
 }  // namespace
 
 TextPassResult run_text_passes(std::string_view t) {
@@ -400,13 +418,13 @@ void StrayBraceFinder::build(std::size_t base) {
       const std::size_t end = nl < t.size() ? nl + 1 : nl;
       std::memset(normal_.data() + i + 1, 0, end - i - 1);
       i = end;
-    } else {
-      if (c == '{' || c == '}') {
-        depth += c == '{' ? 1 : -1;
-        event_pos_.push_back(i);
-        event_depth_.push_back(depth);
-      }
+    } else if (c == '{' || c == '}') {
+      depth += c == '{' ? 1 : -1;
+      event_pos_.push_back(i);
+      event_depth_.push_back(depth);
       ++i;
+    } else {
+      i = next_event_byte(t, i + 1);
     }
   }
   // Next event with a lower depth, by a monotonic stack.
