@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace qmk {
 
@@ -113,6 +115,14 @@ std::size_t char_count(std::string_view text) {
 
 std::size_t prefix_bytes(std::string_view text, std::size_t n) {
   std::size_t i = 0;
+  // Eight ASCII bytes are eight characters.
+  while (n >= 8 && text.size() - i >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & 0x8080808080808080ull) != 0) break;
+    i += 8;
+    n -= 8;
+  }
   for (; n > 0 && i < text.size(); --n)
     i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decode_utf8(text, i).length;
   return i;

@@ -99,5 +99,23 @@ TEST(Unicode, CountsAndPrefixes) {
   EXPECT_EQ(prefix_bytes(text, 99), text.size());
 }
 
+// Long ASCII runs are stepped over several bytes at once; the character count must not drift
+// where a run meets a multi-byte character or the end.
+TEST(Unicode, PrefixBytesAcrossAsciiRuns) {
+  const std::string ascii12 = "abcdefghijkl";
+  const std::string mixed = ascii12 + "\xC3\xA9" + ascii12;  // 12 + 1 + 12 characters
+  struct Case {
+    std::string text;
+    std::size_t chars;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {ascii12, 8, 8},   {ascii12, 9, 9},   {ascii12, 12, 12}, {ascii12, 30, 12},
+      {mixed, 12, 12},   {mixed, 13, 14},   {mixed, 21, 22},   {mixed, 25, 26},
+      {mixed, 40, 26},   {"\xC3\xA9" + ascii12 + ascii12, 20, 21},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prefix_bytes(c.text, c.chars), c.bytes) << c.text << " " << c.chars;
+}
+
 }  // namespace
 }  // namespace qmk
