@@ -609,7 +609,16 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
 
 LineColRange Grammar::error_range(const Pos& p) const {
   std::size_t i = p.off;
-  for (int k = 0; k < 20 && i < n_ && s_[i] != '\n' && s_[i] != '\r'; ++k)
+  int k = 0;
+#if QMK_GRAMMAR_SSE2
+  // Sixteen ASCII bytes without a line end are sixteen columns.
+  if (i + 16 <= n_) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    if ((_mm_movemask_epi8(v) | _mm_movemask_epi8(ends)) == 0) i += 16, k = 16;
+  }
+#endif
+  for (; k < 20 && i < n_ && s_[i] != '\n' && s_[i] != '\r'; ++k)
     i += static_cast<unsigned char>(s_[i]) < 0x80 ? 1 : decode_utf8(text_, i).length;
   const auto len = static_cast<std::uint32_t>(i - p.off);
   return {p.line, p.col(), p.line, p.col() + (len == 0 ? 1 : len)};
