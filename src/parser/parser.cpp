@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "parser/grammar.h"
 #include "parser/text_passes.h"
@@ -22,19 +24,26 @@ constexpr std::string_view kMsg6001 =
     "QMK6001: Extra closing brace `}` does not match any open block. The Clausewitz engine silently "
     "discards it, but consider removing it.";
 
-// Text shown in a "Parsing error near" finding for the statement at `off`.
-std::string error_snippet(std::string_view text, std::size_t off) {
+// Text shown in a "Parsing error near" finding for the statement at `off`, and whether it was cut.
+std::pair<std::string_view, bool> error_snippet(std::string_view text, std::size_t off) {
   const std::string_view rest = text.substr(off);
   std::string_view line = rest.substr(0, rest.find('\n'));
   if (line.size() < rest.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::string_view trimmed = trim_white_space(line);
-  if (trimmed.empty()) return std::string(rest.substr(0, prefix_bytes(rest, 10)));
-  if (trimmed.size() > 30) return std::string(trimmed.substr(0, prefix_bytes(trimmed, 30))) + "...";
-  return std::string(trimmed);
+  if (trimmed.empty()) return {rest.substr(0, prefix_bytes(rest, 10)), false};
+  if (trimmed.size() > 30) return {trimmed.substr(0, prefix_bytes(trimmed, 30)), true};
+  return {trimmed, false};
 }
 
 std::string near_message(std::string_view text, std::size_t off) {
-  return "Parsing error near: '" + error_snippet(text, off) + "'";
+  constexpr std::string_view kHead = "Parsing error near: '";
+  const auto [snippet, cut] = error_snippet(text, off);
+  std::string m;
+  m.reserve(kHead.size() + snippet.size() + 4);
+  m.append(kHead).append(snippet);
+  if (cut) m.append("...");
+  m.push_back('\'');
+  return m;
 }
 
 // Line of the QMK6000 finding: the line count minus one, a final line feed opening no line.
