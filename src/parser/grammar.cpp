@@ -380,7 +380,9 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
   // 2. Boolean.
   if (c0 == 'y' || c0 == 'n') {
     const std::size_t len = c0 == 'y' ? 3 : 2;
-    if (n_ - p.off >= len && std::memcmp(s_ + p.off, c0 == 'y' ? "yes" : "no", len) == 0 &&
+    // Byte tests stop at the NUL byte after the text.
+    const bool spelled = c0 == 'y' ? s_[p.off + 1] == 'e' && s_[p.off + 2] == 's' : s_[p.off + 1] == 'o';
+    if (spelled &&
         (p.off + len == n_ || !word_char_at(p.off + len))) {
       out.data.emplace<AstValue::Bool>(AstValue::Bool{c0 == 'y'});
       rest = p;
