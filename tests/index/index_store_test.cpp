@@ -56,53 +56,57 @@ TEST(IndexStore, MapOperations) {
 TEST(IndexStore, EntryCountsFollowEveryWrite) {
   ShardedMap<std::string, int> map;
   using Map = ShardedMap<std::string, int>;
+  // Two keys of different shards: one thread must not hold two guards of one shard.
+  const std::string a = "a";
+  std::string b = "b";
+  while (map.shard_of(b) == map.shard_of(a)) b += "b";
   const struct {
     const char* step;
-    void (*apply)(Map&);
+    void (*apply)(Map&, const std::string& a, const std::string& b);
     bool has_a;
     bool has_b;
   } steps[] = {
-      {"insert", [](Map& m) { m.insert("a", 1); }, true, false},
-      {"remove", [](Map& m) { m.remove("a"); }, false, false},
-      {"guard emplace", [](Map& m) { m.lock_key("b").try_emplace("b", 2); }, false, true},
-      {"guard erase", [](Map& m) { m.lock_key("b").erase("b"); }, false, false},
-      {"table through guard", [](Map& m) { m.lock_key("a").table().emplace("a", 3); }, true, false},
+      {"insert", [](Map& m, const std::string& a, const std::string& b) { m.insert(a, 1); }, true, false},
+      {"remove", [](Map& m, const std::string& a, const std::string& b) { m.remove(a); }, false, false},
+      {"guard emplace", [](Map& m, const std::string& a, const std::string& b) { m.lock_key(b).try_emplace(b, 2); }, false, true},
+      {"guard erase", [](Map& m, const std::string& a, const std::string& b) { m.lock_key(b).erase(b); }, false, false},
+      {"table through guard", [](Map& m, const std::string& a, const std::string& b) { m.lock_key(a).table().emplace(a, 3); }, true, false},
       {"explicit release",
-       [](Map& m) {
-         auto guard = m.lock_key("b");
-         guard.insert("b", 4);
+       [](Map& m, const std::string& a, const std::string& b) {
+         auto guard = m.lock_key(b);
+         guard.insert(b, 4);
          guard.release();
          guard.release();
        },
        true, true},
       {"moved guard",
-       [](Map& m) {
-         auto first = m.lock_key("a");
-         first.erase("a");
+       [](Map& m, const std::string& a, const std::string& b) {
+         auto first = m.lock_key(a);
+         first.erase(a);
          auto second = std::move(first);
-         second.erase("a");
+         second.erase(a);
        },
        false, true},
       {"guard replaced by move",
-       [](Map& m) {
-         auto held = m.lock_key("b");
-         held.erase("b");
-         held = m.lock_key("a");
-         held.insert("a", 5);
+       [](Map& m, const std::string& a, const std::string& b) {
+         auto held = m.lock_key(b);
+         held.erase(b);
+         held = m.lock_key(a);
+         held.insert(a, 5);
        },
        true, false},
-      {"replace keeps count", [](Map& m) { m.insert("a", 6); }, true, false},
-      {"clear", [](Map& m) { m.clear(); }, false, false},
-      {"insert after clear", [](Map& m) { m.insert("b", 7); }, false, true},
+      {"replace keeps count", [](Map& m, const std::string& a, const std::string& b) { m.insert(a, 6); }, true, false},
+      {"clear", [](Map& m, const std::string& a, const std::string& b) { m.clear(); }, false, false},
+      {"insert after clear", [](Map& m, const std::string& a, const std::string& b) { m.insert(b, 7); }, false, true},
   };
   EXPECT_TRUE(map.empty());
   for (const auto& s : steps) {
-    s.apply(map);
+    s.apply(map, a, b);
     SCOPED_TRACE(s.step);
     EXPECT_EQ(map.empty(), !s.has_a && !s.has_b);
     EXPECT_EQ(map.size(), std::size_t{s.has_a} + std::size_t{s.has_b});
-    EXPECT_EQ(map.contains("a"), s.has_a);
-    EXPECT_EQ(map.get("b").has_value(), s.has_b);
+    EXPECT_EQ(map.contains(a), s.has_a);
+    EXPECT_EQ(map.get(b).has_value(), s.has_b);
     std::size_t walked = 0, copied = 0, keys = 0;
     for (std::size_t shard = 0; shard < map.shard_count(); ++shard) {
       map.for_each_in_shard(shard, [&](const std::string&, int) { ++walked; });
@@ -130,7 +134,9 @@ TEST(IndexStore, LookupsRacingWritesSettle) {
   std::thread reader([&] {
     while (!done)
       for (int i = 0; i < 20; ++i)
-        if (auto v = map.get(std::to_string(i))) EXPECT_EQ(*v, i);
+        if (auto v = map.get(std::to_string(i))) {
+          EXPECT_EQ(*v, i);
+        }
   });
   writer.join();
   reader.join();
