@@ -1,8 +1,6 @@
 #include "index/scope_resolution.h"
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/strings/ascii.h>
-#include <absl/strings/match.h>
 
 #include <algorithm>
 #include <array>
@@ -16,20 +14,6 @@
 
 namespace qmk {
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return absl::EqualsIgnoreCase(absl::string_view(a.data(), a.size()), absl::string_view(b.data(), b.size()));
-}
-
-char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-char ascii_upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_upper_char(c);
-  return out;
-}
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -343,7 +327,7 @@ ScopeFrame resolve_with(const KeyFactsTable& table, const ScopeStack& stack, std
     if (key.empty() || ctx.numeric_keys_are_weights) return {false, Scope::Unknown};
     return {false, is_all_digits(key) ? Scope::State : Scope::Unknown};
   }
-  if (key.size() == 4 && s == Scope::Country && ctx.state_targeted && ascii_iequals(key, "from"))
+  if (key.size() == 4 && s == Scope::Country && ctx.state_targeted && equals_ignore_ascii_case(key, "from"))
     return {false, Scope::State};
   return {false, s};
 }
@@ -409,10 +393,7 @@ std::optional<Scope> resolve_scope_keyword(const ScopeStack& stack, std::string_
 Scope block_scope_for_key(std::string_view key) {
   if (key.empty()) return Scope::Unknown;
   if (const Scope* s = find_lower(block_key_scopes(), key)) return *s;
-  if (key.size() == 3 && key[0] >= 'A' && key[0] <= 'Z' && (is_ascii_alpha(key[1]) || is_ascii_digit(key[1])) &&
-      (is_ascii_alpha(key[2]) || is_ascii_digit(key[2])))
-    return Scope::Country;
-  return Scope::Unknown;
+  return tag_scope(key);
 }
 
 Scope achievement_scope_of(std::string_view key, const KindMap<AchievementRecord>* achievements) {

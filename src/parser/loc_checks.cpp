@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "utils/ascii_case.h"
 #include "utils/unicode.h"
 
 namespace qmk {
@@ -42,17 +43,8 @@ constexpr std::array<std::string_view, 7> LOC_FORMATTER_NAMES = {
 
 constexpr std::string_view kSection = "\xC2\xA7";  // '§'
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
 
 template <std::size_t N>
 bool in_list_ignore_case(const std::array<std::string_view, N>& list, std::string_view word) {
@@ -208,7 +200,7 @@ class Checker {
     if (in_list_ignore_case(LOC_BRACKET_FUNCTIONS, part)) return true;
     if (part.size() == 3 && is_ascii_letter(part[0]) && (is_ascii_letter(part[1]) || is_ascii_digit(part[1])) &&
         (is_ascii_letter(part[2]) || is_ascii_digit(part[2]))) {
-      const std::string tag{ascii_upper(part[0]), ascii_upper(part[1]), ascii_upper(part[2])};
+      const std::string tag{ascii_upper_char(part[0]), ascii_upper_char(part[1]), ascii_upper_char(part[2])};
       return country_tags_.empty() || country_tags_.contains(tag);
     }
     return false;

@@ -17,13 +17,6 @@ bool is_ascii_alnum(char c) {
   return is_ascii_upper(c) || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 bool is_country_tag_file(const RuleContext& context, bool ignore_case) {
   return document_in_folder(context.uri, context.roots, "common/country_tags", ignore_case);
 }

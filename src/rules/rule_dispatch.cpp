@@ -152,16 +152,21 @@ RuleDispatch::NodeRules RuleDispatch::rules_for(std::string_view key) const {
   return {};
 }
 
-void RuleDispatch::enter(const NodeRules& keyed, const AstStatement& node, const RuleContext& context,
-                         const ScopeStack& stack, std::vector<Diagnostic>& diagnostics) {
+template <class Step>
+void RuleDispatch::step_stateful(const NodeRules& keyed, Step&& step) {
   for_each_bit(keyed.stateful | every_.stateful | following_, [&](std::size_t i) {
     StatefulRule& rule = *stateful_[i];
-    rule.enter_node(node, context, stack, diagnostics);
+    step(rule);
     if (rule.follows_every_node())
       following_ |= bit(i) & stateful_keyed_;
     else
       following_ &= ~bit(i);
   });
+}
+
+void RuleDispatch::enter(const NodeRules& keyed, const AstStatement& node, const RuleContext& context,
+                         const ScopeStack& stack, std::vector<Diagnostic>& diagnostics) {
+  step_stateful(keyed, [&](StatefulRule& rule) { rule.enter_node(node, context, stack, diagnostics); });
 }
 
 void RuleDispatch::check(const NodeRules& keyed, const AstStatement& node, const RuleContext& context,
@@ -172,14 +177,7 @@ void RuleDispatch::check(const NodeRules& keyed, const AstStatement& node, const
 
 void RuleDispatch::exit(const NodeRules& keyed, const AstStatement& node, const RuleContext& context,
                         const ScopeStack& stack, std::vector<Diagnostic>& diagnostics) {
-  for_each_bit(keyed.stateful | every_.stateful | following_, [&](std::size_t i) {
-    StatefulRule& rule = *stateful_[i];
-    rule.exit_node(node, context, stack, diagnostics);
-    if (rule.follows_every_node())
-      following_ |= bit(i) & stateful_keyed_;
-    else
-      following_ &= ~bit(i);
-  });
+  step_stateful(keyed, [&](StatefulRule& rule) { rule.exit_node(node, context, stack, diagnostics); });
 }
 
 void RuleDispatch::finish(const RuleContext& context, std::vector<Diagnostic>& diagnostics) {

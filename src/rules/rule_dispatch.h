@@ -38,6 +38,10 @@ class RuleDispatch {
  private:
   struct KeyTable;
 
+  // Calls `step` on each stateful rule due at this node, then notes whether it follows every node.
+  template <class Step>
+  void step_stateful(const NodeRules& keyed, Step&& step);
+
   std::span<const std::unique_ptr<StatefulRule>> stateful_;
   std::span<const std::unique_ptr<StatelessRule>> stateless_;
   std::shared_ptr<const KeyTable> keys_;

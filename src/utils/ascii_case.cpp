@@ -4,15 +4,15 @@
 
 namespace qmk {
 
-namespace {
-
-constexpr char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = fold(c);
+  for (char& c : out) c = ascii_lower_char(c);
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_upper_char(c);
   return out;
 }
 
@@ -22,7 +22,7 @@ bool has_ascii_upper(std::string_view text) {
 
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower_char(x) == ascii_lower_char(y); });
 }
 
 }  // namespace qmk
