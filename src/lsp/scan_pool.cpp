@@ -21,10 +21,12 @@ std::string scan_thread_name(unsigned index) { return "qmk-scan-" + std::to_stri
 
 unsigned logical_processor_count() { return std::thread::hardware_concurrency(); }
 
-void ScanPool::Namer::on_scheduler_entry(bool worker) {
-  if (!worker) return;
+void ScanPool::name_current_thread() {
+  thread_local int named_index = -1;
   const int index = tbb::this_task_arena::current_thread_index();
-  if (index >= 0) set_current_thread_name(scan_thread_name(static_cast<unsigned>(index)));
+  if (index < 0 || index == named_index) return;
+  named_index = index;
+  set_current_thread_name(scan_thread_name(static_cast<unsigned>(index)));
 }
 
 ScanPool::ScanPool(unsigned threads) : threads_(std::max(1u, threads)) {
@@ -34,15 +36,11 @@ ScanPool::ScanPool(unsigned threads) : threads_(std::max(1u, threads)) {
   if (wanted > static_cast<std::size_t>(tbb::info::default_concurrency()))
     limit_ = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, wanted);
   arena_.initialize(static_cast<int>(threads_), 0);
-  namer_ = std::make_unique<Namer>(arena_);
-  namer_->observe(true);
 }
 
 ScanPool::~ScanPool() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return running_ == 0; });
-  lock.unlock();
-  namer_->observe(false);
 }
 
 void ScanPool::spawn(std::function<void()> job) {
@@ -51,6 +49,7 @@ void ScanPool::spawn(std::function<void()> job) {
     ++running_;
   }
   arena_.enqueue([this, job = std::move(job)] {
+    name_current_thread();
     try {
       job();
     } catch (...) {

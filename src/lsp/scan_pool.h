@@ -11,7 +11,6 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_scheduler_observer.h>
 
 namespace qmk {
 
@@ -49,16 +48,13 @@ class ScanPool {
   }
 
  private:
-  class Namer : public tbb::task_scheduler_observer {
-   public:
-    explicit Namer(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {}
-    void on_scheduler_entry(bool worker) override;
-  };
+  // Names a pool thread after its arena slot when a job starts on it. Done
+  // from the job: a scheduler observer's record can outlive the arena and leak.
+  static void name_current_thread();
 
   unsigned threads_;
   std::unique_ptr<tbb::global_control> limit_;
   tbb::task_arena arena_;
-  std::unique_ptr<Namer> namer_;
   std::mutex mutex_;
   std::condition_variable idle_;
   std::size_t running_ = 0;
