@@ -42,6 +42,14 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
 
+// Bytes that end an unquoted value for the raw-text passes.
+constexpr std::array<bool, 256> make_value_ends() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\t\n\r #,;={}")) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kEndsValueRun = make_value_ends();
+
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -292,6 +300,7 @@ std::size_t Grammar::word_end_from(std::size_t i) const {
   }
   std::size_t i = ascii_word_end(p.off);
   if (i < n_ && kByteClass[static_cast<unsigned char>(s_[i])] == kHighByte) i = word_end_from(i);
+  if (s_[p.off] == '.') raw_findings_possible_ = true;  // a leading dot
   word_memo_ = {p.off, i};
   end = i;
   return i > p.off;
@@ -442,6 +451,7 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
     if (ok && (i >= n_ || s_[i] == '%' || !word_char_at(i))) {
       const auto v = parse_f64(std::string_view(s_ + p.off, i - p.off));
       if (v) {
+        if (s_[int_from] == '.') raw_findings_possible_ = true;  // a leading dot after the sign
         out.data.emplace<AstValue::Number>(AstValue::Number{*v});
         rest = p;
         rest.off = i;
@@ -503,6 +513,7 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
   }
   if (close.off >= n_) {
     // Closed by the end of the text.
+    raw_findings_possible_ = true;
     rest = close;
     brace = {open.line, open.col(), s.line, s.col() + 1};
     children = open_items_.move_out(mark, storage_);
@@ -578,6 +589,9 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
         st.op = op;
         const auto kind = st.value.kind();
         if (kind != AstValue::Kind::Block && kind != AstValue::Kind::TaggedBlock) {
+          // A value the raw-text passes read further than this one.
+          if (after.off < n_ && !kEndsValueRun[static_cast<unsigned char>(s_[after.off])])
+            raw_findings_possible_ = true;
           // Repeated assignment: a = b = c keeps the last value.
           while (true) {
             Pos r = after;
@@ -587,6 +601,7 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
               skip_blanks_and_comments(r);
             }
             if (r.off >= n_ || s_[r.off] != '=') break;
+            raw_findings_possible_ = true;
             ++r.off;
             skip_blanks_and_comments(r);
             AstValue next;

@@ -111,6 +111,11 @@ class Grammar {
   // Position of the first "{" that was refused for being nested too deep, if any.
   const std::optional<Pos>& too_deep() const { return too_deep_; }
 
+  // False while every item read so far leaves the raw-text passes nothing to report: set by a
+  // repeated "=", a value run on by other bytes, a word or "+" number starting with ".", a block
+  // closed by the end of the text. Alternatives tried and dropped may set it too.
+  bool raw_findings_possible() const { return raw_findings_possible_; }
+
  private:
   bool take_word(const Pos& p, std::size_t& end) const;
   // End of the run of ASCII word bytes starting at `i`.
@@ -150,6 +155,7 @@ class Grammar {
   const char* s_;
   std::size_t n_;
   std::optional<Pos> too_deep_;
+  mutable bool raw_findings_possible_ = false;
   struct FailedBlocks;
   std::unique_ptr<FailedBlocks> failed_;  // depth at which the block opening at an offset failed
 };

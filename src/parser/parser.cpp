@@ -106,7 +106,10 @@ ParsedFile parse_script(std::string_view input) {
 
   file.items = g.take_top_items();
 
-  TextPassResult passes = run_text_passes(text);
+  // A text the grammar read whole, with nothing the raw-text passes look for, gives them nothing
+  // to report: skip them.
+  const bool read_clean = near.empty() && strays.empty() && !g.too_deep() && !g.raw_findings_possible();
+  TextPassResult passes = read_clean ? TextPassResult{} : run_text_passes(text);
   file.unclosed = passes.unclosed;
   auto& errors = file.errors;
   errors.reserve(near.size() + passes.section_signs.size() + passes.double_assigns.size() +

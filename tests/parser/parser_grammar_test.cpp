@@ -67,6 +67,32 @@ TEST(ParserGrammar, TreeShapes) {
   }
 }
 
+// Texts the grammar reads whole while the raw-text passes still report, and look-alikes they do not.
+TEST(ParserGrammar, RawFindingsInTextsReadWhole) {
+  struct Case {
+    std::string text, tree, errors;
+  };
+  const Case cases[] = {
+      {"a = b\"x\" = c", "a=b \"x\"=c", "QMK6003"},  // the raw value runs on past the word
+      {"a = yes\"x\" = c", "a=YES \"x\"=c", "QMK6003"},
+      {"a = \"x\" = c", "a=c", "QMK6003"},
+      {"a = b # c\n= d", "a=d", "QMK6003"},
+      {"a < b = c", "a<c", ""},  // only a plain "=" starts a repeated assignment
+      {"x = { a = b,c = d }", "x={a=b c=d}", ""},
+      {"x = .5 y = a.5", "x=.5 y=a.5", "QMK6004"},
+      {"x = { y = .5 }", "x={y=.5}", "QMK6004"},
+      {".5 = x", ".5=x", "QMK6004"},
+      {"x = +.5", "x=N0.5", "QMK6004"},
+      {"x = { a = { b = 1 }", "x={a={b=N1}}", "QMK6000"},
+      {"x = \"{\" # {\ny = 1", "x=\"{\" # { y=N1", ""},
+  };
+  for (const auto& c : cases) {
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_EQ(dump(f), c.tree) << c.text;
+    EXPECT_EQ(codes(f), c.errors) << c.text;
+  }
+}
+
 TEST(ParserGrammar, StatementRanges) {
   const ParsedFile f = parse_script("a <= 5\n  \"k\" = \"v w\"\nc = rgb { 1 }\n\xC3\xA9\x31 = x");
   ASSERT_EQ(f.items.size(), 4u);
