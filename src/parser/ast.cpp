@@ -160,11 +160,22 @@ NodeStorage::~NodeStorage() = default;
 AstNode* NodeStorage::allocate(std::size_t n) {
   if (!chunks_) chunks_ = std::make_unique<Chunks>();
   Chunks& c = *chunks_;
-  c.blocks.reserve(c.blocks.size() + 1);
-  c.built.reserve(c.blocks.size() + 1);  // room for this block's keep_texts
+  if (c.blocks.size() == c.blocks.capacity()) c.blocks.reserve(2 * c.blocks.size() + 8);
+  if (c.built.capacity() < c.blocks.capacity()) c.built.reserve(c.blocks.capacity());  // for keep_texts
   AstNode* out = allocate_nodes(n);
   c.blocks.push_back(out);
   return out;
+}
+
+void NodeStorage::release(AstNode* nodes) noexcept {
+  auto& blocks = chunks_->blocks;
+  for (std::size_t i = blocks.size(); i-- > 0;) {
+    if (blocks[i] != nodes) continue;
+    blocks[i] = blocks.back();
+    blocks.pop_back();
+    ::operator delete(nodes);
+    return;
+  }
 }
 
 void NodeStorage::keep_texts(AstNode* begin, AstNode* end) noexcept {

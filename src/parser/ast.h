@@ -222,6 +222,8 @@ class NodeStorage {
   // Marks nodes [begin, end) of one allocation as built: their quoted texts are destroyed with the
   // storage. Called at most once per allocation, so it never allocates.
   void keep_texts(AstNode* begin, AstNode* end) noexcept;
+  // Frees an allocation none of whose nodes is in use.
+  void release(AstNode* nodes) noexcept;
 
  private:
   struct Chunks;

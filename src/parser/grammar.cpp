@@ -136,7 +136,11 @@ void Grammar::grow(Level& level) {
       std::memcpy(static_cast<void*>(fresh + i), static_cast<const void*>(from), sizeof(AstNode));
     }
   }
-  if (level.texts) storage_.keep_texts(level.chunk, level.run);
+  if (level.run == level.chunk && level.chunk != nullptr) {
+    storage_.release(level.chunk);  // it held only the run
+  } else if (level.texts) {
+    storage_.keep_texts(level.chunk, level.run);
+  }
   level = Level{fresh, fresh, fresh + open, fresh + n, texts};
 }
 
