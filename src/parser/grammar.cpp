@@ -94,7 +94,7 @@ const AstNode kBlankNode{};
 // Chunk sizes of a depth's nodes: small at first, as most files are small, and doubling up to a
 // bound so a file's last chunks waste little.
 constexpr std::size_t kFirstChunkNodes = 2048 / sizeof(AstNode);
-constexpr std::size_t kMaxChunkNodes = 65536 / sizeof(AstNode);
+constexpr std::size_t kMaxChunkNodes = 32768 / sizeof(AstNode);
 
 // Capacity of a string's small buffer: a longer quoted text owns memory.
 const std::size_t kSmallText = std::string().capacity();
