@@ -529,7 +529,7 @@ bool Grammar::parse_top_item(const Pos& p, Pos& rest) {
 
 NodeList Grammar::take_top_items() {
   Level& top = level(0);
-  const NodeList items = NodeList::view(top.run, static_cast<std::size_t>(top.top - top.run));
+  NodeList items = NodeList::view(top.run, static_cast<std::size_t>(top.top - top.run));
   top.run = top.top;
   return items;
 }

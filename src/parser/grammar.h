@@ -3,11 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "parser/ast.h"
 
@@ -30,7 +28,7 @@ bool is_word_char(char32_t c);
 class Grammar {
  public:
   // `text` must be followed by a NUL byte, as the data of a std::string is. Nodes are built in
-  // `storage`.
+  // `storage`, which must outlive the grammar.
   Grammar(std::string_view text, NodeStorage& storage);
   ~Grammar();
   Grammar(const Grammar&) = delete;
