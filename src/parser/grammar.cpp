@@ -96,9 +96,6 @@ const AstNode kBlankNode{};
 constexpr std::size_t kFirstChunkNodes = 2048 / sizeof(AstNode);
 constexpr std::size_t kMaxChunkNodes = 32768 / sizeof(AstNode);
 
-// Capacity of a string's small buffer: a longer quoted text owns memory.
-const std::size_t kSmallText = std::string().capacity();
-
 // A node whose value is a quoted text: the only kind that owns memory while being built (lists of
 // parsed blocks are views), so the only kind that needs a real move or a destructor.
 bool holds_quoted(const AstNode& node) {
@@ -373,7 +370,7 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
   if (c0 == '"') {
     std::string text;
     if (!parse_quoted(p, &text, rest)) return false;  // nothing else starts with a quote
-    if (text.capacity() > kSmallText) level(depth).texts = true;
+    if (text.capacity() > std::string().capacity()) level(depth).texts = true;  // outside its small buffer
     out.data.emplace<AstValue::Quoted>(AstValue::Quoted{std::move(text)});
     range = range_between(p, rest);
     return true;
