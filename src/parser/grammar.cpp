@@ -531,6 +531,27 @@ NodeList Grammar::take_top_items() {
   return items;
 }
 
+void Grammar::parse_repeated_values(Pos eq, std::uint32_t depth, AstNode::Statement& st, Pos& after) {
+  while (true) {
+    ++eq.off;
+    skip_blanks_and_comments(eq);
+    AstValue next;
+    LineColRange next_range;
+    Pos next_after;
+    if (!parse_value(eq, depth, next, next_range, next_after)) return;
+    st.value = std::move(next);
+    st.value_range = next_range;
+    after = next_after;
+    eq = after;
+    if (eq.off == blank_memo_.from) {
+      eq = blank_memo_.end;
+    } else {
+      skip_blanks_and_comments(eq);
+    }
+    if (eq.off >= n_ || s_[eq.off] != '=') return;
+  }
+}
+
 bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, Pos& rest) {
   if (p.off >= n_) return false;
   if (s_[p.off] == '#') return parse_comment(p, out, rest);
@@ -586,24 +607,13 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
         const auto kind = st.value.kind();
         if (kind != AstValue::Kind::Block && kind != AstValue::Kind::TaggedBlock) {
           // Repeated assignment: a = b = c keeps the last value.
-          while (true) {
-            Pos r = after;
-            if (r.off == blank_memo_.from) {
-              r = blank_memo_.end;  // a word value has looked past its blanks already
-            } else {
-              skip_blanks_and_comments(r);
-            }
-            if (r.off >= n_ || s_[r.off] != '=') break;
-            ++r.off;
+          Pos r = after;
+          if (r.off == blank_memo_.from) {
+            r = blank_memo_.end;  // a word value has looked past its blanks already
+          } else {
             skip_blanks_and_comments(r);
-            AstValue next;
-            LineColRange next_range;
-            Pos next_after;
-            if (!parse_value(r, depth, next, next_range, next_after)) break;
-            st.value = std::move(next);
-            st.value_range = next_range;
-            after = next_after;
           }
+          if (r.off < n_ && s_[r.off] == '=') parse_repeated_values(r, depth, st, after);
         }
         rest = after;
         return true;

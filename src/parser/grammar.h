@@ -82,6 +82,8 @@ class Grammar {
   bool parse_quoted(const Pos& p, std::string* text, Pos& rest) const;
   bool parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest);
   bool parse_block(const Pos& p, std::uint32_t depth, NodeList& children, LineColRange& brace, Pos& rest);
+  // Values after further "=" signs of a statement, the "=" being at `eq`: the last one read is kept.
+  [[gnu::noinline]] void parse_repeated_values(Pos eq, std::uint32_t depth, AstNode::Statement& st, Pos& after);
   bool word_char_at(std::size_t off) const;
   static bool is_white_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   void skip_white_run(Pos& p) const;
