@@ -126,57 +126,60 @@ void NodeList::release() {
 
 struct NodeStorage::Chunks {
   std::vector<AstNode*> blocks;
-  std::size_t block_size = 256;
-  std::vector<std::string*> long_texts;  // quoted texts outside their small buffer
+  std::vector<std::pair<AstNode*, AstNode*>> built;  // runs of nodes that may hold quoted texts
 
   ~Chunks() {
-    for (std::string* t : long_texts) std::destroy_at(t);
+    for (const auto& [begin, end] : built) {
+      for (AstNode* n = begin; n != end; ++n) {
+        // Only a quoted text owns memory: child lists here are views.
+        AstValue* value = nullptr;
+        if (auto* s = std::get_if<AstNode::Statement>(&n->data)) {
+          value = &s->value;
+        } else if (auto* b = std::get_if<AstNode::BareValue>(&n->data)) {
+          value = &b->value;
+        }
+        if (value == nullptr) continue;
+        if (auto* q = std::get_if<AstValue::Quoted>(&value->data)) std::destroy_at(&q->text);
+      }
+    }
     for (AstNode* b : blocks) ::operator delete(b);
   }
 };
 
 NodeStorage& NodeStorage::operator=(const NodeStorage& other) noexcept {
-  if (this != &other) {
-    chunks_.reset();
-    next_ = nullptr;
-    left_ = 0;
-  }
+  if (this != &other) chunks_.reset();
   return *this;
 }
 
 NodeStorage::NodeStorage() noexcept = default;
 NodeStorage::NodeStorage(const NodeStorage&) noexcept {}
-NodeStorage::NodeStorage(NodeStorage&& other) noexcept
-    : chunks_(std::move(other.chunks_)),
-      next_(std::exchange(other.next_, nullptr)),
-      left_(std::exchange(other.left_, 0)) {}
-NodeStorage& NodeStorage::operator=(NodeStorage&& other) noexcept {
-  if (this != &other) {
-    chunks_ = std::move(other.chunks_);
-    next_ = std::exchange(other.next_, nullptr);
-    left_ = std::exchange(other.left_, 0);
-  }
-  return *this;
-}
+NodeStorage::NodeStorage(NodeStorage&& other) noexcept = default;
+NodeStorage& NodeStorage::operator=(NodeStorage&& other) noexcept = default;
 NodeStorage::~NodeStorage() = default;
 
-AstNode* NodeStorage::allocate_chunk(std::size_t n) {
+AstNode* NodeStorage::allocate(std::size_t n) {
   if (!chunks_) chunks_ = std::make_unique<Chunks>();
   Chunks& c = *chunks_;
-  constexpr std::size_t kMaxBlock = 16384;
-  const std::size_t size = std::max(n, c.block_size);
-  c.blocks.reserve(c.blocks.size() + 1);
-  AstNode* out = allocate_nodes(size);
+  if (c.blocks.size() == c.blocks.capacity()) c.blocks.reserve(2 * c.blocks.size() + 8);
+  if (c.built.capacity() < c.blocks.capacity()) c.built.reserve(c.blocks.capacity());  // for keep_texts
+  AstNode* out = allocate_nodes(n);
   c.blocks.push_back(out);
-  next_ = out + n;
-  left_ = size - n;
-  if (c.block_size < kMaxBlock) c.block_size *= 2;
   return out;
 }
 
-void NodeStorage::keep_text(std::string* text) {
-  // Only texts that left their small buffer get here; a small one needs no destructor.
-  chunks_->long_texts.push_back(text);
+void NodeStorage::release(AstNode* nodes) noexcept {
+  auto& blocks = chunks_->blocks;
+  for (std::size_t i = blocks.size(); i-- > 0;) {
+    if (blocks[i] != nodes) continue;
+    blocks[i] = blocks.back();
+    blocks.pop_back();
+    ::operator delete(nodes);
+    return;
+  }
+}
+
+void NodeStorage::keep_texts(AstNode* begin, AstNode* end) noexcept {
+  if (begin != end) chunks_->built.emplace_back(begin, end);
 }
 
 const NodeList* AstValue::children() const {

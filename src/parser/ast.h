@@ -206,7 +206,7 @@ AstNode& NodeList::emplace_back(Args&&... args) {
   return *::new (static_cast<void*>(data_ + size_++)) AstNode(std::forward<Args>(args)...);
 }
 
-// Memory of the nodes of a parsed tree: a few large chunks, freed at once.
+// Memory of the nodes of a parsed tree: chunks freed at once, nodes never destroyed one by one.
 class NodeStorage {
  public:
   NodeStorage() noexcept;
@@ -217,42 +217,18 @@ class NodeStorage {
   NodeStorage& operator=(NodeStorage&&) noexcept;
   ~NodeStorage();
 
-  // Room for `n` contiguous nodes, each to be filled by `emplace`.
-  AstNode* allocate(std::size_t n) {
-    if (n > left_) return allocate_chunk(n);
-    AstNode* out = next_;
-    next_ += n;
-    left_ -= n;
-    return out;
-  }
-  // Moves `node` into `at`, a slot from `allocate`. Its child lists must be views.
-  void emplace(AstNode* at, AstNode&& node);
+  // Uninitialized room for `n` nodes, freed with the storage.
+  AstNode* allocate(std::size_t n);
+  // Marks nodes [begin, end) of one allocation as built: their quoted texts are destroyed with the
+  // storage. Called at most once per allocation, so it never allocates.
+  void keep_texts(AstNode* begin, AstNode* end) noexcept;
+  // Frees an allocation none of whose nodes is in use.
+  void release(AstNode* nodes) noexcept;
 
  private:
   struct Chunks;
-  // Keeps `text` for destruction with the storage.
-  void keep_text(std::string* text);
-  // Starts a new chunk and takes `n` nodes from it.
-  AstNode* allocate_chunk(std::size_t n);
-
   std::unique_ptr<Chunks> chunks_;
-  AstNode* next_ = nullptr;  // free room of the last chunk
-  std::size_t left_ = 0;
 };
-
-inline void NodeStorage::emplace(AstNode* at, AstNode&& node) {
-  AstNode* placed = ::new (static_cast<void*>(at)) AstNode(std::move(node));
-  // Nodes here are never destroyed: only quoted texts outside their small buffer need it.
-  AstValue* value = nullptr;
-  if (auto* s = std::get_if<AstNode::Statement>(&placed->data)) {
-    value = &s->value;
-  } else if (auto* b = std::get_if<AstNode::BareValue>(&placed->data)) {
-    value = &b->value;
-  }
-  if (value == nullptr) return;
-  auto* q = std::get_if<AstValue::Quoted>(&value->data);
-  if (q != nullptr && q->text.capacity() > std::string().capacity()) keep_text(&q->text);
-}
 
 // One syntax finding.
 struct ParseError {

@@ -2,6 +2,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -94,44 +95,16 @@ struct Grammar::FailedBlocks {
   absl::flat_hash_map<std::size_t, std::uint32_t> depth_by_offset;
 };
 
-ItemStack::~ItemStack() {
-  pop_to(0);
-  for (AstNode* segment : segments_) ::operator delete(segment);
-}
-
 namespace {
+
 const AstNode kBlankNode{};
-}  // namespace
 
-AstNode& ItemStack::blank(AstNode* at) {
-  // A copy of constant size: a few wide moves.
-  std::memcpy(static_cast<void*>(at), static_cast<const void*>(&kBlankNode), sizeof(AstNode));
-  return *std::launder(at);
-}
+// Chunk sizes of a depth's nodes: small at first, as most files are small, and doubling up to a
+// bound so a file's last chunks waste little.
+constexpr std::size_t kFirstChunkNodes = 2048 / sizeof(AstNode);
+constexpr std::size_t kMaxChunkNodes = 32768 / sizeof(AstNode);
 
-void ItemStack::enter_segment() {
-  if (size_ == segments_.size() * kSegment) {
-    segments_.reserve(segments_.size() + 1);
-    segments_.push_back(static_cast<AstNode*>(::operator new(kSegment * sizeof(AstNode))));
-  }
-  AstNode* segment = segments_[size_ / kSegment];
-  top_ = segment + size_ % kSegment;
-  top_end_ = segment + kSegment;
-}
-
-void ItemStack::sync_top() {
-  if (size_ % kSegment == 0) {
-    top_ = top_end_ = nullptr;
-    return;
-  }
-  AstNode* segment = segments_[size_ / kSegment];
-  top_ = segment + size_ % kSegment;
-  top_end_ = segment + kSegment;
-}
-
-namespace {
-
-// A node whose value is a quoted text: the only kind that owns memory while on the stack (lists of
+// A node whose value is a quoted text: the only kind that owns memory while being built (lists of
 // parsed blocks are views), so the only kind that needs a real move or a destructor.
 bool holds_quoted(const AstNode& node) {
   const AstValue* value = nullptr;
@@ -145,37 +118,62 @@ bool holds_quoted(const AstNode& node) {
 
 }  // namespace
 
-void ItemStack::pop_to(std::size_t mark) {
-  while (size_ > mark) {
-    AstNode* node = at(--size_);
-    if (holds_quoted(*node)) std::destroy_at(node);
-  }
-  sync_top();
+AstNode& Grammar::blank(AstNode* at) {
+  // A copy of constant size: a few wide moves.
+  std::memcpy(static_cast<void*>(at), static_cast<const void*>(&kBlankNode), sizeof(AstNode));
+  return *std::launder(at);
 }
 
-NodeList ItemStack::move_out(std::size_t mark, NodeStorage& storage) {
-  const std::size_t n = size_ - mark;
-  if (n == 0) return NodeList();
-  AstNode* out = storage.allocate(n);
-  AstNode* from = at(mark);
-  for (std::size_t i = 0; i < n; ++i, ++from) {
-    if ((mark + i) % kSegment == 0) from = segments_[(mark + i) / kSegment];
+void Grammar::grow(Level& level) {
+  const auto open = static_cast<std::size_t>(level.top - level.run);
+  const auto last = static_cast<std::size_t>(level.end - level.chunk);
+  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), 2 * open);
+  AstNode* fresh = storage_.allocate(n);
+  bool texts = false;
+  for (std::size_t i = 0; i < open; ++i) {
+    AstNode* from = level.run + i;
     if (holds_quoted(*from)) {
-      storage.emplace(out + i, std::move(*from));
+      ::new (static_cast<void*>(fresh + i)) AstNode(std::move(*from));
       std::destroy_at(from);
+      texts = true;
     } else {
-      // Owns nothing: its bytes are the node, and the slot is reused without a destructor.
-      std::memcpy(static_cast<void*>(out + i), static_cast<const void*>(from), sizeof(AstNode));
+      // Owns nothing: its bytes are the node, and the old slot is left without a destructor.
+      std::memcpy(static_cast<void*>(fresh + i), static_cast<const void*>(from), sizeof(AstNode));
     }
   }
-  size_ = mark;
-  sync_top();
-  return NodeList::view(out, n);
+  if (level.run == level.chunk && level.chunk != nullptr) {
+    storage_.release(level.chunk);  // it held only the run
+  } else if (level.texts) {
+    storage_.keep_texts(level.chunk, level.run);
+  }
+  level = Level{fresh, fresh, fresh + open, fresh + n, texts};
+}
+
+void Grammar::pop_to(Level& level, AstNode* mark) {
+  while (level.top != mark) {
+    AstNode* node = --level.top;
+    if (holds_quoted(*node)) std::destroy_at(node);
+  }
+}
+
+void Grammar::retire(Level& level) noexcept {
+  if (level.texts) storage_.keep_texts(level.chunk, level.top);
+  level.texts = false;
 }
 
 Grammar::Grammar(std::string_view text, NodeStorage& storage)
-    : text_(text), storage_(storage), s_(text.data()), n_(text.size()) {}
-Grammar::~Grammar() = default;
+    : text_(text),
+      storage_(storage),
+      levels_(std::make_unique_for_overwrite<Level[]>(kMaxBlockDepth + 1)),
+      s_(text.data()),
+      n_(text.size()) {
+  levels_[0] = Level{};
+  level_count_ = 1;
+}
+
+Grammar::~Grammar() {
+  for (std::uint32_t d = 0; d < level_count_; ++d) retire(levels_[d]);
+}
 
 bool Grammar::word_char_at(std::size_t off) const {
   const auto b = static_cast<unsigned char>(s_[off]);
@@ -381,6 +379,7 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
   if (c0 == '"') {
     std::string text;
     if (!parse_quoted(p, &text, rest)) return false;  // nothing else starts with a quote
+    if (text.capacity() > std::string().capacity()) level(depth).texts = true;  // outside its small buffer
     out.data.emplace<AstValue::Quoted>(AstValue::Quoted{std::move(text)});
     range = range_between(p, rest);
     return true;
@@ -486,9 +485,11 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     if (!too_deep_ || open.off < too_deep_->off) too_deep_ = open;
     return false;
   }
+  if (inner == level_count_) levels_[level_count_++] = Level{};
+  Level& items = level(inner);
+  items.run = items.top;
   Pos cur = open;
   ++cur.off;
-  const std::size_t mark = open_items_.size();
   Pos s;
   while (true) {
     s = cur;
@@ -496,8 +497,8 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     skip_white(cur);
     if (cur.off >= n_ || s_[cur.off] == '}') break;  // no item starts with "}"
     Pos after;
-    if (!parse_statement(cur, inner, open_items_.push(), after)) {
-      open_items_.pop_to(open_items_.size() - 1);
+    if (!parse_statement(cur, inner, push(items), after)) {
+      pop_to(items, items.top - 1);
       break;
     }
     cur = after;
@@ -508,7 +509,7 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     rest = close;
     ++rest.off;
     brace = range_between(open, rest);
-    children = open_items_.move_out(mark, storage_);
+    children = NodeList::view(items.run, static_cast<std::size_t>(items.top - items.run));
     return true;
   }
   if (close.off >= n_) {
@@ -516,24 +517,51 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     raw_findings_possible_ = true;
     rest = close;
     brace = {open.line, open.col(), s.line, s.col() + 1};
-    children = open_items_.move_out(mark, storage_);
+    children = NodeList::view(items.run, static_cast<std::size_t>(items.top - items.run));
     return true;
   }
   if (!failed_) failed_ = std::make_unique<FailedBlocks>();
   auto [it, inserted] = failed_->depth_by_offset.try_emplace(open.off, inner);
   if (!inserted && inner < it->second) it->second = inner;
-  open_items_.pop_to(mark);
+  pop_to(items, items.run);
   children = NodeList();
   return false;
 }
 
 bool Grammar::parse_top_item(const Pos& p, Pos& rest) {
-  if (parse_statement(p, 0, open_items_.push(), rest)) return true;
-  open_items_.pop_to(open_items_.size() - 1);
+  Level& top = level(0);
+  if (parse_statement(p, 0, push(top), rest)) return true;
+  pop_to(top, top.top - 1);
   return false;
 }
 
-NodeList Grammar::take_top_items() { return open_items_.move_out(0, storage_); }
+NodeList Grammar::take_top_items() {
+  Level& top = level(0);
+  NodeList items = NodeList::view(top.run, static_cast<std::size_t>(top.top - top.run));
+  top.run = top.top;
+  return items;
+}
+
+void Grammar::parse_repeated_values(Pos eq, std::uint32_t depth, AstNode::Statement& st, Pos& after) {
+  while (true) {
+    ++eq.off;
+    skip_blanks_and_comments(eq);
+    AstValue next;
+    LineColRange next_range;
+    Pos next_after;
+    if (!parse_value(eq, depth, next, next_range, next_after)) return;
+    st.value = std::move(next);
+    st.value_range = next_range;
+    after = next_after;
+    eq = after;
+    if (eq.off == blank_memo_.from) {
+      eq = blank_memo_.end;
+    } else {
+      skip_blanks_and_comments(eq);
+    }
+    if (eq.off >= n_ || s_[eq.off] != '=') return;
+  }
+}
 
 bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, Pos& rest) {
   if (p.off >= n_) return false;
@@ -593,24 +621,15 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
           if (after.off < n_ && !kEndsValueRun[static_cast<unsigned char>(s_[after.off])])
             raw_findings_possible_ = true;
           // Repeated assignment: a = b = c keeps the last value.
-          while (true) {
-            Pos r = after;
-            if (r.off == blank_memo_.from) {
-              r = blank_memo_.end;  // a word value has looked past its blanks already
-            } else {
-              skip_blanks_and_comments(r);
-            }
-            if (r.off >= n_ || s_[r.off] != '=') break;
-            raw_findings_possible_ = true;
-            ++r.off;
+          Pos r = after;
+          if (r.off == blank_memo_.from) {
+            r = blank_memo_.end;  // a word value has looked past its blanks already
+          } else {
             skip_blanks_and_comments(r);
-            AstValue next;
-            LineColRange next_range;
-            Pos next_after;
-            if (!parse_value(r, depth, next, next_range, next_after)) break;
-            st.value = std::move(next);
-            st.value_range = next_range;
-            after = next_after;
+          }
+          if (r.off < n_ && s_[r.off] == '=') {
+            raw_findings_possible_ = true;
+            parse_repeated_values(r, depth, st, after);
           }
         }
         rest = after;

@@ -3,11 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "parser/ast.h"
 
@@ -36,49 +34,12 @@ struct Pos {
 // three typographic quotes).
 bool is_word_char(char32_t c);
 
-// Stack of the items of the blocks being read. Nodes keep their address while it grows, so an
-// item can be read in place while nested blocks push theirs.
-class ItemStack {
- public:
-  ItemStack() = default;
-  ~ItemStack();
-  ItemStack(const ItemStack&) = delete;
-  ItemStack& operator=(const ItemStack&) = delete;
-
-  std::size_t size() const { return size_; }
-  // A fresh node on top.
-  AstNode& push() {
-    if (top_ == top_end_) enter_segment();
-    ++size_;
-    return blank(top_++);
-  }
-  // Drops the nodes from `mark` on.
-  void pop_to(std::size_t mark);
-  // Moves the nodes from `mark` on into `storage`, as one list.
-  NodeList move_out(std::size_t mark, NodeStorage& storage);
-
- private:
-  static constexpr std::size_t kSegment = 128;
-  // A fresh node at `at`: a byte copy of an empty one, which owns nothing.
-  static AstNode& blank(AstNode* at);
-  // Points top_ at slot size_, which starts a segment, adding the segment when needed.
-  void enter_segment();
-  // Points top_ at slot size_ after the size dropped.
-  void sync_top();
-  AstNode* at(std::size_t i) const { return segments_[i / kSegment] + i % kSegment; }
-
-  std::vector<AstNode*> segments_;
-  std::size_t size_ = 0;
-  AstNode* top_ = nullptr;      // slot size_, unless equal to top_end_
-  AstNode* top_end_ = nullptr;  // end of top_'s segment
-};
-
 // The recursive-descent rules over one text. A rule returns false without consuming anything when
 // it does not match.
 class Grammar {
  public:
-  // `text` must be followed by a NUL byte, as the data of a std::string is. Nodes of finished
-  // blocks move into `storage`.
+  // `text` must be followed by a NUL byte, as the data of a std::string is. Nodes are built in
+  // `storage`, which must outlive the grammar.
   Grammar(std::string_view text, NodeStorage& storage);
   ~Grammar();
   Grammar(const Grammar&) = delete;
@@ -91,7 +52,7 @@ class Grammar {
 
   // Parses the top-level item at `p` and keeps it; false when none starts there.
   bool parse_top_item(const Pos& p, Pos& rest);
-  // The kept top-level items, moved into the storage.
+  // The kept top-level items.
   NodeList take_top_items();
 
   // Consumes space, tab, carriage return and line feed.
@@ -137,6 +98,8 @@ class Grammar {
   bool parse_quoted(const Pos& p, std::string* text, Pos& rest) const;
   bool parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest);
   bool parse_block(const Pos& p, std::uint32_t depth, NodeList& children, LineColRange& brace, Pos& rest);
+  // Values after further "=" signs of a statement, the "=" being at `eq`: the last one read is kept.
+  [[gnu::noinline]] void parse_repeated_values(Pos eq, std::uint32_t depth, AstNode::Statement& st, Pos& after);
   bool word_char_at(std::size_t off) const;
   static bool is_white_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   void skip_white_run(Pos& p) const;
@@ -155,11 +118,34 @@ class Grammar {
     std::size_t to = 0;
   };
 
+  // Items of one nesting depth. Blocks of one depth are read one after another, so the items of the
+  // open one are the last run of its depth's chunk; a closed block's list views its run in place.
+  struct Level {
+    AstNode* chunk;  // start of the current chunk
+    AstNode* run;    // items of the open block
+    AstNode* top;
+    AstNode* end;  // end of the chunk
+    bool texts;    // the chunk may hold a quoted text outside its small buffer
+  };
+  // A fresh node at the end of the open run of `level`.
+  AstNode& push(Level& level) {
+    if (level.top == level.end) grow(level);
+    return blank(level.top++);
+  }
+  // A fresh node at `at`: a byte copy of an empty one, which owns nothing.
+  static AstNode& blank(AstNode* at);
+  // Moves the open run of `level` to a new, larger chunk.
+  void grow(Level& level);
+  // Drops the nodes of `level` from `mark` on.
+  static void pop_to(Level& level, AstNode* mark);
+  // Hands the built part of the current chunk to the storage.
+  void retire(Level& level) noexcept;
+  Level& level(std::uint32_t depth) { return levels_[depth]; }
+
   std::string_view text_;
   NodeStorage& storage_;
-  // Items of the blocks being read, innermost block's last; each block's run moves to the storage
-  // when it closes.
-  ItemStack open_items_;
+  std::unique_ptr<Level[]> levels_;  // one per depth, top level first
+  std::uint32_t level_count_ = 0;
   // Last results of the scans that alternatives repeat at the same position.
   mutable BlankMemo blank_memo_;
   mutable OffsetMemo word_memo_;

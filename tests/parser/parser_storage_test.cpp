@@ -73,6 +73,75 @@ TEST(ParserStorage, TreesSurviveMovesAndCopies) {
   }
 }
 
+// Items of one block, each kind in turn, as text and as the dump it must read back as.
+struct Items {
+  std::string text;
+  std::string dump;
+};
+Items items(int n, std::string_view prefix) {
+  Items out;
+  for (int i = 0; i < n; ++i) {
+    const std::string key = std::string(prefix) + std::to_string(i);
+    std::string text;
+    std::string dump;
+    switch (i % 3) {
+      case 0:
+        text = key + " = \"long quoted text number " + std::to_string(i) + " of a block\"";
+        dump = key + "=\"long quoted text number " + std::to_string(i) + " of a block\"";
+        break;
+      case 1:
+        text = key + " = w" + std::to_string(i);
+        dump = key + "=w" + std::to_string(i);
+        break;
+      default:
+        text = key + " = { x = \"" + key + " inner quoted text, long\" }";
+        dump = key + "={x=\"" + key + " inner quoted text, long\"}";
+    }
+    out.text += (i == 0 ? "" : " ") + text;
+    out.dump += (i == 0 ? "" : " ") + dump;
+  }
+  return out;
+}
+
+// Long runs of items outgrow the room of their depth while earlier blocks of that depth stay put.
+TEST(ParserStorage, LongRunsKeepTheirItemsAndTheirNeighbours) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string dump;
+  };
+  std::vector<Case> cases;
+  {
+    const Items b = items(200, "b");
+    cases.push_back({"a long block after a short one", "a = { x = y } b = { " + b.text + " }",
+                     "a={x=y} b={" + b.dump + "}"});
+  }
+  {
+    const Items top = items(2000, "t");
+    cases.push_back({"a long top level", top.text, top.dump});
+  }
+  {
+    Case c{"siblings that each straddle a chunk end", "", ""};
+    for (int i = 0; i < 20; ++i) {
+      const Items b = items(37, "s" + std::to_string(i) + "_");
+      c.text += "b" + std::to_string(i) + " = { " + b.text + " } ";
+      c.dump += (i == 0 ? "" : " ") + ("b" + std::to_string(i) + "={" + b.dump + "}");
+    }
+    cases.push_back(c);
+  }
+  {
+    const Items deep = items(300, "d");
+    cases.push_back({"a long block inside an open one", "o = { p = 1 q = { " + deep.text + " } r = 2 }",
+                     "o={p=N1 q={" + deep.dump + "} r=N2}"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_TRUE(f.errors.empty());
+    EXPECT_EQ(test::dump(f), c.dump);
+  }
+}
+
 TEST(ParserStorage, ChildrenOfABlockAreContiguous) {
   const ParsedFile f = parse_script("a = { b = { x = 1 } c = 2 d = { y = 3 z = 4 } e = 5 }");
   ASSERT_EQ(f.items.size(), 1u);
