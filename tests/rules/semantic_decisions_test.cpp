@@ -21,7 +21,7 @@ TEST(DecisionKeys, EventCallKeysFoldAsciiCase) {
       {"unit_leader_event", true}, {"OPERATIVE_LEADER_EVENT", true},
       {"ideas", false},         {"focu", false},         {"news-event", false},
       {"country_eventx", false}, {"unit_leader_even", false}, {"", false},
-      {"\xc9dea", false},
+      {"\xc9" "dea", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_event_call_key(c.key), c.call) << c.key;
 }
