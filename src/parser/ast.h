@@ -93,8 +93,8 @@ class NodeList {
 
 // Unquoted token: byte span [start, end) of the file's text.
 struct AstScalar {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
 };
 // Quoted string with its escapes resolved.
 struct AstQuoted {
@@ -115,8 +115,8 @@ struct AstBlock {
 // A word followed by a block, such as rgb { 1 2 3 }.
 struct AstTaggedBlock {
   NodeList children;
-  std::uint64_t tag_start = 0;
-  std::uint64_t tag_end = 0;
+  std::uint32_t tag_start = 0;
+  std::uint32_t tag_end = 0;
   LineColRange brace_range;
 };
 
@@ -148,8 +148,8 @@ struct AstValue {
 struct AstStatement {
   AstValue value;
   LineColRange value_range;
-  std::uint64_t key_start = 0;  // a quoted key's span includes both quotes
-  std::uint64_t key_end = 0;
+  std::uint32_t key_start = 0;  // a quoted key's span includes both quotes
+  std::uint32_t key_end = 0;
   LineColRange key_range;
   LineColRange op_range;
   Operator op = Operator::Eq;
@@ -161,8 +161,8 @@ struct AstBareValue {
 };
 // "#" comment: text span after the "#" up to the line end (before "\r" or "\n").
 struct AstComment {
-  std::uint64_t text_start = 0;
-  std::uint64_t text_end = 0;
+  std::uint32_t text_start = 0;
+  std::uint32_t text_end = 0;
   LineColRange range;
 };
 

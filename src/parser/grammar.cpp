@@ -426,7 +426,7 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
         return true;
       }
     }
-    out.data.emplace<AstValue::Scalar>(AstValue::Scalar{p.off, word_end});
+    out.data.emplace<AstValue::Scalar>(AstValue::Scalar{static_cast<std::uint32_t>(p.off), static_cast<std::uint32_t>(word_end)});
     return true;
   }
 

@@ -60,7 +60,13 @@ ParsedFile parse_script(std::string_view input) {
   ParsedFile file;
   if (input.size() > 2 && has_bom(input)) input.remove_prefix(3);
   // Spans must fall on character boundaries: invalid UTF-8 is replaced first.
-  file.text = std::make_shared<const std::string>(is_valid_utf8(input) ? std::string(input) : utf8_lossy(input));
+  std::string owned = is_valid_utf8(input) ? std::string(input) : utf8_lossy(input);
+  if (owned.size() > kMaxScriptBytes) {
+    std::size_t cut = kMaxScriptBytes;
+    while (cut > 0 && (static_cast<unsigned char>(owned[cut]) & 0xC0) == 0x80) --cut;
+    owned.resize(cut);
+  }
+  file.text = std::make_shared<const std::string>(std::move(owned));
   const std::string_view text = *file.text;
 
   grammar::Grammar g(text, file.storage);

@@ -12,6 +12,9 @@ namespace qmk {
 // Deepest block nesting that is read; a deeper block is reported and its text skipped.
 inline constexpr std::uint32_t kMaxBlockDepth = 256;
 
+// Tree offsets are 32-bit: a longer text is read up to this many bytes, cut at a character start.
+inline constexpr std::size_t kMaxScriptBytes = UINT32_MAX;
+
 // Parses a whole script text (valid UTF-8) into its tree and syntax findings. Never fails.
 ParsedFile parse_script(std::string_view text);
 

@@ -12,7 +12,7 @@
 namespace qmk {
 namespace {
 
-AstValue scalar(std::uint64_t start, std::uint64_t end) { return AstValue{AstValue::Scalar{start, end}}; }
+AstValue scalar(std::uint32_t start, std::uint32_t end) { return AstValue{AstValue::Scalar{start, end}}; }
 AstValue number(double v) { return AstValue{AstValue::Number{v}}; }
 
 TEST(ParserAst, ValueAccessorsOnScalars) {
