@@ -132,12 +132,7 @@ struct NodeStorage::Chunks {
     for (const auto& [begin, end] : built) {
       for (AstNode* n = begin; n != end; ++n) {
         // Only a quoted text owns memory: child lists here are views.
-        AstValue* value = nullptr;
-        if (auto* s = std::get_if<AstNode::Statement>(&n->data)) {
-          value = &s->value;
-        } else if (auto* b = std::get_if<AstNode::BareValue>(&n->data)) {
-          value = &b->value;
-        }
+        AstValue* value = n->value();
         if (value == nullptr) continue;
         if (auto* q = std::get_if<AstValue::Quoted>(&value->data)) std::destroy_at(&q->text);
       }
@@ -191,12 +186,6 @@ const NodeList* AstValue::children() const {
 NodeList* AstValue::children() {
   if (auto* b = std::get_if<Block>(&data)) return &b->children;
   if (auto* t = std::get_if<TaggedBlock>(&data)) return &t->children;
-  return nullptr;
-}
-
-const AstValue* AstNode::value() const {
-  if (const auto* s = statement()) return &s->value;
-  if (const auto* b = bare_value()) return &b->value;
   return nullptr;
 }
 

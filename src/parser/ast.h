@@ -180,7 +180,12 @@ struct AstNode {
   const BareValue* bare_value() const { return std::get_if<BareValue>(&data); }
   const Comment* comment() const { return std::get_if<Comment>(&data); }
   // Value of a Statement or BareValue; null for a comment.
-  const AstValue* value() const;
+  const AstValue* value() const {
+    if (const auto* s = statement()) return &s->value;
+    if (const auto* b = bare_value()) return &b->value;
+    return nullptr;
+  }
+  AstValue* value() { return const_cast<AstValue*>(std::as_const(*this).value()); }
   // Range of the whole item: key to end of value, the value, or the comment.
   LineColRange range() const;
 };

@@ -18,6 +18,7 @@
 #endif
 
 #include "parser/parser.h"
+#include "parser/text_passes.h"
 #include "utils/numbers.h"
 #include "utils/unicode.h"
 
@@ -42,14 +43,6 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
-
-// Bytes that end an unquoted value for the raw-text passes.
-constexpr std::array<bool, 256> make_value_ends() {
-  std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("\t\n\r #,;={}")) t[c] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kEndsValueRun = make_value_ends();
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -107,12 +100,7 @@ constexpr std::size_t kMaxChunkNodes = 32768 / sizeof(AstNode);
 // A node whose value is a quoted text: the only kind that owns memory while being built (lists of
 // parsed blocks are views), so the only kind that needs a real move or a destructor.
 bool holds_quoted(const AstNode& node) {
-  const AstValue* value = nullptr;
-  if (const auto* st = std::get_if<AstNode::Statement>(&node.data)) {
-    value = &st->value;
-  } else if (const auto* bare = std::get_if<AstNode::BareValue>(&node.data)) {
-    value = &bare->value;
-  }
+  const AstValue* value = node.value();
   return value != nullptr && value->kind() == AstValue::Kind::Quoted;
 }
 
@@ -618,7 +606,7 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
         const auto kind = st.value.kind();
         if (kind != AstValue::Kind::Block && kind != AstValue::Kind::TaggedBlock) {
           // A value the raw-text passes read further than this one.
-          if (after.off < n_ && !kEndsValueRun[static_cast<unsigned char>(s_[after.off])])
+          if (after.off < n_ && !ends_value_run(s_[after.off]))
             raw_findings_possible_ = true;
           // Repeated assignment: a = b = c keeps the last value.
           Pos r = after;

@@ -18,7 +18,6 @@ struct Pos {
   std::size_t line_start = 0;
 
   Pos() = default;
-  Pos(std::size_t o, std::uint32_t l, std::size_t ls) : off(o), line(l), line_start(ls) {}
   // Field by field: a block copy that reads a field just stored stalls on store forwarding.
   Pos(const Pos& o) : off(o.off), line(o.line), line_start(o.line_start) {}
   Pos& operator=(const Pos& o) {

@@ -63,7 +63,7 @@ ParsedFile parse_script(std::string_view input) {
   std::string owned = is_valid_utf8(input) ? std::string(input) : utf8_lossy(input);
   if (owned.size() > kMaxScriptBytes) {
     std::size_t cut = kMaxScriptBytes;
-    while (cut > 0 && (static_cast<unsigned char>(owned[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && !is_char_boundary(owned, cut)) --cut;
     owned.resize(cut);
   }
   file.text = std::make_shared<const std::string>(std::move(owned));

@@ -75,8 +75,9 @@ std::size_t skip_comment(std::string_view t, std::size_t i) {
 enum : std::uint8_t { kBlank = 1, kValueEnd = 2, kNul = 4 };
 constexpr std::array<std::uint8_t, 256> make_lookahead_classes() {
   std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : std::string_view("\t\n\r ")) t[c] = kBlank | kValueEnd;
-  for (unsigned char c : std::string_view("#,;={}")) t[c] = kValueEnd;
+  for (unsigned char c : std::string_view("\t\n\r ")) t[c] = kBlank;
+  for (std::size_t c = 0; c < t.size(); ++c)
+    if (kEndsValueRun[c]) t[c] |= kValueEnd;
   t[0] = kNul;
   return t;
 }
@@ -115,8 +116,6 @@ bool is_plain_assign(std::string_view t, std::size_t i) {
   if (i > 0 && (kCompare[u[i - 1]] & 1) != 0) return false;
   return (kCompare[u[i + 1]] & 2) == 0;
 }
-
-bool ends_value_run(char c) { return (kLookahead[static_cast<unsigned char>(c)] & kValueEnd) != 0; }
 
 // End of the unquoted value run at `j`: the first value-ending byte or the end of the text. The
 // text is followed by a NUL byte, so the loop stops at the end without a bound check.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,14 @@
 #include "parser/ast.h"
 
 namespace qmk {
+
+// Bytes that end an unquoted value for the repeated-assignment check: blanks and "#,;={}".
+inline constexpr std::array<bool, 256> kEndsValueRun = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\t\n\r #,;={}")) t[c] = true;
+  return t;
+}();
+inline bool ends_value_run(char c) { return kEndsValueRun[static_cast<unsigned char>(c)]; }
 
 // Findings of the raw-text passes and the brace balance of one text.
 struct TextPassResult {
