@@ -18,12 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/document_publication.h"
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "lsp/jsonrpc.h"
 #include "lsp/text_document_sync.h"
 #include "lsp/transport.h"
+#include "lsp/validation_scheduler.h"
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "scanner/incremental_update.h"
@@ -298,10 +299,11 @@ void BM_RunRules(benchmark::State& state) {
   InProcess p;
   const auto context = qmk::snapshot_validation_context(*p.backend);
   const qmk::ParsedFile parsed = qmk::parse_script(*text);
+  const qmk::DocumentIdentity document = qmk::identify_document(kUri, {});
   std::size_t count = 0;
   for (auto _ : state) {
     std::vector<qmk::Diagnostic> diagnostics;
-    qmk::run_rules(context, parsed, diagnostics, true, kUri);
+    qmk::run_rules(context, parsed, diagnostics, true, document);
     count = diagnostics.size();
   }
   state.counters["diagnostics"] = static_cast<double>(count);
@@ -323,7 +325,7 @@ void BM_Styling(benchmark::State& state) {
 std::vector<qmk::Diagnostic> largest_diagnostics() {
   InProcess p;
   p.backend->documents->insert(kUri, *largest_text());
-  return qmk::validate_content(qmk::snapshot_validation_context(*p.backend), kUri, *largest_text());
+  return qmk::validate_content(qmk::snapshot_validation_context(*p.backend), std::string_view(kUri), *largest_text());
 }
 
 void BM_ClampRanges(benchmark::State& state) {

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                                        std::make_shared<qmk::DocumentMap>(),
                                        std::make_shared<qmk::ParsedScriptMap>(),
                                        std::make_shared<qmk::ParsedLocMap>(),
-                                       std::make_shared<qmk::Config>(),
+                                       qmk::ValidationSettings{},
                                        std::make_shared<const std::vector<std::string>>()};
   for (const auto& root : roots) {
     const std::vector<Document> docs = read_documents(root);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       rule_findings = 0;
       for (std::size_t i = 0; i < docs.size(); ++i) {
         std::vector<qmk::Diagnostic> out;
-        qmk::run_rules(context, parsed[i], out, true, docs[i].uri);
+        qmk::run_rules(context, parsed[i], out, true, qmk::identify_document(docs[i].uri, {}));
         rule_findings += out.size();
       }
     });
@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
       static const qmk::IgnorePatternList kNoPatterns;
       for (std::size_t i = 0; i < docs.size(); ++i) {
         const qmk::LineIndex line_index(parsed[i].text_view());
+        const qmk::DocumentIdentity document = qmk::identify_document(docs[i].uri, {});
         const qmk::RuleContext rule_context = qmk::make_rule_context(
-            *context.symbol_index, {.game_path = std::nullopt, .uri = docs[i].uri, .text = parsed[i].text_view(),
+            *context.symbol_index, {.game_path = std::nullopt, .document = document, .text = parsed[i].text_view(),
                                     .ignore_localization = kNoPatterns, .comments = {}, .roots = {},
                                     .line_index = line_index});
         std::vector<qmk::Diagnostic> out;

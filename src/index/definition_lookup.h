@@ -8,7 +8,7 @@
 #include "index/index_kind.h"
 #include "utils/shared_str.h"
 #include "index/symbol_index.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

@@ -7,7 +7,7 @@
 
 #include "index/records.h"
 #include "utils/shared_str.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 #include "parser/loc_parser.h"
 
 namespace qmk {

@@ -10,7 +10,7 @@
 
 #include "data/scope.h"
 #include "utils/shared_str.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

@@ -9,8 +9,8 @@
 #include "index/sharded_map.h"
 #include "utils/shared_str.h"
 #include "index/symbol_index.h"
-#include "lsp/protocol_types.h"
-#include "parser/line_col_range.h"
+#include "protocol/protocol_types.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

@@ -34,9 +34,10 @@ int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
   static const IgnorePatternList kNoPatterns;
   const EmptyRuleMaps maps;
   const LineIndex line_index(parsed.text_view());
+  const DocumentIdentity document = identify_file(path, {});
   const RuleContext context = make_rule_context(maps, RuleContextInputs{
                                                           .game_path = std::nullopt,
-                                                          .uri = path,
+                                                          .document = document,
                                                           .text = parsed.text_view(),
                                                           .ignore_localization = kNoPatterns,
                                                           .comments = {},

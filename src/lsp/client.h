@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "lsp/jsonrpc.h"
 #include "lsp/oneshot.h"
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 

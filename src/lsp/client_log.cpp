@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "backend.h"
+#include "lsp/backend.h"
 
 namespace qmk {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "backend.h"
+#include "lsp/backend.h"
 
 namespace qmk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

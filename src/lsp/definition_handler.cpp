@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
 #include "lsp/document_store.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "index/definition_lookup.h"
-#include "lsp/document_maps.h"
-#include "lsp/json.h"
-#include "lsp/protocol_types.h"
+#include "index/document_maps.h"
+#include "protocol/json.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 

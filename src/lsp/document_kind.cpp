@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "utils/paths.h"
 #include "utils/uri.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/map_config.h"
+#include "parser/map_config.h"
 
 namespace qmk {
 

@@ -8,7 +8,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/document_jobs.h"
 #include "parser/parser.h"
 

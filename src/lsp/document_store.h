@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lsp/document_maps.h"
+#include "index/document_maps.h"
 #include "parser/loc_parser.h"
 
 namespace qmk {

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/definition_handler.h"
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
 #include "lsp/router.h"
 #include "lsp/text_range.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

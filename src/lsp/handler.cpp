@@ -1,6 +1,6 @@
 #include "lsp/handler.h"
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/commands.h"
 #include "lsp/feature_routes.h"
 #include "lsp/handshake.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "scanner/ignore_patterns.h"
 
 namespace qmk {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "lsp/json_reader.h"
-#include "lsp/json_writer.h"
+#include "protocol/json_writer.h"
 #include "utils/utf8.h"
 
 namespace qmk {

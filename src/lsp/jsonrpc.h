@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

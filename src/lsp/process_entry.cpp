@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/check_mode.h"
 #include "lsp/handler.h"
 #include "lsp/run_time.h"

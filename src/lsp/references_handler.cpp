@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
 #include "lsp/document_store.h"

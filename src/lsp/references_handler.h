@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/json.h"
-#include "lsp/protocol_types.h"
+#include "protocol/json.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "lsp/jsonrpc.h"
 
 namespace qmk {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "index/scan_roots.h"
 #include "lsp/document_jobs.h"
 #include "lsp/document_kind.h"

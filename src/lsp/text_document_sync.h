@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <string>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "lsp/protocol_types.h"
-#include "parser/line_col_range.h"
+#include "protocol/protocol_types.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

@@ -6,8 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/client_log.h"
+#include "lsp/config.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
@@ -41,8 +42,21 @@ void report_failure(Backend& backend, std::string_view uri, std::string_view why
 
 }  // namespace
 
+ValidationContext snapshot_validation_context(const Backend& backend) {
+  const Config& config = *backend.config;
+  ValidationSettings settings{
+      .styling_enabled = config.styling_enabled.load(std::memory_order_relaxed) != 0,
+      .scope_validation_enabled = config.scope_validation_enabled.load(std::memory_order_relaxed) != 0,
+      .game_path = config.game_path(),
+      .ignore_localization = config.ignore_localization(),
+  };
+  return ValidationContext{backend.symbol_index, backend.documents,        backend.parsed_scripts,
+                           backend.parsed_loc_files, std::move(settings), backend.scan_roots.load()};
+}
+
 void validate_document(Backend& backend, std::string_view uri, std::stop_token stop) {
-  validate_document(backend, uri, ContentValidator(&validate_content), std::move(stop));
+  using Checks = std::vector<Diagnostic> (*)(const ValidationContext&, const DocumentIdentity&, std::string_view);
+  validate_document(backend, uri, ContentValidator(static_cast<Checks>(&validate_content)), std::move(stop));
 }
 
 void validate_document(Backend& backend, std::string_view uri, const ContentValidator& validator,
@@ -51,8 +65,11 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
   if (!taken) return;
 
   auto [sender, receiver] = make_oneshot<ValidationOutcome>();
-  auto job = std::make_shared<ValidationJob>(ValidationJob{std::string(uri), snapshot_validation_context(backend),
-                                                           taken->text, validator, std::move(sender)});
+  ValidationContext context = snapshot_validation_context(backend);
+  static const std::vector<std::string> kNoRoots;
+  DocumentIdentity document = identify_document(uri, context.scan_roots ? *context.scan_roots : kNoRoots);
+  auto job = std::make_shared<ValidationJob>(
+      ValidationJob{std::move(document), std::move(context), taken->text, validator, std::move(sender)});
   backend.scan_pool->spawn([job] { validate_document_job(std::move(*job)); });
   job.reset();
   const auto start = std::chrono::steady_clock::now();
@@ -86,10 +103,10 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
 void validate_document_job(ValidationJob job) {
   ValidationOutcome outcome;
   try {
-    outcome.diagnostics = job.validator(job.context, job.uri, *job.text);
+    outcome.diagnostics = job.validator(job.context, job.document, *job.text);
   } catch (...) {
     const std::string message = panic_message(std::current_exception());
-    std::fprintf(stderr, "[hoi4] validate_content PANICKED for %s: %s\n", job.uri.c_str(), message.c_str());
+    std::fprintf(stderr, "[hoi4] validate_content PANICKED for %s: %s\n", job.document.uri.c_str(), message.c_str());
     outcome.failure = "validate_content panicked: " + message;
   }
   job.answer.send(std::move(outcome));

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "lsp/oneshot.h"
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 #include "validation/pipeline.h"
 
 namespace qmk {
 
 class Backend;
 
+// The handles and settings a validation started now runs on.
+ValidationContext snapshot_validation_context(const Backend& backend);
+
 // The checks run for one document; validate_content outside tests.
 using ContentValidator =
-    std::function<std::vector<Diagnostic>(const ValidationContext&, std::string_view uri, std::string_view text)>;
+    std::function<std::vector<Diagnostic>(const ValidationContext&, const DocumentIdentity&, std::string_view text)>;
 
 // What a validation job answers: the diagnostics, or why there are none.
 struct ValidationOutcome {
@@ -31,7 +34,7 @@ struct ValidationOutcome {
 
 // One job on the scan pool: it owns its inputs and answers through `answer`.
 struct ValidationJob {
-  std::string uri;
+  DocumentIdentity document;
   ValidationContext context;
   std::shared_ptr<const std::string> text;
   ContentValidator validator;

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

@@ -12,7 +12,7 @@
 
 #include "utils/shared_str.h"
 #include "parser/finding.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 

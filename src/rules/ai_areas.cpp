@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/numbers.h"
 
@@ -16,7 +15,7 @@ constexpr std::string_view kAiAreaKeys[] = {"strategic_regions", "continents"};
 }  // namespace
 
 bool is_ai_area_file(const RuleContext& context) {
-  return document_in_folder(context.uri, context.roots, "common/ai_areas", false);
+  return context.document.in_folder("common/ai_areas", false);
 }
 
 RuleInterest AiAreasRule::interest(const RuleContext&) const {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "utils/ascii_case.h"
-#include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
 #include "utils/lower_key.h"
@@ -18,18 +17,17 @@ bool is_ascii_alnum(char c) {
 }
 
 bool is_country_tag_file(const RuleContext& context, bool ignore_case) {
-  return document_in_folder(context.uri, context.roots, "common/country_tags", ignore_case);
+  return context.document.in_folder("common/country_tags", ignore_case);
 }
 
 bool is_country_history_file(const RuleContext& context) {
-  return document_in_folder(context.uri, context.roots, "history/countries", true);
+  return context.document.in_folder("history/countries", true);
 }
 
 // The file name as the URI writes it (escapes kept).
-std::string_view uri_file_name(std::string_view uri) {
-  if (auto slash = uri.rfind('/'); slash != std::string_view::npos) uri.remove_prefix(slash + 1);
-  if (auto back = uri.rfind('\\'); back != std::string_view::npos) uri.remove_prefix(back + 1);
-  return uri;
+std::string_view file_name_of(std::string_view path) {
+  if (auto slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return path;
 }
 
 }  // namespace
@@ -97,7 +95,7 @@ void CountryTagRule::check_node(const AstStatement& node, const RuleContext& con
 void CountryTagRule::check_document(const NodeList&, const RuleContext& context,
                                     std::vector<Diagnostic>& diagnostics) {
   if (is_country_history_file(context)) {
-    std::string_view name = uri_file_name(context.uri);
+    std::string_view name = file_name_of(context.document.path);
     while (name.ends_with(".txt")) name.remove_suffix(4);
     while (name.ends_with(".TXT")) name.remove_suffix(4);
     if (name.size() >= 3 && is_char_boundary(name, 3)) {

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "utils/ascii_case.h"
-#include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "validation/diagnostics.h"
 
@@ -31,8 +30,8 @@ bool pushes_frame(const AstStatement& node, std::string_view key) {
 }  // namespace
 
 bool is_decision_file(const RuleContext& context) {
-  return document_in_folder(context.uri, context.roots, "common/decisions", true) &&
-         !document_in_folder(context.uri, context.roots, "common/decisions/categories", true);
+  return context.document.in_folder("common/decisions", true) &&
+         !context.document.in_folder("common/decisions/categories", true);
 }
 
 bool is_event_call_key(std::string_view key) {

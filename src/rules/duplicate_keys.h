@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "index/sharded_map.h"
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 #include "parser/ast.h"
 #include "utils/shared_str.h"
 

@@ -17,15 +17,16 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool document_is_owner(std::string_view uri, std::string_view owner) {
+bool document_is_owner(const DocumentIdentity& doc, std::string_view owner) {
+  const std::string_view uri = doc.uri;
   if (!parse_uri(uri)) return false;
-  const std::optional<std::string> path = uri_to_path(uri).path;
+  const std::optional<std::string>& path = doc.file_key;
   if (!path) {
     const std::string_view uri_name = last_component(uri.substr(uri.rfind('/') == std::string_view::npos ? 0 : uri.rfind('/')));
     const std::string_view owner_name = last_component(owner);
     return !uri_name.empty() && !owner_name.empty() && equals_ignore_ascii_case(uri_name, owner_name);
   }
-  const std::string document = to_forward_slashes(*path);
+  const std::string& document = *path;
   if (is_same_file(owner, document)) return true;
   const std::optional<std::string> a = full_path(document);
   const std::optional<std::string> b = full_path(owner);
@@ -48,7 +49,7 @@ void DuplicateNamespaceRule::check_node(const AstStatement& node, const RuleCont
   if (!entry) entry = context.event_namespaces.current(ascii_lower(*value));
   if (!entry) return;
   const std::string_view owner = entry->file.view();
-  if (document_is_owner(context.uri, owner)) return;
+  if (document_is_owner(context.document, owner)) return;
   report(diagnostics, context, node.value_range, DiagnosticSeverity::Information, "QMK3012", "Duplicate event namespace '" + std::string(*value) + "' (also declared in " + std::string(owner) + ")");
 }
 

@@ -5,7 +5,6 @@
 
 #include "utils/ascii_case.h"
 #include "utils/lower_key.h"
-#include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/paths.h"
 #include "utils/unicode.h"
@@ -162,7 +161,7 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
     return;
   }
   if (!in_events_folder(context)) return;
-  const std::optional<std::string> document_path = uri_to_path(context.uri).path;
+  const std::optional<std::string>& document_path = context.document.file_key;
   if (!document_path) return;
   const std::optional<std::string> document_name = lower_file_name(*document_path);
   const std::string_view defining_file = entry->file.view();
@@ -197,7 +196,7 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
 RuleInterest EventRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kEventRuleKeys); }
 
 bool EventRule::in_events_folder(const RuleContext& context) const {
-  if (!in_events_folder_) in_events_folder_ = document_in_folder(context.uri, context.roots, "events", false);
+  if (!in_events_folder_) in_events_folder_ = context.document.in_folder("events", false);
   return *in_events_folder_;
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "utils/ascii_case.h"
-#include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
 #include "utils/lower_key.h"
@@ -60,7 +59,7 @@ bool is_defined(const KindMap<LocEntry>& keys, std::string_view text) {
 
 RuleInterest LocalisationKeyRule::interest(const RuleContext& context) const {
   static constexpr std::string_view kKeys[] = {"title", "name", "desc", "text"};
-  if (document_in_folder(context.uri, context.roots, "common/scripted_localisation", true))
+  if (context.document.in_folder("common/scripted_localisation", true))
     return RuleInterest::none();
   return RuleInterest::on_keys(kKeys);
 }

@@ -13,7 +13,8 @@
 #include "index/records.h"
 #include "utils/shared_str.h"
 #include "index/sharded_map.h"
-#include "lsp/protocol_types.h"
+#include "index/document_identity.h"
+#include "protocol/protocol_types.h"
 #include "parser/ast.h"
 #include "parser/loc_parser.h"
 #include "scanner/ignore_patterns.h"
@@ -27,7 +28,8 @@ class LineIndex;
 // copied. Rules name the maps by their kind.
 struct RuleContext {
   std::optional<std::string> game_path;
-  std::string_view uri;   // as the editor sent it; folders are tested as substrings
+  const DocumentIdentity& document;
+  std::string_view uri;   // the document's URI as the editor sent it
   std::string_view text;  // every span of the tree points into it
 
   const KindMap<LocEntry>& localisation_keys;                    // 41

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "index/scope_resolution.h"
-#include "lsp/config.h"
 #include "rules/duplicate_keys.h"
 #include "rules/gfx_textures.h"
 #include "rules/idea_keys.h"
@@ -23,7 +22,8 @@ template <class Maps>
 RuleContext context_over(const Maps& m, RuleContextInputs in) {
   return RuleContext{
       .game_path = std::move(in.game_path),
-      .uri = in.uri,
+      .document = in.document,
+      .uri = in.document.uri,
       .text = in.text,
       .localisation_keys = m.localisation_keys,
       .scripted_triggers = m.scripted_triggers,
@@ -203,34 +203,33 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
 }
 
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, std::vector<Diagnostic>& diagnostics,
-               bool styling_enabled, std::string_view uri) {
+               bool styling_enabled, const DocumentIdentity& document) {
   const LineIndex line_index(parsed.text_view());
-  run_rules(validation, parsed, line_index, diagnostics, styling_enabled, uri);
+  run_rules(validation, parsed, line_index, diagnostics, styling_enabled, document);
 }
 
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, const LineIndex& line_index,
-               std::vector<Diagnostic>& diagnostics, bool styling_enabled, std::string_view uri) {
+               std::vector<Diagnostic>& diagnostics, bool styling_enabled, const DocumentIdentity& document) {
   static const IgnorePatternList kNoPatterns;
   static const std::vector<std::string> kNoRoots;
-  const Config* config = validation.config.get();
-  const IgnorePatterns ignore_localization = config ? config->ignore_localization() : nullptr;
+  const ValidationSettings& settings = validation.settings;
+  const IgnorePatterns& ignore_localization = settings.ignore_localization;
   const std::shared_ptr<const std::vector<std::string>> roots = validation.scan_roots;
 
   const RuleContext context = make_rule_context(
       *validation.symbol_index,
       RuleContextInputs{
-          .game_path = config ? config->game_path() : std::nullopt,
-          .uri = uri,
+          .game_path = settings.game_path,
+          .document = document,
           .text = parsed.text_view(),
           .ignore_localization = ignore_localization ? *ignore_localization : kNoPatterns,
           .comments = collect_comments(parsed.items),
           .roots = roots ? std::span<const std::string>(*roots) : std::span<const std::string>(kNoRoots),
           .line_index = line_index,
           .styling_enabled = styling_enabled,
-          .scope_validation_enabled =
-              config && config->scope_validation_enabled.load(std::memory_order_relaxed) != 0,
+          .scope_validation_enabled = settings.scope_validation_enabled,
       });
-  const Scope root = root_scope_for_path(uri);
+  const Scope root = root_scope_for_path(document.path);
 
   const RuleSetup setup{context, validation.symbol_index->variable_occurrences};
   std::vector<std::unique_ptr<StatefulRule>> stateful;
@@ -243,8 +242,9 @@ void run_rules(const ValidationContext& validation, const ParsedFile& parsed, co
   for (const auto& rule : stateless) rule->check_document(parsed.items, context, diagnostics);
   walk_rules(parsed.items, stateful, stateless, context, diagnostics, root);
 
-  if (uri.size() >= 4 && (uri.ends_with(".gfx") || uri.ends_with(".gui"))) {
-    if (auto path = uri_to_path(uri).path) texture_path_rule(*path, parsed.items, context, diagnostics);
+  const std::string_view uri = document.uri;
+  if (uri.ends_with(".gfx") || uri.ends_with(".gui")) {
+    if (document.file_key) texture_path_rule(*document.file_key, parsed.items, context, diagnostics);
   }
 }
 

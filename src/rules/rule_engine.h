@@ -51,7 +51,7 @@ struct EmptyRuleMaps {
 // Everything of a context that is not a map.
 struct RuleContextInputs {
   std::optional<std::string> game_path;
-  std::string_view uri;
+  const DocumentIdentity& document;
   std::string_view text;
   const IgnorePatternList& ignore_localization;
   std::vector<AstComment> comments;
@@ -69,10 +69,10 @@ std::vector<AstComment> collect_comments(const NodeList& items);
 
 // Runs every rule over one parsed script document and appends the findings.
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, std::vector<Diagnostic>& diagnostics,
-               bool styling_enabled, std::string_view uri);
+               bool styling_enabled, const DocumentIdentity& document);
 // The same with the caller's line index of `parsed`'s text.
 void run_rules(const ValidationContext& validation, const ParsedFile& parsed, const LineIndex& line_index,
-               std::vector<Diagnostic>& diagnostics, bool styling_enabled, std::string_view uri);
+               std::vector<Diagnostic>& diagnostics, bool styling_enabled, const DocumentIdentity& document);
 
 // The walk with its scope stack, started at `root`, then finish_document of
 // every stateful rule.

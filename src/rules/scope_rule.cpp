@@ -84,7 +84,7 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
                                    : current_scope(stack);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
-  if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.uri);
+  if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.document.path);
   // The root scope of such a file is the caller's, which nothing here knows.
   if (*caller_scoped_ && only_root_scope(stack)) return;
   if (effective == Scope::Idea && is_idea_key(key)) return;

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "utils/ascii_case.h"
-#include "rules/rule_paths.h"
 #include "rules/rule_report.h"
 #include "utils/unicode.h"
 #include "validation/diagnostics.h"
@@ -42,7 +41,7 @@ void TerrainRule::check_node(const AstStatement& node, const RuleContext& contex
 }
 
 void TerrainRule::check_document(const NodeList&, const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
-  if (!document_in_folder(context.uri, context.roots, "common/terrain", false)) return;
+  if (!context.document.in_folder("common/terrain", false)) return;
   absl::flat_hash_set<std::string> names;
   for (const SharedStr& name : context.terrain.keys()) names.insert(name.str());
   if (names.empty() || context.provinces.empty()) return;

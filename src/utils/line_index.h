@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 #include "utils/text_position.h"
 
 namespace qmk {

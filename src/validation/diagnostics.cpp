@@ -6,7 +6,7 @@
 
 #include "parser/finding.h"
 #include "utils/line_index.h"
-#include "utils/lsp_convert.h"
+#include "parser/lsp_convert.h"
 
 namespace qmk {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 

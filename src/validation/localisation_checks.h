@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 #include "parser/loc_checks.h"
 
 namespace qmk {

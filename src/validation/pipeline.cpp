@@ -7,14 +7,12 @@
 #include <span>
 #include <utility>
 
-#include "backend.h"
 #include "index/symbol_index.h"
-#include "lsp/config.h"
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "scanner/ignore.h"
 #include "utils/line_index.h"
-#include "utils/map_config.h"
+#include "parser/map_config.h"
 #include "utils/numbers.h"
 #include "utils/paths.h"
 #include "utils/text_lines.h"
@@ -37,44 +35,6 @@ constexpr std::string_view kEventsSubfolderMessage =
 
 // Columns of the unknown-province finding of the supply-node and railway files.
 constexpr std::uint32_t kProvinceLineEndColumn = 100;
-
-// Where a document lies: its path (the URI text when it names no file) and
-// that path's components below the scan root holding it (all of them when no
-// root does).
-struct FileLocation {
-  std::optional<std::string> file_path;
-  std::string path;
-  const std::string* root = nullptr;
-  std::vector<std::string_view> components;
-};
-
-std::vector<std::string_view> split_components(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-FileLocation locate(std::string_view uri, std::span<const std::string> roots) {
-  FileLocation where;
-  where.file_path = uri_to_path(uri).path;
-  where.path = to_forward_slashes(where.file_path ? std::string_view(*where.file_path) : uri);
-  where.root = find_content_root(roots, where.path);
-  std::string_view below = where.path;
-  if (where.root) {
-    // The root is a whole-component prefix of the path.
-    std::string root = to_forward_slashes(*where.root);
-    while (!root.empty() && root.back() == '/') root.pop_back();
-    below.remove_prefix(std::min(root.size(), below.size()));
-  }
-  where.components = split_components(below);
-  return where;
-}
 
 // The file lies in a folder below the first "events" folder of its root.
 bool in_events_subfolder(const std::vector<std::string_view>& components) {
@@ -195,16 +155,16 @@ void add_syntax_findings(const ScriptParse& parse, std::string_view text, const 
 // of a byte-order mark the parse dropped; only without one does the index of
 // `text` fit it, else the index of the text after the mark is derived from it.
 void run_rules_on(const ValidationContext& context, const ScriptParse& parse, std::string_view text,
-                  const LineIndex& line_index, bool styling, std::string_view uri,
+                  const LineIndex& line_index, bool styling, const DocumentIdentity& document,
                   std::vector<Diagnostic>& diagnostics) {
   const std::string_view parsed = parse.first->text_view();
   if (parsed == text) {
-    run_rules(context, *parse.first, line_index, diagnostics, styling, uri);
+    run_rules(context, *parse.first, line_index, diagnostics, styling, document);
   } else if (has_bom(text) && parsed == text.substr(3)) {
     const LineIndex after_bom(line_index, text, 3);
-    run_rules(context, *parse.first, after_bom, diagnostics, styling, uri);
+    run_rules(context, *parse.first, after_bom, diagnostics, styling, document);
   } else {
-    run_rules(context, *parse.first, diagnostics, styling, uri);
+    run_rules(context, *parse.first, diagnostics, styling, document);
   }
 }
 
@@ -236,8 +196,7 @@ enum class Branch {
   Script,
 };
 
-Branch choose_branch(std::string_view uri, const FileLocation& where, const MapConfig& map_config) {
-  const auto& parts = where.components;
+Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& parts, const MapConfig& map_config) {
   if (uri.ends_with(".yml")) return Branch::Localisation;
   if (ends_with_components(parts, {"map", "supply_nodes.txt"})) return Branch::SupplyNodes;
   if (ends_with_components(parts, {"map", "railways.txt"})) return Branch::Railways;
@@ -253,11 +212,6 @@ Branch choose_branch(std::string_view uri, const FileLocation& where, const MapC
 }
 
 }  // namespace
-
-ValidationContext snapshot_validation_context(const Backend& backend) {
-  return ValidationContext{backend.symbol_index, backend.documents, backend.parsed_scripts,
-                           backend.parsed_loc_files, backend.config, backend.scan_roots.load()};
-}
 
 ScriptParse parse_and_cache_script(const ValidationContext& context, std::string_view uri, std::string_view text) {
   auto parsed = std::make_shared<const ParsedFile>(parse_script(text));
@@ -275,29 +229,37 @@ std::optional<ScriptParse> get_or_parse_in_context(const ValidationContext& cont
 
 std::vector<Diagnostic> validate_content(const ValidationContext& context, std::string_view uri,
                                          std::string_view text) {
+  static const std::vector<std::string> kNoRoots;
+  return validate_content(context, identify_document(uri, context.scan_roots ? *context.scan_roots : kNoRoots), text);
+}
+
+std::vector<Diagnostic> validate_content(const ValidationContext& context, const DocumentIdentity& document,
+                                         std::string_view text) {
   std::vector<Diagnostic> diagnostics;
+  const std::string_view uri = document.uri;
   const LineIndex line_index(text);
   static const std::vector<std::string> kNoRoots;
   const std::vector<std::string>& roots = context.scan_roots ? *context.scan_roots : kNoRoots;
-  const FileLocation where = locate(uri, roots);
+  const std::vector<std::string_view> components = document.components();
 
-  if (where.file_path && is_builtin_ignored(*where.file_path)) return diagnostics;
+  if (document.file_key && is_builtin_ignored(*document.file_key)) return diagnostics;
 
-  if (uri.ends_with(".txt") && in_events_subfolder(where.components)) {
+  if (uri.ends_with(".txt") && in_events_subfolder(components)) {
     push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 0), DiagnosticSeverity::Error, "QMK3021",
                                                  std::string(kEventsSubfolderMessage)));
     return diagnostics;
   }
 
-  const bool styling = context.config && context.config->styling_enabled.load(std::memory_order_relaxed) != 0;
-  const std::string_view map_root = where.root ? std::string_view(*where.root)
+  const bool styling = context.settings.styling_enabled;
+  const std::string_view map_root = document.root_index && *document.root_index < roots.size()
+                                        ? std::string_view(roots[*document.root_index])
                                     : roots.empty() ? std::string_view(".")
                                                     : std::string_view(roots.front());
   const MapConfig map_config = load_map_config(map_root);
   const SymbolIndex& index = *context.symbol_index;
 
   std::optional<ScriptParse> parse;
-  const Branch branch = choose_branch(uri, where, map_config);
+  const Branch branch = choose_branch(uri, components, map_config);
   switch (branch) {
     case Branch::Localisation:
       run_localisation_checks(context, uri, text, line_index, diagnostics);
@@ -333,7 +295,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, std::
       parse = script_parse_for(context, uri, text);
       add_syntax_findings(*parse, text, line_index, diagnostics);
       if (branch == Branch::StrategicRegion) validate_strategic_region_provinces(index, *parse->first, diagnostics);
-      run_rules_on(context, *parse, text, line_index, styling, uri, diagnostics);
+      run_rules_on(context, *parse, text, line_index, styling, document, diagnostics);
       break;
   }
 

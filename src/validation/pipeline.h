@@ -6,30 +6,32 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/document_maps.h"
-#include "lsp/protocol_types.h"
+#include "index/document_identity.h"
+#include "index/document_maps.h"
+#include "protocol/protocol_types.h"
+#include "validation/validation_settings.h"
 
 namespace qmk {
 
-class Backend;
-class Config;
 struct SymbolIndex;
 
-// The shared handles one validation runs on. The maps are Backend's own, so
-// later changes to them are seen; the scan roots are fixed when it is made.
+// The shared handles one validation runs on. The maps are the document
+// store's own, so later changes to them are seen; the settings and the scan
+// roots are fixed when it is made.
 struct ValidationContext {
   std::shared_ptr<SymbolIndex> symbol_index;
   std::shared_ptr<DocumentMap> documents;
   std::shared_ptr<ParsedScriptMap> parsed_scripts;
   std::shared_ptr<ParsedLocMap> parsed_loc_files;
-  std::shared_ptr<Config> config;
+  ValidationSettings settings;
   std::shared_ptr<const std::vector<std::string>> scan_roots;
 };
 
-ValidationContext snapshot_validation_context(const Backend& backend);
-
-// Every diagnostic of one file, given its URI text as the client sent it and
-// its full text. Runs on a scan-pool thread.
+// Every diagnostic of one file, given its identity and its full text. Runs on
+// a scan-pool thread.
+std::vector<Diagnostic> validate_content(const ValidationContext& context, const DocumentIdentity& document,
+                                         std::string_view text);
+// The same for a document known only by its URI text as the client sent it.
 std::vector<Diagnostic> validate_content(const ValidationContext& context, std::string_view uri,
                                          std::string_view text);
 

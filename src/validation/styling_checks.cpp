@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "parser/ast.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 #include "utils/line_index.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"

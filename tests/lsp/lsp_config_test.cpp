@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/client.h"
 #include "lsp/client_log.h"
 #include "lsp/config.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "lsp/json.h"
-#include "lsp/json_writer.h"
+#include "protocol/json.h"
+#include "protocol/json_writer.h"
 #include "lsp/jsonrpc.h"
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
+#include "lsp/backend.h"
 #include "lsp/client.h"
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "lsp/run_time.h"
 #include "lsp/transport.h"
 

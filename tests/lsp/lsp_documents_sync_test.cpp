@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "lsp/document_maps.h"
+#include "index/document_maps.h"
 #include "lsp/text_document_sync.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp_documents_harness.h"
@@ -216,13 +216,13 @@ TEST_F(LspDocumentsSync, ValidatingADocumentThatIsNotOpenDoesNothing) {
 TEST_F(LspDocumentsSync, FailedValidationKeepsThePreviousDiagnostics) {
   const std::string uri = "file:///mod/events/a.txt";
   backend.documents->insert(uri, "a = b\n");
-  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view) {
+  validate_document(backend, uri, [](const ValidationContext&, const DocumentIdentity&, std::string_view) {
     return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 1)};
   });
   ASSERT_EQ(published().size(), 1u);
 
   testing::internal::CaptureStderr();
-  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view)
+  validate_document(backend, uri, [](const ValidationContext&, const DocumentIdentity&, std::string_view)
                                       -> std::vector<Diagnostic> { throw std::runtime_error("check broke"); });
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[hoi4] validate_content PANICKED for file:///mod/events/a.txt: check broke\n");
@@ -240,7 +240,7 @@ TEST_F(LspDocumentsSync, TimedOutValidationKeepsThePreviousDiagnosticsAndDropsTh
   auto released = release.get_future().share();
   std::promise<void> finished;
   testing::internal::CaptureStderr();
-  validate_document(backend, uri, [&](const ValidationContext&, std::string_view, std::string_view) {
+  validate_document(backend, uri, [&](const ValidationContext&, const DocumentIdentity&, std::string_view) {
     released.wait();
     finished.set_value();
     return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 1)};
@@ -264,7 +264,7 @@ TEST_F(LspDocumentsSync, OlderValidationFinishingLastIsDropped) {
   auto released = release.get_future().share();
   std::promise<void> started;
   auto older = std::async(std::launch::async, [&] {
-    validate_document(backend, uri, [&](const ValidationContext&, std::string_view, std::string_view text) {
+    validate_document(backend, uri, [&](const ValidationContext&, const DocumentIdentity&, std::string_view text) {
       started.set_value();
       released.wait();
       return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 3, std::string(text.substr(0, 3)))};
@@ -273,7 +273,7 @@ TEST_F(LspDocumentsSync, OlderValidationFinishingLastIsDropped) {
   ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
 
   backend.documents->insert(uri, "new\n");
-  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view text) {
+  validate_document(backend, uri, [](const ValidationContext&, const DocumentIdentity&, std::string_view text) {
     return std::vector<Diagnostic>{diagnostic_at(0, 0, 0, 3, std::string(text.substr(0, 3)))};
   });
   release.set_value();
@@ -288,7 +288,7 @@ TEST_F(LspDocumentsSync, RangesAreClampedIntoTheText) {
   const std::string uri = "file:///mod/events/a.txt";
   // Line 0: "é😀" is 2 + 4 bytes, 1 + 2 UTF-16 units; line 1 ends the text with a CR LF.
   backend.documents->insert(uri, "\xC3\xA9\xF0\x9F\x98\x80\nab\r\n");
-  validate_document(backend, uri, [](const ValidationContext&, std::string_view, std::string_view) {
+  validate_document(backend, uri, [](const ValidationContext&, const DocumentIdentity&, std::string_view) {
     return std::vector<Diagnostic>{
         diagnostic_at(0, 0, 0, 3),    // inside
         diagnostic_at(0, 1, 0, 6),    // byte length used as a column

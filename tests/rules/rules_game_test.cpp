@@ -25,11 +25,10 @@ namespace {
 // the game's own (correct) files.
 TEST(RulesGame, EveryScriptFileOfTheGame) {
   QMK_REQUIRE_GAME();
-  auto config = std::make_shared<Config>();
-  config->scope_validation_enabled = 1;
   const ValidationContext context{std::make_shared<SymbolIndex>(),        std::make_shared<DocumentMap>(),
                                   std::make_shared<ParsedScriptMap>(),     std::make_shared<ParsedLocMap>(),
-                                  config, std::make_shared<const std::vector<std::string>>()};
+                                  ValidationSettings{.scope_validation_enabled = true},
+                                  std::make_shared<const std::vector<std::string>>()};
   std::map<std::string, std::size_t> per_code;
   std::map<std::string, std::size_t> per_message;
   std::size_t files = 0;
@@ -43,7 +42,7 @@ TEST(RulesGame, EveryScriptFileOfTheGame) {
     make_valid_utf8(*bytes);
     const ParsedFile parsed = parse_script(*bytes);
     std::vector<Diagnostic> out;
-    run_rules(context, parsed, out, false, *uri);
+    run_rules(context, parsed, out, false, identify_document(*uri, {}));
     ++files;
     for (const Diagnostic& d : out) {
       ++per_code[d.code.value_or("?")];

@@ -21,10 +21,11 @@ struct RuleHarness {
       : parsed(parse_script(source)),
         uri(uri_text),
         roots(std::move(scan_roots)),
+        document(identify_document(uri, roots)),
         line_index(parsed.text_view()),
         context(make_rule_context(index, RuleContextInputs{
                                              .game_path = std::move(game_path),
-                                             .uri = uri,
+                                             .document = document,
                                              .text = parsed.text_view(),
                                              .ignore_localization = no_patterns,
                                              .comments = collect_comments(parsed.items),
@@ -44,6 +45,7 @@ struct RuleHarness {
   ParsedFile parsed;
   std::string uri;
   std::vector<std::string> roots;
+  DocumentIdentity document;
   IgnorePatternList no_patterns;
   LineIndex line_index;
   RuleContext context;

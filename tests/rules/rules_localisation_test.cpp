@@ -22,7 +22,7 @@ struct LocRun {
                             std::make_shared<DocumentMap>(),
                             std::make_shared<ParsedScriptMap>(),
                             std::make_shared<ParsedLocMap>(),
-                            std::make_shared<Config>(),
+                            ValidationSettings{},
                             std::make_shared<const std::vector<std::string>>()};
 
   std::vector<Diagnostic> run(std::string_view uri, std::string_view text) {

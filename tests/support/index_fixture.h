@@ -11,7 +11,7 @@
 #include "index/index_kind.h"
 #include "index/layer_fields.h"
 #include "index/symbol_index.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 
 namespace qmk::test {
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "lsp/config.h"
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "utils/uri.h"
@@ -27,22 +26,20 @@ std::string rule_uri(std::string_view path) {
 
 std::vector<Diagnostic> run_rules_on_uri(const SymbolIndex& index, std::string_view uri, std::string_view text,
                                          const RuleRunOptions& options) {
-  auto config = std::make_shared<Config>();
-  config->set_game_path(options.game_path);
-  config->scope_validation_enabled.store(options.scope_validation ? 1 : 0);
   auto patterns = std::make_shared<IgnorePatternList>();
   for (const std::string& p : options.ignore_localization) patterns->push_back(std::make_shared<const re2::RE2>(p));
-  config->set_ignore_localization(patterns);
 
   // The engine only reads the index; the shared handle does not own it.
   ValidationContext validation;
   validation.symbol_index = std::shared_ptr<SymbolIndex>(std::shared_ptr<SymbolIndex>{}, const_cast<SymbolIndex*>(&index));
-  validation.config = config;
+  validation.settings = ValidationSettings{.scope_validation_enabled = options.scope_validation,
+                                           .game_path = options.game_path,
+                                           .ignore_localization = std::move(patterns)};
   validation.scan_roots = std::make_shared<const std::vector<std::string>>(options.scan_roots);
 
   const ParsedFile parsed = parse_script(text);
   std::vector<Diagnostic> diagnostics;
-  run_rules(validation, parsed, diagnostics, false, uri);
+  run_rules(validation, parsed, diagnostics, false, identify_document(uri, options.scan_roots));
   return diagnostics;
 }
 

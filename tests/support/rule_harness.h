@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "index/symbol_index.h"
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk::test {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "utils/lsp_convert.h"
+#include "parser/lsp_convert.h"
 #include "utils/uri.h"
 
 namespace qmk {

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "parser/finding.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "support/paths.h"
 #include "parser/parser.h"
 #include "validation/styling_checks.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "index/symbol_index.h"
-#include "lsp/config.h"
 #include "validation/pipeline.h"
 
 namespace qmk::test {
@@ -14,13 +13,11 @@ namespace qmk::test {
 // A validation context over fresh maps, without a Backend.
 inline ValidationContext pipeline_context(std::shared_ptr<SymbolIndex> index, std::vector<std::string> roots,
                                           bool styling) {
-  auto config = std::make_shared<Config>();
-  config->styling_enabled.store(styling ? 1 : 0);
   return ValidationContext{index ? std::move(index) : std::make_shared<SymbolIndex>(),
                            std::make_shared<DocumentMap>(),
                            std::make_shared<ParsedScriptMap>(),
                            std::make_shared<ParsedLocMap>(),
-                           std::move(config),
+                           ValidationSettings{.styling_enabled = styling},
                            std::make_shared<const std::vector<std::string>>(std::move(roots))};
 }
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 #include "validation/map_data/map_lookups.h"
 
 namespace qmk {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 

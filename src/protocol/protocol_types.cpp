@@ -1,6 +1,6 @@
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 
-#include "lsp/json_writer.h"
+#include "protocol/json_writer.h"
 
 namespace qmk {
 

@@ -1,4 +1,4 @@
-#include "lsp/json.h"
+#include "protocol/json.h"
 
 namespace qmk {
 

@@ -1,4 +1,4 @@
-#include "utils/map_config.h"
+#include "parser/map_config.h"
 
 #include <sys/stat.h>
 

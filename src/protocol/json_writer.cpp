@@ -1,4 +1,4 @@
-#include "lsp/json_writer.h"
+#include "protocol/json_writer.h"
 
 #include <array>
 #include <charconv>

@@ -16,7 +16,7 @@
 #include "index/symbol_index.h"
 #include "lsp/client.h"
 #include "lsp/config.h"
-#include "lsp/document_maps.h"
+#include "index/document_maps.h"
 #include "lsp/document_publication.h"
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"

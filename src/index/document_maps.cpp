@@ -1,4 +1,4 @@
-#include "lsp/document_maps.h"
+#include "index/document_maps.h"
 
 namespace qmk {
 

@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "lsp/backend.h"
 
 #include <cstdio>
 #include <cstdlib>

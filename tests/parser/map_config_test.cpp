@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/paths.h"
-#include "utils/map_config.h"
+#include "parser/map_config.h"
 
 namespace qmk {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "lsp/protocol_types.h"
+#include "protocol/protocol_types.h"
 #include "parser/finding.h"
-#include "parser/line_col_range.h"
+#include "utils/line_col_range.h"
 #include "utils/line_index.h"
 
 namespace qmk {

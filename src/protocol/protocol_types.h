@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/json.h"
+#include "protocol/json.h"
 #include "utils/text_position.h"
 
 namespace qmk {

@@ -1,4 +1,4 @@
-#include "utils/lsp_convert.h"
+#include "parser/lsp_convert.h"
 
 #include <string>
 
