@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "support/lsp_client.h"
 
@@ -99,11 +100,13 @@ TEST_F(E2eHostileFiles, ReferencesSearchTheWorkspaceOfTheHandshake) {
                                                         {"context", {{"includeDeclaration", true}}}}));
     ASSERT_TRUE(answer) << "no answer in time";
     EXPECT_EQ((*answer)["result"], c.expected) << answer->dump();
-    const bool noted = server.stderr_text().find("huge.txt is larger than 64 MiB; not read") != std::string::npos;
-    EXPECT_EQ(noted, c.root_uri) << "only a searched file is read";
     ASSERT_TRUE(server.response(server.request("shutdown")));
     server.notify("exit");
     EXPECT_EQ(server.wait_exit(), 0);
+    // Standard error is read on its own thread: give it a moment.
+    auto noted = [&] { return server.stderr_text().find("huge.txt is larger than 64 MiB; not read") != std::string::npos; };
+    for (int i = 0; i < 100 && !noted(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(noted(), c.root_uri) << "only a searched file is read";
   }
 }
 
