@@ -37,6 +37,10 @@ void Config::set_game_path(std::optional<std::string> path) {
   game_path_.store(std::make_shared<const std::optional<std::string>>(std::move(path)));
 }
 
+void Config::set_workspace_root(std::optional<std::string> path) {
+  workspace_root_.store(std::make_shared<const std::optional<std::string>>(std::move(path)));
+}
+
 void Config::set_mod_registry_path(std::optional<std::string> path) {
   mod_registry_path_.store(std::make_shared<const std::optional<std::string>>(std::move(path)));
 }

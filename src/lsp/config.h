@@ -43,12 +43,16 @@ class Config {
   std::optional<std::string> game_path() const { return *game_path_.load(); }
   std::optional<std::string> mod_registry_path() const { return *mod_registry_path_.load(); }
   std::vector<std::string> dependency_mod_paths() const { return *dependency_mod_paths_.load(); }
+  // The workspace folder the client named in the handshake, as a file key;
+  // none when it named none.
+  std::optional<std::string> workspace_root() const { return *workspace_root_.load(); }
 
   void set_ignore_localization(IgnorePatterns patterns);
   void set_ignore_files(IgnorePatterns patterns);
   void set_game_path(std::optional<std::string> path);
   void set_mod_registry_path(std::optional<std::string> path);
   void set_dependency_mod_paths(std::vector<std::string> paths);
+  void set_workspace_root(std::optional<std::string> path);
 
  private:
   SnapshotCell<IgnorePatternList> ignore_localization_;
@@ -56,6 +60,7 @@ class Config {
   SnapshotCell<std::optional<std::string>> game_path_;
   SnapshotCell<std::vector<std::string>> dependency_mod_paths_;
   SnapshotCell<std::optional<std::string>> mod_registry_path_;
+  SnapshotCell<std::optional<std::string>> workspace_root_;
 };
 
 }  // namespace qmk

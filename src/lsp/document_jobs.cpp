@@ -37,7 +37,8 @@ DocumentParse parse_document_job(const std::string& text, const std::optional<st
 }
 
 bool has_bad_bom(const std::string& path) {
-  const auto bytes = read_file_bytes(path);
+  // Two marks at most are looked at: the rest of the file is not read.
+  const auto bytes = read_file_head(path, 2 * kBom.size());
   if (!bytes) return false;
   const std::string_view b(*bytes);
   if (b.size() < 3 || !b.starts_with(kBom)) return true;

@@ -28,7 +28,7 @@ ScriptParse parse_script_job(const std::string& text);
 DocumentParse parse_document_job(const std::string& text, const std::optional<std::string>& path, bool localisation);
 
 // True unless the file starts with exactly one UTF-8 byte-order mark; false
-// when it cannot be read.
+// when it cannot be read or is no regular file. Reads the first bytes only.
 bool has_bad_bom(const std::string& path);
 
 // The file's UTF-8 text and the file URI of its canonical path; none on any failure.

@@ -1,10 +1,14 @@
 #include "lsp/handshake.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "lsp/config.h"
 #include "lsp/ignore_pattern_compiler.h"
+#include "utils/paths.h"
+#include "utils/uri.h"
 
 namespace qmk {
 
@@ -26,7 +30,37 @@ std::optional<std::string> non_empty_string(const Json& options, const char* key
   return v->get<std::string>();
 }
 
+// The absolute path of a file URI member; none for anything else.
+std::optional<std::string> path_of_uri(const Json* value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  auto path = uri_to_path(value->get_ref<const std::string&>()).path;
+  if (!path || !is_absolute_path(*path)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> named_root(const Json& params) {
+  if (auto path = path_of_uri(member(params, "rootUri"))) return path;
+  if (const Json* folders = member(params, "workspaceFolders"); folders && folders->is_array() && !folders->empty()) {
+    const Json& first = folders->front();
+    if (first.is_object())
+      if (auto path = path_of_uri(member(first, "uri"))) return path;
+  }
+  if (const Json* v = member(params, "rootPath"); v && v->is_string() && is_absolute_path(v->get_ref<const std::string&>()))
+    return v->get<std::string>();
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> workspace_root_from(const Json& params) {
+  if (!params.is_object()) return std::nullopt;
+  const auto path = named_root(params);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(*path, ec);
+  if (!ec) return canonical.generic_string();
+  return full_path(*path);
+}
 
 void apply_initialization_options(Config& config, const Json& options) {
   if (!options.is_object()) return;
@@ -86,6 +120,7 @@ Json initialize_result() {
 Json initialize(Config& config, const Json& params) {
   if (params.is_object())
     if (const Json* options = member(params, "initializationOptions")) apply_initialization_options(config, *options);
+  config.set_workspace_root(workspace_root_from(params));
   return initialize_result();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "protocol/json.h"
@@ -22,10 +24,16 @@ inline constexpr std::array<std::string_view, 3> SERVER_COMMANDS = {"hoi4/getEve
 // anything missing or of another type leaves its setting as it was.
 void apply_initialization_options(Config& config, const Json& options);
 
+// The workspace folder of `initialize` parameters as a file key (canonical
+// when it exists): `rootUri`, else the first of `workspaceFolders`, else
+// `rootPath`. Only an absolute path counts; none when no member names one.
+std::optional<std::string> workspace_root_from(const Json& params);
+
 // The answer to `initialize`: capabilities and serverInfo.
 Json initialize_result();
 
-// The `initialize` handler: applies the options of `params` and answers.
+// The `initialize` handler: applies the options of `params`, keeps the
+// workspace folder and answers.
 Json initialize(Config& config, const Json& params);
 
 }  // namespace qmk

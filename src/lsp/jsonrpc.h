@@ -16,6 +16,7 @@ inline constexpr int MethodNotFound = -32601;
 inline constexpr int InvalidParams = -32602;
 inline constexpr int InternalError = -32603;
 inline constexpr int ServerNotInitialized = -32002;
+inline constexpr int RequestCancelled = -32800;
 }  // namespace error_code
 
 struct ResponseError {

@@ -95,12 +95,14 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   const auto word = word_under_cursor(backend, uri, position);
   if (!word || word->empty()) return Json(nullptr);
 
-  std::vector<fs::path> roots{fs::path(".")};
-  if (auto game = backend.config->game_path()) roots.emplace_back(*game);
-  for (fs::path& root : roots) {
+  // The workspace folder named in the handshake (never the process's working
+  // folder), then the game folder.
+  std::vector<fs::path> roots;
+  if (auto workspace = backend.config->workspace_root()) roots.emplace_back(*workspace);
+  if (auto game = backend.config->game_path()) {
     std::error_code ec;
-    fs::path canonical = fs::canonical(root, ec);
-    if (!ec) root = std::move(canonical);
+    fs::path canonical = fs::canonical(*game, ec);
+    roots.push_back(ec ? fs::path(*game) : std::move(canonical));
   }
 
   // Listing, reading and searching run on the blocking pool: one listing
@@ -109,7 +111,8 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   const IgnorePatterns patterns = backend.config->ignore_files();
   std::vector<BlockingTask<std::vector<fs::path>>> listings;
   for (const fs::path& root : roots)
-    listings.push_back(pool.spawn([root, patterns] { return collect_files(root, kReferenceExtensions, patterns, false); }));
+    listings.push_back(pool.spawn(
+        [root, patterns, stop] { return collect_files(root, kReferenceExtensions, patterns, false, stop); }));
   auto files = std::make_shared<std::vector<fs::path>>();
   for (auto& listing : listings) {
     auto outcome = listing.join();
@@ -117,6 +120,7 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
     files->insert(files->end(), std::make_move_iterator(outcome.value->begin()),
                   std::make_move_iterator(outcome.value->end()));
   }
+  if (stop.stop_requested()) return Json(nullptr);
 
   std::vector<BlockingTask<std::vector<Location>>> searches;
   const std::size_t slice = (files->size() + kSearchTasks - 1) / kSearchTasks;
@@ -132,7 +136,8 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
     if (outcome.status != TaskStatus::Finished || !outcome.value) continue;
     for (Location& location : *outcome.value) answer.push_back(std::move(location));
   }
-  if (answer.empty()) return Json(nullptr);
+  // A cancelled search is incomplete: no partial list is given.
+  if (answer.empty() || stop.stop_requested()) return Json(nullptr);
   return answer;
 }
 

@@ -15,9 +15,10 @@ namespace qmk {
 class Backend;
 
 // textDocument/references: every whole-word occurrence of the name under the
-// cursor in the script, localisation and interface files of the workspace and
-// of the game folder; null when there is none. The search runs on the
-// blocking pool.
+// cursor in the script, localisation and interface files of the workspace
+// folder named in the handshake and of the game folder; null when there is
+// none. Only regular files up to the size limit are read. The search runs on
+// the blocking pool and ends early, answering null, once `stop` is requested.
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop);
 
 // Ranges (UTF-16 columns) of the whole-word occurrences of `word` in `text`,

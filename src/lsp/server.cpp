@@ -2,8 +2,10 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -87,6 +89,35 @@ class DocumentLanes {
   std::unordered_map<std::string, std::deque<Notification>> waiting_;
 };
 
+// Stop sources of the requests being handled, by id, for $/cancelRequest.
+class InFlightRequests {
+ public:
+  std::shared_ptr<std::stop_source> begin(const Json& id) {
+    auto source = std::make_shared<std::stop_source>();
+    std::lock_guard lock(mutex_);
+    running_[dump_json(id)] = source;
+    return source;
+  }
+
+  void end(const Json& id, const std::shared_ptr<std::stop_source>& source) {
+    std::lock_guard lock(mutex_);
+    const auto it = running_.find(dump_json(id));
+    if (it != running_.end() && it->second == source) running_.erase(it);
+  }
+
+  void cancel(const Json& params) {
+    if (!params.is_object()) return;
+    const auto id = params.find("id");
+    if (id == params.end() || !(id->is_number_integer() || id->is_string())) return;
+    std::lock_guard lock(mutex_);
+    if (const auto it = running_.find(dump_json(*id)); it != running_.end()) it->second->request_stop();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<std::stop_source>> running_;
+};
+
 }  // namespace
 
 void release_notification_order() {
@@ -99,11 +130,13 @@ LanguageServer::LanguageServer(ByteSource& input, ByteSink& output)
 void LanguageServer::answer(const Json& id, const HandlerResult& result) { channel_->write_response(id, result); }
 
 int LanguageServer::serve() {
+  InFlightRequests in_flight;
   WorkerPool pool(kMaxConcurrentHandlers, "qmk-lsp-");
   DocumentLanes lanes(pool, router_);
   std::stop_source inline_stop;
   Phase phase = Phase::Uninitialized;
   int status = 0;
+  ServingEnd why = ServingEnd::EndOfInput;
 
   for (bool serving = true; serving;) {
     FrameResult frame = reader_.next();
@@ -136,7 +169,12 @@ int LanguageServer::serve() {
     if (auto* note = std::get_if<Notification>(&message)) {
       if (note->method == "exit") {
         status = phase == Phase::ShutDown ? 0 : 1;
+        why = ServingEnd::ExitNotification;
         serving = false;
+        continue;
+      }
+      if (note->method == "$/cancelRequest") {
+        in_flight.cancel(note->params);
         continue;
       }
       if (phase != Phase::Running) {
@@ -189,11 +227,20 @@ int LanguageServer::serve() {
       answer(request.id, error(error_code::MethodNotFound, "Method not found"));
       continue;
     }
-    pool.post([this, r = std::move(request)](std::stop_token stop) { answer(r.id, router_.call(r, stop)); });
+    auto source = in_flight.begin(request.id);
+    pool.post([this, &in_flight, source, r = std::move(request)](std::stop_token pool_stop) {
+      const std::stop_callback relay(pool_stop, [&source] { source->request_stop(); });
+      HandlerResult result = router_.call(r, source->get_token());
+      in_flight.end(r.id, source);
+      if (source->stop_requested() && !pool_stop.stop_requested())
+        result = error(error_code::RequestCancelled, "Request cancelled");
+      answer(r.id, result);
+    });
   }
 
   channel_->close();
   inline_stop.request_stop();
+  if (end_hook_) end_hook_(status, why);
   pool.shutdown();
   return status;
 }

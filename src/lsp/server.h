@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "lsp/client.h"
@@ -18,13 +19,24 @@ inline constexpr std::size_t kMaxConcurrentHandlers = 4;
 // from the handler does the same. Does nothing on other threads.
 void release_notification_order();
 
+// How serving ended.
+enum class ServingEnd { ExitNotification, EndOfInput };
+
 // The JSON-RPC connection: reads frames, keeps the protocol's life cycle
 // (initialize, shutdown, exit) and runs the handlers of `router()`. The
 // notifications "textDocument/did*" of one document start one after another
 // in arrival order (see release_notification_order); all else runs as it comes.
+// `$/cancelRequest` stops the token of the running request with that id,
+// which is then answered with the error "Request cancelled".
 class LanguageServer {
  public:
+  // Called once serving ends, with the exit status, before the running
+  // handlers are stopped and joined; it may end the process.
+  using EndHook = std::function<void(int status, ServingEnd why)>;
+
   LanguageServer(ByteSource& input, ByteSink& output);
+
+  void set_end_hook(EndHook hook) { end_hook_ = std::move(hook); }
 
   Router& router() { return router_; }
   Client client() const { return Client(channel_); }
@@ -41,6 +53,7 @@ class LanguageServer {
   FrameWriter writer_;
   std::shared_ptr<ClientChannel> channel_;
   Router router_;
+  EndHook end_hook_;
 };
 
 }  // namespace qmk

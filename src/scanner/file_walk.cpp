@@ -1,5 +1,8 @@
 #include "scanner/file_walk.h"
 
+#include <sys/stat.h>
+
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,17 +15,22 @@ namespace qmk {
 namespace fs = std::filesystem;
 
 void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_git,
-                const std::function<void(const fs::path&)>& visit) {
+                const std::function<void(const fs::path&)>& visit, std::stop_token stop) {
   std::vector<fs::path> pending{root};
-  while (!pending.empty()) {
+  // (device, inode) of the folders entered: a bind mount or a loop of any
+  // other kind is entered once.
+  std::set<std::pair<dev_t, ino_t>> entered;
+  while (!pending.empty() && !stop.stop_requested()) {
     const fs::path folder = std::move(pending.back());
     pending.pop_back();
     if (is_ignored_path(folder.native(), patterns)) continue;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !entered.emplace(info.st_dev, info.st_ino).second) continue;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) continue;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
+      if (ec || stop.stop_requested()) break;
       const fs::directory_entry& entry = *it;
       std::error_code type_ec;
       const bool link = entry.is_symlink(type_ec);
@@ -43,7 +51,7 @@ std::string_view file_extension(std::string_view name) {
 }
 
 std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,
-                                    const IgnorePatterns& patterns, bool skip_git) {
+                                    const IgnorePatterns& patterns, bool skip_git, std::stop_token stop) {
   std::vector<fs::path> out;
   walk_files(root, patterns, skip_git, [&](const fs::path& file) {
     const std::string name = file.filename().string();
@@ -54,7 +62,7 @@ std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::s
         return;
       }
     }
-  });
+  }, stop);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +13,12 @@ namespace qmk {
 
 // Visits the files below `root` depth first: a folder's files before its
 // sub-folders, the sub-folder found last visited first. Ignored paths and
-// folder links are not entered, unlistable folders are passed over, and
-// ".git" folders are skipped when `skip_git` is set.
+// folder links are not entered, a folder already entered (same device and
+// inode) is not entered again, unlistable folders are passed over, and ".git"
+// folders are skipped when `skip_git` is set. Stops early once `stop` is
+// requested.
 void walk_files(const std::filesystem::path& root, const IgnorePatterns& patterns, bool skip_git,
-                const std::function<void(const std::filesystem::path&)>& visit);
+                const std::function<void(const std::filesystem::path&)>& visit, std::stop_token stop = {});
 
 // The extension of a file name, after its last dot; empty when it has none
 // or the only dot leads the name.
@@ -25,6 +28,7 @@ std::string_view file_extension(std::string_view name);
 // `extensions` (lower case, without the dot).
 std::vector<std::filesystem::path> collect_files(const std::filesystem::path& root,
                                                  std::span<const std::string_view> extensions,
-                                                 const IgnorePatterns& patterns, bool skip_git);
+                                                 const IgnorePatterns& patterns, bool skip_git,
+                                                 std::stop_token stop = {});
 
 }  // namespace qmk

@@ -5,8 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,7 +31,8 @@ struct CheckRun {
   std::string err;
 };
 
-// Runs the server binary in check mode on `arg` from `cwd`.
+// Runs the server binary in check mode on `arg` from `cwd`; a run that has
+// not ended after 20 s is killed and reads as status -1.
 CheckRun run_check(const std::string& arg, const fs::path& cwd) {
   const fs::path dir = fs::temp_directory_path() / ("qmk_check_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -40,8 +47,16 @@ CheckRun run_check(const std::string& arg, const fs::path& cwd) {
   pid_t pid = 0;
   CheckRun run;
   if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -93,6 +108,33 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"missing_file", "nope.txt", 2, "", "Error reading nope.txt: No such file or directory\n"},
         CheckCase{"not_utf8", "latin1.txt", 2, "", "Error reading latin1.txt: stream did not contain valid UTF-8\n"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(E2eCheckModeSpecialFiles, OnlyRegularFilesUpToTheLimitAreRead) {
+  const fs::path root = fs::temp_directory_path() / ("qmk_check_special_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "folder.txt");
+  ASSERT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root / "zero.txt");
+  std::ofstream(root / "huge.txt", std::ios::binary) << "a = b\n";
+  fs::resize_file(root / "huge.txt", (std::uintmax_t{64} << 20) + 1);
+  struct Case {
+    const char* arg;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"pipe.txt", "Error reading pipe.txt: not a regular file\n"},
+      {"zero.txt", "Error reading zero.txt: not a regular file\n"},
+      {"folder.txt", "Error reading folder.txt: not a regular file\n"},
+      {"huge.txt", "Error reading huge.txt: larger than 64 MiB; not read\n"},
+  };
+  for (const auto& c : cases) {
+    const CheckRun run = run_check(c.arg, root);
+    EXPECT_EQ(run.status, 2) << c.arg;
+    EXPECT_EQ(run.out, "") << c.arg;
+    EXPECT_EQ(run.err, c.err) << c.arg;
+  }
+  fs::remove_all(root);
+}
 
 TEST(E2eCheckModeRoot, RootScopeFromPathAsWritten) {
   // A decisions file runs on a country; the folder is seen only in the path as written.

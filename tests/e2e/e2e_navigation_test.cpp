@@ -66,7 +66,7 @@ class E2eNavigation : public ::testing::Test {
 
 TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
   LspProcess server({}, root);
-  ASSERT_TRUE(server.initialize()) << server.stderr_text();
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   server.notify("initialized", json::object());
   const std::string uri = file_uri(root / "common/a.txt");
   // Unsaved text: the search reads the files on disk.

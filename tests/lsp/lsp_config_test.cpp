@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,40 @@ TEST(LspHandshake, InitializationOptionsTable) {
     const Json result = initialize(config, Json{{"initializationOptions", Json::parse(c.options)}});
     EXPECT_EQ(result, initialize_result());
     c.check(config);
+  }
+}
+
+TEST(LspConfig, WorkspaceRootFromTheHandshake) {
+  namespace fs = std::filesystem;
+  // An existing folder is given canonically (links resolved).
+  const fs::path real = fs::canonical(fs::temp_directory_path());
+  const std::string real_uri = "file://" + real.generic_string();
+  struct Case {
+    const char* name;
+    Json params;
+    std::optional<std::string> root;
+  };
+  const Case cases[] = {
+      {"root uri", Json{{"rootUri", real_uri}}, real.generic_string()},
+      {"root uri with dot segments", Json{{"rootUri", real_uri + "/./"}}, real.generic_string()},
+      {"percent-encoded missing folder", Json{{"rootUri", "file:///no/such%20mod"}}, "/no/such mod"},
+      {"root uri before folders and path",
+       Json{{"rootUri", "file:///a"}, {"workspaceFolders", {{{"uri", "file:///b"}}}}, {"rootPath", "/c"}}, "/a"},
+      {"first workspace folder",
+       Json{{"rootUri", nullptr}, {"workspaceFolders", {{{"uri", "file:///b"}, {"name", "b"}}, {{"uri", "file:///x"}}}}},
+       "/b"},
+      {"root path last", Json{{"rootUri", nullptr}, {"workspaceFolders", nullptr}, {"rootPath", "/c"}}, "/c"},
+      {"not a file uri falls through", Json{{"rootUri", "untitled:x"}, {"rootPath", "/c"}}, "/c"},
+      {"relative root path", Json{{"rootPath", "mod"}}, std::nullopt},
+      {"empty folders", Json{{"workspaceFolders", Json::array()}}, std::nullopt},
+      {"nothing named", Json{{"rootUri", nullptr}}, std::nullopt},
+      {"no object", Json(nullptr), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(workspace_root_from(c.params), c.root) << c.name;
+    Config config;
+    initialize(config, c.params);
+    EXPECT_EQ(config.workspace_root(), c.root) << c.name;
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -172,6 +175,34 @@ TEST(LspDocumentsStore, BadByteOrderMarks) {
   }
   EXPECT_FALSE(has_bad_bom((dir / "missing.yml").string()));
   EXPECT_FALSE(has_bad_bom(""));
+  fs::remove_all(dir);
+}
+
+TEST(LspDocumentsStore, ByteOrderMarkCheckOfSpecialAndHugeFiles) {
+  const fs::path dir = fs::temp_directory_path() / ("qmk_bom_special_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "pipe.yml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.yml");
+  // Past the read limit: the mark is still checked from the first bytes.
+  auto sparse = [&](const char* name, const std::string& head) {
+    std::ofstream(dir / name, std::ios::binary) << head;
+    fs::resize_file(dir / name, (std::uintmax_t{65} << 20));
+  };
+  sparse("one_mark.yml", kBom);
+  sparse("two_marks.yml", kBom + kBom);
+  sparse("no_mark.yml", "l_english:");
+  struct Case {
+    const char* name;
+    bool bad;
+  };
+  const Case cases[] = {
+      {"pipe.yml", false}, {"zero.yml", false}, {"one_mark.yml", false}, {"two_marks.yml", true}, {"no_mark.yml", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_bad_bom((dir / c.name).string()), c.bad) << c.name;
+  EXPECT_FALSE(read_file_job((dir / "pipe.yml").string()));
+  EXPECT_FALSE(read_file_job((dir / "zero.yml").string()));
+  EXPECT_FALSE(read_file_job((dir / "one_mark.yml").string())) << "over the size limit";
   fs::remove_all(dir);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,38 @@ TEST(NavigationReferences, CollectFilesWalksDepthFirst) {
   got.clear();
   for (const auto& p : collect_files(root, exts, nullptr, true)) got.push_back(fs::relative(p, root).generic_string());
   EXPECT_EQ(std::count(got.begin(), got.end(), ".git/e.txt"), 0);
+  fs::remove_all(root);
+}
+
+TEST_F(NavigationTest, ReferencesSearchTheNamedWorkspaceUntilStopped) {
+  const fs::path root = fs::temp_directory_path() / ("qmk_refs_root_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "common");
+  std::ofstream(root / "common" / "a.txt") << "x = foo\n";
+  const std::string uri = uri_of(root / "common" / "a.txt");
+  open(uri, "foo = yes\n");
+  std::stop_source stopped;
+  stopped.request_stop();
+  struct Case {
+    const char* name;
+    std::optional<std::string> workspace;
+    std::stop_token stop;
+    std::size_t found;  // 0 for a null answer
+  };
+  const Case cases[] = {
+      {"named workspace", fs::canonical(root).generic_string(), {}, 1},
+      {"no workspace: the working folder is not searched", std::nullopt, {}, 0},
+      {"stopped", fs::canonical(root).generic_string(), stopped.get_token(), 0},
+  };
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root);
+  for (const auto& c : cases) {
+    harness.backend.config->set_workspace_root(c.workspace);
+    const Json got = references(harness.backend, uri, Position{0, 1}, c.stop);
+    if (c.found == 0) EXPECT_EQ(got, Json(nullptr)) << c.name;
+    else EXPECT_EQ(got.size(), c.found) << c.name << " " << got.dump();
+  }
+  fs::current_path(cwd);
   fs::remove_all(root);
 }
 

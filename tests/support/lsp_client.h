@@ -42,8 +42,9 @@ class LspProcess {
   std::optional<nlohmann::json> next_message(std::chrono::milliseconds limit = 10s);
   // The answer with this id; messages before it are kept in `seen()`.
   std::optional<nlohmann::json> response(const nlohmann::json& id, std::chrono::milliseconds limit = 10s);
-  // Sends initialize and returns the whole answer.
-  std::optional<nlohmann::json> initialize(const nlohmann::json& options = nullptr);
+  // Sends initialize (with `root_uri` as its rootUri) and returns the whole answer.
+  std::optional<nlohmann::json> initialize(const nlohmann::json& options = nullptr,
+                                           const nlohmann::json& root_uri = nullptr);
 
   // Messages passed over while waiting for an answer.
   const std::vector<nlohmann::json>& seen() const { return seen_; }
