@@ -55,8 +55,10 @@ Position clamp_to_text(std::string_view text, const LineIndex& index, Position p
   const std::size_t end = content_end(text, start, next, last);
   // A line has at least a third as many UTF-16 units as bytes.
   if (p.character * std::uint64_t{3} <= end - start) return p;
-  const std::uint32_t length =
-      index.utf16_before_offset(static_cast<std::uint32_t>(end)) - index.utf16_before_offset(start);
+  // Without a lone "\r" the protocol line is the line-feed line.
+  const std::uint32_t hint = index.has_lone_cr() ? LineIndex::kNoLine : p.line;
+  const std::uint32_t length = index.utf16_before_offset(static_cast<std::uint32_t>(end), hint) -
+                               index.utf16_before_offset(start, hint);
   p.character = std::min(p.character, length);
   return p;
 }

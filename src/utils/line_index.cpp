@@ -261,9 +261,11 @@ std::uint32_t LineIndex::line_holding(std::uint32_t b) const {
                                     line_starts_.begin() - 1);
 }
 
-std::uint32_t LineIndex::utf16_before_offset(std::uint32_t offset) const {
+std::uint32_t LineIndex::utf16_before_offset(std::uint32_t offset, std::uint32_t line) const {
   if (offset >= text_len_) return total_units_;
-  return utf16_before(line_holding(offset), offset);
+  const bool holds = line < line_starts_.size() && line_starts_[line] <= offset &&
+                     (line + 1 == line_starts_.size() || offset < line_starts_[line + 1]);
+  return utf16_before(holds ? line : line_holding(offset), offset);
 }
 
 Position LineIndex::to_lsp_position(std::uint32_t line, std::uint32_t byte_col) const {

@@ -35,8 +35,10 @@ class LineIndex {
 
   // Protocol position of a byte offset (clamped to the text's end).
   Position offset_to_position(std::uint32_t offset) const;
-  // UTF-16 units before the character holding byte `offset` (clamped to the text's end).
-  std::uint32_t utf16_before_offset(std::uint32_t offset) const;
+  // UTF-16 units before the character holding byte `offset` (clamped to the text's end);
+  // `line`, when it is the line (by line feeds) holding the offset, saves its search.
+  std::uint32_t utf16_before_offset(std::uint32_t offset, std::uint32_t line = kNoLine) const;
+  static constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
 
   // True when some line ends in a carriage return alone.
   bool has_lone_cr() const { return !protocol_starts_.empty(); }
