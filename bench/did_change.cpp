@@ -402,7 +402,7 @@ void BM_DidChangeHandler(benchmark::State& state) {
   p.backend->timings.debounce_delay = std::chrono::nanoseconds(0);
   const std::string texts[] = {*text + "\n# edit\n", *text};
   int version = 0;
-  for (auto _ : state) qmk::did_change(*p.backend, qmk::DidChangeParams{kUri, texts[++version % 2]});
+  for (auto _ : state) qmk::did_change(*p.backend, qmk::DidChangeParams{kUri, {{std::nullopt, texts[++version % 2]}}});
 }
 
 BENCHMARK(BM_DecodeDidChange)->Unit(benchmark::kMillisecond);

@@ -31,7 +31,7 @@ class DiagnosticsGate {
 };
 
 // Moves every position that lies past its line's end, or past the text's
-// end, back onto the text. Columns are UTF-16 code units.
+// end, back onto the text. Lines and columns are the protocol's.
 void clamp_ranges_to_text(std::vector<Diagnostic>& diagnostics, std::string_view text);
 
 }  // namespace qmk

@@ -51,9 +51,9 @@ std::optional<Match> match_at(std::string_view line, char open, char close, std:
 }  // namespace
 
 std::optional<std::string> loc_reference_at(std::string_view text, Position position) {
-  const auto line = line_of(text, position.line);
+  const auto [number, col] = position_to_byte_column(text, position.line, position.character);
+  const auto line = line_of(text, number);
   if (!line) return std::nullopt;
-  const std::size_t col = position_to_byte_column(text, position.line, position.character).second;
 
   if (const auto m = match_at(*line, '[', ']', col)) {
     const std::string_view content = line->substr(m->open + 1, m->close - m->open - 1);

@@ -75,7 +75,7 @@ std::optional<std::string> word_under_cursor(Backend& backend, std::string_view 
 std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word) {
   std::vector<Range> out;
   if (word.empty()) return out;
-  LineReader reader(text);
+  ProtocolLineReader reader(text);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
     std::optional<std::vector<std::uint32_t>> utf16;

@@ -1,5 +1,6 @@
 #include "lsp/text_document_sync.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "lsp/document_jobs.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
+#include "protocol/protocol_types.h"
 #include "lsp/validation_scheduler.h"
 #include "scanner/incremental_update.h"
 
@@ -54,9 +56,14 @@ DidOpenParams read_did_open(const Json& params) {
 }
 
 DidChangeParams read_did_change(const Json& params) {
-  DidChangeParams out{params.at("textDocument").at("uri").get<std::string>(), std::nullopt};
+  DidChangeParams out{params.at("textDocument").at("uri").get<std::string>(), {}};
   const auto& changes = params.at("contentChanges").get_ref<const Json::array_t&>();
-  if (!changes.empty()) out.text = changes.front().at("text").get<std::string>();
+  out.changes.reserve(changes.size());
+  for (const Json& change : changes) {
+    ContentChange& c = out.changes.emplace_back();
+    if (auto it = change.find("range"); it != change.end() && !it->is_null()) c.range = it->get<Range>();
+    c.text = change.at("text").get<std::string>();
+  }
   return out;
 }
 
@@ -106,11 +113,16 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
 
 void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  if (!params.text) {
+  if (params.changes.empty()) {
     done(ordered);
     return;
   }
-  backend.documents->insert(params.uri, std::move(*params.text));
+  // Ranged changes apply to the stored text (none yet: the empty text).
+  std::string changed;
+  if (std::all_of(params.changes.begin(), params.changes.end(), [](const ContentChange& c) { return c.range; }))
+    changed = backend.documents->get(params.uri).value_or(std::string());
+  apply_content_changes(changed, params.changes);
+  backend.documents->insert(params.uri, std::move(changed));
   auto token = std::make_shared<std::stop_source>();
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);

@@ -4,7 +4,9 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
+#include "lsp/content_changes.h"
 #include "protocol/json.h"
 
 namespace qmk {
@@ -16,11 +18,10 @@ struct DidOpenParams {
   std::string text;
 };
 
-// Full-text synchronisation: the text of the first content change; none when
-// the notification lists no change.
+// The content changes in the order the notification lists them.
 struct DidChangeParams {
   std::string uri;
-  std::optional<std::string> text;
+  std::vector<ContentChange> changes;
 };
 
 struct DidSaveParams {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 
+#include "utils/text_lines.h"
 #include "utils/unicode.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -51,6 +54,54 @@ std::uint32_t fill_utf16_offsets(std::string_view text, std::uint32_t* out) {
     i += d.length;
   }
   return u;
+}
+
+// Offsets just after each carriage return that no line feed follows.
+std::vector<std::uint32_t> lone_cr_ends(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  const char* const data = text.data();
+  const char* const end = data + text.size();
+  for (const char* p = data; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p + 1 == end || p[1] != '\n') out.push_back(static_cast<std::uint32_t>(p + 1 - data));
+  }
+  return out;
+}
+
+// One protocol line: its bytes without the line end, and the line-feed line holding it.
+struct ProtocolLine {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::uint32_t lf_line = 0;
+  std::size_t lf_begin = 0;
+};
+
+// Protocol line `line` of the text, counting the empty one after a final line end; none past it.
+std::optional<ProtocolLine> find_protocol_line(std::string_view text, std::uint32_t line) {
+  LineEndFinder ends(text);
+  ProtocolLine at;
+  std::size_t pos = 0;
+  for (std::uint32_t k = 0; k < line; ++k) {
+    const std::size_t t = ends.next(pos);
+    if (t == std::string_view::npos) return std::nullopt;
+    const bool crlf = text[t] == '\r' && t + 1 < text.size() && text[t + 1] == '\n';
+    pos = t + (crlf ? 2 : 1);
+    if (crlf || text[t] == '\n') {
+      ++at.lf_line;
+      at.lf_begin = pos;
+    }
+  }
+  const std::size_t t = ends.next(pos);
+  at.begin = pos;
+  at.end = t == std::string_view::npos ? text.size() : t;
+  return at;
+}
+
+// Byte offset in `line` of UTF-16 column `character`, clamped to the line.
+std::size_t byte_in_line(std::string_view line, std::uint32_t character) {
+  const std::vector<std::uint32_t> table = utf16_offsets(line);
+  return utf16_to_byte_offset(table, std::min(character, table.back()));
 }
 
 }  // namespace
@@ -114,13 +165,18 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
     else if (c >= 0x80) mark_current_line();
   }
 
+  if (const std::vector<std::uint32_t> crs = lone_cr_ends(text); !crs.empty()) {
+    protocol_starts_.reserve(line_starts_.size() + crs.size());
+    std::merge(line_starts_.begin(), line_starts_.end(), crs.begin(), crs.end(), std::back_inserter(protocol_starts_));
+  }
   build_tables(text, non_ascii);
 }
 
 LineIndex::LineIndex(const LineIndex& whole, std::string_view text, std::uint32_t prefix)
     : full_(std::make_shared<FullTable>()) {
   const std::string_view dropped = text.substr(0, std::min<std::size_t>(prefix, text.size()));
-  if (text.size() > kMaxIndexed || whole.text_len_ != text.size() || dropped.find('\n') != std::string_view::npos) {
+  if (text.size() > kMaxIndexed || whole.text_len_ != text.size() || whole.has_lone_cr() ||
+      dropped.find('\n') != std::string_view::npos) {
     *this = LineIndex(text.substr(dropped.size()));
     return;
   }
@@ -200,9 +256,56 @@ std::uint32_t LineIndex::utf16_character(std::uint32_t line, std::uint32_t byte_
   return at_b > at_s ? at_b - at_s : 0;
 }
 
+std::uint32_t LineIndex::line_holding(std::uint32_t b) const {
+  return static_cast<std::uint32_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), b) -
+                                    line_starts_.begin() - 1);
+}
+
+std::uint32_t LineIndex::utf16_before_offset(std::uint32_t offset, std::uint32_t line) const {
+  if (offset >= text_len_) return total_units_;
+  const bool holds = line < line_starts_.size() && line_starts_[line] <= offset &&
+                     (line + 1 == line_starts_.size() || offset < line_starts_[line + 1]);
+  return utf16_before(holds ? line : line_holding(offset), offset);
+}
+
+Position LineIndex::to_lsp_position(std::uint32_t line, std::uint32_t byte_col) const {
+  if (protocol_starts_.empty() || line >= line_starts_.size()) return Position{line, utf16_character(line, byte_col)};
+  const std::uint32_t s = line_starts_[line];
+  const auto b = static_cast<std::uint32_t>(std::min<std::uint64_t>(text_len_, std::uint64_t{s} + byte_col));
+  // Past the line's end, the column runs on from its last protocol line.
+  const std::uint32_t last = line + 1 < line_starts_.size() ? line_starts_[line + 1] - 1 : text_len_;
+  const auto p = std::upper_bound(protocol_starts_.begin(), protocol_starts_.end(), std::min(b, last)) - 1;
+  return Position{static_cast<std::uint32_t>(p - protocol_starts_.begin()),
+                  utf16_before_offset(b) - utf16_before_offset(*p)};
+}
+
 Range LineIndex::to_lsp_range(const LineColRange& r) const {
-  return Range{Position{r.start_line, utf16_character(r.start_line, r.start_col)},
-               Position{r.end_line, utf16_character(r.end_line, r.end_col)}};
+  return Range{to_lsp_position(r.start_line, r.start_col), to_lsp_position(r.end_line, r.end_col)};
+}
+
+Position LineIndex::offset_to_position(std::uint32_t offset) const {
+  const auto& starts = protocol_starts_.empty() ? line_starts_ : protocol_starts_;
+  const std::uint32_t b = std::min(offset, text_len_);
+  const auto p = std::upper_bound(starts.begin(), starts.end(), b) - 1;
+  return Position{static_cast<std::uint32_t>(p - starts.begin()), utf16_before_offset(b) - utf16_before_offset(*p)};
+}
+
+std::uint32_t LineIndex::protocol_line_count() const {
+  return static_cast<std::uint32_t>((protocol_starts_.empty() ? line_starts_ : protocol_starts_).size());
+}
+
+std::pair<std::uint32_t, std::uint32_t> LineIndex::protocol_lines_of(std::uint32_t line) const {
+  if (protocol_starts_.empty() || line >= line_starts_.size()) return {line, line};
+  const auto at = [&](std::uint32_t b) {
+    return static_cast<std::uint32_t>(std::upper_bound(protocol_starts_.begin(), protocol_starts_.end(), b) -
+                                      protocol_starts_.begin() - 1);
+  };
+  const std::uint32_t last = line + 1 < line_starts_.size() ? line_starts_[line + 1] - 1 : text_len_;
+  return {at(line_starts_[line]), at(last)};
+}
+
+std::uint32_t LineIndex::protocol_line_start(std::uint32_t line) const {
+  return (protocol_starts_.empty() ? line_starts_ : protocol_starts_)[line];
 }
 
 std::size_t utf16_to_byte_offset(std::span<const std::uint32_t> t, std::uint32_t u) {
@@ -218,23 +321,16 @@ std::size_t utf16_to_byte_offset(std::span<const std::uint32_t> t, std::uint32_t
 
 std::pair<std::uint32_t, std::uint32_t> position_to_byte_column(std::string_view text, std::uint32_t line,
                                                                 std::uint32_t character) {
-  // Find the requested line; a final "\n" does not open a further line.
-  std::size_t start = 0;
-  for (std::uint32_t k = 0; k < line; ++k) {
-    const std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) return {line, character};
-    start = nl + 1;
-  }
-  if (start >= text.size()) return {line, character};
-  std::size_t end = text.find('\n', start);
-  if (end == std::string_view::npos) {
-    end = text.size();
-  } else if (end > start && text[end - 1] == '\r') {
-    --end;
-  }
-  const std::vector<std::uint32_t> table = utf16_offsets(text.substr(start, end - start));
-  const std::uint32_t u = std::min(character, table.back());
-  return {line, static_cast<std::uint32_t>(utf16_to_byte_offset(table, u))};
+  const auto at = find_protocol_line(text, line);
+  if (!at || at->begin >= text.size()) return {line, character};
+  const std::size_t b = at->begin + byte_in_line(text.substr(at->begin, at->end - at->begin), character);
+  return {at->lf_line, static_cast<std::uint32_t>(b - at->lf_begin)};
+}
+
+std::size_t position_to_offset(std::string_view text, Position position) {
+  const auto at = find_protocol_line(text, position.line);
+  if (!at) return text.size();
+  return at->begin + byte_in_line(text.substr(at->begin, at->end - at->begin), position.character);
 }
 
 }  // namespace qmk

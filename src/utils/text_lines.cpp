@@ -1,5 +1,7 @@
 #include "utils/text_lines.h"
 
+#include <algorithm>
+
 namespace qmk {
 
 namespace {
@@ -19,6 +21,27 @@ bool LineReader::next(std::string_view& line) {
   line = text_.substr(pos_, end - pos_);
   if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+  return true;
+}
+
+std::size_t LineEndFinder::find(Cached& cached, char byte, std::size_t from) {
+  if (!cached.known || (cached.at != std::string_view::npos && cached.at < from))
+    cached = Cached{text_.find(byte, from), true};
+  return cached.at;
+}
+
+std::size_t LineEndFinder::next(std::size_t from) { return std::min(find(cr_, '\r', from), find(lf_, '\n', from)); }
+
+bool ProtocolLineReader::next(std::string_view& line) {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t end = ends_.next(pos_);
+  if (end == std::string_view::npos) {
+    line = text_.substr(pos_);
+    pos_ = text_.size();
+    return true;
+  }
+  line = text_.substr(pos_, end - pos_);
+  pos_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
   return true;
 }
 

@@ -27,4 +27,38 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
+// Finds the line ends ("\r" or "\n") of a text from increasing offsets; each
+// kind is searched once per occurrence, so a walk over the text is linear.
+class LineEndFinder {
+ public:
+  explicit LineEndFinder(std::string_view text) : text_(text) {}
+  // Offset of the first "\r" or "\n" at or after `from`, or npos.
+  std::size_t next(std::size_t from);
+
+ private:
+  struct Cached {
+    std::size_t at = 0;
+    bool known = false;
+  };
+  std::size_t find(Cached& cached, char byte, std::size_t from);
+
+  std::string_view text_;
+  Cached cr_;
+  Cached lf_;
+};
+
+// Reads the lines of a text as the editor protocol counts them: each ended by
+// "\r\n", "\n" or a lone "\r" and given without it; a line end at the very end
+// of the text opens no further line, and an empty text has no lines.
+class ProtocolLineReader {
+ public:
+  explicit ProtocolLineReader(std::string_view text) : text_(text), ends_(text) {}
+  bool next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  LineEndFinder ends_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace qmk

@@ -33,6 +33,12 @@ Range line_range(std::uint32_t line, std::uint32_t start_character, std::uint32_
   return Range{Position{line, start_character}, Position{line, end_character}};
 }
 
+Range line_range(const LineIndex& line_index, std::uint32_t line, std::uint32_t start_character,
+                 std::uint32_t end_character) {
+  const auto [first, last] = line_index.protocol_lines_of(line);
+  return Range{Position{first, start_character}, Position{last, end_character}};
+}
+
 Json expected_tabs_data(std::uint32_t expected_tabs) {
   Json j = Json::object();
   j["expected_tabs"] = expected_tabs;

@@ -32,6 +32,10 @@ Diagnostic make_map_diagnostic(const Range& range, DiagnosticSeverity severity, 
 
 // Range on one line, columns already in UTF-16 code units.
 Range line_range(std::uint32_t line, std::uint32_t start_character, std::uint32_t end_character);
+// The same for line `line` of the text indexed by `line_index`, counted by line
+// feeds: from the first of its protocol lines to the last.
+Range line_range(const LineIndex& line_index, std::uint32_t line, std::uint32_t start_character,
+                 std::uint32_t end_character);
 
 // Data payloads read back by the quick fixes.
 Json expected_tabs_data(std::uint32_t expected_tabs);  // {"expected_tabs": n}

@@ -79,14 +79,16 @@ std::vector<std::string_view> split_tokens(std::string_view line) {
   return out;
 }
 
-void report_unknown_province(std::uint32_t line, std::uint32_t id, std::vector<Diagnostic>& diagnostics) {
-  push_diagnostic(diagnostics, make_map_diagnostic(line_range(line, 0, kProvinceLineEndColumn),
+void report_unknown_province(const LineIndex& line_index, std::uint32_t line, std::uint32_t id,
+                             std::vector<Diagnostic>& diagnostics) {
+  push_diagnostic(diagnostics, make_map_diagnostic(line_range(line_index, line, 0, kProvinceLineEndColumn),
                                                    DiagnosticSeverity::Warning,
                                                    "Unknown province ID: " + std::to_string(id)));
 }
 
 // supply_nodes.txt: the second token of each line is a province id.
-void check_supply_nodes(const SymbolIndex& index, std::string_view text, std::vector<Diagnostic>& diagnostics) {
+void check_supply_nodes(const SymbolIndex& index, std::string_view text, const LineIndex& line_index,
+                        std::vector<Diagnostic>& diagnostics) {
   std::uint32_t number = 0;
   LineReader reader(text);
   for (std::string_view line; reader.next(line); ++number) {
@@ -94,12 +96,13 @@ void check_supply_nodes(const SymbolIndex& index, std::string_view text, std::ve
     if (tokens.size() < 2) continue;
     const auto id = parse_u32(tokens[1]);
     if (!id || index.provinces.empty()) continue;
-    if (!index.provinces.contains(*id)) report_unknown_province(number, *id, diagnostics);
+    if (!index.provinces.contains(*id)) report_unknown_province(line_index, number, *id, diagnostics);
   }
 }
 
 // railways.txt: level, count n, then n province ids.
-void check_railways(const SymbolIndex& index, std::string_view text, std::vector<Diagnostic>& diagnostics) {
+void check_railways(const SymbolIndex& index, std::string_view text, const LineIndex& line_index,
+                    std::vector<Diagnostic>& diagnostics) {
   std::uint32_t number = 0;
   LineReader reader(text);
   for (std::string_view line; reader.next(line); ++number) {
@@ -111,7 +114,7 @@ void check_railways(const SymbolIndex& index, std::string_view text, std::vector
     for (std::size_t i = 2; i <= last; ++i) {
       const auto id = parse_u32(tokens[i]);
       if (!id || index.provinces.empty()) continue;
-      if (!index.provinces.contains(*id)) report_unknown_province(number, *id, diagnostics);
+      if (!index.provinces.contains(*id)) report_unknown_province(line_index, number, *id, diagnostics);
     }
   }
 }
@@ -265,10 +268,10 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
       run_localisation_checks(context, uri, text, line_index, diagnostics);
       break;
     case Branch::SupplyNodes:
-      check_supply_nodes(index, text, diagnostics);
+      check_supply_nodes(index, text, line_index, diagnostics);
       break;
     case Branch::Railways:
-      check_railways(index, text, diagnostics);
+      check_railways(index, text, line_index, diagnostics);
       break;
     case Branch::MapBuildings:
       validate_map_buildings(index, text, diagnostics);

@@ -350,10 +350,11 @@ bool ascii_prefix(std::string_view text, std::size_t n) {
   return true;
 }
 
-// Protocol range of a finding; on an ASCII stretch of its line, byte columns are UTF-16 columns.
+// Protocol range of a finding; on an ASCII stretch of its line, byte columns are UTF-16
+// columns, and the line is the protocol's unless some line ends in a lone "\r".
 Range finding_range(const Styled& f, const Lines& lines, const LineIndex& line_index) {
   const std::string_view line = lines[f.line];
-  if (f.start <= f.end && f.end <= line.size() && ascii_prefix(line, f.end))
+  if (f.start <= f.end && f.end <= line.size() && !line_index.has_lone_cr() && ascii_prefix(line, f.end))
     return Range{Position{f.line, f.start}, Position{f.line, f.end}};
   return line_index.to_lsp_range(LineColRange{f.line, f.start, f.line, f.end});
 }

@@ -39,6 +39,11 @@ class DocumentSession {
     server_.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version_}}},
                                               {"contentChanges", json::array({{{"text", text}}})}});
   }
+  // A change notification with these content-change entries.
+  void change_with(const std::string& uri, const json& changes) {
+    server_.notify("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri}, {"version", ++version_}}}, {"contentChanges", changes}});
+  }
   void save(const std::string& uri) { server_.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}}); }
   void close(const std::string& uri) { server_.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}}); }
 
@@ -175,6 +180,62 @@ TEST(E2eDocuments, RangesStayInsideTheDocument) {
       EXPECT_LE(character, utf16_lengths[line]) << d;
     }
   }
+}
+
+// Each position on a line of the published text, lines ended as the protocol ends them.
+void expect_on_lines(const json& publish, const std::vector<std::uint32_t>& utf16_lengths) {
+  for (const auto& d : publish["diagnostics"]) {
+    for (const char* end : {"start", "end"}) {
+      const auto line = d["range"][end]["line"].get<std::uint32_t>();
+      const auto character = d["range"][end]["character"].get<std::uint32_t>();
+      ASSERT_LT(line, utf16_lengths.size()) << d;
+      EXPECT_LE(character, utf16_lengths[line]) << d;
+    }
+  }
+}
+
+TEST(E2eDocuments, LoneCarriageReturnsEndLines) {
+  DocumentSession s;
+  ASSERT_TRUE(s.ready());
+  const std::string uri = fixture_uri("lone_cr.txt");
+  s.open(uri, "a = {\r\tb = c\r}\r}\rx = = y\r");
+  const auto p = s.next_publish(uri);
+  ASSERT_TRUE(p);
+  ASSERT_FALSE((*p)["diagnostics"].empty()) << *p;
+  expect_on_lines(*p, {5, 6, 1, 1, 7, 0});
+  bool on_last_line = false;
+  for (const auto& d : (*p)["diagnostics"]) on_last_line |= d["range"]["start"]["line"] == 4;
+  EXPECT_TRUE(on_last_line) << "the finding of \"x = = y\" is on its own line: " << *p;
+}
+
+TEST(E2eDocuments, EveryContentChangeIsAppliedInOrder) {
+  DocumentSession s;
+  ASSERT_TRUE(s.ready());
+  const std::string uri = fixture_uri("changes.txt");
+  s.open(uri, kClosed);
+  ASSERT_TRUE(s.next_publish(uri));
+
+  s.change_with(uri, json::array({{{"text", kUnclosed}}, {{"text", kClosed}}}));
+  auto p = s.next_publish(uri);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(has_code(*p, "QMK6000")) << "the last whole text is kept: " << *p;
+
+  // Dropping the two closing lines leaves the block open; the rest of the text stays.
+  const json range = {{"start", {{"line", 3}, {"character", 0}}}, {"end", {{"line", 5}, {"character", 0}}}};
+  s.change_with(uri, json::array({{{"range", range}, {"text", ""}}}));
+  p = s.next_publish(uri);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(has_code(*p, "QMK6000")) << *p;
+
+  // Two ranged changes, the second on the text the first left: closed again.
+  const json at_end = {{"start", {{"line", 3}, {"character", 0}}}, {"end", {{"line", 3}, {"character", 0}}}};
+  s.change_with(uri, json::array({{{"range", at_end}, {"text", "}\n"}}, {{"range", {{"start", {{"line", 4}, {"character", 0}}},
+                                                                                   {"end", {{"line", 4}, {"character", 0}}}}},
+                                                                        {"text", "}\n"}}}));
+  p = s.next_publish(uri);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(has_code(*p, "QMK6000")) << *p;
+  expect_on_lines(*p, {10, 18, 13, 1, 1, 0});
 }
 
 TEST(E2eDocuments, PendingTasksReturnToZero) {

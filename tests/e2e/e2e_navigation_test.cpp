@@ -160,5 +160,38 @@ TEST_F(E2eNavigation, FormattingATableReplacesTheWholeDocument) {
             json::parse(R"({"start":{"line":0,"character":0},"end":{"line":1,"character":5}})"));
 }
 
+// Lines ended by a carriage return alone, as the protocol counts them, for
+// positions coming in and ranges going out.
+TEST_F(E2eNavigation, ReferencesInADocumentOfLoneCarriageReturns) {
+  write("common/g.txt", "x = 1\rbar_cr = yes\r");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize());
+  server.notify("initialized", json::object());
+  const std::string uri = file_uri(root / "common/g.txt");
+  open(server, uri, "x = 1\rbar_cr = yes\r");
+  const json answer = ask(server, "textDocument/references",
+                          {{"textDocument", {{"uri", uri}}},
+                           {"position", {{"line", 1}, {"character", 2}}},
+                           {"context", {{"includeDeclaration", true}}}});
+  ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+  ASSERT_EQ(answer["result"].size(), 1u) << answer.dump();
+  EXPECT_EQ(answer["result"][0]["range"],
+            json::parse(R"({"start":{"line":1,"character":0},"end":{"line":1,"character":6}})"));
+}
+
+TEST_F(E2eNavigation, FormattingEndsAtTheEndOfATextOfLoneCarriageReturns) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize());
+  server.notify("initialized", json::object());
+  const std::string uri = file_uri(root / "localisation/b_l_english.yml");
+  open(server, uri, "l_english:\r a:0 \"A\"\r b:0 \"\xC3\x84\"");
+  const json answer = ask(server, "textDocument/formatting",
+                          {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}});
+  ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+  ASSERT_EQ(answer["result"].size(), 1u);
+  EXPECT_EQ(answer["result"][0]["range"],
+            json::parse(R"({"start":{"line":0,"character":0},"end":{"line":2,"character":8}})"));
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -82,12 +82,12 @@ TEST_F(LspDocumentsSync, ChangesWithinThePauseGiveOneParseAndOneValidation) {
   const auto open_parse = backend.parsed_scripts->get(uri)->first;
   ASSERT_EQ(published().size(), 1u);
 
-  auto first = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = {\n"}); });
+  auto first = std::async(std::launch::async, [&] { did_change(backend, {uri, {{std::nullopt, "a = {\n"}}}); });
   ASSERT_TRUE(gate->wait_for_sleepers(1));
   EXPECT_EQ(backend.documents->get(uri), "a = {\n") << "the text is stored before the pause";
   EXPECT_EQ(backend.pending_tasks.load(), 1u);
 
-  auto second = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = { b = c }\n"}); });
+  auto second = std::async(std::launch::async, [&] { did_change(backend, {uri, {{std::nullopt, "a = { b = c }\n"}}}); });
   ASSERT_EQ(first.wait_for(10s), std::future_status::ready) << "the newer change cancels the older pause";
   EXPECT_EQ(backend.parsed_scripts->get(uri)->first, open_parse) << "the cancelled change parsed nothing";
   ASSERT_TRUE(gate->wait_for_sleepers(1));
@@ -103,7 +103,7 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
   auto gate = std::make_shared<GateSleeper>();
   run_time->sleeper = gate;
   const std::string uri = "file:///mod/events/a.txt";
-  auto change = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = {\n"}); });
+  auto change = std::async(std::launch::async, [&] { did_change(backend, {uri, {{std::nullopt, "a = {\n"}}}); });
   ASSERT_TRUE(gate->wait_for_sleepers(1));
   did_close(backend, {uri});
   ASSERT_EQ(change.wait_for(10s), std::future_status::ready);
@@ -115,7 +115,7 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
 
 TEST_F(LspDocumentsSync, ChangeOfADocumentNeverOpenedOpensIt) {
   const std::string uri = "file:///mod/events/new.txt";
-  did_change(backend, {uri, "a = b\n"});
+  did_change(backend, {uri, {{std::nullopt, "a = b\n"}}});
   EXPECT_EQ(backend.documents->get(uri), "a = b\n");
   EXPECT_TRUE(backend.parsed_scripts->contains(uri));
   EXPECT_TRUE(backend.pending_validations.contains(uri)) << "the token stays until the next change or the close";
@@ -126,7 +126,7 @@ TEST_F(LspDocumentsSync, ChangeOfALocalisationDocumentReplacesItsParse) {
   const std::string uri = "file:///mod/localisation/a_l_english.yml";
   did_open(backend, {uri, "l_english:\n a:0 \"A\"\n"});
   const auto before = *backend.parsed_loc_files->get(uri);
-  did_change(backend, {uri, "l_english:\n a:0 \"A\"\n b:0 \"B\"\n"});
+  did_change(backend, {uri, {{std::nullopt, "l_english:\n a:0 \"A\"\n b:0 \"B\"\n"}}});
   const auto after = *backend.parsed_loc_files->get(uri);
   EXPECT_NE(before, after);
   EXPECT_EQ(after->entries.size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(LspDocumentsSync, CloseRemovesTheDocumentAndPublishesNothing) {
   const std::string yml = "file:///mod/localisation/a_l_english.yml";
   const std::string txt = "file:///mod/events/a.txt";
   did_open(backend, {yml, "l_english:\n"});
-  did_change(backend, {txt, "a = b\n"});
+  did_change(backend, {txt, {{std::nullopt, "a = b\n"}}});
   const auto before = published().size();
   for (const auto& uri : {yml, txt}) {
     did_close(backend, {uri});
@@ -185,8 +185,16 @@ TEST_F(LspDocumentsSync, ReadersOfTheNotifications) {
   EXPECT_EQ(open.uri, "file:///a.txt");
   EXPECT_EQ(open.text, "x");
   const auto change = read_did_change(Json::parse(
-      R"({"textDocument":{"uri":"u","version":3},"contentChanges":[{"text":"first"},{"text":"second"}]})"));
-  EXPECT_EQ(change.text, "first");
+      R"({"textDocument":{"uri":"u","version":3},"contentChanges":[{"text":"first"},{"text":"second"},
+          {"range":{"start":{"line":1,"character":2},"end":{"line":3,"character":4}},"rangeLength":9,"text":"r"},
+          {"range":null,"text":"whole"}]})"));
+  ASSERT_EQ(change.changes.size(), 4u);
+  EXPECT_EQ(change.changes[0].text, "first");
+  EXPECT_FALSE(change.changes[0].range);
+  EXPECT_EQ(change.changes[1].text, "second");
+  EXPECT_EQ(change.changes[2].range, (Range{{1, 2}, {3, 4}}));
+  EXPECT_EQ(change.changes[2].text, "r");
+  EXPECT_FALSE(change.changes[3].range) << "a null range is a whole-text change";
   EXPECT_FALSE(read_did_save(Json::parse(R"({"textDocument":{"uri":"u"}})")).text);
   EXPECT_EQ(read_did_save(Json::parse(R"({"textDocument":{"uri":"u"},"text":"t"})")).text, "t");
   EXPECT_EQ(read_did_close(Json::parse(R"({"textDocument":{"uri":"u"}})")).uri, "u");

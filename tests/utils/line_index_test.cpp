@@ -31,6 +31,13 @@ TEST(LineIndex, ToLspRange) {
       {"a\nb\nc", {10, 3, 10, 7}, {{10, 3}, {10, 7}}},     // line beyond the text: unchanged
       {"ab\ncd", {0, 5, 0, 99}, {{0, 5}, {0, 5}}},         // runs on, clamped at the end
       {"x\n\xF0\x9F\x98\x80", {1, 0, 1, 4}, {{1, 0}, {1, 2}}},
+      // A lone carriage return ends a protocol line inside a line-feed line.
+      {"a = {\r\tb = c\r}\r}\rx = = y\r", {0, 6, 0, 11}, {{1, 0}, {1, 5}}},
+      {"a = {\r\tb = c\r}\r}\rx = = y\r", {0, 17, 0, 26}, {{4, 0}, {5, 0}}},
+      {"a\r\xC3\xA9b\r\nc\rd", {0, 2, 0, 5}, {{1, 0}, {1, 2}}},
+      {"a\r\xC3\xA9b\r\nc\rd", {1, 0, 1, 3}, {{2, 0}, {3, 1}}},
+      {"a\rb\nc", {0, 9, 1, 1}, {{1, 3}, {2, 1}}},  // runs on from the line's last protocol line
+      {"a\rb", {4, 2, 4, 3}, {{4, 2}, {4, 3}}},     // line beyond the text: unchanged
   };
   for (const auto& c : cases) EXPECT_EQ(LineIndex(c.text).to_lsp_range(c.in), c.out) << c.text;
 }
@@ -63,10 +70,66 @@ TEST(LineIndex, PositionToByteColumn) {
       {"a\nb\n", 3, 7, {3, 7}},
       {"a\nb\n", 2, 7, {2, 7}},  // a final line feed opens no line
       {"a\nb\xC3\xA9", 1, 2, {1, 3}},
-      {"a\rb", 0, 2, {0, 2}},     // a lone carriage return stays in the line
+      {"a\rb", 0, 2, {0, 1}},     // a lone carriage return ends the line
+      {"a\rb", 1, 1, {0, 3}},
+      {"a\r\r\nb\r\xC3\xA9x\ny", 3, 1, {1, 4}},
+      {"a\r\r\nb\r\xC3\xA9x\ny", 4, 0, {2, 0}},
+      {"a\r\r\nb\r\xC3\xA9x\ny", 1, 3, {0, 2}},
+      {"a\rb\r", 2, 0, {2, 0}},  // a final lone carriage return opens no line
   };
   for (const auto& c : cases)
     EXPECT_EQ(position_to_byte_column(c.text, c.line, c.character), c.out) << c.text << " " << c.line;
+}
+
+TEST(LineIndex, PositionToOffset) {
+  struct Case {
+    std::string text;
+    Position position;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"ab\ncd", {1, 1}, 4},
+      {"ab\ncd", {0, 7}, 2},                     // past the line's end: before its line end
+      {"ab\r\ncd", {0, 7}, 2},
+      {"ab\rcd\r", {1, 1}, 4},                  // a lone carriage return ends a line
+      {"ab\rcd\r", {2, 0}, 6},                  // the empty line after a final line end
+      {"ab\rcd\r", {3, 0}, 6},                  // a line past the last: the end
+      {"ab\ncd", {9, 9}, 5},
+      {"", {0, 3}, 0},
+      {"x\xF0\x9F\x98\x80y", {0, 2}, 1},          // inside a surrogate pair: the character's start
+      {"x\xF0\x9F\x98\x80y", {0, 3}, 5},
+      {"\xC3\xA9\n\xE2\x82\xACz", {1, 1}, 6},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(position_to_offset(c.text, c.position), c.offset) << c.text << " " << c.position.line << ":"
+                                                                 << c.position.character;
+}
+
+TEST(LineIndex, ProtocolLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::uint32_t> starts;
+    bool lone_cr;
+  };
+  const Case cases[] = {
+      {"a\nb\r\nc", {0, 2, 5}, false},
+      {"a\rb\r\nc\r", {0, 2, 5, 7}, true},
+      {"\r\r\n\r", {0, 1, 3, 4}, true},
+      {"", {0}, false},
+  };
+  for (const auto& c : cases) {
+    const LineIndex idx(c.text);
+    EXPECT_EQ(idx.has_lone_cr(), c.lone_cr) << c.text;
+    ASSERT_EQ(idx.protocol_line_count(), c.starts.size()) << c.text;
+    for (std::uint32_t line = 0; line < c.starts.size(); ++line) {
+      EXPECT_EQ(idx.protocol_line_start(line), c.starts[line]) << c.text << " " << line;
+      EXPECT_EQ(idx.offset_to_position(c.starts[line]), (Position{line, 0})) << c.text << " " << line;
+    }
+  }
+  const LineIndex idx("a\rb\nc\r");
+  EXPECT_EQ(idx.protocol_lines_of(0), (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
+  EXPECT_EQ(idx.protocol_lines_of(1), (std::pair<std::uint32_t, std::uint32_t>{2, 3}));
+  EXPECT_EQ(idx.protocol_lines_of(5), (std::pair<std::uint32_t, std::uint32_t>{5, 5}));
 }
 
 TEST(LineIndex, RoundTripsEveryCharacterBoundary) {

@@ -10,18 +10,33 @@
 namespace qmk {
 namespace {
 
-// Columns as the per-byte table of the whole text gives them.
-std::uint32_t reference_column(const std::vector<std::uint32_t>& at, const std::vector<std::uint32_t>& starts,
-                               std::uint32_t line, std::uint32_t col) {
-  if (line >= starts.size()) return col;
-  const std::uint64_t b = std::min<std::uint64_t>(at.size() - 1, std::uint64_t{starts[line]} + col);
-  return at[b] > at[starts[line]] ? at[b] - at[starts[line]] : 0;
+// Positions as the per-byte table of the whole text gives them: the byte is
+// found on its line-feed line, then placed on the protocol line (ended by
+// "\r\n", "\n" or a lone "\r") holding it, or, past its line's end, on the
+// line's last protocol line.
+Position reference_position(const std::vector<std::uint32_t>& at, const std::vector<std::uint32_t>& starts,
+                            const std::vector<std::uint32_t>& protocol, std::uint32_t line, std::uint32_t col) {
+  if (line >= starts.size()) return Position{line, col};
+  const std::uint32_t len = static_cast<std::uint32_t>(at.size() - 1);
+  const auto b = static_cast<std::uint32_t>(std::min<std::uint64_t>(len, std::uint64_t{starts[line]} + col));
+  const std::uint32_t last = line + 1 < starts.size() ? starts[line + 1] - 1 : len;
+  std::uint32_t p = 0;
+  while (p + 1 < protocol.size() && protocol[p + 1] <= std::min(b, last)) ++p;
+  return Position{p, at[b] - at[protocol[p]]};
 }
 
 std::vector<std::uint32_t> reference_starts(const std::string& text) {
   std::vector<std::uint32_t> starts{0};
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') starts.push_back(static_cast<std::uint32_t>(i + 1));
+  return starts;
+}
+
+std::vector<std::uint32_t> reference_protocol_starts(const std::string& text) {
+  std::vector<std::uint32_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      starts.push_back(static_cast<std::uint32_t>(i + 1));
   return starts;
 }
 
@@ -35,6 +50,7 @@ const std::vector<TextCase> kTexts = {
     {"ascii only", "a = b\n\tc = { d }\n"},
     {"no final line feed", "a\nbc"},
     {"crlf", "a\r\n\xC3\xA9\r\nb"},
+    {"lone carriage returns", "a\r\xC3\xA9\r\r\nb\rc\n\xF0\x9F\x98\x80\r"},
     {"non-ascii between ascii lines", "abc\n\xC3\xA9t\xC3\xA9 = x\nxyz\n"},
     {"surrogate pairs", "x\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80y\nz"},
     {"three-byte characters", "\xE2\x80\x94\xE2\x82\xAC\n"},
@@ -48,15 +64,16 @@ void expect_whole_text_columns(const std::string& text) {
   const LineIndex index(text);
   const std::vector<std::uint32_t> at = utf16_offsets(text);
   const std::vector<std::uint32_t> starts = reference_starts(text);
+  const std::vector<std::uint32_t> protocol = reference_protocol_starts(text);
   ASSERT_EQ(index.line_starts(), starts);
+  ASSERT_EQ(index.protocol_line_count(), protocol.size());
   EXPECT_EQ(index.utf16_at(), at);
   EXPECT_EQ(index.text_len(), text.size());
   // Columns past the line end, past the text end, and lines past the last.
   for (std::uint32_t line = 0; line < starts.size() + 2; ++line) {
     for (std::uint32_t col = 0; col < text.size() + 3; ++col) {
       const Range r = index.to_lsp_range({line, col, line, col});
-      const std::uint32_t want = reference_column(at, starts, line, col);
-      ASSERT_EQ(r.start, (Position{line, want})) << line << ":" << col;
+      ASSERT_EQ(r.start, reference_position(at, starts, protocol, line, col)) << line << ":" << col;
     }
   }
 }

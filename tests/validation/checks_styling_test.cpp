@@ -104,7 +104,7 @@ TEST(ChecksStyling, EndOfFile) {
       {"CRLF end", s, "a = b\r\n", {}},
       {"missing newline", s, "a = b", {eof(0, 5)}},
       {"non-ASCII last line", s, "a = b\nc = \"\xc3\xa9\xf0\x9f\x98\x80\"", {eof(1, 9)}},
-      {"lone carriage return at the end", s, "a = b\r", {eof(0, 6)}},
+      {"lone carriage return at the end", s, "a = b\r", {eof(1, 0)}},  // it ends a line
       {"map buildings exempt", "file:///mod/map/buildings.txt", "1;a;1;2;3;4;5", {}},
       {"csv gets only the end check", "file:///mod/map/other.csv", "a;b  \n  c;d  ", {eof(1, 7)}},
   });
@@ -145,7 +145,7 @@ TEST(ChecksStyling, LineEnds) {
       {"trailing space before CRLF", s, "a = b \r\nc = d\r\n", {trailing(0, 5, 6)}},
       {"tab indented block with CRLF", s, "a = {\r\n\tb = c\r\n}\r\n", {}},
       {"space indented block with CRLF", s, "a = {\r\n  b = c\r\n}\r\n", {indent(1, 2, 1)}},
-      {"last line keeps its carriage return", s, "a = {\n\tb = c\n} \r", {eof(2, 3)}},
+      {"a final lone carriage return ends a line", s, "a = {\n\tb = c\n} \r", {eof(3, 0)}},
       {"tab-only line without newline", s, "a = b\n\t\t\t\t\t\t\t\t\t", {eof(1, 9), trailing(1, 0, 9)}},
       {"empty lines", s, "\n\na = b\n\n", {}},
   });

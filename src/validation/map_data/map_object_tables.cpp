@@ -43,10 +43,12 @@ Diagnostic column_warning(const LineIndex& line_index, std::uint32_t line, const
 void validate_unit_stacks(const MapLookups& lookups, std::string_view text, std::vector<Diagnostic>& diagnostics) {
   if (!lookups.province) return;
   std::uint32_t number = 0;
+  std::optional<LineIndex> line_index;  // built for the first finding
   LineReader reader(text);
   for (std::string_view line; reader.next(line); ++number) {
     if (auto unknown = unknown_leading_id(line, 7, lookups.province))
-      push_diagnostic(diagnostics, make_map_diagnostic(line_range(number, 0, kUnitStackEndColumn),
+      push_diagnostic(diagnostics, make_map_diagnostic(line_range(line_index ? *line_index : line_index.emplace(text),
+                                                                  number, 0, kUnitStackEndColumn),
                                                        DiagnosticSeverity::Warning,
                                                        fmt::format("Unknown province ID: {}", unknown->id)));
   }
