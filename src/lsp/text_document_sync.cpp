@@ -104,7 +104,61 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   validate_document(backend, params.uri, stop);
 }
 
-void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
+namespace {
+
+// What a change carries through its pause: the token that a newer change or
+// the close cancels, and its counts in the server's pending work.
+struct PausedChange {
+  std::shared_ptr<void> hold;  // released last: Backend may go once it is
+  Backend& backend;
+  std::string uri;
+  std::shared_ptr<std::stop_source> token;
+  PendingTask pending;
+
+  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t)
+      : hold(b.deferred.hold()), backend(b), uri(std::move(u)), token(std::move(t)), pending(b) {}
+};
+
+// The part of a change after its pause, on a blocking-pool thread: parses the
+// newest stored text, stores the parse, re-indexes and validates.
+void finish_change(const PausedChange& change) {
+  Backend& backend = change.backend;
+  const std::string& uri = change.uri;
+  if (change.token->stop_requested()) return;
+  auto stored = backend.documents->get(uri);
+  if (!stored) return;
+  const auto text = std::make_shared<const std::string>(std::move(*stored));
+  // The replaced parse is released once the diagnostics are out: freeing a
+  // large tree is not on the way to them.
+  std::optional<ScriptParse> replaced;
+  const DocumentKind kind = document_kind(backend, uri);
+  if (kind != DocumentKind::MapData) {
+    auto path = document_file_path(uri);
+    const bool localisation = kind == DocumentKind::Localisation;
+    // Already on a blocking thread: parsed here, so a burst of changes never
+    // waits on the pool for a second thread.
+    DocumentParse parse = localisation ? DocumentParse(empty_loc_parse()) : DocumentParse(empty_script_parse());
+    try {
+      parse = parse_document_job(*text, path, localisation);
+    } catch (...) {
+      std::fprintf(stderr, "[hoi4] Parse task panicked: %s\n", panic_message(std::current_exception()).c_str());
+    }
+    if (change.token->stop_requested()) return;
+    if (auto* loc = std::get_if<LocFile>(&parse)) {
+      store_loc_document(backend, uri, std::move(*loc));
+    } else {
+      auto& script = std::get<ScriptParse>(parse);
+      auto tree = script.first;
+      replaced = backend.parsed_scripts->insert(uri, std::move(script));
+      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
+    }
+  }
+  validate_document(backend, uri, backend.lifetime.get_token());
+}
+
+}  // namespace
+
+void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token) {
   PendingTask pending(backend);
   if (!params.text) {
     done(ordered);
@@ -115,33 +169,11 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);
 
-  {
-    std::stop_callback on_shutdown(stop, [token] { token->request_stop(); });
-    if (!backend.run_time->sleeper->sleep_for(backend.timings.debounce_delay, token->get_token())) return;
-  }
-  if (token->stop_requested()) return;
-
-  auto stored = backend.documents->get(params.uri);
-  if (!stored) return;
-  const auto text = std::make_shared<const std::string>(std::move(*stored));
-  // The replaced parse is released once the diagnostics are out: freeing a
-  // large tree is not on the way to them.
-  std::optional<ScriptParse> replaced;
-  const DocumentKind kind = document_kind(backend, params.uri);
-  if (kind != DocumentKind::MapData) {
-    auto path = document_file_path(params.uri);
-    DocumentParse parse = parse_on_blocking_pool(backend, text, path, kind == DocumentKind::Localisation);
-    if (token->stop_requested()) return;
-    if (auto* loc = std::get_if<LocFile>(&parse)) {
-      store_loc_document(backend, params.uri, std::move(*loc));
-    } else {
-      auto& script = std::get<ScriptParse>(parse);
-      auto tree = script.first;
-      replaced = backend.parsed_scripts->insert(params.uri, std::move(script));
-      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
-    }
-  }
-  validate_document(backend, params.uri, stop);
+  // The pause is a timer: no thread waits it out. A newer change or the close
+  // stops the token, and the rest never runs.
+  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token);
+  backend.run_time->timer->call_after(backend.timings.debounce_delay, token->get_token(),
+                                      [change] { finish_change(*change); });
 }
 
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {

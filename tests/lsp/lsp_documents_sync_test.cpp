@@ -75,42 +75,43 @@ TEST_F(LspDocumentsSync, OpeningALocalisationFileWithTwoMarksRecordsIt) {
 }
 
 TEST_F(LspDocumentsSync, ChangesWithinThePauseGiveOneParseAndOneValidation) {
-  auto gate = std::make_shared<GateSleeper>();
-  run_time->sleeper = gate;
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
   const std::string uri = "file:///mod/events/a.txt";
   did_open(backend, {uri, "a = b\n"});
   const auto open_parse = backend.parsed_scripts->get(uri)->first;
   ASSERT_EQ(published().size(), 1u);
 
-  auto first = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = {\n"}); });
-  ASSERT_TRUE(gate->wait_for_sleepers(1));
+  did_change(backend, {uri, "a = {\n"});
   EXPECT_EQ(backend.documents->get(uri), "a = {\n") << "the text is stored before the pause";
-  EXPECT_EQ(backend.pending_tasks.load(), 1u);
+  EXPECT_EQ(gate->waiting(), 1u) << "the handler returned, its pause waits on the timer";
+  EXPECT_EQ(backend.pending_tasks.load(), 1u) << "a paused change is pending work";
 
-  auto second = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = { b = c }\n"}); });
-  ASSERT_EQ(first.wait_for(10s), std::future_status::ready) << "the newer change cancels the older pause";
+  did_change(backend, {uri, "a = { b = c }\n"});
+  EXPECT_EQ(gate->waiting(), 1u) << "the newer change cancels the older pause";
+  EXPECT_EQ(backend.pending_tasks.load(), 1u) << "the cancelled change no longer counts";
   EXPECT_EQ(backend.parsed_scripts->get(uri)->first, open_parse) << "the cancelled change parsed nothing";
-  ASSERT_TRUE(gate->wait_for_sleepers(1));
 
   gate->open();
-  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(backend.parsed_scripts->get(uri)->first->text_view(), "a = { b = c }\n");
   EXPECT_EQ(published().size(), 2u) << "one validation for the burst";
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
 TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
-  auto gate = std::make_shared<GateSleeper>();
-  run_time->sleeper = gate;
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
   const std::string uri = "file:///mod/events/a.txt";
-  auto change = std::async(std::launch::async, [&] { did_change(backend, {uri, "a = {\n"}); });
-  ASSERT_TRUE(gate->wait_for_sleepers(1));
+  did_change(backend, {uri, "a = {\n"});
+  ASSERT_EQ(gate->waiting(), 1u);
   did_close(backend, {uri});
-  ASSERT_EQ(change.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(gate->waiting(), 0u);
+  gate->open();
   EXPECT_FALSE(backend.documents->contains(uri));
   EXPECT_FALSE(backend.parsed_scripts->contains(uri));
   EXPECT_FALSE(backend.pending_validations.contains(uri));
   EXPECT_TRUE(published().empty());
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
 TEST_F(LspDocumentsSync, ChangeOfADocumentNeverOpenedOpensIt) {
