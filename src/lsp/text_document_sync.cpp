@@ -33,11 +33,11 @@ void report_parse_failure(const char* what, const TaskOutcome<T>& outcome) {
 
 // Parses a document's text on the blocking pool; a failed task gives the
 // empty parse of the kind.
-DocumentParse parse_on_blocking_pool(Backend& backend, std::shared_ptr<const std::string> text,
-                                     std::optional<std::string> path, bool localisation) {
+DocumentParse parse_on_blocking_pool(Backend& backend, DocumentText text, std::optional<std::string> path,
+                                     bool localisation) {
   auto outcome = backend.run_time->blocking
                      .spawn([text = std::move(text), path = std::move(path), localisation] {
-                       return parse_document_job(*text, path, localisation);
+                       return parse_document_job(text, path, localisation);
                      })
                      .join();
   if (outcome.status == TaskStatus::Finished && outcome.value) return std::move(*outcome.value);
@@ -72,7 +72,9 @@ DidCloseParams read_did_close(const Json& params) {
 
 void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  backend.documents->insert(params.uri, params.text);
+  // One copy of the text, shared by the store, the parse and the validation.
+  const DocumentText text = std::make_shared<const std::string>(std::move(params.text));
+  backend.documents->insert(params.uri, text);
   done(ordered);
 
   switch (document_kind(backend, params.uri)) {
@@ -82,7 +84,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       if (bom.status == TaskStatus::Finished && bom.value && *bom.value)
         backend.symbol_index->bad_bom_files.insert(normalize_path_key(path));
       auto loc = backend.run_time->blocking
-                     .spawn([text = std::move(params.text), path] { return parse_localisation(text, path); })
+                     .spawn([text, path] { return parse_localisation(*text, path); })
                      .join();
       if (loc.status == TaskStatus::Finished && loc.value) {
         store_loc_document(backend, params.uri, std::move(*loc.value));
@@ -95,8 +97,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
     case DocumentKind::MapData:
       break;
     case DocumentKind::Script: {
-      auto parse = parse_on_blocking_pool(backend, std::make_shared<const std::string>(std::move(params.text)),
-                                          std::nullopt, false);
+      auto parse = parse_on_blocking_pool(backend, text, std::nullopt, false);
       backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
       break;
     }
@@ -125,21 +126,20 @@ void finish_change(const PausedChange& change) {
   Backend& backend = change.backend;
   const std::string& uri = change.uri;
   if (change.token->stop_requested()) return;
-  auto stored = backend.documents->get(uri);
-  if (!stored) return;
-  const auto text = std::make_shared<const std::string>(std::move(*stored));
-  // The replaced parse is released once the diagnostics are out: freeing a
-  // large tree is not on the way to them.
-  std::optional<ScriptParse> replaced;
+  const DocumentText text = backend.documents->get(uri);
+  if (!text) return;
   const DocumentKind kind = document_kind(backend, uri);
   if (kind != DocumentKind::MapData) {
     auto path = document_file_path(uri);
     const bool localisation = kind == DocumentKind::Localisation;
+    // The older tree goes before the newer one is built, so a huge document
+    // never holds two; a request in between parses the stored text itself.
+    if (!localisation) backend.parsed_scripts->remove(uri);
     // Already on a blocking thread: parsed here, so a burst of changes never
     // waits on the pool for a second thread.
     DocumentParse parse = localisation ? DocumentParse(empty_loc_parse()) : DocumentParse(empty_script_parse());
     try {
-      parse = parse_document_job(*text, path, localisation);
+      parse = parse_document_job(text, path, localisation);
     } catch (...) {
       std::fprintf(stderr, "[hoi4] Parse task panicked: %s\n", panic_message(std::current_exception()).c_str());
     }
@@ -149,7 +149,7 @@ void finish_change(const PausedChange& change) {
     } else {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
-      replaced = backend.parsed_scripts->insert(uri, std::move(script));
+      backend.parsed_scripts->insert(uri, std::move(script));
       if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
     }
   }
@@ -178,7 +178,8 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
 
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  std::optional<std::string> text = params.text ? std::move(params.text) : backend.documents->get(params.uri);
+  const DocumentText text =
+      params.text ? std::make_shared<const std::string>(std::move(*params.text)) : backend.documents->get(params.uri);
   done(ordered);
   if (!text) return;
 
@@ -186,8 +187,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr);
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
-    DocumentParse parse = parse_on_blocking_pool(backend, std::make_shared<const std::string>(std::move(*text)),
-                                                 std::move(path), kind == DocumentKind::Localisation);
+    DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
     if (auto* loc = std::get_if<LocFile>(&parse)) store_loc_document(backend, params.uri, std::move(*loc));
     else backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
   }

@@ -24,6 +24,10 @@ using namespace std::chrono_literals;
 
 class LspDocumentsSync : public ::testing::Test, protected BackendHarness {
  protected:
+  std::optional<std::string> stored_text(const std::string& uri) {
+    if (auto text = backend.documents->get(uri)) return *text;
+    return std::nullopt;
+  }
   std::vector<Json> published() { return sink.params_of("textDocument/publishDiagnostics"); }
   std::vector<std::string> logs() {
     std::vector<std::string> out;
@@ -47,7 +51,7 @@ TEST_F(LspDocumentsSync, OpenStoresParsesAndValidatesEachKind) {
   };
   for (const auto& c : cases) {
     did_open(backend, {c.uri, "l_english:\n a = {\n"});
-    EXPECT_EQ(backend.documents->get(c.uri), "l_english:\n a = {\n") << c.uri;
+    EXPECT_EQ(stored_text(c.uri), "l_english:\n a = {\n") << c.uri;
     EXPECT_EQ(backend.parsed_scripts->contains(c.uri), c.script_parse) << c.uri;
     EXPECT_EQ(backend.parsed_loc_files->contains(c.uri), c.loc_parse) << c.uri;
     const auto p = published();
@@ -83,7 +87,7 @@ TEST_F(LspDocumentsSync, ChangesWithinThePauseGiveOneParseAndOneValidation) {
   ASSERT_EQ(published().size(), 1u);
 
   did_change(backend, {uri, "a = {\n"});
-  EXPECT_EQ(backend.documents->get(uri), "a = {\n") << "the text is stored before the pause";
+  EXPECT_EQ(stored_text(uri), "a = {\n") << "the text is stored before the pause";
   EXPECT_EQ(gate->waiting(), 1u) << "the handler returned, its pause waits on the timer";
   EXPECT_EQ(backend.pending_tasks.load(), 1u) << "a paused change is pending work";
 
@@ -117,7 +121,7 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
 TEST_F(LspDocumentsSync, ChangeOfADocumentNeverOpenedOpensIt) {
   const std::string uri = "file:///mod/events/new.txt";
   did_change(backend, {uri, "a = b\n"});
-  EXPECT_EQ(backend.documents->get(uri), "a = b\n");
+  EXPECT_EQ(stored_text(uri), "a = b\n");
   EXPECT_TRUE(backend.parsed_scripts->contains(uri));
   EXPECT_TRUE(backend.pending_validations.contains(uri)) << "the token stays until the next change or the close";
   EXPECT_EQ(published().size(), 1u);
@@ -139,7 +143,7 @@ TEST_F(LspDocumentsSync, ChangeWithoutContentChangesDoesNothing) {
   did_open(backend, {uri, "a = b\n"});
   did_change(backend, read_did_change(Json::parse(R"({"textDocument":{"uri":"file:///mod/events/a.txt","version":2},
                                                        "contentChanges":[]})")));
-  EXPECT_EQ(backend.documents->get(uri), "a = b\n");
+  EXPECT_EQ(stored_text(uri), "a = b\n");
   EXPECT_FALSE(backend.pending_validations.contains(uri));
   EXPECT_EQ(published().size(), 1u);
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
@@ -157,7 +161,7 @@ TEST_F(LspDocumentsSync, SaveUsesTheNotifiedOrTheStoredTextAndNeverStoresIt) {
   EXPECT_EQ(published().size(), 2u);
 
   did_save(backend, {uri, std::string("c = {\n")});
-  EXPECT_EQ(backend.documents->get(uri), "a = b\n") << "the saved text does not replace the stored one";
+  EXPECT_EQ(stored_text(uri), "a = b\n") << "the saved text does not replace the stored one";
   const auto p = published();
   ASSERT_EQ(p.size(), 3u);
   EXPECT_TRUE(p.back()["diagnostics"].empty()) << "the stored, well-formed text is what is validated";
