@@ -102,6 +102,26 @@ TEST_F(LspDocumentsSync, ChangesWithinThePauseGiveOneParseAndOneValidation) {
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
+// One copy of each version's text, shared by the store and the parse; once a
+// change is through, nothing keeps the older tree.
+TEST_F(LspDocumentsSync, OneTextPerVersionAndNoOlderTreeKept) {
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
+  const std::string uri = "file:///mod/events/a.txt";
+  did_open(backend, {uri, "a = b\n"});
+  std::weak_ptr<const ParsedFile> old_tree = backend.parsed_scripts->get(uri)->first;
+  EXPECT_EQ(old_tree.lock()->text, backend.documents->get(uri)) << "open: the parse shares the stored text";
+
+  did_change(backend, {uri, "a = c\n"});
+  const auto newer_text = backend.documents->get(uri);
+  EXPECT_FALSE(old_tree.expired()) << "requests during the pause still get the older parse";
+  gate->open();
+  EXPECT_TRUE(old_tree.expired());
+  const auto tree = backend.parsed_scripts->get(uri)->first;
+  EXPECT_EQ(tree->text, newer_text) << "change: the parse shares the stored text";
+  EXPECT_EQ(tree->text_view(), "a = c\n");
+}
+
 TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
   auto gate = std::make_shared<GateTimer>();
   run_time->timer = gate;
