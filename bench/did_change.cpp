@@ -394,12 +394,12 @@ void BM_UpdateIndex(benchmark::State& state) {
   for (auto _ : state) qmk::update_index_for_document(*p.backend->symbol_index, "/mod/events/largest.txt", *text, parsed);
 }
 
-// The whole didChange handler after its pause (set to zero here).
+// The whole didChange handler, its pause left out (the timer fires at once).
 void BM_DidChangeHandler(benchmark::State& state) {
   const auto& text = largest_text();
   if (!text) return state.SkipWithError("no game event files");
   InProcess p;
-  p.backend->timings.debounce_delay = std::chrono::nanoseconds(0);
+  p.backend->run_time->timer = std::make_shared<qmk::ImmediateTimer>();
   const std::string texts[] = {*text + "\n# edit\n", *text};
   int version = 0;
   for (auto _ : state) qmk::did_change(*p.backend, qmk::DidChangeParams{kUri, {{std::nullopt, texts[++version % 2]}}});

@@ -10,7 +10,8 @@ std::string_view strip_one_bom(std::string_view text) {
 bool parse_is_current(const ParsedFile& parsed, std::string_view stored_text) {
   std::string_view stored = strip_one_bom(stored_text);
   std::string_view cached = parsed.text_view();
-  return stored.size() == cached.size() && stored == cached;
+  if (stored.size() != cached.size()) return false;
+  return stored.data() == cached.data() || stored == cached;
 }
 
 }  // namespace qmk

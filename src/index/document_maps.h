@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -16,8 +17,32 @@ namespace qmk {
 // A cached script parse: the shared tree and its syntax errors.
 using ScriptParse = std::pair<std::shared_ptr<const ParsedFile>, std::vector<ParseError>>;
 
-// The maps of the document store, keyed by the URI text exactly as the client sent it.
-using DocumentMap = ShardedMap<std::string, std::string>;
+// The text of one document version, shared by the store, its parse and the
+// validations of that version: one copy per version.
+using DocumentText = std::shared_ptr<const std::string>;
+
+// The texts of the open documents, keyed by the URI text exactly as the client sent it.
+class DocumentMap {
+ public:
+  using Map = ShardedMap<std::string, DocumentText>;
+
+  // Stores a text, replacing the earlier one.
+  void insert(std::string uri, DocumentText text) { map_.insert(std::move(uri), std::move(text)); }
+  void insert(std::string uri, std::string text) {
+    insert(std::move(uri), std::make_shared<const std::string>(std::move(text)));
+  }
+  // The stored text, shared; null when the document is not open.
+  DocumentText get(std::string_view uri) const { return map_.get(uri).value_or(nullptr); }
+  bool contains(std::string_view uri) const { return map_.contains(uri); }
+  std::optional<std::pair<std::string, DocumentText>> remove(std::string_view uri) { return map_.remove(uri); }
+  // Write access to the shard of `uri`, for steps that must see one text.
+  Map::WriteGuard lock_key(std::string_view uri) { return map_.lock_key(uri); }
+
+ private:
+  Map map_;
+};
+
+// The other maps of the store, under the same keys.
 using ParsedScriptMap = ShardedMap<std::string, ScriptParse>;
 using ParsedLocMap = ShardedMap<std::string, std::shared_ptr<const LocFile>>;
 using PendingValidationMap = ShardedMap<std::string, std::shared_ptr<std::stop_source>>;

@@ -32,4 +32,11 @@ Backend::Backend(Client client_handle, std::shared_ptr<RunTime> rt, unsigned sca
   known_keys.store(std::make_shared<const KnownKeys>(*static_known_keys));
 }
 
+Backend::~Backend() {
+  lifetime.request_stop();
+  for (std::size_t shard = 0; shard < pending_validations.shard_count(); ++shard)
+    for (const auto& [uri, token] : pending_validations.copy_shard(shard)) token->request_stop();
+  deferred.wait_idle();
+}
+
 }  // namespace qmk

@@ -29,6 +29,8 @@ namespace qmk {
 class Backend {
  public:
   Backend(Client client, std::shared_ptr<RunTime> run_time, unsigned scan_threads);
+  // Cancels the edit pauses still waiting and waits for the deferred work that refers to it.
+  ~Backend();
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
 
@@ -47,6 +49,11 @@ class Backend {
   DocumentTimings timings;
   std::atomic<std::uint64_t> validation_sequence{0};
   DiagnosticsGate diagnostics_gate;
+
+  // Work that runs after its handler has returned (a change once its pause
+  // is over) holds `deferred`; `lifetime` ends its waits when Backend goes.
+  DeferredWork deferred;
+  std::stop_source lifetime;
 
   std::shared_ptr<SymbolIndex> symbol_index;
   std::shared_ptr<Config> config;

@@ -1,5 +1,6 @@
 #include "lsp/client.h"
 
+#include "protocol/json_writer.h"
 #include "lsp/server_log.h"
 #include "lsp/transport.h"
 
@@ -18,7 +19,11 @@ void ClientChannel::notify_text(std::string_view method, std::string_view params
     server_log(ServerLogLevel::Debug, "notification before the handshake dropped: " + std::string(method));
     return;
   }
-  writer_.write(encode_notification_text(method, params_json));
+  // The parameters can be large (a long diagnostics list): written as they are, not copied into the message.
+  std::string head = "{\"jsonrpc\":\"2.0\",\"method\":";
+  append_json_string(head, method);
+  head += ",\"params\":";
+  writer_.write({head, params_json, "}"});
 }
 
 HandlerResult ClientChannel::request(std::string_view method, const Json& params, std::stop_token stop) {

@@ -62,8 +62,9 @@ std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocat
     if (path.empty()) continue;  // built in: no file to show
     const auto uri = file_uri(path);
     if (!uri) continue;
-    std::optional<std::string> text = documents.get(*uri);
-    if (!text) text = read_utf8_file(std::filesystem::path(path));
+    DocumentText text = documents.get(*uri);
+    if (!text)
+      if (auto read = read_utf8_file(std::filesystem::path(path))) text = std::make_shared<const std::string>(std::move(*read));
     Location location;
     location.uri = *uri;
     if (text) {

@@ -25,13 +25,24 @@ ScriptParse empty_script_parse() {
 
 LocFile empty_loc_parse() { return LocFile{}; }
 
-ScriptParse parse_script_job(const std::string& text) {
+ScriptParse parse_script_job(const DocumentText& text) {
   ParsedFile file = parse_script(text);
   std::vector<ParseError> errors = file.errors;
   return {std::make_shared<const ParsedFile>(std::move(file)), std::move(errors)};
 }
 
-DocumentParse parse_document_job(const std::string& text, const std::optional<std::string>& path, bool localisation) {
+DocumentParse parse_document_job(const DocumentText& text, const std::optional<std::string>& path, bool localisation) {
+  if (localisation) return parse_localisation(*text, path ? std::string_view(*path) : std::string_view());
+  return parse_script_job(text);
+}
+
+ScriptParse parse_script_job(std::string_view text) {
+  ParsedFile file = parse_script(text);
+  std::vector<ParseError> errors = file.errors;
+  return {std::make_shared<const ParsedFile>(std::move(file)), std::move(errors)};
+}
+
+DocumentParse parse_document_job(std::string_view text, const std::optional<std::string>& path, bool localisation) {
   if (localisation) return parse_localisation(text, path ? std::string_view(*path) : std::string_view());
   return parse_script_job(text);
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "index/document_maps.h"
@@ -24,8 +25,12 @@ LocFile empty_loc_parse();
 
 // Bodies of the blocking jobs of the document store; callers run them on the
 // run time's blocking pool.
-ScriptParse parse_script_job(const std::string& text);
-DocumentParse parse_document_job(const std::string& text, const std::optional<std::string>& path, bool localisation);
+// A script parse keeps the shared text as its own when it can.
+ScriptParse parse_script_job(const DocumentText& text);
+DocumentParse parse_document_job(const DocumentText& text, const std::optional<std::string>& path, bool localisation);
+// The same over a text of the caller's (copied for a script parse).
+ScriptParse parse_script_job(std::string_view text);
+DocumentParse parse_document_job(std::string_view text, const std::optional<std::string>& path, bool localisation);
 
 // True unless the file starts with exactly one UTF-8 byte-order mark; false
 // when it cannot be read or is no regular file. Reads the first bytes only.

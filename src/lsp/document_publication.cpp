@@ -8,7 +8,11 @@ namespace qmk {
 
 bool DiagnosticsGate::publish(const Client& client, std::string_view uri, std::uint64_t sequence,
                               const std::vector<Diagnostic>& diagnostics) {
-  const std::string params = publish_diagnostics_json(uri, diagnostics);
+  return publish_json(client, uri, sequence, publish_diagnostics_json(uri, diagnostics));
+}
+
+bool DiagnosticsGate::publish_json(const Client& client, std::string_view uri, std::uint64_t sequence,
+                                   std::string_view params) {
   // Held while sending, so two publications of one document cannot swap order on the way out.
   std::lock_guard lock(mutex_);
   auto [it, inserted] = last_published_.try_emplace(std::string(uri), sequence);

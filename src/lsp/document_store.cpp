@@ -13,7 +13,7 @@ std::optional<ScriptParse> get_or_parse_document(Backend& backend, std::string_v
   if (auto cached = backend.parsed_scripts->get(uri)) return cached;
   auto text = backend.documents->get(uri);
   if (!text) return std::nullopt;
-  ScriptParse parse = parse_script_job(*text);
+  ScriptParse parse = parse_script_job(text);
   backend.parsed_scripts->insert(std::string(uri), parse);
   return parse;
 }
@@ -24,7 +24,7 @@ std::optional<ScriptParse> parse_document_cached(Backend& backend, std::string_v
   if (auto cached = backend.parsed_scripts->get(uri); cached && cached->first &&
                                                       parse_is_current(*cached->first, *text))
     return cached;
-  auto outcome = backend.run_time->blocking.spawn([t = std::move(*text)] { return parse_script_job(t); }).join();
+  auto outcome = backend.run_time->blocking.spawn([text] { return parse_script_job(text); }).join();
   if (outcome.status != TaskStatus::Finished || !outcome.value) return std::nullopt;
   backend.parsed_scripts->insert(std::string(uri), *outcome.value);
   return std::move(outcome.value);

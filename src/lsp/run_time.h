@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "lsp/oneshot.h"
+#include "lsp/timer.h"
 
 namespace qmk {
 
@@ -78,6 +79,10 @@ class BlockingPool {
     return BlockingTask<R>(std::move(receiver));
   }
 
+  // Runs `job` with nobody waiting for it; it must not throw. Dropped unrun
+  // once the pool stops.
+  void detach(std::function<void()> job) { post(std::move(job)); }
+
   // Drops the tasks not yet started and joins every thread.
   void shutdown();
 
@@ -111,10 +116,11 @@ class SystemSleeper final : public Sleeper {
   bool sleep_for(std::chrono::nanoseconds delay, std::stop_token stop) override;
 };
 
-// The run time of server mode: the blocking pool and the clock of delays.
+// The run time of server mode: the blocking pool and the timer of delays
+// (stopped before the pool it hands actions to).
 struct RunTime {
   BlockingPool blocking;
-  std::shared_ptr<Sleeper> sleeper = std::make_shared<SystemSleeper>();
+  std::shared_ptr<Timer> timer = std::make_shared<SystemTimer>(blocking);
 };
 
 }  // namespace qmk

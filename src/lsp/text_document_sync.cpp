@@ -35,11 +35,11 @@ void report_parse_failure(const char* what, const TaskOutcome<T>& outcome) {
 
 // Parses a document's text on the blocking pool; a failed task gives the
 // empty parse of the kind.
-DocumentParse parse_on_blocking_pool(Backend& backend, std::shared_ptr<const std::string> text,
-                                     std::optional<std::string> path, bool localisation) {
+DocumentParse parse_on_blocking_pool(Backend& backend, DocumentText text, std::optional<std::string> path,
+                                     bool localisation) {
   auto outcome = backend.run_time->blocking
                      .spawn([text = std::move(text), path = std::move(path), localisation] {
-                       return parse_document_job(*text, path, localisation);
+                       return parse_document_job(text, path, localisation);
                      })
                      .join();
   if (outcome.status == TaskStatus::Finished && outcome.value) return std::move(*outcome.value);
@@ -79,7 +79,9 @@ DidCloseParams read_did_close(const Json& params) {
 
 void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  backend.documents->insert(params.uri, params.text);
+  // One copy of the text, shared by the store, the parse and the validation.
+  const DocumentText text = std::make_shared<const std::string>(std::move(params.text));
+  backend.documents->insert(params.uri, text);
   done(ordered);
 
   switch (document_kind(backend, params.uri)) {
@@ -89,7 +91,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       if (bom.status == TaskStatus::Finished && bom.value && *bom.value)
         backend.symbol_index->bad_bom_files.insert(normalize_path_key(path));
       auto loc = backend.run_time->blocking
-                     .spawn([text = std::move(params.text), path] { return parse_localisation(text, path); })
+                     .spawn([text, path] { return parse_localisation(*text, path); })
                      .join();
       if (loc.status == TaskStatus::Finished && loc.value) {
         store_loc_document(backend, params.uri, std::move(*loc.value));
@@ -102,8 +104,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
     case DocumentKind::MapData:
       break;
     case DocumentKind::Script: {
-      auto parse = parse_on_blocking_pool(backend, std::make_shared<const std::string>(std::move(params.text)),
-                                          std::nullopt, false);
+      auto parse = parse_on_blocking_pool(backend, text, std::nullopt, false);
       backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
       break;
     }
@@ -111,7 +112,60 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   validate_document(backend, params.uri, stop);
 }
 
-void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
+namespace {
+
+// What a change carries through its pause: the token that a newer change or
+// the close cancels, and its counts in the server's pending work.
+struct PausedChange {
+  std::shared_ptr<void> hold;  // released last: Backend may go once it is
+  Backend& backend;
+  std::string uri;
+  std::shared_ptr<std::stop_source> token;
+  PendingTask pending;
+
+  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t)
+      : hold(b.deferred.hold()), backend(b), uri(std::move(u)), token(std::move(t)), pending(b) {}
+};
+
+// The part of a change after its pause, on a blocking-pool thread: parses the
+// newest stored text, stores the parse, re-indexes and validates.
+void finish_change(const PausedChange& change) {
+  Backend& backend = change.backend;
+  const std::string& uri = change.uri;
+  if (change.token->stop_requested()) return;
+  const DocumentText text = backend.documents->get(uri);
+  if (!text) return;
+  const DocumentKind kind = document_kind(backend, uri);
+  if (kind != DocumentKind::MapData) {
+    auto path = document_file_path(uri);
+    const bool localisation = kind == DocumentKind::Localisation;
+    // The older tree goes before the newer one is built, so a huge document
+    // never holds two; a request in between parses the stored text itself.
+    if (!localisation) backend.parsed_scripts->remove(uri);
+    // Already on a blocking thread: parsed here, so a burst of changes never
+    // waits on the pool for a second thread.
+    DocumentParse parse = localisation ? DocumentParse(empty_loc_parse()) : DocumentParse(empty_script_parse());
+    try {
+      parse = parse_document_job(text, path, localisation);
+    } catch (...) {
+      std::fprintf(stderr, "[hoi4] Parse task panicked: %s\n", panic_message(std::current_exception()).c_str());
+    }
+    if (change.token->stop_requested()) return;
+    if (auto* loc = std::get_if<LocFile>(&parse)) {
+      store_loc_document(backend, uri, std::move(*loc));
+    } else {
+      auto& script = std::get<ScriptParse>(parse);
+      auto tree = script.first;
+      backend.parsed_scripts->insert(uri, std::move(script));
+      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
+    }
+  }
+  validate_document(backend, uri, backend.lifetime.get_token());
+}
+
+}  // namespace
+
+void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token) {
   PendingTask pending(backend);
   if (params.changes.empty()) {
     done(ordered);
@@ -120,45 +174,24 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
   // Ranged changes apply to the stored text (none yet: the empty text).
   std::string changed;
   if (std::all_of(params.changes.begin(), params.changes.end(), [](const ContentChange& c) { return c.range; }))
-    changed = backend.documents->get(params.uri).value_or(std::string());
+    if (const DocumentText stored = backend.documents->get(params.uri)) changed = *stored;
   apply_content_changes(changed, params.changes);
-  backend.documents->insert(params.uri, std::move(changed));
+  backend.documents->insert(params.uri, std::make_shared<const std::string>(std::move(changed)));
   auto token = std::make_shared<std::stop_source>();
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);
 
-  {
-    std::stop_callback on_shutdown(stop, [token] { token->request_stop(); });
-    if (!backend.run_time->sleeper->sleep_for(backend.timings.debounce_delay, token->get_token())) return;
-  }
-  if (token->stop_requested()) return;
-
-  auto stored = backend.documents->get(params.uri);
-  if (!stored) return;
-  const auto text = std::make_shared<const std::string>(std::move(*stored));
-  // The replaced parse is released once the diagnostics are out: freeing a
-  // large tree is not on the way to them.
-  std::optional<ScriptParse> replaced;
-  const DocumentKind kind = document_kind(backend, params.uri);
-  if (kind != DocumentKind::MapData) {
-    auto path = document_file_path(params.uri);
-    DocumentParse parse = parse_on_blocking_pool(backend, text, path, kind == DocumentKind::Localisation);
-    if (token->stop_requested()) return;
-    if (auto* loc = std::get_if<LocFile>(&parse)) {
-      store_loc_document(backend, params.uri, std::move(*loc));
-    } else {
-      auto& script = std::get<ScriptParse>(parse);
-      auto tree = script.first;
-      replaced = backend.parsed_scripts->insert(params.uri, std::move(script));
-      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
-    }
-  }
-  validate_document(backend, params.uri, stop);
+  // The pause is a timer: no thread waits it out. A newer change or the close
+  // stops the token, and the rest never runs.
+  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token);
+  backend.run_time->timer->call_after(backend.timings.debounce_delay, token->get_token(),
+                                      [change] { finish_change(*change); });
 }
 
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  std::optional<std::string> text = params.text ? std::move(params.text) : backend.documents->get(params.uri);
+  const DocumentText text =
+      params.text ? std::make_shared<const std::string>(std::move(*params.text)) : backend.documents->get(params.uri);
   done(ordered);
   if (!text) return;
 
@@ -166,8 +199,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr);
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
-    DocumentParse parse = parse_on_blocking_pool(backend, std::make_shared<const std::string>(std::move(*text)),
-                                                 std::move(path), kind == DocumentKind::Localisation);
+    DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
     if (auto* loc = std::get_if<LocFile>(&parse)) store_loc_document(backend, params.uri, std::move(*loc));
     else backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
   }

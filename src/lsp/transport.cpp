@@ -168,4 +168,15 @@ bool FrameWriter::write(std::string_view body) {
   return sink_.write(header) && sink_.write(body);
 }
 
+bool FrameWriter::write(std::initializer_list<std::string_view> body_pieces) {
+  std::size_t length = 0;
+  for (auto piece : body_pieces) length += piece.size();
+  const std::string header = "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  std::lock_guard lock(mutex_);
+  if (!sink_.write(header)) return false;
+  for (auto piece : body_pieces)
+    if (!sink_.write(piece)) return false;
+  return true;
+}
+
 }  // namespace qmk

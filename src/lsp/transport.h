@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ class FrameWriter {
   explicit FrameWriter(ByteSink& sink) : sink_(sink) {}
   // False once the output is gone.
   bool write(std::string_view body);
+  // One frame whose body is the pieces back to back, so a large body need not
+  // be joined into one string first.
+  bool write(std::initializer_list<std::string_view> body_pieces);
 
  private:
   std::mutex mutex_;

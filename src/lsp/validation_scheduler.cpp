@@ -27,10 +27,10 @@ struct TextAtSequence {
 
 std::optional<TextAtSequence> take_text(Backend& backend, std::string_view uri) {
   auto guard = backend.documents->lock_key(uri);
-  const std::string* stored = guard.find(uri);
+  const DocumentText* stored = guard.find(uri);
   if (!stored) return std::nullopt;
   TextAtSequence out;
-  out.text = std::make_shared<const std::string>(*stored);
+  out.text = *stored;
   out.sequence = backend.validation_sequence.fetch_add(1, std::memory_order_relaxed) + 1;
   return out;
 }
@@ -97,7 +97,10 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
                  slow_validation_message(document_file_path(uri).value_or(""), elapsed, diagnostics));
 
   clamp_ranges_to_text(diagnostics, *taken->text);
-  backend.diagnostics_gate.publish(backend.client, uri, taken->sequence, diagnostics);
+  // A long list is let go once written as JSON, so the two are not held while sending.
+  const std::string params = publish_diagnostics_json(uri, diagnostics);
+  std::vector<Diagnostic>().swap(diagnostics);
+  backend.diagnostics_gate.publish_json(backend.client, uri, taken->sequence, params);
 }
 
 void validate_document_job(ValidationJob job) {

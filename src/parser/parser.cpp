@@ -54,19 +54,10 @@ std::uint32_t last_line(std::string_view text) {
   return lines == 0 ? 0 : static_cast<std::uint32_t>(lines - 1);
 }
 
-}  // namespace
-
-ParsedFile parse_script(std::string_view input) {
+// Parses a text that is ready to be read: valid UTF-8, no mark, within the limit.
+ParsedFile parse_prepared(std::shared_ptr<const std::string> prepared) {
   ParsedFile file;
-  if (input.size() > 2 && has_bom(input)) input.remove_prefix(3);
-  // Spans must fall on character boundaries: invalid UTF-8 is replaced first.
-  std::string owned = is_valid_utf8(input) ? std::string(input) : utf8_lossy(input);
-  if (owned.size() > kMaxScriptBytes) {
-    std::size_t cut = kMaxScriptBytes;
-    while (cut > 0 && !is_char_boundary(owned, cut)) --cut;
-    owned.resize(cut);
-  }
-  file.text = std::make_shared<const std::string>(std::move(owned));
+  file.text = std::move(prepared);
   const std::string_view text = *file.text;
 
   grammar::Grammar g(text, file.storage);
@@ -128,6 +119,28 @@ ParsedFile parse_script(std::string_view input) {
     errors.push_back({std::string(kMsg6000), {line, 0, line, 1}});
   }
   return file;
+}
+
+}  // namespace
+
+ParsedFile parse_script(std::string_view input) {
+  if (input.size() > 2 && has_bom(input)) input.remove_prefix(3);
+  // Spans must fall on character boundaries: invalid UTF-8 is replaced first.
+  std::string owned = is_valid_utf8(input) ? std::string(input) : utf8_lossy(input);
+  if (owned.size() > kMaxScriptBytes) {
+    std::size_t cut = kMaxScriptBytes;
+    while (cut > 0 && !is_char_boundary(owned, cut)) --cut;
+    owned.resize(cut);
+  }
+  return parse_prepared(std::make_shared<const std::string>(std::move(owned)));
+}
+
+ParsedFile parse_script(std::shared_ptr<const std::string> text) {
+  if (!text) return parse_script(std::string_view());
+  const std::string_view input = *text;
+  if ((input.size() > 2 && has_bom(input)) || input.size() > kMaxScriptBytes || !is_valid_utf8(input))
+    return parse_script(input);
+  return parse_prepared(std::move(text));
 }
 
 std::pair<std::uint32_t, std::uint32_t> offset_to_line_col(std::string_view text, std::size_t offset) {

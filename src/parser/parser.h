@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +19,9 @@ inline constexpr std::size_t kMaxScriptBytes = UINT32_MAX;
 
 // Parses a whole script text (valid UTF-8) into its tree and syntax findings. Never fails.
 ParsedFile parse_script(std::string_view text);
+// The same, keeping the shared text itself as the tree's text when it can be
+// read as it is (valid UTF-8, no byte-order mark, within the length limit).
+ParsedFile parse_script(std::shared_ptr<const std::string> text);
 
 // 0-based line and byte column of a byte offset.
 std::pair<std::uint32_t, std::uint32_t> offset_to_line_col(std::string_view text, std::size_t offset);

@@ -165,7 +165,7 @@ TEST_F(E2eNavigation, FormattingATableReplacesTheWholeDocument) {
 TEST_F(E2eNavigation, ReferencesInADocumentOfLoneCarriageReturns) {
   write("common/g.txt", "x = 1\rbar_cr = yes\r");
   LspProcess server({}, root);
-  ASSERT_TRUE(server.initialize());
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
   server.notify("initialized", json::object());
   const std::string uri = file_uri(root / "common/g.txt");
   open(server, uri, "x = 1\rbar_cr = yes\r");

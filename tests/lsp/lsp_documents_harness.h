@@ -4,15 +4,18 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lsp/backend.h"
 #include "lsp/client.h"
 #include "protocol/json.h"
 #include "lsp/run_time.h"
+#include "lsp/timer.h"
 #include "lsp/transport.h"
 
 namespace qmk::test {
@@ -51,40 +54,47 @@ class CaptureSink final : public ByteSink {
   std::string out_;
 };
 
-// Delays that end only when the test opens the gate (or the token stops them).
-class GateSleeper final : public Sleeper {
+// Delays that end only when the test opens the gate; a stopped one is
+// released at once and never runs.
+class GateTimer final : public Timer {
  public:
-  bool sleep_for(std::chrono::nanoseconds, std::stop_token stop) override {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    const bool opened = changed_.wait(lock, stop, [this] { return open_; });
-    --waiting_;
-    changed_.notify_all();
-    return opened && !stop.stop_requested();
-  }
-  void open() {
+  void call_after(std::chrono::nanoseconds, std::stop_token stop, Action action) override {
+    auto entry = std::make_unique<Entry>();
+    Entry* raw = entry.get();
+    raw->action = std::move(action);
+    raw->on_stop.emplace(stop, std::function<void()>([this, raw] {
+                           Action dropped;
+                           std::lock_guard lock(mutex_);
+                           dropped.swap(raw->action);
+                         }));
     std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
+    entries_.push_back(std::move(entry));
   }
-  // Waits until `n` delays are running.
-  bool wait_for_sleepers(int n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return waiting_ == n; });
+  // Actions waiting for the gate.
+  std::size_t waiting() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& e : entries_) n += e->action ? 1 : 0;
+    return n;
+  }
+  // Runs the waiting actions on this thread.
+  void open() {
+    std::vector<Action> due;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& e : entries_)
+        if (e->action) due.push_back(std::exchange(e->action, nullptr));
+    }
+    for (auto& action : due) action();
   }
 
  private:
+  struct Entry {
+    Action action;
+    std::optional<std::stop_callback<std::function<void()>>> on_stop;
+  };
   std::mutex mutex_;
-  std::condition_variable_any changed_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
-
-// Delays that pass at once.
-class InstantSleeper final : public Sleeper {
- public:
-  bool sleep_for(std::chrono::nanoseconds, std::stop_token stop) override { return !stop.stop_requested(); }
+  std::vector<std::unique_ptr<Entry>> entries_;
 };
 
 // A Backend whose client writes into a CaptureSink, past the handshake.
@@ -95,7 +105,7 @@ struct BackendHarness {
         run_time(std::make_shared<RunTime>()),
         backend(Client(channel), run_time, 2) {
     channel->mark_initialized();
-    run_time->sleeper = std::make_shared<InstantSleeper>();
+    run_time->timer = std::make_shared<ImmediateTimer>();
   }
 
   CaptureSink sink;

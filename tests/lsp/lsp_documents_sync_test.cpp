@@ -24,6 +24,10 @@ using namespace std::chrono_literals;
 
 class LspDocumentsSync : public ::testing::Test, protected BackendHarness {
  protected:
+  std::optional<std::string> stored_text(const std::string& uri) {
+    if (auto text = backend.documents->get(uri)) return *text;
+    return std::nullopt;
+  }
   std::vector<Json> published() { return sink.params_of("textDocument/publishDiagnostics"); }
   std::vector<std::string> logs() {
     std::vector<std::string> out;
@@ -47,7 +51,7 @@ TEST_F(LspDocumentsSync, OpenStoresParsesAndValidatesEachKind) {
   };
   for (const auto& c : cases) {
     did_open(backend, {c.uri, "l_english:\n a = {\n"});
-    EXPECT_EQ(backend.documents->get(c.uri), "l_english:\n a = {\n") << c.uri;
+    EXPECT_EQ(stored_text(c.uri), "l_english:\n a = {\n") << c.uri;
     EXPECT_EQ(backend.parsed_scripts->contains(c.uri), c.script_parse) << c.uri;
     EXPECT_EQ(backend.parsed_loc_files->contains(c.uri), c.loc_parse) << c.uri;
     const auto p = published();
@@ -75,48 +79,69 @@ TEST_F(LspDocumentsSync, OpeningALocalisationFileWithTwoMarksRecordsIt) {
 }
 
 TEST_F(LspDocumentsSync, ChangesWithinThePauseGiveOneParseAndOneValidation) {
-  auto gate = std::make_shared<GateSleeper>();
-  run_time->sleeper = gate;
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
   const std::string uri = "file:///mod/events/a.txt";
   did_open(backend, {uri, "a = b\n"});
   const auto open_parse = backend.parsed_scripts->get(uri)->first;
   ASSERT_EQ(published().size(), 1u);
 
-  auto first = std::async(std::launch::async, [&] { did_change(backend, {uri, {{std::nullopt, "a = {\n"}}}); });
-  ASSERT_TRUE(gate->wait_for_sleepers(1));
-  EXPECT_EQ(backend.documents->get(uri), "a = {\n") << "the text is stored before the pause";
-  EXPECT_EQ(backend.pending_tasks.load(), 1u);
+  did_change(backend, {uri, {{std::nullopt, "a = {\n"}}});
+  EXPECT_EQ(stored_text(uri), "a = {\n") << "the text is stored before the pause";
+  EXPECT_EQ(gate->waiting(), 1u) << "the handler returned, its pause waits on the timer";
+  EXPECT_EQ(backend.pending_tasks.load(), 1u) << "a paused change is pending work";
 
-  auto second = std::async(std::launch::async, [&] { did_change(backend, {uri, {{std::nullopt, "a = { b = c }\n"}}}); });
-  ASSERT_EQ(first.wait_for(10s), std::future_status::ready) << "the newer change cancels the older pause";
+  did_change(backend, {uri, {{std::nullopt, "a = { b = c }\n"}}});
+  EXPECT_EQ(gate->waiting(), 1u) << "the newer change cancels the older pause";
+  EXPECT_EQ(backend.pending_tasks.load(), 1u) << "the cancelled change no longer counts";
   EXPECT_EQ(backend.parsed_scripts->get(uri)->first, open_parse) << "the cancelled change parsed nothing";
-  ASSERT_TRUE(gate->wait_for_sleepers(1));
 
   gate->open();
-  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(backend.parsed_scripts->get(uri)->first->text_view(), "a = { b = c }\n");
   EXPECT_EQ(published().size(), 2u) << "one validation for the burst";
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
-TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
-  auto gate = std::make_shared<GateSleeper>();
-  run_time->sleeper = gate;
+// One copy of each version's text, shared by the store and the parse; once a
+// change is through, nothing keeps the older tree.
+TEST_F(LspDocumentsSync, OneTextPerVersionAndNoOlderTreeKept) {
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
   const std::string uri = "file:///mod/events/a.txt";
-  auto change = std::async(std::launch::async, [&] { did_change(backend, {uri, {{std::nullopt, "a = {\n"}}}); });
-  ASSERT_TRUE(gate->wait_for_sleepers(1));
+  did_open(backend, {uri, "a = b\n"});
+  std::weak_ptr<const ParsedFile> old_tree = backend.parsed_scripts->get(uri)->first;
+  EXPECT_EQ(old_tree.lock()->text, backend.documents->get(uri)) << "open: the parse shares the stored text";
+
+  did_change(backend, {uri, {{std::nullopt, "a = c\n"}}});
+  const auto newer_text = backend.documents->get(uri);
+  EXPECT_FALSE(old_tree.expired()) << "requests during the pause still get the older parse";
+  gate->open();
+  EXPECT_TRUE(old_tree.expired());
+  const auto tree = backend.parsed_scripts->get(uri)->first;
+  EXPECT_EQ(tree->text, newer_text) << "change: the parse shares the stored text";
+  EXPECT_EQ(tree->text_view(), "a = c\n");
+}
+
+TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
+  const std::string uri = "file:///mod/events/a.txt";
+  did_change(backend, {uri, {{std::nullopt, "a = {\n"}}});
+  ASSERT_EQ(gate->waiting(), 1u);
   did_close(backend, {uri});
-  ASSERT_EQ(change.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(gate->waiting(), 0u);
+  gate->open();
   EXPECT_FALSE(backend.documents->contains(uri));
   EXPECT_FALSE(backend.parsed_scripts->contains(uri));
   EXPECT_FALSE(backend.pending_validations.contains(uri));
   EXPECT_TRUE(published().empty());
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
 TEST_F(LspDocumentsSync, ChangeOfADocumentNeverOpenedOpensIt) {
   const std::string uri = "file:///mod/events/new.txt";
   did_change(backend, {uri, {{std::nullopt, "a = b\n"}}});
-  EXPECT_EQ(backend.documents->get(uri), "a = b\n");
+  EXPECT_EQ(stored_text(uri), "a = b\n");
   EXPECT_TRUE(backend.parsed_scripts->contains(uri));
   EXPECT_TRUE(backend.pending_validations.contains(uri)) << "the token stays until the next change or the close";
   EXPECT_EQ(published().size(), 1u);
@@ -138,7 +163,7 @@ TEST_F(LspDocumentsSync, ChangeWithoutContentChangesDoesNothing) {
   did_open(backend, {uri, "a = b\n"});
   did_change(backend, read_did_change(Json::parse(R"({"textDocument":{"uri":"file:///mod/events/a.txt","version":2},
                                                        "contentChanges":[]})")));
-  EXPECT_EQ(backend.documents->get(uri), "a = b\n");
+  EXPECT_EQ(stored_text(uri), "a = b\n");
   EXPECT_FALSE(backend.pending_validations.contains(uri));
   EXPECT_EQ(published().size(), 1u);
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
@@ -156,7 +181,7 @@ TEST_F(LspDocumentsSync, SaveUsesTheNotifiedOrTheStoredTextAndNeverStoresIt) {
   EXPECT_EQ(published().size(), 2u);
 
   did_save(backend, {uri, std::string("c = {\n")});
-  EXPECT_EQ(backend.documents->get(uri), "a = b\n") << "the saved text does not replace the stored one";
+  EXPECT_EQ(stored_text(uri), "a = b\n") << "the saved text does not replace the stored one";
   const auto p = published();
   ASSERT_EQ(p.size(), 3u);
   EXPECT_TRUE(p.back()["diagnostics"].empty()) << "the stored, well-formed text is what is validated";

@@ -4,14 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lsp/oneshot.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
+#include "lsp/timer.h"
 
 namespace qmk {
 namespace {
@@ -109,6 +113,85 @@ TEST(LspRunTime, SleeperEndsEarlyOnStop) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(sleeper.sleep_for(60s, stop.get_token()));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+// Runs on a thread of the pool after its delay, or is released unrun once its
+// token stops; destroying the timer releases what still waits.
+TEST(LspRunTime, TimerRunsDueActionsAndReleasesStoppedOnes) {
+  BlockingPool pool(4);
+  auto timer = std::make_unique<SystemTimer>(pool);
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds delay;
+    bool stop_before;
+    bool stop_after;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"due", 1ms, false, false, true},
+      {"stopped before it is set", 1ms, true, false, false},
+      {"stopped while it waits", 60s, false, true, false},
+      {"left when the timer goes", 60s, false, false, false},
+  };
+  struct Probe {
+    std::promise<std::thread::id> ran;
+  };
+  std::vector<std::weak_ptr<Probe>> released;
+  std::vector<std::future<std::thread::id>> runs;
+  std::vector<std::stop_source> stops(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto probe = std::make_shared<Probe>();
+    runs.push_back(probe->ran.get_future());
+    released.push_back(probe);
+    if (cases[i].stop_before) stops[i].request_stop();
+    timer->call_after(cases[i].delay, stops[i].get_token(),
+                      [probe] { probe->ran.set_value(std::this_thread::get_id()); });
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].stop_after) stops[i].request_stop();
+
+  auto released_within = [](const std::weak_ptr<Probe>& p) {
+    for (int i = 0; i < 1000 && !p.expired(); ++i) std::this_thread::sleep_for(5ms);
+    return p.expired();
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    if (c.runs) {
+      ASSERT_EQ(runs[i].wait_for(10s), std::future_status::ready) << c.name;
+      EXPECT_NE(runs[i].get(), std::this_thread::get_id()) << c.name;
+    }
+    if (c.stop_before || c.stop_after) {
+      EXPECT_TRUE(released_within(released[i])) << c.name << ": released unrun";
+    }
+  }
+  EXPECT_EQ(timer->waiting(), 1u);
+  timer.reset();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(released[i].expired()) << cases[i].name;
+    if (!cases[i].runs) {
+      EXPECT_THROW(runs[i].get(), std::future_error) << cases[i].name << ": released without running";
+    }
+  }
+}
+
+TEST(LspRunTime, DeferredWorkWaitsForEveryHold) {
+  DeferredWork work;
+  work.wait_idle();
+  auto a = work.hold();
+  auto b = a;
+  auto c = work.hold();
+  std::atomic<bool> idle{false};
+  std::jthread waiter([&] {
+    work.wait_idle();
+    idle = true;
+  });
+  a.reset();
+  c.reset();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(idle) << "a copy of a hold still counts";
+  b.reset();
+  waiter.join();
+  EXPECT_TRUE(idle);
 }
 
 }  // namespace

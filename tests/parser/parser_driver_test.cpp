@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,38 @@ TEST(ParserDriver, OffsetToLineCol) {
   EXPECT_EQ(offset_to_line_col(text, 2), (std::pair<std::uint32_t, std::uint32_t>{0, 2}));
   EXPECT_EQ(offset_to_line_col(text, 3), (std::pair<std::uint32_t, std::uint32_t>{1, 0}));
   EXPECT_EQ(offset_to_line_col(text, 8), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));
+}
+
+}  // namespace
+}  // namespace qmk
+
+namespace qmk {
+namespace {
+
+// A shared text that can be read as it is becomes the tree's own text; one
+// that needs mending is copied, and the copy is what the tree reads.
+TEST(ParserSharedText, KeptWhenReadableAsItIs) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool shared;
+    std::string tree_text;
+  };
+  const Case cases[] = {
+      {"plain", "a = { b = c }\n", true, "a = { b = c }\n"},
+      {"empty", "", true, ""},
+      {"byte-order mark", "\xEF\xBB\xBF" "a = b\n", false, "a = b\n"},
+      {"invalid UTF-8", "a = \xFF\n", false, "a = \xEF\xBF\xBD\n"},
+  };
+  for (const auto& c : cases) {
+    auto text = std::make_shared<const std::string>(c.text);
+    const ParsedFile parsed = parse_script(text);
+    EXPECT_EQ(parsed.text == text, c.shared) << c.name;
+    EXPECT_EQ(parsed.text_view(), c.tree_text) << c.name;
+    const ParsedFile copied = parse_script(std::string_view(c.text));
+    EXPECT_EQ(parsed.errors, copied.errors) << c.name;
+    EXPECT_EQ(parsed.items.size(), copied.items.size()) << c.name;
+  }
 }
 
 }  // namespace
