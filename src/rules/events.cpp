@@ -112,15 +112,25 @@ std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
   return value;
 }
 
-bool block_checks_is_ai_deep(const NodeList& items, std::string_view text) {
+bool block_checks_is_ai_deep(const NodeList& items, std::string_view text,
+                             const KindMap<ScriptedDefinitionRecord>& scripted_triggers) {
+  const auto flagged = [&](std::string_view name) -> std::optional<bool> {
+    if (auto record = scripted_triggers.current(name)) return record->excludes_ai;
+    return std::nullopt;
+  };
   for (const AstNode& item : items) {
     const AstStatement* s = item.statement();
     if (!s) continue;
-    const std::string key = ascii_lower(checked_slice(text, s->key_start, s->key_end));
-    if ((key == "and" || key == "limit") && s->value.block()) {
-      if (block_checks_is_ai_deep(s->value.block()->children, text)) return true;
-    } else if (key == "is_ai" && is_ai_yes(s->value, text)) {
-      return true;
+    const std::string_view written = checked_slice(text, s->key_start, s->key_end);
+    const LowerKey key(written);
+    if ((key.view() == "and" || key.view() == "limit") && s->value.block()) {
+      if (block_checks_is_ai_deep(s->value.block()->children, text, scripted_triggers)) return true;
+    } else if (key.view() == "is_ai") {
+      if (is_ai_yes(s->value, text)) return true;
+    } else {
+      std::optional<bool> excludes_ai = flagged(key.view());
+      if (!excludes_ai && key.view() != written) excludes_ai = flagged(written);
+      if (excludes_ai.value_or(false)) return true;
     }
   }
   return false;
@@ -270,8 +280,9 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
       bool ai_only = false;
       for (const AstNode& child : node.value.block()->children) {
         const AstStatement* s = child.statement();
-        if (!s || rule_key(context, *s) != "trigger") continue;
-        ai_only = s->value.block() && block_checks_is_ai_deep(s->value.block()->children, context.text);
+        if (!s || !equals_ignore_ascii_case(rule_key(context, *s), "trigger")) continue;
+        ai_only = s->value.block() &&
+                  block_checks_is_ai_deep(s->value.block()->children, context.text, context.scripted_triggers);
         break;
       }
       options_.push_back(OptionFrame{.range = node.key_range, .ai_only = ai_only});
