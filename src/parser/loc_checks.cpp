@@ -170,8 +170,8 @@ class Checker {
       if (!is_format_char(d.code_point)) {
         const std::string_view ch = format.substr(i, d.length);
         const std::size_t first = format.find(ch);
-        add(DiagnosticCode::invalid_var_format, FindingSeverity::Warning, fmt::format("Invalid variable formatting code: '{}'", ch),
-            offset_of(format) + first, 1);
+        add(DiagnosticCode::invalid_var_format, FindingSeverity::Warning,
+            fmt::format("Invalid variable formatting code: '{}'", ch), offset_of(format) + first, 1);
       }
       i += d.length;
     }
