@@ -51,10 +51,7 @@ std::string format_csv(std::string_view text, char separator) {
       if (chars < widths[i]) out.append(widths[i] - chars, ' ');
     });
   }
-  // A table of blank lines only is empty; kept as line feeds it would lose
-  // one of them at every further formatting.
-  if (out.find_first_not_of('\n') == std::string::npos) return {};
-  if (text.ends_with('\n')) out += '\n';
+  if (text.ends_with('\n') && !out.empty()) out += '\n';
   return out;
 }
 

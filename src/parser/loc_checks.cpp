@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "parser/finding_code.h"
 #include "utils/ascii_case.h"
 #include "utils/unicode.h"
 
@@ -147,14 +148,14 @@ class Checker {
   }
 
  private:
-  void add(std::string code, FindingSeverity severity, std::string message, std::size_t start, std::size_t width) {
+  void add(SiteSeverityCode code, FindingSeverity severity, std::string message, std::size_t start,
+           std::size_t width) {
     const std::uint32_t line = entry_.key_range.start_line;
     const auto col = static_cast<std::uint32_t>(entry_.text_column + start);
     Finding f;
     f.message = std::move(message);
-    f.code = std::move(code);
+    set_code(f, code, severity);
     f.range = LineColRange{line, col, line, col + static_cast<std::uint32_t>(width)};
-    f.severity = severity;
     findings_.push_back(std::move(f));
   }
 
@@ -169,8 +170,8 @@ class Checker {
       if (!is_format_char(d.code_point)) {
         const std::string_view ch = format.substr(i, d.length);
         const std::size_t first = format.find(ch);
-        add("invalid_var_format", FindingSeverity::Warning, fmt::format("Invalid variable formatting code: '{}'", ch),
-            offset_of(format) + first, 1);
+        add(DiagnosticCode::invalid_var_format, FindingSeverity::Warning,
+            fmt::format("Invalid variable formatting code: '{}'", ch), offset_of(format) + first, 1);
       }
       i += d.length;
     }
@@ -209,7 +210,7 @@ class Checker {
   void check_bracket(const Match& m) {
     const std::size_t b = m.start;
     if (b > 0 && text_[b - 1] == '\\') {
-      add("escaped_bracket", FindingSeverity::Warning,
+      add(DiagnosticCode::escaped_bracket, FindingSeverity::Warning,
           "Backslash-escaped square bracket (\\) is not valid in HOI4. The game will treat \\ as an illegal break "
           "character and still attempt to parse [..]. Remove the backslash.",
           b, 1);
@@ -225,7 +226,7 @@ class Checker {
       bool known = false;
       for (const auto f : LOC_FORMATTER_NAMES) known = known || f == name;
       if (!known) {
-        add("unknown_loc_formatter", FindingSeverity::Warning,
+        add(DiagnosticCode::unknown_loc_formatter, FindingSeverity::Warning,
             fmt::format("Unknown localization formatter: '{}'", name), b + 1, name.size());
       }
       return;
@@ -239,7 +240,7 @@ class Checker {
       if (part_accepted(part)) {
         any_accepted = true;
       } else {
-        add("invalid_loc_scope", FindingSeverity::Information,
+        add(DiagnosticCode::invalid_loc_scope, FindingSeverity::Information,
             fmt::format("Unrecognized '{}' scope or command in square brackets. If you intended literal text, note "
                         "that HOI4 does not support backslash-escaping \xE2\x80\x94 use a different approach (e.g., "
                         "concatenation or rewriting).",
@@ -251,7 +252,7 @@ class Checker {
       from = dot + 1;
     }
     if (!any_accepted) {
-      add("unescaped_bracket", FindingSeverity::Hint,
+      add(DiagnosticCode::unescaped_bracket, FindingSeverity::Hint,
           "Entirely unrecognized bracket content. Backslash-escaping is not valid in HOI4; remove the brackets or "
           "rewrite the text.",
           b, c.size() + 2);
@@ -264,14 +265,14 @@ class Checker {
     for (const auto& m : colour_matches(text_)) {
       if (m.group == "!") {
         if (!has_open) {
-          add("dangling_color_reset", FindingSeverity::Information,
+          add(DiagnosticCode::dangling_color_reset, FindingSeverity::Information,
               "Dangling color reset symbol '\xC2\xA7!' without an opening color code.", m.start, 3);
         }
         has_open = false;
         continue;
       }
       if (!colour_codes_.contains(m.group)) {
-        add("unknown_color_code", FindingSeverity::Warning,
+        add(DiagnosticCode::unknown_color_code, FindingSeverity::Warning,
             fmt::format("Unknown color code '\xC2\xA7{}'. This will cause a 'Could not find coloring for character' "
                         "error in-game.",
                         m.group),
@@ -281,7 +282,7 @@ class Checker {
       has_open = true;
     }
     if (has_open) {
-      add("unclosed_color_code", FindingSeverity::Information,
+      add(DiagnosticCode::unclosed_color_code, FindingSeverity::Information,
           fmt::format("Unclosed color code '\xC2\xA7{}'. Expected a matching '\xC2\xA7!' reset.", open.group),
           open.start, 3);
     }

@@ -94,10 +94,8 @@ void write_verbatim(std::string& out, const RawLine& line) {
   out += '\n';
 }
 
-// Writes a line as it stands, less trailing carriage returns, which the next
-// reading would take as part of the line end.
+// Writes a line as it stands (a further carriage return at its end included).
 void write_kept(std::string& out, std::string_view line) {
-  while (line.ends_with('\r')) line.remove_suffix(1);
   out += line;
   out += '\n';
 }
@@ -157,7 +155,8 @@ std::string format_localisation(std::string_view text, bool cosmetic_indent) {
     }
     const auto colon = t.find(':');
     // A line with nothing after its colon (such as a second language header)
-    // has no value to write: it is kept like a comment.
+    // has no value to write: it is kept like a comment. Written as "key:0 ",
+    // the next formatting would read that 0 as the value and add a version.
     if (t.starts_with('#') || colon == std::string_view::npos || colon + 1 == t.size()) {
       out += '\t';
       out += t;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "parser/finding_code.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 
@@ -24,9 +25,8 @@ std::string_view body_of(std::string_view text) { return text.size() >= 3 ? skip
 Finding missing_header() {
   Finding f;
   f.message = std::string(kMissingHeaderMessage);
-  f.code = "missing_language_header";
+  set_code(f, DiagnosticCode::missing_language_header, FindingSeverity::Error);
   f.range = LineColRange{0, 0, 0, 10};
-  f.severity = FindingSeverity::Error;
   return f;
 }
 
@@ -55,9 +55,8 @@ std::optional<Finding> header_finding(std::string_view body) {
     const auto at = static_cast<std::uint32_t>(line.find(candidate));
     Finding f;
     f.message = fmt::format("Unknown Paradox language header: '{}'. Valid languages are: {}", candidate, valid);
-    f.code = "unknown_language";
+    set_code(f, DiagnosticCode::unknown_language, FindingSeverity::Warning);
     f.range = LineColRange{line_no, at, line_no, at + static_cast<std::uint32_t>(candidate.size())};
-    f.severity = FindingSeverity::Warning;
     return f;
   }
   if (content_seen) return missing_header();
@@ -216,9 +215,8 @@ std::vector<Finding> check_unescaped_quotes(std::string_view text) {
     for (std::size_t k = 1; k + 1 < offsets.size(); ++k) {
       Finding f;
       f.message = "Internal unescaped double quote. Use \\\" instead to prevent parsing errors.";
-      f.code = "unescaped_quote";
+      set_code(f, DiagnosticCode::unescaped_quote, FindingSeverity::Warning);
       f.range = LineColRange{line_no, offsets[k], line_no, offsets[k] + 1};
-      f.severity = FindingSeverity::Warning;
       findings.push_back(std::move(f));
     }
   }
@@ -243,10 +241,8 @@ std::optional<Finding> version_hint(const LocEntry& entry) {
       "Version number '{}' is unnecessary. Modders generally don't need version numbers as they are only used for "
       "Paradox's internal translation tracking and are ignored by the game engine.",
       *entry.version);
-  f.tags = {FindingTag::Unnecessary};
-  f.code = "unnecessary_version";
+  set_code(f, DiagnosticCode::unnecessary_version);
   f.range = *entry.version_range;
-  f.severity = FindingSeverity::Hint;
   return f;
 }
 

@@ -9,6 +9,7 @@
 
 #include "parser/grammar.h"
 #include "parser/text_passes.h"
+#include "protocol/diagnostic_codes.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 #include "utils/utf8.h"
@@ -23,6 +24,8 @@ constexpr std::string_view kMsg6000 =
 constexpr std::string_view kMsg6001 =
     "QMK6001: Extra closing brace `}` does not match any open block. The Clausewitz engine silently "
     "discards it, but consider removing it.";
+static_assert(kMsg6000.starts_with(code_text(DiagnosticCode::QMK6000)));
+static_assert(kMsg6001.starts_with(code_text(DiagnosticCode::QMK6001)));
 
 // Text shown in a "Parsing error near" finding for the statement at `off`, and whether it was cut.
 std::pair<std::string_view, bool> error_snippet(std::string_view text, std::size_t off) {

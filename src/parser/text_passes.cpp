@@ -9,6 +9,7 @@
 
 #include "parser/grammar.h"
 #include "parser/parser.h"
+#include "protocol/diagnostic_codes.h"
 #include "utils/unicode.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -32,6 +33,9 @@ constexpr std::string_view kMsg6003 =
 constexpr std::string_view kMsg6004 =
     "QMK6004: Malformed number starting with a dot. The engine rejects `.5` (\"Malformed token: .5\") "
     "\xE2\x80\x94 write it with a leading zero: `0.5`.";
+static_assert(kMsg6002.starts_with(code_text(DiagnosticCode::QMK6002)));
+static_assert(kMsg6003.starts_with(code_text(DiagnosticCode::QMK6003)));
+static_assert(kMsg6004.starts_with(code_text(DiagnosticCode::QMK6004)));
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -35,7 +35,7 @@ void AiAreasRule::enter_node(const AstStatement& node, const RuleContext& contex
       if (!number) continue;
       const std::uint32_t id = saturating_f64_to_u32(number->value);
       if (context.strategic_regions.contains(id)) continue;
-      report(diagnostics, context, bare->range, DiagnosticSeverity::Warning, "QMK6002",
+      report(diagnostics, context, bare->range, DiagnosticCode::QMK6002,
              fmt::format("Unknown strategic region: {}", id));
     }
   } else if (key == "continents") {
@@ -44,7 +44,7 @@ void AiAreasRule::enter_node(const AstStatement& node, const RuleContext& contex
       if (!bare) continue;
       const auto text = value_text(bare->value, context.text);
       if (!text || context.continents.contains(*text)) continue;
-      report(diagnostics, context, bare->range, DiagnosticSeverity::Warning, "QMK6001",
+      report(diagnostics, context, bare->range, DiagnosticCode::QMK6001, DiagnosticSeverity::Warning,
              fmt::format("Unknown continent: '{}'", *text));
     }
   }

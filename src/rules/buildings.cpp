@@ -31,7 +31,7 @@ void check_building_names(const NodeList& children, const RuleContext& context,
     if (!child) continue;
     const std::string_view name = rule_key(context, *child);
     if (context.buildings.contains(name)) continue;
-    report(diagnostics, context, child->key_range, DiagnosticSeverity::Warning, "QMK5003",
+    report(diagnostics, context, child->key_range, DiagnosticCode::QMK5003,
            unknown_message("building", name, "common/buildings/*.txt"));
   }
 }
@@ -58,7 +58,7 @@ void BuildingLevelRule::enter_node(const AstStatement& node, const RuleContext& 
   if (!building || !building->max_level) return;
   const std::int32_t max = *building->max_level;
   if (*level <= max) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Error, "QMK1002",
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK1002,
          fmt::format("Building level {} exceeds maximum level {} for '{}'", *level, max, key),
          fix_data(fmt::format("Set to maximum level: {}", max)));
 }
@@ -88,7 +88,7 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
       const std::string_view name = rule_key(context, *child);
       if (!all_digits(name)) {
         if (!context.buildings.contains(name))
-          report(diagnostics, context, child->key_range, DiagnosticSeverity::Warning, "QMK5003",
+          report(diagnostics, context, child->key_range, DiagnosticCode::QMK5003,
                  unknown_message("building", name, "common/buildings/*.txt"));
         continue;
       }
@@ -105,7 +105,7 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
       if (!child) continue;
       const std::string_view name = rule_key(context, *child);
       if (context.resources.contains(name)) continue;
-      report(diagnostics, context, child->key_range, DiagnosticSeverity::Warning, "QMK5002",
+      report(diagnostics, context, child->key_range, DiagnosticCode::QMK5002, DiagnosticSeverity::Warning,
              unknown_message("resource", name, "common/resources/*.txt"));
     }
     return;
@@ -115,7 +115,7 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
     if (!text || no_state_categories_(context.state_categories) || context.state_categories.contains(*text)) return;
     std::vector<std::string> names;
     for (const SharedStr& name : context.state_categories.keys()) names.push_back(name.str());
-    report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK5001",
+    report(diagnostics, context, node.value_range, DiagnosticCode::QMK5001,
            fmt::format("Unknown state category '{}'{}", *text, known_names_suffix(std::move(names))));
   }
 }

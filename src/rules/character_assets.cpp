@@ -28,7 +28,7 @@ void AceModifierRule::enter_node(const AstStatement& node, const RuleContext& co
   if (lower != "type" || !in_add_ace_) return;
   const auto text = value_text(node.value, context.text);
   if (!text || context.ace_modifiers.contains(*text)) return;
-  report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK3020",
+  report(diagnostics, context, node.key_range, DiagnosticCode::QMK3020,
          fmt::format("'{}' is not a known ace modifier tag. Must match a tag defined in common/aces/*.txt", *text));
 }
 
@@ -47,7 +47,7 @@ void PortraitSpriteRule::enter_node(const AstStatement& node, const RuleContext&
   if (portraits_depth_ == 0) return;
   const auto text = value_text(node.value, context.text);
   if (!text || !text->starts_with("GFX_") || context.sprites.contains(*text)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK4001",
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK4001,
          fmt::format("Unknown portrait sprite '{}' \xE2\x80\x94 not found in any .gfx sprite definition", *text));
 }
 

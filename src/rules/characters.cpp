@@ -62,11 +62,11 @@ void CharacterSkillRule::enter_node(const AstStatement& node, const RuleContext&
     const auto v = value_as_i32(node.value, context.text);
     if (!v) return;
     if (*v < 0) {
-      report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK1007",
+      report(diagnostics, context, node.value_range, DiagnosticCode::QMK1007,
              fmt::format("Skill level {} for {} is negative; the game will clamp it to 0 in-game", *v, role),
              fix_data(fmt::format("Set to at least 1 (max {})", MAX_SKILL_LEVEL)));
     } else if (*v > MAX_SKILL_LEVEL) {
-      report(diagnostics, context, node.value_range, DiagnosticSeverity::Error, "QMK1004",
+      report(diagnostics, context, node.value_range, DiagnosticCode::QMK1004,
              fmt::format("Skill level {} exceeds maximum {} for {}", *v, MAX_SKILL_LEVEL, role),
              fix_data(fmt::format("Set to maximum skill: {}", MAX_SKILL_LEVEL)));
     }
@@ -76,11 +76,11 @@ void CharacterSkillRule::enter_node(const AstStatement& node, const RuleContext&
   const auto v = value_as_i32(node.value, context.text);
   if (!v) return;
   if (*v < 0) {
-    report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK1007",
+    report(diagnostics, context, node.value_range, DiagnosticCode::QMK1007,
            fmt::format("{} is {}; negative values are clamped to 1 in-game", key, *v),
            fix_data(fmt::format("Set to at least 0 (practical cap {})", SKILL_BONUS_CAP)));
   } else if (*v > SKILL_BONUS_CAP) {
-    report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK1006",
+    report(diagnostics, context, node.value_range, DiagnosticCode::QMK1006,
            fmt::format("{} is {}; the gameplay bonus caps at level 10 (higher values are accepted but confer no "
                        "extra benefit)",
                        key, *v),
@@ -138,7 +138,7 @@ void AbilityRule::enter_node(const AstStatement& node, const RuleContext& contex
   const auto text = value_text(node.value, context.text);
   if (!text || no_localisation_keys_(context.localisation_keys)) return;
   if (context.localisation_keys.contains(*text)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK3002",
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK3002,
          fmt::format("Ability '{}' is missing localization key: '{}'", ability.name, *text));
 }
 
@@ -160,25 +160,25 @@ void AbilityRule::exit_node(const AstStatement& node, const RuleContext& context
     open_.pop_back();
     struct Missing {
       bool present;
-      std::string_view code;
       DiagnosticSeverity severity;
       std::string_view format;
     };
-    const std::array<Missing, 6> checks = {{
-        {ability.has_name, "QMK3003", DiagnosticSeverity::Warning, "Ability '{}' is missing required 'name' field"},
-        {ability.has_desc, "QMK3003", DiagnosticSeverity::Warning, "Ability '{}' is missing required 'desc' field"},
-        {ability.has_cost, "QMK3003", DiagnosticSeverity::Warning, "Ability '{}' is missing required 'cost' field"},
-        {ability.has_duration, "QMK3003", DiagnosticSeverity::Information,
+    const std::array<Missing, 5> fields = {{
+        {ability.has_name, DiagnosticSeverity::Warning, "Ability '{}' is missing required 'name' field"},
+        {ability.has_desc, DiagnosticSeverity::Warning, "Ability '{}' is missing required 'desc' field"},
+        {ability.has_cost, DiagnosticSeverity::Warning, "Ability '{}' is missing required 'cost' field"},
+        {ability.has_duration, DiagnosticSeverity::Information,
          "Ability '{}' is missing 'duration' field (ability will use indefinite duration)"},
-        {ability.has_type, "QMK3003", DiagnosticSeverity::Information,
+        {ability.has_type, DiagnosticSeverity::Information,
          "Ability '{}' is missing 'type' field (defaults may apply)"},
-        {ability.has_ai_will_do, "QMK3004", DiagnosticSeverity::Information,
-         "Ability '{}' is missing 'ai_will_do' block (AI will never use this ability)"},
     }};
-    for (const Missing& m : checks)
+    for (const Missing& m : fields)
       if (!m.present)
-        report(diagnostics, context, ability.range, m.severity, m.code,
+        report(diagnostics, context, ability.range, DiagnosticCode::QMK3003, m.severity,
                fmt::format(fmt::runtime(m.format), ability.name));
+    if (!ability.has_ai_will_do)
+      report(diagnostics, context, ability.range, DiagnosticCode::QMK3004,
+             fmt::format("Ability '{}' is missing 'ai_will_do' block (AI will never use this ability)", ability.name));
   }
   depth_ = 0;
 }
@@ -191,7 +191,7 @@ void AbilityReferenceRule::check_node(const AstStatement& node, const RuleContex
   const auto text = value_text(node.value, context.text);
   if (!text) return;
   if (context.leader_abilities.contains(*text)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002",
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK002,
          fmt::format("Unknown ability: '{}'", *text));
 }
 

@@ -80,7 +80,7 @@ void CountryTagRule::check_node(const AstStatement& node, const RuleContext& con
     const auto reserved = reserved_tag_kind(ascii_upper(key));
     if (reserved && !country_tag_file_) country_tag_file_ = is_country_tag_file(context, true);
     if (reserved && *country_tag_file_)
-      report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK4005", std::string(reserved_tag_message(*reserved)));
+      report(diagnostics, context, node.key_range, DiagnosticCode::QMK4005, std::string(reserved_tag_message(*reserved)));
   }
   const LowerKey folded_lower(key);
   const std::string_view lower = folded_lower.view();
@@ -89,7 +89,7 @@ void CountryTagRule::check_node(const AstStatement& node, const RuleContext& con
   const auto value = value_text(node.value, context.text);
   if (!value || !has_tag_shape(*value)) return;
   if (context.country_tags.contains(*value) || context.country_tag_aliases.contains(*value)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown country tag: '" + std::string(*value) + "'");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown country tag: '" + std::string(*value) + "'");
 }
 
 void CountryTagRule::check_document(const NodeList&, const RuleContext& context,
@@ -100,7 +100,7 @@ void CountryTagRule::check_document(const NodeList&, const RuleContext& context,
     while (name.ends_with(".TXT")) name.remove_suffix(4);
     if (name.size() >= 3 && is_char_boundary(name, 3)) {
       if (auto reserved = reserved_tag_kind(ascii_upper(name.substr(0, 3))))
-        report(diagnostics, context, LineColRange{0, 0, 0, 3}, DiagnosticSeverity::Warning, "QMK4005", std::string(reserved_tag_message(*reserved)));
+        report(diagnostics, context, LineColRange{0, 0, 0, 3}, DiagnosticCode::QMK4005, std::string(reserved_tag_message(*reserved)));
     }
   }
   if (!is_country_tag_file(context, false)) return;
@@ -114,10 +114,10 @@ void CountryTagRule::check_document(const NodeList&, const RuleContext& context,
   }
   const std::size_t fixed = all - dynamic;
   if (all > 0 && dynamic == 0) {
-    report(diagnostics, context, LineColRange{0, 0, 0, 0}, DiagnosticSeverity::Warning, "QMK5001", "No dynamic country tags defined. Civil wars will fail for lack of dynamic tags, potentially causing a "
+    report(diagnostics, context, LineColRange{0, 0, 0, 0}, DiagnosticCode::QMK5001, "No dynamic country tags defined. Civil wars will fail for lack of dynamic tags, potentially causing a "
               "crash.");
   } else if (fixed > 10 && dynamic < std::max<std::size_t>(3, fixed / 10)) {
-    report(diagnostics, context, LineColRange{0, 0, 0, 0}, DiagnosticSeverity::Information, "QMK5002", "Only " + std::to_string(dynamic) + " dynamic tags for " + std::to_string(fixed) +
+    report(diagnostics, context, LineColRange{0, 0, 0, 0}, DiagnosticCode::QMK5002, DiagnosticSeverity::Information, "Only " + std::to_string(dynamic) + " dynamic tags for " + std::to_string(fixed) +
                   " static tags. Consider adding more dynamic tags for civil wars.");
   }
 }

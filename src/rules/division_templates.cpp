@@ -56,14 +56,14 @@ void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContex
   if (!in_unit_block_ || !is_block(node.value)) return;
   if (context.unit_types.contains(key)) return;
   if (const auto indexed = find_key_ignore_case(context.unit_types, key)) {
-    report(diagnostics, context, node.key_range, DiagnosticSeverity::Hint, "QMK3007",
+    report(diagnostics, context, node.key_range, DiagnosticCode::QMK3007,
            fmt::format("Unit type '{}' should probably be '{}' (the game accepts both, but consistent casing is good "
                        "practice)",
                        key, *indexed),
            name_data(*indexed));
     return;
   }
-  report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK3005",
+  report(diagnostics, context, node.key_range, DiagnosticCode::QMK3005,
          fmt::format("Unknown unit type: '{}' \xE2\x80\x94 not defined in common/units/*.txt", key));
 }
 
@@ -81,7 +81,7 @@ void DivisionTemplateRule::exit_node(const AstStatement& node, const RuleContext
 void DivisionTemplateRule::finish_document(const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
   for (const auto& [name, range] : template_references_) {
     if (std::find(template_names_.begin(), template_names_.end(), name) != template_names_.end()) continue;
-    report(diagnostics, context, range, DiagnosticSeverity::Warning, "QMK3006",
+    report(diagnostics, context, range, DiagnosticCode::QMK3006,
            fmt::format("Unknown division template: '{}' \xE2\x80\x94 no template with that name is defined in this "
                        "file",
                        name));

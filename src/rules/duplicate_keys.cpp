@@ -94,7 +94,7 @@ void check_duplicate_keys(const NodeList& children, std::vector<Diagnostic>& dia
     message.reserve(kDuplicateKeyMessageHead.size() + key.size() + kDuplicateKeyMessageTail.size());
     message.append(kDuplicateKeyMessageHead).append(key).append(kDuplicateKeyMessageTail);
     push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(it->second.range),
-                                                 DiagnosticSeverity::Warning, "duplicate_key", std::move(message)));
+                                                 DiagnosticCode::duplicate_key, std::move(message)));
     it->second.range = range;
   }
 }

@@ -50,7 +50,7 @@ void DuplicateNamespaceRule::check_node(const AstStatement& node, const RuleCont
   if (!entry) return;
   const std::string_view owner = entry->file.view();
   if (document_is_owner(context.document, owner)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Information, "QMK3012", "Duplicate event namespace '" + std::string(*value) + "' (also declared in " + std::string(owner) + ")");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK3012, "Duplicate event namespace '" + std::string(*value) + "' (also declared in " + std::string(owner) + ")");
 }
 
 std::unique_ptr<StatelessRule> make_duplicate_namespace_rule(const RuleSetup&) {

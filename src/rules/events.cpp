@@ -111,15 +111,25 @@ std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
   return value;
 }
 
-bool block_checks_is_ai_deep(const NodeList& items, std::string_view text) {
+bool block_checks_is_ai_deep(const NodeList& items, std::string_view text,
+                             const KindMap<ScriptedDefinitionRecord>& scripted_triggers) {
+  const auto flagged = [&](std::string_view name) -> std::optional<bool> {
+    if (auto record = scripted_triggers.current(name)) return record->excludes_ai;
+    return std::nullopt;
+  };
   for (const AstNode& item : items) {
     const AstStatement* s = item.statement();
     if (!s) continue;
-    const std::string key = ascii_lower(checked_slice(text, s->key_start, s->key_end));
-    if ((key == "and" || key == "limit") && s->value.block()) {
-      if (block_checks_is_ai_deep(s->value.block()->children, text)) return true;
-    } else if (key == "is_ai" && is_ai_yes(s->value, text)) {
-      return true;
+    const std::string_view written = checked_slice(text, s->key_start, s->key_end);
+    const LowerKey key(written);
+    if ((key.view() == "and" || key.view() == "limit") && s->value.block()) {
+      if (block_checks_is_ai_deep(s->value.block()->children, text, scripted_triggers)) return true;
+    } else if (key.view() == "is_ai") {
+      if (is_ai_yes(s->value, text)) return true;
+    } else {
+      std::optional<bool> excludes_ai = flagged(key.view());
+      if (!excludes_ai && key.view() != written) excludes_ai = flagged(written);
+      if (excludes_ai.value_or(false)) return true;
     }
   }
   return false;
@@ -131,13 +141,13 @@ void EventRule::check_id(std::string_view id, const LineColRange& range, const R
   if (!parts || parts->namespace_part.empty() || parts->suffix.empty()) return;
   const std::optional<std::uint64_t> number = event_id_number(parts->suffix);
   if (!number) {
-    report(diagnostics, context, range, DiagnosticSeverity::Warning, "QMK3009", "Event ID '" + std::string(id) + "' has non-integer suffix '" + std::string(parts->suffix) +
+    report(diagnostics, context, range, DiagnosticCode::QMK3009, "Event ID '" + std::string(id) + "' has non-integer suffix '" + std::string(parts->suffix) +
                   "'. Event IDs must be in the format <namespace>.<integer> (e.g. 'my_event.123'). Non-integer IDs "
                   "cause duplicate internal event IDs (all become ID 0).");
     return;
   }
   if (*number > 99999) {
-    report(diagnostics, context, range, DiagnosticSeverity::Warning, "QMK3010", "Event ID '" + std::string(id) + "' uses numeric ID " + std::to_string(*number) +
+    report(diagnostics, context, range, DiagnosticCode::QMK3010, "Event ID '" + std::string(id) + "' uses numeric ID " + std::to_string(*number) +
                   ", which is >= 100000. This encroaches on other namespace's internal ID range and may cause "
                   "duplicate ID conflicts.");
   }
@@ -154,7 +164,7 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
   const std::string id_text(id);
   const std::string ns_text(ns);
   if (!entry) {
-    report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text +
+    report(diagnostics, context, range, DiagnosticCode::QMK3008, "Event ID '" + id_text + "' uses namespace '" + ns_text +
                   "' which has not been declared. The event will not be registered by the game (log error: "
                   "'Malformed token: " +
                   id_text + "'). Add 'add_namespace = " + ns_text + "' before any events using this namespace.");
@@ -173,7 +183,7 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
     const bool in_game = path_starts_with(*document_path, game);
     if (declared_in_game && !in_game) return;
     if (in_game && !declared_in_game) {
-      report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text + "' declared in mod file '" +
+      report(diagnostics, context, range, DiagnosticCode::QMK3008, "Event ID '" + id_text + "' uses namespace '" + ns_text + "' declared in mod file '" +
                     defining_name.value_or("other file") +
                     "', but this file is from the base game. Vanilla/DLC files load BEFORE mod files, so this "
                     "namespace is not available here. Use a namespace already declared in the base game instead.");
@@ -182,11 +192,11 @@ void EventRule::check_namespace_order(std::string_view id, std::string_view ns, 
   }
   if (!document_name || !defining_name) return;
   if (*document_name == *defining_name) {
-    report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text +
+    report(diagnostics, context, range, DiagnosticCode::QMK3008, "Event ID '" + id_text + "' uses namespace '" + ns_text +
                   "' which is declared LATER in this file. Move 'add_namespace = " + ns_text +
                   "' BEFORE this event definition. The game registers namespaces sequentially as it reads the file.");
   } else if (*defining_name > *document_name) {
-    report(diagnostics, context, range, DiagnosticSeverity::Error, "QMK3008", "Event ID '" + id_text + "' uses namespace '" + ns_text + "' which is declared in '" + *defining_name +
+    report(diagnostics, context, range, DiagnosticCode::QMK3008, "Event ID '" + id_text + "' uses namespace '" + ns_text + "' which is declared in '" + *defining_name +
                   "'. That file loads AFTER this one (ASCII filename order), so the namespace is not yet registered. "
                   "Either move the 'add_namespace' declaration to a file that loads before this one, or add a "
                   "declaration here before the event.");
@@ -221,7 +231,7 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
   if (!options_.empty() && event_key) {
     const auto target = event_target(node.value, context.text);
     if (target && !context.events.contains(*target)) {
-      report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK3022", "Event reference '" + std::string(*target) +
+      report(diagnostics, context, node.key_range, DiagnosticCode::QMK3022, "Event reference '" + std::string(*target) +
                     "' does not match any defined event in the workspace.");
     }
   }
@@ -269,8 +279,9 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
       bool ai_only = false;
       for (const AstNode& child : node.value.block()->children) {
         const AstStatement* s = child.statement();
-        if (!s || rule_key(context, *s) != "trigger") continue;
-        ai_only = s->value.block() && block_checks_is_ai_deep(s->value.block()->children, context.text);
+        if (!s || !equals_ignore_ascii_case(rule_key(context, *s), "trigger")) continue;
+        ai_only = s->value.block() &&
+                  block_checks_is_ai_deep(s->value.block()->children, context.text, context.scripted_triggers);
         break;
       }
       options_.push_back(OptionFrame{.range = node.key_range, .ai_only = ai_only});
@@ -300,7 +311,7 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
       }
     }
     if (!option.has_name) {
-      report(diagnostics, context, option.range, DiagnosticSeverity::Warning, "QMK3013", "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
+      report(diagnostics, context, option.range, DiagnosticCode::QMK3013, "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
     }
     return;
   }
@@ -314,29 +325,29 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
 void EventRule::finish_event(const EventFrame& event, const RuleContext& context,
                              std::vector<Diagnostic>& diagnostics) {
   if (!event.hidden && !event.has_title && !event.has_desc) {
-    report(diagnostics, context, event.key_range, DiagnosticSeverity::Warning, "QMK3016", "Event is missing both 'title' and 'desc'. A non-hidden event requires at least one of them to display "
+    report(diagnostics, context, event.key_range, DiagnosticCode::QMK3016, "Event is missing both 'title' and 'desc'. A non-hidden event requires at least one of them to display "
               "anything to the player.");
   }
   if (!no_localisation_keys_(context.localisation_keys)) {
     if (event.title && !context.localisation_keys.contains(*event.title)) {
-      report(diagnostics, context, event.title_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3018", "Event title localization key '" + *event.title + "' not found in any localization file.");
+      report(diagnostics, context, event.title_key_range.value_or(event.key_range), DiagnosticCode::QMK3018, "Event title localization key '" + *event.title + "' not found in any localization file.");
     }
     if (event.desc && !context.localisation_keys.contains(*event.desc)) {
-      report(diagnostics, context, event.desc_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3019", "Event description localization key '" + *event.desc + "' not found in any localization file.");
+      report(diagnostics, context, event.desc_key_range.value_or(event.key_range), DiagnosticCode::QMK3019, "Event description localization key '" + *event.desc + "' not found in any localization file.");
     }
   }
   if (event.picture && !context.sprites.contains(*event.picture)) {
-    report(diagnostics, context, event.picture_key_range.value_or(event.key_range), DiagnosticSeverity::Warning, "QMK3020", "Event picture sprite '" + *event.picture + "' not found. Define it in an interface/*.gfx file.");
+    report(diagnostics, context, event.picture_key_range.value_or(event.key_range), DiagnosticCode::QMK3020, "Event picture sprite '" + *event.picture + "' not found. Define it in an interface/*.gfx file.");
   }
   if (event.choosable_options >= 2 && event.options >= 2 && event.unweighted_options >= 1) {
-    report(diagnostics, context, event.last_unweighted_option.value_or(event.key_range), DiagnosticSeverity::Information, "QMK3017", std::to_string(event.unweighted_options) + " of " + std::to_string(event.options) +
+    report(diagnostics, context, event.last_unweighted_option.value_or(event.key_range), DiagnosticCode::QMK3017, std::to_string(event.unweighted_options) + " of " + std::to_string(event.options) +
                   " option(s) are missing an 'ai_chance' block. The AI may not choose optimally without explicit "
                   "weights.");
   }
   if (event.id) {
     const auto [it, inserted] = seen_ids_.try_emplace(ascii_lower(*event.id), event.key_range);
     if (!inserted) {
-      report(diagnostics, context, event.id_range.value_or(event.key_range), DiagnosticSeverity::Error, "QMK3011", "Duplicate event ID '" + *event.id +
+      report(diagnostics, context, event.id_range.value_or(event.key_range), DiagnosticCode::QMK3011, "Duplicate event ID '" + *event.id +
                     "' defined more than once in this file. HOI4 loads only one event per ID; the other definition "
                     "will never fire. Rename one of them.");
     }

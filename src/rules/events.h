@@ -27,9 +27,12 @@ std::optional<EventIdParts> event_id_namespace(std::string_view id);
 // The suffix as a number: an optional "+" and decimal digits that fit 64 bits.
 std::optional<std::uint64_t> event_id_number(std::string_view suffix);
 
-// Whether an option's trigger block holds is_ai = yes, directly or inside
-// and/limit blocks (keys and values ASCII case-insensitive).
-bool block_checks_is_ai_deep(const NodeList& items, std::string_view text);
+// Whether an option's trigger block restricts it to one side: is_ai = yes,
+// directly or inside and/limit blocks, or a scripted trigger whose stored
+// flag marks it (looked up lower-cased, then as written). Keys and values
+// compare ASCII case-insensitively.
+bool block_checks_is_ai_deep(const NodeList& items, std::string_view text,
+                             const KindMap<ScriptedDefinitionRecord>& scripted_triggers);
 
 // Event ids, namespaces and references, and the contents of event definitions
 // (QMK3008-QMK3011, QMK3013, QMK3016-QMK3020, QMK3022).

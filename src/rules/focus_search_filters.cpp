@@ -28,7 +28,7 @@ void FocusSearchFilterRule::check_node(const AstStatement& node, const RuleConte
     const std::string sprite = "GFX_" + std::string(filter);
     if (context.sprites.contains(sprite)) continue;
     const std::string name(filter);
-    report(diagnostics, context, bare->range, DiagnosticSeverity::Warning, "QMK5010", "Unknown focus search filter '" + name +
+    report(diagnostics, context, bare->range, DiagnosticCode::QMK5010, "Unknown focus search filter '" + name +
                   "'. Base-game filters are FOCUS_FILTER_POLITICAL, FOCUS_FILTER_INDUSTRY, etc. A custom filter "
                   "needs a 'GFX_" +
                   name + "' sprite and a localization key with this exact name, or it will not appear in the focus "

@@ -29,15 +29,15 @@ struct TexturePass {
     if (context.styling_enabled && (path.find("//") != std::string_view::npos || path.find('\\') != path.npos)) {
       std::string suggestion = texture_path_suggestion(path);
       Diagnostic d = make_diagnostic(context.line_index.to_lsp_range(node.value_range),
-                                     DiagnosticSeverity::Information, "styling_path_separator",
+                                     DiagnosticCode::styling_path_separator,
                                      "Use single forward slashes in texture paths. Suggestion: '" + suggestion + "'.");
       d.data = Json(std::move(suggestion));
       push_diagnostic(diagnostics, std::move(d));
     }
     if (found(path)) return;
-    push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.value_range),
-                                                 DiagnosticSeverity::Warning, "",
-                                                 "Texture file not found: '" + std::string(path) + "'"));
+    push_diagnostic(diagnostics, make_uncoded_diagnostic(context.line_index.to_lsp_range(node.value_range),
+                                                         DiagnosticSeverity::Warning,
+                                                         "Texture file not found: '" + std::string(path) + "'"));
   }
 
   bool found(std::string_view path) {

@@ -36,12 +36,12 @@ void check_reference(const AstStatement& node, const RuleContext& context, std::
   if (!value || *value == "all") return;
   if (context.ideas.contains(*value)) return;
   if (auto defined = idea_in_other_case(context.ideas, *value)) {
-    report(diagnostics, context, node.value_range, DiagnosticSeverity::Hint, "QMK4004", "Idea reference '" + std::string(*value) + "' differs in case from its definition '" + *defined +
+    report(diagnostics, context, node.value_range, DiagnosticCode::QMK4004, "Idea reference '" + std::string(*value) + "' differs in case from its definition '" + *defined +
                   "'. This still works (HOI4 is case-insensitive here), but keeping the same casing is recommended.", name_data(*defined));
     return;
   }
   if (is_character_idea_token(context.characters, *value)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "", "Unknown idea: '" + std::string(*value) + "'");
+  report_uncoded(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "Unknown idea: '" + std::string(*value) + "'");
 }
 
 void check_picture(const AstStatement& node, std::string_view key, const RuleContext& context,
@@ -65,7 +65,7 @@ void check_picture(const AstStatement& node, std::string_view key, const RuleCon
   }
   const std::string sprite = "GFX_idea_" + std::string(key);
   if (context.sprites.contains(sprite) || any_key_with_prefix(context.sprites, sprite)) return;
-  report(diagnostics, context, node.key_range, DiagnosticSeverity::Warning, "QMK4003", "Idea '" + std::string(key) + "' is missing a 'picture' field and the default GFX '" + sprite +
+  report(diagnostics, context, node.key_range, DiagnosticCode::QMK4003, "Idea '" + std::string(key) + "' is missing a 'picture' field and the default GFX '" + sprite +
                 "' was not found.");
 }
 

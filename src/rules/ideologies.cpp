@@ -36,7 +36,7 @@ void IdeologyReferenceRule::check_node(const AstStatement& node, const RuleConte
   if (!value) return;
   if (context.ideologies.contains(*value) || context.sub_ideologies.contains(*value)) return;
   if (is_scope_keyword(*value) || (value->size() > 3 && value->starts_with("var:")) || has_tag_shape(*value)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown ideology: '" + std::string(*value) + "'");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown ideology: '" + std::string(*value) + "'");
 }
 
 std::unique_ptr<StatelessRule> make_ideology_reference_rule(const RuleSetup&) {

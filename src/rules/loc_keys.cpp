@@ -77,7 +77,7 @@ void LocalisationKeyRule::check_node(const AstStatement& node, const RuleContext
   if (is_defined(context.localisation_keys, *value)) return;
   for (const auto& pattern : context.ignore_localization)
     if (pattern && RE2::PartialMatch(*value, *pattern)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Hint, "QMK005", "Missing localization key: '" + std::string(*value) + "' (or literal name)");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK005, "Missing localization key: '" + std::string(*value) + "' (or literal name)");
 }
 
 std::unique_ptr<StatelessRule> make_localisation_key_rule(const RuleSetup&) {

@@ -47,7 +47,7 @@ void check_province_reference(const AstValue& value, const LineColRange& range, 
                               std::vector<Diagnostic>& diagnostics) {
   const auto id = province_id(value, context.text);
   if (!id || context.provinces.empty() || context.provinces.contains(*id)) return;
-  report(diagnostics, context, range, DiagnosticSeverity::Warning, "QMK002",
+  report(diagnostics, context, range, DiagnosticCode::QMK002,
          fmt::format("Unknown province ID: {}", *id));
 }
 
@@ -94,7 +94,7 @@ void VictoryPointRule::finish_document(const RuleContext& context, std::vector<D
   if (!victory_points_ || !provinces_) return;
   for (const auto& [province, range] : *victory_points_) {
     if (provinces_->contains(province)) continue;
-    report(diagnostics, context, range, DiagnosticSeverity::Hint, "QMK2001",
+    report(diagnostics, context, range, DiagnosticCode::QMK2001,
            fmt::format("Victory point province {} is not in the state's province list", province),
            fix_data("Remove this victory point or add the province to the state"));
   }

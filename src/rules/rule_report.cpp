@@ -10,10 +10,22 @@
 namespace qmk {
 
 void report(std::vector<Diagnostic>& diagnostics, const RuleContext& context, const LineColRange& range,
-            DiagnosticSeverity severity, std::string_view code, std::string message, std::optional<Json> data) {
-  Diagnostic d = make_diagnostic(context.line_index.to_lsp_range(range), severity, code, std::move(message));
+            FixedSeverityCode code, std::string message, std::optional<Json> data) {
+  Diagnostic d = make_diagnostic(context.line_index.to_lsp_range(range), code, std::move(message));
   d.data = std::move(data);
   push_diagnostic(diagnostics, std::move(d));
+}
+
+void report(std::vector<Diagnostic>& diagnostics, const RuleContext& context, const LineColRange& range,
+            SiteSeverityCode code, DiagnosticSeverity severity, std::string message) {
+  push_diagnostic(diagnostics,
+                  make_diagnostic(context.line_index.to_lsp_range(range), code, severity, std::move(message)));
+}
+
+void report_uncoded(std::vector<Diagnostic>& diagnostics, const RuleContext& context, const LineColRange& range,
+                    DiagnosticSeverity severity, std::string message) {
+  push_diagnostic(diagnostics,
+                  make_uncoded_diagnostic(context.line_index.to_lsp_range(range), severity, std::move(message)));
 }
 
 std::string known_names_suffix(std::vector<std::string> names) {

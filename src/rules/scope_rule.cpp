@@ -106,7 +106,7 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   std::string message = "'" + std::string(key) + "' is not valid in " + std::string(scope_display_name(effective)) +
                         " scope. Expected scopes: " + join_display_names(usage);
   push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.key_range),
-                                               DiagnosticSeverity::Warning, "QMK004", std::move(message)));
+                                               DiagnosticCode::QMK004, std::move(message)));
 }
 
 std::unique_ptr<StatelessRule> make_scope_rule(const RuleSetup&) { return std::make_unique<ScopeRule>(); }

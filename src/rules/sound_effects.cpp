@@ -17,7 +17,7 @@ void SoundEffectRule::check_node(const AstStatement& node, const RuleContext& co
   if (!equals_ignore_ascii_case(rule_key(context, node), "sound_effect")) return;
   const auto value = value_text(node.value, context.text);
   if (!value || context.sound_effects.contains(*value)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown sound effect: '" + std::string(*value) + "'");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown sound effect: '" + std::string(*value) + "'");
 }
 
 std::unique_ptr<StatelessRule> make_sound_effect_rule(const RuleSetup&) { return std::make_unique<SoundEffectRule>(); }

@@ -34,7 +34,7 @@ void CountryMetadataSpriteRule::check_node(const AstStatement& node, const RuleC
   const auto value = value_text(node.value, context.text);
   if (!value || !value->starts_with("GFX_")) return;
   if (context.sprites.contains(*value)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK4002", "Unknown country metadata sprite '" + std::string(*value) +
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK4002, "Unknown country metadata sprite '" + std::string(*value) +
            "' \xE2\x80\x94 not found in any .gfx sprite definition");
 }
 
@@ -58,7 +58,7 @@ void IdeaSpriteRule::check_node(const AstStatement& node, const RuleContext& con
   if (context.sprites.contains(resolved)) return;
   if (idea_picture && has_sprite_named(context.sprites, resolved)) return;
   if (!std::string_view(resolved).starts_with("GFX_")) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown sprite/GFX: '" + resolved + "' (resolved from '" + std::string(*value) + "')");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown sprite/GFX: '" + resolved + "' (resolved from '" + std::string(*value) + "')");
 }
 
 std::unique_ptr<StatelessRule> make_country_metadata_sprite_rule(const RuleSetup&) {

@@ -34,7 +34,7 @@ void TerrainRule::check_node(const AstStatement& node, const RuleContext& contex
     }
   }
   if (found) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK5004",
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK5004,
          fmt::format("Unknown naval terrain '{}'{}. Naval terrains must be defined in common/terrain/*.txt with "
                      "naval_terrain = yes",
                      *text, known_names_suffix(std::move(naval))));
@@ -49,7 +49,7 @@ void TerrainRule::check_document(const NodeList&, const RuleContext& context, st
     for (const auto& [id, province] : context.provinces.copy_shard(s)) {
       const std::string terrain = to_lower_full(trim_white_space(province.terrain));
       if (terrain.empty() || names.contains(terrain)) continue;
-      report(diagnostics, context, LineColRange{0, 0, 0, 0}, DiagnosticSeverity::Warning, "QMK5005",
+      report(diagnostics, context, LineColRange{0, 0, 0, 0}, DiagnosticCode::QMK5005,
              fmt::format("Province {} uses unknown terrain '{}'. Terrains are defined in common/terrain/*.txt", id,
                          terrain));
     }

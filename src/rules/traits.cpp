@@ -20,7 +20,7 @@ void TraitReferenceRule::check_node(const AstStatement& node, const RuleContext&
     return;
   const auto value = value_text(node.value, context.text);
   if (!value || context.traits.contains(*value)) return;
-  report(diagnostics, context, node.value_range, DiagnosticSeverity::Warning, "QMK002", "Unknown trait: '" + std::string(*value) + "'");
+  report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown trait: '" + std::string(*value) + "'");
 }
 
 std::unique_ptr<StatelessRule> make_trait_reference_rule(const RuleSetup&) {

@@ -182,7 +182,7 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, c
                         "' not defined in accessible scope (current: " + std::string(scope_display_name(current)) +
                         ") \u2014 unset variables read as 0; possible typo.";
   push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.value_range),
-                                               DiagnosticSeverity::Warning, "QMK9001", std::move(message)));
+                                               DiagnosticCode::QMK9001, std::move(message)));
 }
 
 std::unique_ptr<StatelessRule> make_variable_rule(const RuleSetup& setup) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/protocol_types.h"
+#include "protocol/diagnostic_codes.h"
 
 namespace qmk {
 
@@ -23,9 +24,18 @@ inline void push_diagnostic(std::vector<Diagnostic>& diagnostics, Diagnostic dia
   diagnostics.push_back(std::move(diagnostic));
 }
 
-// A record with source "Quillmark"; `code` may be empty for findings without one.
-Diagnostic make_diagnostic(const Range& range, DiagnosticSeverity severity, std::string_view code,
+// A record with source "Quillmark", its code and severity from the catalogue.
+Diagnostic make_diagnostic(const Range& range, FixedSeverityCode code, std::string message);
+
+// The same for a code whose severity each site gives.
+Diagnostic make_diagnostic(const Range& range, SiteSeverityCode code, DiagnosticSeverity severity,
                            std::string message);
+
+// The same for a code and severity picked from a checked table row.
+Diagnostic make_diagnostic(const Range& range, CodedSeverity code, std::string message);
+
+// A record with source "Quillmark" and no code.
+Diagnostic make_uncoded_diagnostic(const Range& range, DiagnosticSeverity severity, std::string message);
 
 // A map-data record: no source and no code.
 Diagnostic make_map_diagnostic(const Range& range, DiagnosticSeverity severity, std::string message);
@@ -44,16 +54,6 @@ Json name_data(std::string_view name);                 // "name"
 
 // The finding as a protocol record; ranges converted with the index of the validated text.
 Diagnostic finding_to_diagnostic(const Finding& finding, const LineIndex& line_index);
-
-// One code of the catalogue.
-struct DiagnosticCodeInfo {
-  std::string_view code;
-  std::string_view meaning;
-  // Set when every site gives the same severity.
-  std::optional<DiagnosticSeverity> severity;
-  std::optional<DiagnosticTag> tag;
-  std::string_view producer;
-};
 
 // Every code the system produces or names, grouped by area.
 std::span<const DiagnosticCodeInfo> diagnostic_catalogue();

@@ -55,7 +55,7 @@ void run_localisation_checks(const ValidationContext& context, std::string_view 
   const std::string_view language = loc->language ? std::string_view(*loc->language) : std::string_view("unknown");
 
   if (index.bad_bom_files.contains(to_forward_slashes(path))) {
-    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 1), DiagnosticSeverity::Error, "QMK6005",
+    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 1), DiagnosticCode::QMK6005,
                                                  std::string(kBadBomMessage)));
   }
   for (const Finding& finding : loc->findings) push_diagnostic(diagnostics, finding_to_diagnostic(finding, line_index));
@@ -72,8 +72,7 @@ void run_localisation_checks(const ValidationContext& context, std::string_view 
       push_diagnostic(diagnostics, finding_to_diagnostic(finding, line_index));
     if (is_reported_duplicate(index, language, entry)) {
       push_diagnostic(diagnostics,
-                      make_diagnostic(line_index.to_lsp_range(entry.key_range), DiagnosticSeverity::Warning,
-                                      "duplicate_loc_key",
+                      make_diagnostic(line_index.to_lsp_range(entry.key_range), DiagnosticCode::duplicate_loc_key,
                                       "Duplicate localization key found: '" + std::string(entry.key.view()) +
                                           "'. The game will only use one of them unless one is in a 'replace' "
                                           "folder."));

@@ -119,17 +119,14 @@ void check_railways(const SymbolIndex& index, std::string_view text, const LineI
   }
 }
 
-struct SyntaxCode {
-  std::string_view prefix;
-  DiagnosticSeverity severity;
-};
-
-constexpr std::array<SyntaxCode, 5> kSyntaxCodes = {{
-    {"QMK6000", DiagnosticSeverity::Information},
-    {"QMK6001", DiagnosticSeverity::Information},
-    {"QMK6002", DiagnosticSeverity::Warning},
-    {"QMK6003", DiagnosticSeverity::Error},
-    {"QMK6004", DiagnosticSeverity::Error},
+// Parse findings whose message starts with one of these codes carry it; the
+// rest are QMK001. A closing brace too many is Information here.
+constexpr std::array<CodedSeverity, 5> kSyntaxCodes = {{
+    {DiagnosticCode::QMK6000},
+    {DiagnosticCode::QMK6001, DiagnosticSeverity::Information},
+    {DiagnosticCode::QMK6002},
+    {DiagnosticCode::QMK6003},
+    {DiagnosticCode::QMK6004},
 }};
 
 // Parse findings in parser order. The parse dropped the byte-order mark that
@@ -138,19 +135,17 @@ void add_syntax_findings(const ScriptParse& parse, std::string_view text, const 
                          std::vector<Diagnostic>& diagnostics) {
   const std::uint32_t shift = parse.first && has_bom(text) && parse.first->text_view().size() + 3 == text.size() ? 3 : 0;
   for (const ParseError& error : parse.second) {
-    std::string_view code = "QMK001";
-    DiagnosticSeverity severity = DiagnosticSeverity::Error;
-    for (const SyntaxCode& known : kSyntaxCodes) {
-      if (std::string_view(error.message).starts_with(known.prefix)) {
-        code = known.prefix;
-        severity = known.severity;
+    CodedSeverity code{DiagnosticCode::QMK001};
+    for (const CodedSeverity& known : kSyntaxCodes) {
+      if (std::string_view(error.message).starts_with(code_text(known.code))) {
+        code = known;
         break;
       }
     }
     LineColRange range = error.range;
     if (range.start_line == 0) range.start_col += shift;
     if (range.end_line == 0) range.end_col += shift;
-    push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(range), severity, code, error.message));
+    push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(range), code, error.message));
   }
 }
 
@@ -248,7 +243,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
   if (document.file_key && is_builtin_ignored(*document.file_key)) return diagnostics;
 
   if (uri.ends_with(".txt") && in_events_subfolder(components)) {
-    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 0), DiagnosticSeverity::Error, "QMK3021",
+    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 0), DiagnosticCode::QMK3021,
                                                  std::string(kEventsSubfolderMessage)));
     return diagnostics;
   }

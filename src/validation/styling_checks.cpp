@@ -48,20 +48,20 @@ enum class Kind : std::uint8_t {
 };
 
 struct KindText {
-  std::string_view code;
+  FixedSeverityCode code;
   std::string_view message;  // empty for Inconsistent, which names the expected depth
 };
 
 constexpr std::array<KindText, 9> kKindTexts = {{
-    {"styling_eof_newline", kEofMessage},
-    {"styling_trailing", kTrailingMessage},
-    {"styling_indent", kSpacesMessage},
-    {"styling_indent", kLocIndentMessage},
-    {"styling_indent", {}},
-    {"styling_assignment_space", kAssignmentMessage},
-    {"styling_brace_space", kPaddingMessage},
-    {"styling_brace_space", kAroundMessage},
-    {"styling_brace_space", kEmptyBlockMessage},
+    {DiagnosticCode::styling_eof_newline, kEofMessage},
+    {DiagnosticCode::styling_trailing, kTrailingMessage},
+    {DiagnosticCode::styling_indent, kSpacesMessage},
+    {DiagnosticCode::styling_indent, kLocIndentMessage},
+    {DiagnosticCode::styling_indent, {}},
+    {DiagnosticCode::styling_assignment_space, kAssignmentMessage},
+    {DiagnosticCode::styling_brace_space, kPaddingMessage},
+    {DiagnosticCode::styling_brace_space, kAroundMessage},
+    {DiagnosticCode::styling_brace_space, kEmptyBlockMessage},
 }};
 
 // One finding on one line, byte columns of the validated text; turned into a
@@ -367,8 +367,8 @@ void append_all(const std::vector<Styled>& found, const Lines& lines, const Line
     const KindText& text = kKindTexts[static_cast<std::size_t>(f.kind)];
     Diagnostic& d = diagnostics.emplace_back();
     d.range = finding_range(f, lines, line_index);
-    d.severity = DiagnosticSeverity::Information;
-    d.code.emplace(text.code);
+    d.severity = text.code.severity();
+    d.code.emplace(code_text(text.code.code));
     d.source.emplace(kDiagnosticSource);
     if (f.kind == Kind::Inconsistent) {
       set_depth_finding(d, f.tabs);

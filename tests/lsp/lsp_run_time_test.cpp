@@ -167,7 +167,8 @@ TEST(LspRunTime, TimerRunsDueActionsAndReleasesStoppedOnes) {
   EXPECT_EQ(timer->waiting(), 1u);
   timer.reset();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_TRUE(released[i].expired()) << cases[i].name;
+    // A run action is released by the pool thread once it returns.
+    EXPECT_TRUE(cases[i].runs ? released_within(released[i]) : released[i].expired()) << cases[i].name;
     if (!cases[i].runs) {
       EXPECT_THROW(runs[i].get(), std::future_error) << cases[i].name << ": released without running";
     }

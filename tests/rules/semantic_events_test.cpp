@@ -30,6 +30,10 @@ IndexFixture make_index() {
       .add(IndexKind::Event, "my_ns.1", "/mod/events/a.txt")
       .add(IndexKind::LocalisationKey, "my_ns.1.t", "/mod/localisation/a.yml")
       .add(IndexKind::Sprite, "GFX_report_event_a", "/mod/interface/a.gfx");
+  const auto excludes_ai = [](ScriptedDefinitionRecord& r) { r.excludes_ai = true; };
+  fx.add(IndexKind::ScriptedTrigger, "flagged_trigger", "/mod/common/scripted_triggers/a.txt", {}, excludes_ai)
+      .add(IndexKind::ScriptedTrigger, "Written_Flagged", "/mod/common/scripted_triggers/a.txt", {}, excludes_ai)
+      .add(IndexKind::ScriptedTrigger, "plain_trigger", "/mod/common/scripted_triggers/a.txt");
   return fx;
 }
 
@@ -56,6 +60,11 @@ TEST_P(EventRuleTest, Codes) {
     EXPECT_TRUE(found) << part;
   }
 }
+
+// An event of two unweighted options, the first with the given trigger block:
+// QMK3017 unless that block restricts the first option to one side.
+#define TWO_OPTIONS(ID, TRIGGER) \
+  "country_event = { id = e." ID " title = my_ns.1.t option = { name = a " TRIGGER " } option = { name = b } }\n"
 
 // A complete, quiet event body.
 #define BODY " title = my_ns.1.t desc = my_ns.1.t option = { name = a } "
@@ -118,6 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
             "option = { name = b } }\n",
             {"QMK3017", "QMK3017"},
             {"1 of 3 option(s)", "1 of 2 option(s)"}},
+        Row{"trigger_key_any_case", "/mod/events/x.txt",
+            "add_namespace = e\n" TWO_OPTIONS("1", "TRIGGER = { is_ai = yes }")
+                TWO_OPTIONS("2", "Trigger = { AND = { IS_AI = \"Yes\" } }"),
+            {}},
+        Row{"trigger_not_restricting", "/mod/events/x.txt",
+            "add_namespace = e\n" TWO_OPTIONS("1", "trigger = { is_ai = no }")
+                TWO_OPTIONS("2", "trigger = { OR = { is_ai = yes } }") TWO_OPTIONS("3", "ai_trigger = { is_ai = yes }")
+                    TWO_OPTIONS("4", "trigger = { plain_trigger = yes }")
+                        TWO_OPTIONS("5", "trigger = { unknown_trigger = yes }"),
+            {"QMK3017", "QMK3017", "QMK3017", "QMK3017", "QMK3017"},
+            {"2 of 2 option(s)"}},
+        Row{"trigger_through_scripted_trigger", "/mod/events/x.txt",
+            "add_namespace = e\n" TWO_OPTIONS("1", "trigger = { flagged_trigger = yes }")
+                TWO_OPTIONS("2", "trigger = { FLAGGED_Trigger = yes }")
+                    TWO_OPTIONS("3", "trigger = { Written_Flagged = yes }")
+                        TWO_OPTIONS("4", "trigger = { limit = { flagged_trigger = yes } }"),
+            {}},
         Row{"duplicate_ids", "/mod/events/x.txt",
             "add_namespace = my_ns\ncountry_event = { id = My_NS.1" BODY "}\ncountry_event = { id = my_ns.1" BODY
             "}\ncountry_event = { id = my_ns.1" BODY "}\n",

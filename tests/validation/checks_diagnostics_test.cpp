@@ -55,6 +55,13 @@ TEST(ChecksCatalogue, FixedSeverities) {
       {"QMK5002", std::nullopt},
       {"QMK5005", DiagnosticSeverity::Warning},
       {"QMK9001", DiagnosticSeverity::Warning},
+      {"QMK1002", DiagnosticSeverity::Error},
+      {"QMK3008", DiagnosticSeverity::Error},
+      {"QMK3017", DiagnosticSeverity::Information},
+      {"QMK4004", DiagnosticSeverity::Hint},
+      {"QMK6003", DiagnosticSeverity::Error},
+      {"styling_trailing", DiagnosticSeverity::Information},
+      {"duplicate_loc_key", DiagnosticSeverity::Warning},
       {"styling_indent", DiagnosticSeverity::Information},
       {"styling_brace_newline", std::nullopt},
       {"duplicate_key", DiagnosticSeverity::Warning},
@@ -87,13 +94,19 @@ TEST(ChecksDiagnostics, FillingRulesAndJsonForm) {
     std::string json;
   };
   const Case cases[] = {
-      {make_diagnostic(line_range(2, 1, 4), DiagnosticSeverity::Information, "styling_indent",
+      {make_diagnostic(line_range(2, 1, 4), DiagnosticCode::styling_indent,
                        "Inconsistent indentation. Expected 1 tab(s)."),
        R"({"range":{"start":{"line":2,"character":1},"end":{"line":2,"character":4}},"severity":3,)"
        R"("code":"styling_indent","source":"Quillmark","message":"Inconsistent indentation. Expected 1 tab(s)."})"},
-      {make_diagnostic(line_range(0, 0, 0), DiagnosticSeverity::Warning, "", "Unknown idea"),
+      {make_uncoded_diagnostic(line_range(0, 0, 0), DiagnosticSeverity::Warning, "Unknown idea"),
        R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":0}},"severity":2,)"
        R"("source":"Quillmark","message":"Unknown idea"})"},
+      {make_diagnostic(line_range(1, 0, 3), DiagnosticCode::QMK6001, DiagnosticSeverity::Warning, "Unknown continent"),
+       R"({"range":{"start":{"line":1,"character":0},"end":{"line":1,"character":3}},"severity":2,)"
+       R"("code":"QMK6001","source":"Quillmark","message":"Unknown continent"})"},
+      {make_diagnostic(line_range(0, 0, 1), CodedSeverity{DiagnosticCode::QMK6002}, "Section sign"),
+       R"({"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}},"severity":2,)"
+       R"("code":"QMK6002","source":"Quillmark","message":"Section sign"})"},
       {make_map_diagnostic(line_range(5, 0, 100), DiagnosticSeverity::Warning, "Unknown province ID: 7"),
        R"({"range":{"start":{"line":5,"character":0},"end":{"line":5,"character":100}},"severity":2,)"
        R"("message":"Unknown province ID: 7"})"},
@@ -112,8 +125,8 @@ TEST(ChecksDiagnostics, DataPayloads) {
 
 TEST(ChecksDiagnostics, PushKeepsProductionOrder) {
   std::vector<Diagnostic> list;
-  auto a = make_diagnostic(line_range(1, 0, 2), DiagnosticSeverity::Error, "QMK001", "first");
-  auto b = make_diagnostic(line_range(1, 0, 2), DiagnosticSeverity::Error, "QMK001", "second");
+  auto a = make_diagnostic(line_range(1, 0, 2), DiagnosticCode::QMK001, "first");
+  auto b = make_diagnostic(line_range(1, 0, 2), DiagnosticCode::QMK001, "second");
   push_diagnostic(list, a);
   push_diagnostic(list, b);
   push_diagnostic(list, a);

@@ -70,8 +70,7 @@ void validate_province_definitions(const MapLookups& lookups, std::string_view t
       const auto& column = columns[6];
       push_diagnostic(
           diagnostics,
-          make_diagnostic(table_range(line_index, number, column.start, column.end()), DiagnosticSeverity::Warning,
-                          "QMK5005",
+          make_diagnostic(table_range(line_index, number, column.start, column.end()), DiagnosticCode::QMK5005,
                           fmt::format("Unknown terrain '{}'. Terrains are defined in common/terrain/*.txt", terrain)));
     }
   }
