@@ -7,6 +7,7 @@
 
 #include "backend.h"
 #include "index/scan_roots.h"
+#include "lsp/client_log.h"
 #include "lsp/document_jobs.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
@@ -106,6 +107,13 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
 
 void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
+  // A change of a document that was never opened (or was closed) has no text
+  // to apply to; storing it would open the document behind the editor's back.
+  if (!backend.documents->contains(params.uri)) {
+    done(ordered);
+    log_at_level(backend, LogLevel::Warn, "didChange for a document that is not open ignored: " + params.uri);
+    return;
+  }
   if (!params.text) {
     done(ordered);
     return;
