@@ -85,9 +85,6 @@ Message decode_message(std::string_view body) {
   return BadMessage{Json(nullptr), ResponseError{error_code::ParseError, "Parse error: body is not JSON", std::nullopt}};
 }
 
-// The envelopes are written as text around their values, which are never
-// copied: a result or error data may carry what the client sent.
-
 Message oversized_message(const EnvelopeFacts& envelope, std::string_view detail) {
   ResponseError error{error_code::InvalidRequest, "Invalid request: " + std::string(detail), std::nullopt};
   std::optional<Json> id;
@@ -97,6 +94,9 @@ Message oversized_message(const EnvelopeFacts& envelope, std::string_view detail
   if (envelope.object && !envelope.has_method && id) return Response{std::move(*id), std::move(error)};
   return BadMessage{id ? std::move(id) : Json(nullptr), std::move(error)};
 }
+
+// The envelopes are written as text around their values, which are never
+// copied: a result or error data may carry what the client sent.
 
 std::string encode_response(const Json& id, const HandlerResult& result) {
   std::string out = "{\"jsonrpc\":\"2.0\",";

@@ -28,6 +28,8 @@ struct ResponseError {
 void to_json(Json& j, const ResponseError& v);
 
 // What a request handler answers: a result (null included) or an error.
+// Build one by moving the value in: made from a value that is kept, it is a
+// deep copy.
 using HandlerResult = std::variant<Json, ResponseError>;
 
 struct Request {

@@ -93,15 +93,18 @@ bool FrameReader::read_line(std::string& line) {
 }
 
 bool FrameReader::take(std::size_t count, std::string& out) {
-  // Buffered bytes first, then straight from the source into the body.
-  out.resize(count);
+  // Buffered bytes first, then straight from the source into the body. The
+  // body grows with the bytes that arrive, not with the announced length.
+  constexpr std::size_t kStep = 1024 * 1024;
   const std::size_t n = std::min(count, buffer_.size() - begin_);
-  std::copy_n(buffer_.data() + begin_, n, out.data());
+  out.assign(buffer_.data() + begin_, n);
   begin_ += n;
-  for (std::size_t done = n; done < count;) {
-    const std::size_t got = source_.read(out.data() + done, count - done);
+  while (out.size() < count) {
+    const std::size_t done = out.size();
+    out.resize(done + std::min(count - done, std::max(kStep, done)));
+    const std::size_t got = source_.read(out.data() + done, out.size() - done);
+    out.resize(done + got);
     if (got == 0) return false;
-    done += got;
   }
   return true;
 }
