@@ -28,6 +28,12 @@ void route_missing_feature(Router& router, Backend& backend, std::string method,
   });
 }
 
+// An advertised request whose feature is not built yet and that is not
+// counted: answered with a null result.
+void route_unbuilt_feature(Router& router, std::string method) {
+  router.on_request(std::move(method), [](const Json&, std::stop_token) { return HandlerResult(Json(nullptr)); });
+}
+
 }  // namespace
 
 Json format_document(Backend& backend, std::string_view uri) {
@@ -70,6 +76,12 @@ void register_feature_routes(Router& router, Backend& backend) {
   route_missing_feature(router, backend, "textDocument/documentSymbol", nullptr);
   route_missing_feature(router, backend, "textDocument/documentColor", Json::array());
   route_missing_feature(router, backend, "textDocument/colorPresentation", Json::array());
+
+  route_unbuilt_feature(router, "textDocument/prepareRename");
+  route_unbuilt_feature(router, "textDocument/rename");
+  route_unbuilt_feature(router, "textDocument/prepareCallHierarchy");
+  route_unbuilt_feature(router, "callHierarchy/incomingCalls");
+  route_unbuilt_feature(router, "callHierarchy/outgoingCalls");
 }
 
 }  // namespace qmk

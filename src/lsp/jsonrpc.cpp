@@ -25,7 +25,7 @@ Message classify(Json&& j) {
     id = *id_it;
   }
   const auto version = j.find("jsonrpc");
-  if (version == j.end() || *version != "2.0")
+  if (version == j.end() || !version->is_string() || version->get_ref<const std::string&>() != "2.0")
     return invalid_request(id, "Invalid request: jsonrpc must be \"2.0\"");
 
   Json params(nullptr);
@@ -44,7 +44,7 @@ Message classify(Json&& j) {
       if (e->is_object()) {
         if (auto c = e->find("code"); c != e->end() && c->is_number_integer()) error.code = c->get<int>();
         if (auto m = e->find("message"); m != e->end() && m->is_string()) error.message = m->get<std::string>();
-        if (auto d = e->find("data"); d != e->end()) error.data = *d;
+        if (auto d = e->find("data"); d != e->end()) error.data = std::move(*d);
       }
       return Response{std::move(*id), std::move(error)};
     }
@@ -62,7 +62,7 @@ void to_json(Json& j, const ResponseError& v) {
   j = Json::object();
   j["code"] = v.code;
   j["message"] = v.message;
-  if (v.data) j["data"] = *v.data;
+  if (v.data) j["data"] = copy_json(*v.data);
 }
 
 Message decode_message(std::string_view body) {
@@ -85,33 +85,59 @@ Message decode_message(std::string_view body) {
   return BadMessage{Json(nullptr), ResponseError{error_code::ParseError, "Parse error: body is not JSON", std::nullopt}};
 }
 
+Message oversized_message(const EnvelopeFacts& envelope, std::string_view detail) {
+  ResponseError error{error_code::InvalidRequest, "Invalid request: " + std::string(detail), std::nullopt};
+  std::optional<Json> id;
+  if (envelope.id_text)
+    if (auto read = read_json(*envelope.id_text); read && valid_id(*read)) id = std::move(*read);
+  if (envelope.object && envelope.has_method && !envelope.has_id) return BadMessage{std::nullopt, std::move(error)};
+  if (envelope.object && !envelope.has_method && id) return Response{std::move(*id), std::move(error)};
+  return BadMessage{id ? std::move(id) : Json(nullptr), std::move(error)};
+}
+
+// The envelopes are written as text around their values, which are never
+// copied: a result or error data may carry what the client sent.
+
 std::string encode_response(const Json& id, const HandlerResult& result) {
-  Json j = Json::object();
-  j["jsonrpc"] = "2.0";
+  std::string out = "{\"jsonrpc\":\"2.0\",";
   if (const auto* error = std::get_if<ResponseError>(&result)) {
-    j["error"] = *error;
+    out += "\"error\":{\"code\":";
+    append_json_number(out, error->code);
+    out += ",\"message\":";
+    append_json_string(out, error->message);
+    if (error->data) {
+      out += ",\"data\":";
+      append_json_value(out, *error->data);
+    }
+    out += '}';
   } else {
-    j["result"] = std::get<Json>(result);
+    out += "\"result\":";
+    append_json_value(out, std::get<Json>(result));
   }
-  j["id"] = id;
-  return dump_json(j);
+  out += ",\"id\":";
+  append_json_value(out, id);
+  out += '}';
+  return out;
 }
 
 std::string encode_request(const Json& id, std::string_view method, const Json& params) {
-  Json j = Json::object();
-  j["jsonrpc"] = "2.0";
-  j["id"] = id;
-  j["method"] = method;
-  j["params"] = params;
-  return dump_json(j);
+  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":";
+  append_json_value(out, id);
+  out += ",\"method\":";
+  append_json_string(out, method);
+  out += ",\"params\":";
+  append_json_value(out, params);
+  out += '}';
+  return out;
 }
 
 std::string encode_notification(std::string_view method, const Json& params) {
-  Json j = Json::object();
-  j["jsonrpc"] = "2.0";
-  j["method"] = method;
-  j["params"] = params;
-  return dump_json(j);
+  std::string out = "{\"jsonrpc\":\"2.0\",\"method\":";
+  append_json_string(out, method);
+  out += ",\"params\":";
+  append_json_value(out, params);
+  out += '}';
+  return out;
 }
 
 std::string encode_notification_text(std::string_view method, std::string_view params_json) {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "protocol/json.h"
+#include "lsp/message_envelope.h"
 
 namespace qmk {
 
@@ -28,6 +29,8 @@ struct ResponseError {
 void to_json(Json& j, const ResponseError& v);
 
 // What a request handler answers: a result (null included) or an error.
+// Build one by moving the value in: made from a value that is kept, it is a
+// deep copy.
 using HandlerResult = std::variant<Json, ResponseError>;
 
 struct Request {
@@ -57,6 +60,13 @@ using Message = std::variant<Request, Notification, Response, BadMessage>;
 
 // Decodes one frame body. Never throws.
 Message decode_message(std::string_view body);
+
+// A body that was too large to read, told apart by its envelope as
+// decode_message tells them: a request is answered with an error under its
+// id, a notification only logged, an answer to one of our requests resolved
+// with an error; anything else is answered with an error and a null id.
+// `detail` says what was wrong.
+Message oversized_message(const EnvelopeFacts& envelope, std::string_view detail);
 
 // Frame bodies of outgoing messages.
 std::string encode_response(const Json& id, const HandlerResult& result);

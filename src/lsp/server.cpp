@@ -140,20 +140,23 @@ int LanguageServer::serve() {
 
   for (bool serving = true; serving;) {
     FrameResult frame = reader_.next();
+    Message message;
     switch (frame.status) {
       case FrameStatus::End:
         serving = false;
         continue;
       case FrameStatus::MissingLength:
-      case FrameStatus::TooLarge:
         server_log(ServerLogLevel::Warn, "frame skipped: " + frame.detail);
         continue;
+      case FrameStatus::TooLarge:
+        server_log(ServerLogLevel::Warn, "frame skipped: " + frame.detail);
+        message = oversized_message(frame.envelope, frame.detail);
+        break;
       case FrameStatus::Message:
         if (!frame.detail.empty()) server_log(ServerLogLevel::Warn, frame.detail);
+        message = decode_message(frame.body);
         break;
     }
-
-    Message message = decode_message(frame.body);
 
     if (auto* bad = std::get_if<BadMessage>(&message)) {
       if (bad->id) answer(*bad->id, bad->error);

@@ -8,6 +8,7 @@
 
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
+#include "lsp/client_log.h"
 #include "lsp/document_jobs.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
@@ -167,11 +168,18 @@ void finish_change(const PausedChange& change) {
 
 void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered, std::stop_token) {
   PendingTask pending(backend);
+  // A change of a document that was never opened (or was closed) has no text
+  // to apply to; storing it would open the document behind the editor's back.
+  if (!backend.documents->contains(params.uri)) {
+    done(ordered);
+    log_at_level(backend, LogLevel::Warn, "didChange for a document that is not open ignored: " + params.uri);
+    return;
+  }
   if (params.changes.empty()) {
     done(ordered);
     return;
   }
-  // Ranged changes apply to the stored text (none yet: the empty text).
+  // Ranged changes apply to the stored text; a whole text replaces it.
   std::string changed;
   if (std::all_of(params.changes.begin(), params.changes.end(), [](const ContentChange& c) { return c.range; }))
     if (const DocumentText stored = backend.documents->get(params.uri)) changed = *stored;

@@ -46,7 +46,8 @@ DidCloseParams read_did_close(const Json& params);
 using OrderedStepsDone = std::function<void()>;
 
 // The four document notifications. `stop` ends their waits early (server
-// shutdown); nothing is published then.
+// shutdown); nothing is published then. A change of a document that is not
+// open is ignored with a log line.
 void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered = {},
               std::stop_token stop = {});
 void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone& ordered = {},

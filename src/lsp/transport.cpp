@@ -92,23 +92,28 @@ bool FrameReader::read_line(std::string& line) {
   }
 }
 
-bool FrameReader::take(std::size_t count, std::string* out) {
-  if (out) {
-    // Buffered bytes first, then straight from the source into the body.
-    out->resize(count);
-    const std::size_t n = std::min(count, buffer_.size() - begin_);
-    std::copy_n(buffer_.data() + begin_, n, out->data());
-    begin_ += n;
-    for (std::size_t done = n; done < count;) {
-      const std::size_t got = source_.read(out->data() + done, count - done);
-      if (got == 0) return false;
-      done += got;
-    }
-    return true;
+bool FrameReader::take(std::size_t count, std::string& out) {
+  // Buffered bytes first, then straight from the source into the body. The
+  // body grows with the bytes that arrive, not with the announced length.
+  constexpr std::size_t kStep = 1024 * 1024;
+  const std::size_t n = std::min(count, buffer_.size() - begin_);
+  out.assign(buffer_.data() + begin_, n);
+  begin_ += n;
+  while (out.size() < count) {
+    const std::size_t done = out.size();
+    out.resize(done + std::min(count - done, std::max(kStep, done)));
+    const std::size_t got = source_.read(out.data() + done, out.size() - done);
+    out.resize(done + got);
+    if (got == 0) return false;
   }
+  return true;
+}
+
+bool FrameReader::skip(std::uint64_t count, EnvelopeScanner& scanner) {
   while (count > 0) {
     if (begin_ == buffer_.size() && !fill()) return false;
-    const std::size_t n = std::min(count, buffer_.size() - begin_);
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer_.size() - begin_));
+    scanner.feed(std::string_view(buffer_.data() + begin_, n));
     begin_ += n;
     count -= n;
   }
@@ -124,7 +129,7 @@ FrameResult FrameReader::next() {
   bool any_line = false;
 
   for (;;) {
-    if (!read_line(line)) return {FrameStatus::End, {}, "end of input"};
+    if (!read_line(line)) return {FrameStatus::End, {}, "end of input", {}};
     if (line.empty()) {
       if (!any_line) continue;  // stray blank lines between frames
       break;
@@ -148,15 +153,18 @@ FrameResult FrameReader::next() {
 
   if (!has_length) {
     return {FrameStatus::MissingLength, {},
-            bad_length ? "unreadable Content-Length header" : "header block without Content-Length"};
+            bad_length ? "unreadable Content-Length header" : "header block without Content-Length", {}};
   }
   if (length > kMaxFrameBytes) {
-    if (!take(static_cast<std::size_t>(std::min<std::uint64_t>(length, SIZE_MAX)), nullptr))
-      return {FrameStatus::End, {}, "end of input inside an oversized body"};
-    return {FrameStatus::TooLarge, {}, "Content-Length " + std::to_string(length) + " exceeds the limit"};
+    EnvelopeScanner scanner;
+    if (!skip(length, scanner)) return {FrameStatus::End, {}, "end of input inside an oversized body", {}};
+    return {FrameStatus::TooLarge, {},
+            "Content-Length " + std::to_string(length) + " exceeds the limit of " + std::to_string(kMaxFrameBytes) +
+                " bytes",
+            scanner.facts()};
   }
-  FrameResult result{FrameStatus::Message, {}, {}};
-  if (!take(static_cast<std::size_t>(length), &result.body)) return {FrameStatus::End, {}, "truncated body"};
+  FrameResult result{FrameStatus::Message, {}, {}, {}};
+  if (!take(static_cast<std::size_t>(length), result.body)) return {FrameStatus::End, {}, "truncated body", {}};
   if (junk) result.detail = "bytes before the Content-Length header were skipped";
   return result;
 }

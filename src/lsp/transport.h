@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/message_envelope.h"
+
 namespace qmk {
 
 // Largest message body the server accepts.
@@ -50,7 +52,7 @@ class FdSink final : public ByteSink {
 enum class FrameStatus : std::uint8_t {
   Message,        // `body` holds one message
   MissingLength,  // a header block without a usable Content-Length; skipped
-  TooLarge,       // the announced body exceeds kMaxFrameBytes; body skipped
+  TooLarge,       // the announced body exceeds kMaxFrameBytes; body skipped, its envelope read
   End,            // end of input (also inside a header or a truncated body)
 };
 
@@ -58,6 +60,7 @@ struct FrameResult {
   FrameStatus status = FrameStatus::End;
   std::string body;
   std::string detail;  // what was wrong, for the log
+  EnvelopeFacts envelope;  // of a TooLarge body
 };
 
 // Splits `Content-Length`-framed messages out of a byte stream. After a bad
@@ -71,8 +74,10 @@ class FrameReader {
   bool fill();
   // One header line without its line end; false at end of input.
   bool read_line(std::string& line);
-  // Moves `count` body bytes into `out` (or drops them when `out` is null).
-  bool take(std::size_t count, std::string* out);
+  // Moves `count` body bytes into `out`.
+  bool take(std::size_t count, std::string& out);
+  // Drops `count` body bytes, showing them to `scanner` on the way.
+  bool skip(std::uint64_t count, EnvelopeScanner& scanner);
 
   ByteSource& source_;
   std::vector<char> buffer_;

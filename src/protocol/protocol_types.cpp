@@ -72,7 +72,7 @@ void to_json(Json& j, const Diagnostic& v) {
   j["message"] = v.message;
   put_optional(j, "relatedInformation", v.related_information);
   put_optional(j, "tags", v.tags);
-  put_optional(j, "data", v.data);
+  if (v.data) j["data"] = copy_json(*v.data);
 }
 
 void from_json(const Json& j, Diagnostic& v) {
@@ -88,7 +88,7 @@ void from_json(const Json& j, Diagnostic& v) {
   if (auto it = j.find("relatedInformation"); it != j.end() && !it->is_null())
     v.related_information = it->get<std::vector<DiagnosticRelatedInformation>>();
   if (auto it = j.find("tags"); it != j.end() && !it->is_null()) v.tags = it->get<std::vector<DiagnosticTag>>();
-  if (auto it = j.find("data"); it != j.end()) v.data = *it;
+  if (auto it = j.find("data"); it != j.end()) v.data = copy_json(*it);
 }
 
 void to_json(Json& j, MessageType v) { j = static_cast<int>(v); }
@@ -110,7 +110,7 @@ void from_json(const Json& j, TextDocumentPositionParams& v) {
 void from_json(const Json& j, ExecuteCommandParams& v) {
   v = ExecuteCommandParams{};
   j.at("command").get_to(v.command);
-  if (auto it = j.find("arguments"); it != j.end()) v.arguments = *it;
+  if (auto it = j.find("arguments"); it != j.end()) v.arguments = copy_json(*it);
 }
 
 namespace {
@@ -178,7 +178,7 @@ void append_json(std::string& out, const Diagnostic& v) {
   }
   if (v.data) {
     out += ",\"data\":";
-    out += dump_json(*v.data);
+    append_json_value(out, *v.data);
   }
   out += '}';
 }

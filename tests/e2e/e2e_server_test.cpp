@@ -156,18 +156,52 @@ TEST(E2eServer, BadInputIsAnsweredOrDroppedAndServingGoesOn) {
   }
 }
 
-TEST(E2eServer, OversizedFrameIsSkipped) {
+struct OversizedCase {
+  const char* name;
+  std::string head;  // the body is head, padding spaces, tail
+  std::string tail;
+  // The error code of the answer; 0 when no answer is expected.
+  int code;
+  json id;
+};
+
+TEST(E2eServer, OversizedFramesAreAnsweredAndSkipped) {
+  const std::vector<OversizedCase> cases = {
+      {"nothing but spaces", "", "", -32600, nullptr},
+      {"request with its id last", R"({"jsonrpc":"2.0","method":"workspace/executeCommand","params":{"command":")",
+       R"("},"id":"late"})", -32600, "late"},
+      {"notification", R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"text":")", R"("}})", 0, nullptr},
+  };
   LspProcess server;
   ASSERT_TRUE(server.initialize());
   const std::size_t size = 64u * 1024 * 1024 + 1;
-  std::string header = "Content-Length: " + std::to_string(size) + "\r\n\r\n";
-  server.send_raw(header);
   const std::string chunk(1 << 20, ' ');
-  for (std::size_t sent = 0; sent < size; sent += chunk.size())
-    server.send_raw(std::string_view(chunk).substr(0, std::min(chunk.size(), size - sent)));
-  const auto answer = server.response(server.request("workspace/executeCommand", {{"command", "none"}}));
-  ASSERT_TRUE(answer) << server.stderr_text();
-  EXPECT_EQ((*answer)["result"], nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.send_raw("Content-Length: " + std::to_string(size) + "\r\n\r\n" + c.head);
+    const std::size_t padding = size - c.head.size() - c.tail.size();
+    for (std::size_t sent = 0; sent < padding; sent += chunk.size())
+      server.send_raw(std::string_view(chunk).substr(0, std::min(chunk.size(), padding - sent)));
+    server.send_raw(c.tail);
+    const int probe = server.request("workspace/executeCommand", {{"command", "none"}});
+    std::optional<json> probe_answer;
+    std::vector<json> others;
+    while (!probe_answer) {
+      auto m = server.next_message(10s);
+      if (!m) break;
+      if (!m->contains("method") && (*m)["id"] == probe) probe_answer = m;
+      else others.push_back(*m);
+    }
+    ASSERT_TRUE(probe_answer) << "the stream lost its framing: " << server.stderr_text();
+    EXPECT_EQ((*probe_answer)["result"], nullptr);
+    if (c.code == 0) {
+      EXPECT_TRUE(others.empty()) << others.front();
+      continue;
+    }
+    ASSERT_EQ(others.size(), 1u) << "the oversized message is answered before the next one";
+    EXPECT_EQ(others[0]["error"]["code"], c.code) << others[0];
+    EXPECT_EQ(others[0]["id"], c.id);
+  }
 }
 
 TEST(E2eServer, LifecycleErrors) {

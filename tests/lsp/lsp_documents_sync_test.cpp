@@ -126,6 +126,8 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
   auto gate = std::make_shared<GateTimer>();
   run_time->timer = gate;
   const std::string uri = "file:///mod/events/a.txt";
+  did_open(backend, {uri, "a = b\n"});
+  ASSERT_EQ(published().size(), 1u);
   did_change(backend, {uri, {{std::nullopt, "a = {\n"}}});
   ASSERT_EQ(gate->waiting(), 1u);
   did_close(backend, {uri});
@@ -134,17 +136,27 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
   EXPECT_FALSE(backend.documents->contains(uri));
   EXPECT_FALSE(backend.parsed_scripts->contains(uri));
   EXPECT_FALSE(backend.pending_validations.contains(uri));
-  EXPECT_TRUE(published().empty());
+  EXPECT_EQ(published().size(), 1u) << "only the open published";
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
-TEST_F(LspDocumentsSync, ChangeOfADocumentNeverOpenedOpensIt) {
+TEST_F(LspDocumentsSync, ChangeOfADocumentNotOpenIsIgnoredWithALogLine) {
   const std::string uri = "file:///mod/events/new.txt";
-  did_change(backend, {uri, {{std::nullopt, "a = b\n"}}});
-  EXPECT_EQ(stored_text(uri), "a = b\n");
-  EXPECT_TRUE(backend.parsed_scripts->contains(uri));
-  EXPECT_TRUE(backend.pending_validations.contains(uri)) << "the token stays until the next change or the close";
-  EXPECT_EQ(published().size(), 1u);
+  const std::string closed = "file:///mod/events/closed.txt";
+  did_open(backend, {closed, "a = b\n"});
+  did_close(backend, {closed});
+  const auto before = published().size();
+  for (const auto& u : {uri, closed}) {
+    SCOPED_TRACE(u);
+    did_change(backend, {u, {{std::nullopt, "a = b\n"}}});
+    EXPECT_FALSE(backend.documents->contains(u));
+    EXPECT_FALSE(backend.parsed_scripts->contains(u));
+    EXPECT_FALSE(backend.pending_validations.contains(u));
+    ASSERT_FALSE(logs().empty());
+    EXPECT_EQ(logs().back(), "[WARN] didChange for a document that is not open ignored: " + u);
+  }
+  EXPECT_EQ(published().size(), before);
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
 TEST_F(LspDocumentsSync, ChangeOfALocalisationDocumentReplacesItsParse) {
@@ -192,6 +204,7 @@ TEST_F(LspDocumentsSync, CloseRemovesTheDocumentAndPublishesNothing) {
   const std::string yml = "file:///mod/localisation/a_l_english.yml";
   const std::string txt = "file:///mod/events/a.txt";
   did_open(backend, {yml, "l_english:\n"});
+  did_open(backend, {txt, "a = {\n"});
   did_change(backend, {txt, {{std::nullopt, "a = b\n"}}});
   const auto before = published().size();
   for (const auto& uri : {yml, txt}) {

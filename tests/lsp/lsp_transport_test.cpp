@@ -141,6 +141,20 @@ TEST(LspTransport, OversizedBodyIsSkippedWithoutBuffering) {
   EXPECT_EQ(got[1].body, "{}");
 }
 
+TEST(LspTransport, OversizedBodyEnvelopeIsReadWhileSkipping) {
+  const std::string head = R"({"jsonrpc":"2.0","method":"m","params":{"text":")";
+  const std::string tail = R"("},"id":"late"})";
+  const std::size_t padding = kMaxFrameBytes;
+  PaddedSource source("Content-Length: " + std::to_string(head.size() + padding + tail.size()) + "\r\n\r\n" + head,
+                      padding, tail + frame("{}"));
+  FrameReader reader(source);
+  const auto r = reader.next();
+  ASSERT_EQ(r.status, FrameStatus::TooLarge);
+  EXPECT_TRUE(r.envelope.has_method);
+  EXPECT_EQ(r.envelope.id_text, R"("late")");
+  EXPECT_EQ(reader.next().body, "{}") << "the next frame is still in step";
+}
+
 TEST(LspTransport, LimitItselfIsAccepted) {
   PaddedSource source("Content-Length: " + std::to_string(kMaxFrameBytes) + "\r\n\r\n", kMaxFrameBytes, "");
   FrameReader reader(source);
