@@ -159,7 +159,7 @@ struct AstBareValue {
   AstValue value;
   LineColRange range;
 };
-// "#" comment: text span after the "#" up to the line end (before "\r" or "\n").
+// "#" comment: text span after the "#" up to the line feed (a carriage return before it dropped).
 struct AstComment {
   std::uint32_t text_start = 0;
   std::uint32_t text_end = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "parser/grammar.h"
+#include "parser/parse_checks.h"
 #include "parser/text_passes.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
@@ -54,9 +55,7 @@ std::uint32_t last_line(std::string_view text) {
   return lines == 0 ? 0 : static_cast<std::uint32_t>(lines - 1);
 }
 
-}  // namespace
-
-ParsedFile parse_script(std::string_view input) {
+ParsedFile parse_script_impl(std::string_view input, bool force_passes) {
   ParsedFile file;
   if (input.size() > 2 && has_bom(input)) input.remove_prefix(3);
   // Spans must fall on character boundaries: invalid UTF-8 is replaced first.
@@ -70,7 +69,6 @@ ParsedFile parse_script(std::string_view input) {
   const std::string_view text = *file.text;
 
   grammar::Grammar g(text, file.storage);
-  std::vector<ParseError> near;
   std::vector<LineColRange> strays;
   int has_brace = -1;  // computed on the first failure
   std::unique_ptr<StrayBraceFinder> stray_finder;
@@ -93,12 +91,15 @@ ParsedFile parse_script(std::string_view input) {
         continue;
       }
     }
-    near.push_back({near_message(text, pos.off), g.error_range(pos)});
+    g.note_failure(pos);
     const std::size_t nl = text.find('\n', pos.off);
     if (nl == std::string_view::npos) break;
     g.advance_to(pos, nl + 1);
   }
 
+  std::vector<ParseError> near;
+  near.reserve(g.failures().size() + 1);
+  for (const grammar::Pos& at : g.failures()) near.push_back({near_message(text, at.off), g.error_range(at)});
   if (const auto& deep = g.too_deep()) {
     // Blocks beyond the nesting limit are refused; say so where the first one opens.
     ParseError e{near_message(text, deep->off) + ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) +
@@ -114,8 +115,8 @@ ParsedFile parse_script(std::string_view input) {
 
   // A text the grammar read whole, with nothing the raw-text passes look for, gives them nothing
   // to report: skip them.
-  const bool read_clean = near.empty() && strays.empty() && !g.too_deep() && !g.raw_findings_possible();
-  TextPassResult passes = read_clean ? TextPassResult{} : run_text_passes(text);
+  const bool read_clean = near.empty() && strays.empty() && !g.raw_findings_possible();
+  TextPassResult passes = read_clean && !force_passes ? TextPassResult{} : run_text_passes(text);
   file.unclosed = passes.unclosed;
   auto& errors = file.errors;
   errors.reserve(near.size() + passes.section_signs.size() + passes.double_assigns.size() +
@@ -129,6 +130,12 @@ ParsedFile parse_script(std::string_view input) {
   }
   return file;
 }
+
+}  // namespace
+
+ParsedFile parse_script(std::string_view text) { return parse_script_impl(text, false); }
+
+ParsedFile parse_script_with_all_passes(std::string_view text) { return parse_script_impl(text, true); }
 
 std::pair<std::uint32_t, std::uint32_t> offset_to_line_col(std::string_view text, std::size_t offset) {
   const std::string_view before = text.substr(0, offset);

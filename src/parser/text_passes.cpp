@@ -1,5 +1,6 @@
 #include "parser/text_passes.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -318,6 +319,24 @@ std::size_t next_event_byte(std::string_view t, std::size_t i) {
   return i;
 }
 
+// Offset of the first quote, "#", "{", "}" or line feed at or after `i` (or the end of the text).
+std::size_t next_event_or_line_byte(std::string_view t, std::size_t i) {
+#if QMK_TEXT_PASSES_SSE2
+  while (i + 16 <= t.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    __m128i m = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#'));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+    i += 16;
+  }
+#endif
+  while (i < t.size() && t[i] != '"' && t[i] != '#' && t[i] != '{' && t[i] != '}' && t[i] != '\n') ++i;
+  return i;
+}
+
 }  // namespace
 
 TextPassResult run_text_passes(std::string_view t) {
@@ -395,66 +414,84 @@ TextPassResult run_text_passes(std::string_view t) {
   return r;
 }
 
-void StrayBraceFinder::build(std::size_t base) {
-  built_ = true;
-  base_ = base;
-  const std::string_view t = text_;
-  // Every offset from base_ on is fresh but those inside quoted strings and comments.
-  normal_.assign(t.size() + 1, 0);
-  std::memset(normal_.data() + base, 1, t.size() - base);
-  event_pos_.assign(1, base);
-  event_depth_.assign(1, 0);
-  long depth = 0;
-  std::size_t i = base;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '"') {
-      const std::size_t end = skip_quoted(t, i);
-      std::memset(normal_.data() + i + 1, 0, end - i - 1);
-      i = end;
-    } else if (c == '#') {
-      const std::size_t nl = skip_comment(t, i);
-      const std::size_t end = nl < t.size() ? nl + 1 : nl;
-      std::memset(normal_.data() + i + 1, 0, end - i - 1);
-      i = end;
-    } else if (c == '{' || c == '}') {
-      depth += c == '{' ? 1 : -1;
-      event_pos_.push_back(i);
-      event_depth_.push_back(depth);
-      ++i;
-    } else {
-      i = next_event_byte(t, i + 1);
+StrayBraceFinder::StrayBraceFinder(std::string_view t) {
+  // Every event, inside quoted strings and comments too: a scan may start anywhere.
+  for (std::size_t i = next_event_byte(t, 0); i < t.size(); i = next_event_byte(t, i + 1))
+    pos_.push_back(static_cast<std::uint32_t>(i));
+  const auto count = static_cast<std::uint32_t>(pos_.size());
+  stray_.assign(pos_.size() + 1, count);
+  // A "#" goes on at the first event after its line feed (kept in stray_ until the pass below).
+  std::size_t nl = 0;
+  std::uint32_t after_nl = 0;
+  bool nl_found = true;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (t[pos_[k]] != '#') continue;
+    if (nl < pos_[k]) {
+      const std::size_t f = t.find('\n', pos_[k]);
+      nl_found = f != std::string_view::npos;
+      nl = nl_found ? f : t.size();
     }
+    if (!nl_found) continue;  // the comment runs to the end: no stray brace
+    if (after_nl <= k) after_nl = k + 1;
+    while (after_nl < count && pos_[after_nl] < nl) ++after_nl;
+    stray_[k] = after_nl;
   }
-  // Next event with a lower depth, by a monotonic stack.
-  const std::size_t m = event_depth_.size();
-  next_lower_.assign(m, m);
-  std::vector<std::size_t> stack;
-  for (std::size_t k = 0; k < m; ++k) {
-    while (!stack.empty() && event_depth_[k] < event_depth_[stack.back()]) {
-      next_lower_[stack.back()] = k;
-      stack.pop_back();
+  // From the last event back: each answer depends only on later ones.
+  std::uint32_t closing_quote = count;  // next quote after k that no backslash escapes
+  for (std::uint32_t k = count; k-- > 0;) {
+    const std::size_t at = pos_[k];
+    switch (t[at]) {
+      case '}':
+        stray_[k] = k;
+        break;
+      case '{': {
+        // The brace that brings the depth back down, then a stray one after it.
+        const std::uint32_t back = stray_[k + 1];
+        stray_[k] = back == count ? count : stray_[back + 1];
+        break;
+      }
+      case '"': {
+        stray_[k] = closing_quote == count ? count : stray_[closing_quote + 1];
+        std::size_t slashes = 0;
+        while (slashes < at && t[at - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) closing_quote = k;
+        break;
+      }
+      default:  // '#'
+        stray_[k] = stray_[k] == count ? count : stray_[stray_[k]];
     }
-    stack.push_back(k);
   }
 }
 
-std::optional<std::size_t> StrayBraceFinder::find(std::size_t start) {
-  if (start >= text_.size()) return std::nullopt;
-  if (!built_ || start < base_ || !normal_[start]) build(start);
-  // Last event before `start` (index 0 is the virtual event at base_).
-  std::size_t lo = 0, hi = event_pos_.size();
-  while (hi - lo > 1) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (event_pos_[mid] < start) {
-      lo = mid;
+std::optional<std::size_t> StrayBraceFinder::find(std::size_t start) const {
+  const auto it = std::lower_bound(pos_.begin(), pos_.end(), start);
+  const std::uint32_t k = stray_[static_cast<std::size_t>(it - pos_.begin())];
+  if (k == pos_.size()) return std::nullopt;
+  return pos_[k];
+}
+
+std::size_t unreadable_end(std::string_view t, std::size_t from) {
+  long depth = 0;
+  std::size_t i = from;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '"') {
+      i = skip_quoted(t, i);
+    } else if (c == '#') {
+      i = skip_comment(t, i);
+    } else if (c == '\n') {
+      if (depth == 0) return i + 1;
+      ++i;
+    } else if (c == '{') {
+      ++depth, ++i;
+    } else if (c == '}') {
+      if (depth == 0) return i;
+      --depth, ++i;
     } else {
-      hi = mid;
+      i = next_event_or_line_byte(t, i + 1);
     }
   }
-  const std::size_t k = next_lower_[lo];
-  if (k >= event_pos_.size()) return std::nullopt;
-  return event_pos_[k];
+  return t.size();
 }
 
 }  // namespace qmk
