@@ -51,7 +51,7 @@ const std::vector<Shape>& shapes() {
       {"nesting over the limit", [](std::size_t n) { return deep_chunks(n, 300, "x = 1\n"); }},
       {"many stray braces", [](std::size_t n) { return repeat("", "a = 1 }\n}\n", "", n); }},
       {"stray braces after unclosed", [](std::size_t n) { return repeat("{\n", "a = 1 }\n}\n{\n", "", n); }},
-      {"lone carriage returns", [](std::size_t n) { return repeat("", "a = 1\rb = { c = 2 }\r# note\r", "", n); }},
+      {"lone carriage returns", [](std::size_t n) { return repeat("", "a = 1\rb = { c = 2 }\rd = \"x\"\r", "", n); }},
       {"comment ended by a lone carriage return", [](std::size_t n) { return repeat("", "# c\r\"x\n", "", n); }},
       {"repeated assignments", [](std::size_t n) { return repeat("a = ", "b = ", "c\n", n); }},
       {"section signs and leading dots", [](std::size_t n) { return repeat("", "x = .5 y = \xC2\xA7\n", "", n); }},

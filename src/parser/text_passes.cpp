@@ -134,14 +134,16 @@ class LineCursor {
  public:
   explicit LineCursor(std::string_view t) : t_(t) {}
   std::pair<std::uint32_t, std::uint32_t> at(std::size_t off) {
+    // Line feeds are looked for before `off` only: a search to the end of a long line would
+    // be repeated for every offset on it.
     while (pos_ < off) {
-      const std::size_t nl = t_.find('\n', pos_);
-      if (nl == std::string_view::npos || nl >= off) {
+      const void* nl = std::memchr(t_.data() + pos_, '\n', off - pos_);
+      if (nl == nullptr) {
         pos_ = off;
         break;
       }
       ++line_;
-      pos_ = line_start_ = nl + 1;
+      pos_ = line_start_ = static_cast<std::size_t>(static_cast<const char*>(nl) - t_.data()) + 1;
     }
     return {line_, static_cast<std::uint32_t>(off - line_start_)};
   }
@@ -426,7 +428,7 @@ StrayBraceFinder::StrayBraceFinder(std::string_view t) {
   bool nl_found = true;
   for (std::uint32_t k = 0; k < count; ++k) {
     if (t[pos_[k]] != '#') continue;
-    if (nl < pos_[k]) {
+    if (nl <= pos_[k]) {  // no line feed stands at an event
       const std::size_t f = t.find('\n', pos_[k]);
       nl_found = f != std::string_view::npos;
       nl = nl_found ? f : t.size();
