@@ -1,6 +1,7 @@
-// parse_adversarial [bytes]: single-thread throughput of parse_script on texts built to provoke
+// parse_adversarial [bytes [name part]]: single-thread throughput of parse_script on texts built to provoke
 // slow paths (failing lines, unclosed quotes, deep nesting, stray braces, lone carriage returns),
-// each about `bytes` long (default 1 MB). Prints MB/s per shape and the slowest shape.
+// each about `bytes` long (default 1 MB), only the shapes whose name holds `name part` when given.
+// Prints MB/s per shape and the slowest shape.
 #include <time.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parser/parser.h"
@@ -72,7 +74,9 @@ int main(int argc, char** argv) {
   const std::size_t bytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::size_t{1} << 20;
   double worst = 1e300;
   const char* worst_name = "";
+  const std::string_view only = argc > 2 ? argv[2] : "";
   for (const Shape& shape : shapes()) {
+    if (std::string_view(shape.name).find(only) == std::string_view::npos) continue;
     const std::string text = shape.make(bytes);
     double best = 1e300;
     std::size_t findings = 0;

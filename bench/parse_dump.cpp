@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     for (const auto& e : f.errors) {
       s += "! ";
       put_range(s, e.range);
-      s += ' ' + e.message + '\n';
+      s.append(1, ' ').append(e.message.view()).append(1, '\n');
     }
     std::fwrite(s.data(), 1, s.size(), out);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parser/line_col_range.h"
+#include "parser/parse_message.h"
 
 namespace qmk {
 
@@ -237,7 +238,7 @@ class NodeStorage {
 
 // One syntax finding.
 struct ParseError {
-  std::string message;
+  ParseMessage message;
   LineColRange range;
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };

@@ -36,15 +36,25 @@ std::pair<std::string_view, bool> error_snippet(std::string_view text, std::size
   return {trimmed, false};
 }
 
-std::string near_message(std::string_view text, std::size_t off) {
+// The "Parsing error near" message for the statement at `off`, with `tail` appended.
+ParseMessage near_message(std::string_view text, std::size_t off, std::string_view tail = {}) {
   constexpr std::string_view kHead = "Parsing error near: '";
   const auto [snippet, cut] = error_snippet(text, off);
-  std::string m;
-  m.reserve(kHead.size() + snippet.size() + 4);
-  m.append(kHead).append(snippet);
-  if (cut) m.append("...");
-  m.push_back('\'');
-  return m;
+  // At most 30 characters of 4 bytes: built on the stack, then copied once.
+  char buf[kHead.size() + 30 * 4 + 4];
+  if (!tail.empty() || kHead.size() + snippet.size() + 4 > sizeof buf) {
+    std::string m(kHead);
+    m.append(snippet).append(cut ? "...'" : "'").append(tail);
+    return ParseMessage(m);
+  }
+  char* p = buf;
+  std::memcpy(p, kHead.data(), kHead.size());
+  p += kHead.size();
+  std::memcpy(p, snippet.data(), snippet.size());
+  p += snippet.size();
+  if (cut) p = std::copy_n("...", 3, p);
+  *p++ = '\'';
+  return ParseMessage(std::string_view(buf, static_cast<std::size_t>(p - buf)));
 }
 
 // Line of the QMK6000 finding: the line count minus one, a final line feed opening no line.
@@ -102,9 +112,8 @@ ParsedFile parse_script_impl(std::string_view input, bool force_passes) {
   for (const grammar::Pos& at : g.failures()) near.push_back({near_message(text, at.off), g.error_range(at)});
   if (const auto& deep = g.too_deep()) {
     // Blocks beyond the nesting limit are refused; say so where the first one opens.
-    ParseError e{near_message(text, deep->off) + ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) +
-                     " levels are not read",
-                 g.error_range(*deep)};
+    const std::string tail = ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) + " levels are not read";
+    ParseError e{near_message(text, deep->off, tail), g.error_range(*deep)};
     const auto at = std::find_if(near.begin(), near.end(), [&](const ParseError& x) {
       return std::tie(x.range.start_line, x.range.start_col) > std::tie(e.range.start_line, e.range.start_col);
     });
@@ -123,10 +132,10 @@ ParsedFile parse_script_impl(std::string_view input, bool force_passes) {
                  passes.leading_dots.size() + strays.size() + 1);
   for (auto* group : {&near, &passes.section_signs, &passes.double_assigns, &passes.leading_dots})
     for (auto& e : *group) errors.push_back(std::move(e));
-  for (const auto& r : strays) errors.push_back({std::string(kMsg6001), r});
+  for (const auto& r : strays) errors.push_back({ParseMessage::shared(kMsg6001), r});
   if (file.unclosed) {
     const std::uint32_t line = last_line(text);
-    errors.push_back({std::string(kMsg6000), {line, 0, line, 1}});
+    errors.push_back({ParseMessage::shared(kMsg6000), {line, 0, line, 1}});
   }
   return file;
 }

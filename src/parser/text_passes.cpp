@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,6 +36,25 @@ constexpr std::string_view kMsg6004 =
     "\xE2\x80\x94 write it with a leading zero: `0.5`.";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The section-sign message for a 1-based line and column, built on the stack and copied once.
+ParseMessage section_sign_message(std::uint32_t line, std::uint32_t col) {
+  static constexpr std::size_t kHole = kMsg6002.find("{}:{}");
+  static constexpr std::string_view kHead = kMsg6002.substr(0, kHole);
+  static constexpr std::string_view kTail = kMsg6002.substr(kHole + 5);
+  char num[24];
+  char* n = std::to_chars(num, num + 11, line).ptr;
+  *n++ = ':';
+  n = std::to_chars(n, num + sizeof num, col).ptr;
+  const auto num_len = static_cast<std::size_t>(n - num);
+  char buf[kHead.size() + sizeof num + kTail.size()];
+  char* p = buf;
+  std::memcpy(p, kHead.data(), kHead.size());
+  std::memcpy(p += kHead.size(), num, num_len);
+  std::memcpy(p += num_len, kTail.data(), kTail.size());
+  p += kTail.size();
+  return ParseMessage(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+}
 
 // Offset just after the closing quote of the string opening at `i` (or the end of the text).
 std::size_t skip_quoted(std::string_view t, std::size_t i) {
@@ -197,7 +217,7 @@ void double_assign_pass(std::string_view t, std::vector<ParseError>& out) {
     if (j < t.size() && t[j] == '=' && is_plain_assign(t, j)) {
       const auto [l1, c1] = cursor.at(first);
       const auto [l2, c2] = cursor.at(j + 1);
-      out.push_back({std::string(kMsg6003), {l1, c1, l2, c2}});
+      out.push_back({ParseMessage::shared(kMsg6003), {l1, c1, l2, c2}});
       i = j;
     } else {
       i = first + 1;
@@ -388,9 +408,7 @@ TextPassResult run_text_passes(std::string_view t) {
       case '\xC2':
         if (i + 1 < n && t[i + 1] == '\xA7') {
           const auto [line, col] = cursor.at(i);
-          std::string msg(kMsg6002);
-          msg.replace(msg.find("{}:{}"), 5, std::to_string(line + 1) + ":" + std::to_string(col + 1));
-          r.section_signs.push_back({std::move(msg), {line, col, line, col + 2}});
+          r.section_signs.push_back({section_sign_message(line + 1, col + 1), {line, col, line, col + 2}});
           i += 2;
         } else {
           ++i;
@@ -404,7 +422,7 @@ TextPassResult run_text_passes(std::string_view t) {
           while (end < n && is_digit(t[end])) ++end;
           const auto [line, col] = cursor.at(i);
           r.leading_dots.push_back(
-              {std::string(kMsg6004), {line, col, line, col + static_cast<std::uint32_t>(end - i)}});
+              {ParseMessage::shared(kMsg6004), {line, col, line, col + static_cast<std::uint32_t>(end - i)}});
           i = end;
         } else {
           ++i;
