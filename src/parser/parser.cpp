@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,31 +108,32 @@ ParsedFile parse_script_impl(std::string_view input, bool force_passes) {
     g.advance_to(pos, nl + 1);
   }
 
-  std::vector<ParseError> near;
-  near.reserve(g.failures().size() + 1);
-  for (const grammar::Pos& at : g.failures()) near.push_back({near_message(text, at.off), g.error_range(at)});
+  // Findings go straight into the result, in their groups' order.
+  auto& errors = file.errors;
+  errors.reserve(g.failures().size() + 1 + strays.size() + 1);
+  for (const grammar::Pos& at : g.failures()) errors.push_back({near_message(text, at.off), g.error_range(at)});
   if (const auto& deep = g.too_deep()) {
     // Blocks beyond the nesting limit are refused; say so where the first one opens.
     const std::string tail = ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) + " levels are not read";
     ParseError e{near_message(text, deep->off, tail), g.error_range(*deep)};
-    const auto at = std::find_if(near.begin(), near.end(), [&](const ParseError& x) {
+    const auto at = std::find_if(errors.begin(), errors.end(), [&](const ParseError& x) {
       return std::tie(x.range.start_line, x.range.start_col) > std::tie(e.range.start_line, e.range.start_col);
     });
-    near.insert(at, std::move(e));
+    errors.insert(at, std::move(e));
   }
+  const bool near_found = !errors.empty();
 
   file.items = g.take_top_items();
 
   // A text the grammar read whole, with nothing the raw-text passes look for, gives them nothing
   // to report: skip them.
-  const bool read_clean = near.empty() && strays.empty() && !g.raw_findings_possible();
+  const bool read_clean = !near_found && strays.empty() && !g.raw_findings_possible();
   TextPassResult passes = read_clean && !force_passes ? TextPassResult{} : run_text_passes(text);
   file.unclosed = passes.unclosed;
-  auto& errors = file.errors;
-  errors.reserve(near.size() + passes.section_signs.size() + passes.double_assigns.size() +
+  errors.reserve(errors.size() + passes.section_signs.size() + passes.double_assigns.size() +
                  passes.leading_dots.size() + strays.size() + 1);
-  for (auto* group : {&near, &passes.section_signs, &passes.double_assigns, &passes.leading_dots})
-    for (auto& e : *group) errors.push_back(std::move(e));
+  for (auto* group : {&passes.section_signs, &passes.double_assigns, &passes.leading_dots})
+    std::move(group->begin(), group->end(), std::back_inserter(errors));
   for (const auto& r : strays) errors.push_back({ParseMessage::shared(kMsg6001), r});
   if (file.unclosed) {
     const std::uint32_t line = last_line(text);

@@ -484,8 +484,19 @@ StrayBraceFinder::StrayBraceFinder(std::string_view t) {
 }
 
 std::optional<std::size_t> StrayBraceFinder::find(std::size_t start) const {
-  const auto it = std::lower_bound(pos_.begin(), pos_.end(), start);
-  const std::uint32_t k = stray_[static_cast<std::size_t>(it - pos_.begin())];
+  // Look-ups mostly come in text order: search on from the last one, in growing steps.
+  std::size_t lo = hint_;
+  if (lo > 0 && pos_[lo - 1] >= start) lo = 0;
+  std::size_t hi = lo;
+  for (std::size_t step = 1; hi < pos_.size() && pos_[hi] < start; step *= 2) {
+    lo = hi + 1;
+    hi += step;
+  }
+  hi = std::min(hi, pos_.size());
+  const auto it = std::lower_bound(pos_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                   pos_.begin() + static_cast<std::ptrdiff_t>(hi), start);
+  hint_ = static_cast<std::size_t>(it - pos_.begin());
+  const std::uint32_t k = stray_[hint_];
   if (k == pos_.size()) return std::nullopt;
   return pos_[k];
 }

@@ -33,7 +33,8 @@ TextPassResult run_text_passes(std::string_view text);
 
 // Finds stray closing braces: for a start offset, the first "}" that closes more blocks than were
 // opened since that offset, quoted strings and comments skipped. Built in one pass over the text;
-// each look-up is a binary search, whatever the order of the starts.
+// each look-up searches from the previous one (so one finder serves one thread), and starts in text
+// order cost little; any order works.
 class StrayBraceFinder {
  public:
   explicit StrayBraceFinder(std::string_view text);
@@ -44,6 +45,7 @@ class StrayBraceFinder {
   // stray brace that a scan starting there meets (the event count when none).
   std::vector<std::uint32_t> pos_;
   std::vector<std::uint32_t> stray_;
+  mutable std::size_t hint_ = 0;  // index of the last look-up's event
 };
 
 // End of the text skipped after an item that cannot be read inside a block, from its offset `from`:

@@ -166,6 +166,13 @@ TEST(ParserRecovery, StrayBraceLookUpMatchesScan) {
     const StrayBraceFinder finder(t);
     for (std::size_t start = 0; start <= t.size(); ++start)
       ASSERT_EQ(finder.find(start), stray_by_scan(t, start)) << '"' << t << "\" from " << start;
+    // Starts out of text order: back to front, then jumping.
+    for (std::size_t start = t.size() + 1; start-- > 0;)
+      ASSERT_EQ(finder.find(start), stray_by_scan(t, start)) << '"' << t << "\" back from " << start;
+    for (std::size_t k = 0; k <= t.size(); ++k) {
+      const std::size_t start = (k * 7) % (t.size() + 1);
+      ASSERT_EQ(finder.find(start), stray_by_scan(t, start)) << '"' << t << "\" jumping to " << start;
+    }
   }
 }
 
