@@ -109,7 +109,9 @@ AstNode& Grammar::blank(AstNode* at) {
 void Grammar::grow(Level& level) {
   const auto open = static_cast<std::size_t>(level.top - level.run);
   const auto last = static_cast<std::size_t>(level.end - level.chunk);
-  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), 2 * open);
+  // A run outgrowing its chunk moves to one four times its size: a long run is copied a third as
+  // often as with doubling, and room never written costs no memory.
+  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), 4 * open);
   AstNode* fresh = storage_.allocate(n);
   bool texts = false;
   for (std::size_t i = 0; i < open; ++i) {
