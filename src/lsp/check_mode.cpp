@@ -56,7 +56,7 @@ int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
     fmt::print(out, "{}:{}:{}: {} [{}]\n", path, d.range.start.line + 1, d.range.start.character + 1, d.message,
                d.code ? *d.code : std::string("?"));
   for (const ParseError& e : parsed.errors)
-    fmt::print(out, "PARSE {}:{}: {}\n", path, e.range.start_line + 1, e.message);
+    fmt::print(out, "PARSE {}:{}: {}\n", path, e.range.start_line + 1, e.message.view());
   std::fflush(out);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +11,8 @@
 #include "utils/unicode.h"
 
 namespace qmk {
+
+std::ostream& operator<<(std::ostream& os, const ParseMessage& m) { return os << m.view(); }
 
 std::string_view operator_text(Operator op) {
   switch (op) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "utils/line_col_range.h"
+#include "parser/parse_message.h"
 
 namespace qmk {
 
@@ -159,7 +160,7 @@ struct AstBareValue {
   AstValue value;
   LineColRange range;
 };
-// "#" comment: text span after the "#" up to the line end (before "\r" or "\n").
+// "#" comment: text span after the "#" up to the line feed (a carriage return before it dropped).
 struct AstComment {
   std::uint32_t text_start = 0;
   std::uint32_t text_end = 0;
@@ -237,7 +238,7 @@ class NodeStorage {
 
 // One syntax finding.
 struct ParseError {
-  std::string message;
+  ParseMessage message;
   LineColRange range;
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };

@@ -1,7 +1,5 @@
 #include "parser/grammar.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -84,10 +82,6 @@ bool is_word_char(char32_t c) {
   return is_alphabetic(c) || is_numeric(c) || c == 0x2019 || c == 0x201C || c == 0x201D;
 }
 
-struct Grammar::FailedBlocks {
-  absl::flat_hash_map<std::size_t, std::uint32_t> depth_by_offset;
-};
-
 namespace {
 
 const AstNode kBlankNode{};
@@ -115,7 +109,9 @@ AstNode& Grammar::blank(AstNode* at) {
 void Grammar::grow(Level& level) {
   const auto open = static_cast<std::size_t>(level.top - level.run);
   const auto last = static_cast<std::size_t>(level.end - level.chunk);
-  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), 2 * open);
+  // A run outgrowing its chunk moves to one four times its size: a long run is copied a third as
+  // often as with doubling, and room never written costs no memory.
+  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), 4 * open);
   AstNode* fresh = storage_.allocate(n);
   bool texts = false;
   for (std::size_t i = 0; i < open; ++i) {
@@ -220,18 +216,9 @@ void Grammar::scan_white(Pos& p) const {
   }
 }
 
-std::size_t Grammar::line_text_end(std::size_t i) const {
-#if QMK_GRAMMAR_SSE2
-  while (i + 16 <= n_) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + i));
-    const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
-    i += 16;
-  }
-#endif
-  while (i < n_ && s_[i] != '\n' && s_[i] != '\r') ++i;
-  return i;
+std::size_t Grammar::comment_end(std::size_t i) const {
+  const void* nl = std::memchr(s_ + i, '\n', n_ - i);
+  return nl == nullptr ? n_ : static_cast<std::size_t>(static_cast<const char*>(nl) - s_);
 }
 
 void Grammar::skip_blanks_run(Pos& p) const {
@@ -243,7 +230,7 @@ void Grammar::skip_blanks_run(Pos& p) const {
   scan_white(p);
   const Pos white_end = p;
   while (p.off < n_ && s_[p.off] == '#') {
-    p.off = line_text_end(p.off);
+    p.off = comment_end(p.off);
     scan_white(p);
   }
   blank_memo_ = {from, white_end, p};
@@ -294,7 +281,10 @@ std::size_t Grammar::word_end_from(std::size_t i) const {
 
 bool Grammar::parse_comment(const Pos& p, AstNode& out, Pos& rest) const {
   if (p.off >= n_ || s_[p.off] != '#') return false;
-  const std::size_t i = line_text_end(p.off + 1);
+  // The comment runs to the line feed, as the raw-text passes read it; its text drops a carriage
+  // return before the line feed (or the end of the text).
+  std::size_t i = comment_end(p.off + 1);
+  if (i > p.off + 1 && s_[i - 1] == '\r') --i;
   auto& c = out.data.emplace<AstNode::Comment>();
   c.text_start = p.off + 1;
   c.text_end = i;
@@ -465,10 +455,6 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
   skip_blanks_and_comments(open);
   if (open.off >= n_ || s_[open.off] != '{') return false;
   const std::uint32_t inner = depth + 1;
-  if (failed_) {
-    const auto it = failed_->depth_by_offset.find(open.off);
-    if (it != failed_->depth_by_offset.end() && it->second <= inner) return false;
-  }
   if (inner > kMaxBlockDepth) {
     if (!too_deep_ || open.off < too_deep_->off) too_deep_ = open;
     return false;
@@ -487,33 +473,31 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     Pos after;
     if (!parse_statement(cur, inner, push(items), after)) {
       pop_to(items, items.top - 1);
-      break;
+      skip_unreadable(cur);
+      continue;
     }
     cur = after;
   }
-  Pos close = s;
-  skip_blanks_and_comments(close);
-  if (close.off < n_ && s_[close.off] == '}') {
-    rest = close;
+  // A comma before the "}" or the end ends no item.
+  if (s_[s.off] == ',' && s.off < n_) failures_.push_back(s);
+  rest = cur;
+  children = NodeList::view(items.run, static_cast<std::size_t>(items.top - items.run));
+  if (cur.off < n_) {
     ++rest.off;
     brace = range_between(open, rest);
-    children = NodeList::view(items.run, static_cast<std::size_t>(items.top - items.run));
     return true;
   }
-  if (close.off >= n_) {
-    // Closed by the end of the text.
-    raw_findings_possible_ = true;
-    rest = close;
-    brace = {open.line, open.col(), s.line, s.col() + 1};
-    children = NodeList::view(items.run, static_cast<std::size_t>(items.top - items.run));
-    return true;
-  }
-  if (!failed_) failed_ = std::make_unique<FailedBlocks>();
-  auto [it, inserted] = failed_->depth_by_offset.try_emplace(open.off, inner);
-  if (!inserted && inner < it->second) it->second = inner;
-  pop_to(items, items.run);
-  children = NodeList();
-  return false;
+  // Closed by the end of the text.
+  raw_findings_possible_ = true;
+  brace = {open.line, open.col(), s.line, s.col() + 1};
+  return true;
+}
+
+void Grammar::skip_unreadable(Pos& p) {
+  const std::size_t end = unreadable_end(text_, p.off);
+  // A block refused for its depth is reported where it opens.
+  if (!too_deep_ || too_deep_->off < p.off || too_deep_->off >= end) failures_.push_back(p);
+  advance_to(p, end);
 }
 
 bool Grammar::parse_top_item(const Pos& p, Pos& rest) {

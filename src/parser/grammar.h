@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/ast.h"
 
@@ -79,6 +80,11 @@ class Grammar {
   // Moves `p` forward to `offset`, counting line feeds.
   void advance_to(Pos& p, std::size_t offset) const;
 
+  // Positions where an item could not be read, in text order: inside blocks, where the grammar
+  // skipped the rest of the line, and at the top level, as the driver notes them.
+  const std::vector<Pos>& failures() const { return failures_; }
+  void note_failure(const Pos& p) { failures_.push_back(p); }
+
   // Position of the first "{" that was refused for being nested too deep, if any.
   const std::optional<Pos>& too_deep() const { return too_deep_; }
 
@@ -96,15 +102,19 @@ class Grammar {
   bool parse_comment(const Pos& p, AstNode& out, Pos& rest) const;
   bool parse_quoted(const Pos& p, std::string* text, Pos& rest) const;
   bool parse_value(const Pos& p, std::uint32_t depth, AstValue& out, LineColRange& range, Pos& rest);
+  // A block closes at its "}" or at the end of the text; an item that cannot be read inside it is
+  // noted as a failure and the rest of its line skipped.
   bool parse_block(const Pos& p, std::uint32_t depth, NodeList& children, LineColRange& brace, Pos& rest);
+  // Notes a failure at `p` and moves it past the unreadable text (see unreadable_end).
+  void skip_unreadable(Pos& p);
   // Values after further "=" signs of a statement, the "=" being at `eq`: the last one read is kept.
   [[gnu::noinline]] void parse_repeated_values(Pos eq, std::uint32_t depth, AstNode::Statement& st, Pos& after);
   bool word_char_at(std::size_t off) const;
   static bool is_white_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   void skip_white_run(Pos& p) const;
   void scan_white(Pos& p) const;
-  // Offset of the first carriage return or line feed at or after `i` (or the end of the text).
-  std::size_t line_text_end(std::size_t i) const;
+  // Offset of the first line feed at or after `i` (or the end of the text).
+  std::size_t comment_end(std::size_t i) const;
   void skip_blanks_run(Pos& p) const;
 
   struct BlankMemo {
@@ -152,8 +162,7 @@ class Grammar {
   std::size_t n_;
   std::optional<Pos> too_deep_;
   mutable bool raw_findings_possible_ = false;
-  struct FailedBlocks;
-  std::unique_ptr<FailedBlocks> failed_;  // depth at which the block opening at an offset failed
+  std::vector<Pos> failures_;
 };
 
 }  // namespace qmk::grammar

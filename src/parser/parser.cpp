@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "parser/grammar.h"
+#include "parser/parse_checks.h"
 #include "parser/text_passes.h"
 #include "protocol/diagnostic_codes.h"
 #include "utils/text_lines.h"
@@ -38,15 +40,25 @@ std::pair<std::string_view, bool> error_snippet(std::string_view text, std::size
   return {trimmed, false};
 }
 
-std::string near_message(std::string_view text, std::size_t off) {
+// The "Parsing error near" message for the statement at `off`, with `tail` appended.
+ParseMessage near_message(std::string_view text, std::size_t off, std::string_view tail = {}) {
   constexpr std::string_view kHead = "Parsing error near: '";
   const auto [snippet, cut] = error_snippet(text, off);
-  std::string m;
-  m.reserve(kHead.size() + snippet.size() + 4);
-  m.append(kHead).append(snippet);
-  if (cut) m.append("...");
-  m.push_back('\'');
-  return m;
+  // At most 30 characters of 4 bytes: built on the stack, then copied once.
+  char buf[kHead.size() + 30 * 4 + 4];
+  if (!tail.empty() || kHead.size() + snippet.size() + 4 > sizeof buf) {
+    std::string m(kHead);
+    m.append(snippet).append(cut ? "...'" : "'").append(tail);
+    return ParseMessage(m);
+  }
+  char* p = buf;
+  std::memcpy(p, kHead.data(), kHead.size());
+  p += kHead.size();
+  std::memcpy(p, snippet.data(), snippet.size());
+  p += snippet.size();
+  if (cut) p = std::copy_n("...", 3, p);
+  *p++ = '\'';
+  return ParseMessage(std::string_view(buf, static_cast<std::size_t>(p - buf)));
 }
 
 // Line of the QMK6000 finding: the line count minus one, a final line feed opening no line.
@@ -58,13 +70,12 @@ std::uint32_t last_line(std::string_view text) {
 }
 
 // Parses a text that is ready to be read: valid UTF-8, no mark, within the limit.
-ParsedFile parse_prepared(std::shared_ptr<const std::string> prepared) {
+ParsedFile parse_prepared(std::shared_ptr<const std::string> prepared, bool force_passes) {
   ParsedFile file;
   file.text = std::move(prepared);
   const std::string_view text = *file.text;
 
   grammar::Grammar g(text, file.storage);
-  std::vector<ParseError> near;
   std::vector<LineColRange> strays;
   int has_brace = -1;  // computed on the first failure
   std::unique_ptr<StrayBraceFinder> stray_finder;
@@ -87,64 +98,72 @@ ParsedFile parse_prepared(std::shared_ptr<const std::string> prepared) {
         continue;
       }
     }
-    near.push_back({near_message(text, pos.off), g.error_range(pos)});
+    g.note_failure(pos);
     const std::size_t nl = text.find('\n', pos.off);
     if (nl == std::string_view::npos) break;
     g.advance_to(pos, nl + 1);
   }
 
+  // Findings go straight into the result, in their groups' order.
+  auto& errors = file.errors;
+  errors.reserve(g.failures().size() + 1 + strays.size() + 1);
+  for (const grammar::Pos& at : g.failures()) errors.push_back({near_message(text, at.off), g.error_range(at)});
   if (const auto& deep = g.too_deep()) {
     // Blocks beyond the nesting limit are refused; say so where the first one opens.
-    ParseError e{near_message(text, deep->off) + ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) +
-                     " levels are not read",
-                 g.error_range(*deep)};
-    const auto at = std::find_if(near.begin(), near.end(), [&](const ParseError& x) {
+    const std::string tail = ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) + " levels are not read";
+    ParseError e{near_message(text, deep->off, tail), g.error_range(*deep)};
+    const auto at = std::find_if(errors.begin(), errors.end(), [&](const ParseError& x) {
       return std::tie(x.range.start_line, x.range.start_col) > std::tie(e.range.start_line, e.range.start_col);
     });
-    near.insert(at, std::move(e));
+    errors.insert(at, std::move(e));
   }
+  const bool near_found = !errors.empty();
 
   file.items = g.take_top_items();
 
   // A text the grammar read whole, with nothing the raw-text passes look for, gives them nothing
   // to report: skip them.
-  const bool read_clean = near.empty() && strays.empty() && !g.too_deep() && !g.raw_findings_possible();
-  TextPassResult passes = read_clean ? TextPassResult{} : run_text_passes(text);
+  const bool read_clean = !near_found && strays.empty() && !g.raw_findings_possible();
+  TextPassResult passes = read_clean && !force_passes ? TextPassResult{} : run_text_passes(text);
   file.unclosed = passes.unclosed;
-  auto& errors = file.errors;
-  errors.reserve(near.size() + passes.section_signs.size() + passes.double_assigns.size() +
+  errors.reserve(errors.size() + passes.section_signs.size() + passes.double_assigns.size() +
                  passes.leading_dots.size() + strays.size() + 1);
-  for (auto* group : {&near, &passes.section_signs, &passes.double_assigns, &passes.leading_dots})
-    for (auto& e : *group) errors.push_back(std::move(e));
-  for (const auto& r : strays) errors.push_back({std::string(kMsg6001), r});
+  for (auto* group : {&passes.section_signs, &passes.double_assigns, &passes.leading_dots})
+    std::move(group->begin(), group->end(), std::back_inserter(errors));
+  for (const auto& r : strays) errors.push_back({ParseMessage::shared(kMsg6001), r});
   if (file.unclosed) {
     const std::uint32_t line = last_line(text);
-    errors.push_back({std::string(kMsg6000), {line, 0, line, 1}});
+    errors.push_back({ParseMessage::shared(kMsg6000), {line, 0, line, 1}});
   }
   return file;
 }
 
-}  // namespace
-
-ParsedFile parse_script(std::string_view input) {
+// The text as the parser reads it: no mark, valid UTF-8 (spans must fall on
+// character boundaries), cut at a character start within the limit.
+std::shared_ptr<const std::string> prepare(std::string_view input) {
   if (input.size() > 2 && has_bom(input)) input.remove_prefix(3);
-  // Spans must fall on character boundaries: invalid UTF-8 is replaced first.
   std::string owned = is_valid_utf8(input) ? std::string(input) : utf8_lossy(input);
   if (owned.size() > kMaxScriptBytes) {
     std::size_t cut = kMaxScriptBytes;
     while (cut > 0 && !is_char_boundary(owned, cut)) --cut;
     owned.resize(cut);
   }
-  return parse_prepared(std::make_shared<const std::string>(std::move(owned)));
+  return std::make_shared<const std::string>(std::move(owned));
 }
+
+}  // namespace
+
+ParsedFile parse_script(std::string_view input) { return parse_prepared(prepare(input), false); }
 
 ParsedFile parse_script(std::shared_ptr<const std::string> text) {
   if (!text) return parse_script(std::string_view());
   const std::string_view input = *text;
   if ((input.size() > 2 && has_bom(input)) || input.size() > kMaxScriptBytes || !is_valid_utf8(input))
     return parse_script(input);
-  return parse_prepared(std::move(text));
+  return parse_prepared(std::move(text), false);
 }
+
+ParsedFile parse_script_with_all_passes(std::string_view text) { return parse_prepared(prepare(text), true); }
 
 std::pair<std::uint32_t, std::uint32_t> offset_to_line_col(std::string_view text, std::size_t offset) {
   const std::string_view before = text.substr(0, offset);

@@ -1,7 +1,9 @@
 #include "parser/text_passes.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -38,6 +40,25 @@ static_assert(kMsg6003.starts_with(code_text(DiagnosticCode::QMK6003)));
 static_assert(kMsg6004.starts_with(code_text(DiagnosticCode::QMK6004)));
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The section-sign message for a 1-based line and column, built on the stack and copied once.
+ParseMessage section_sign_message(std::uint32_t line, std::uint32_t col) {
+  static constexpr std::size_t kHole = kMsg6002.find("{}:{}");
+  static constexpr std::string_view kHead = kMsg6002.substr(0, kHole);
+  static constexpr std::string_view kTail = kMsg6002.substr(kHole + 5);
+  char num[24];
+  char* n = std::to_chars(num, num + 11, line).ptr;
+  *n++ = ':';
+  n = std::to_chars(n, num + sizeof num, col).ptr;
+  const auto num_len = static_cast<std::size_t>(n - num);
+  char buf[kHead.size() + sizeof num + kTail.size()];
+  char* p = buf;
+  std::memcpy(p, kHead.data(), kHead.size());
+  std::memcpy(p += kHead.size(), num, num_len);
+  std::memcpy(p += num_len, kTail.data(), kTail.size());
+  p += kTail.size();
+  return ParseMessage(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+}
 
 // Offset just after the closing quote of the string opening at `i` (or the end of the text).
 std::size_t skip_quoted(std::string_view t, std::size_t i) {
@@ -137,14 +158,16 @@ class LineCursor {
  public:
   explicit LineCursor(std::string_view t) : t_(t) {}
   std::pair<std::uint32_t, std::uint32_t> at(std::size_t off) {
+    // Line feeds are looked for before `off` only: a search to the end of a long line would
+    // be repeated for every offset on it.
     while (pos_ < off) {
-      const std::size_t nl = t_.find('\n', pos_);
-      if (nl == std::string_view::npos || nl >= off) {
+      const void* nl = std::memchr(t_.data() + pos_, '\n', off - pos_);
+      if (nl == nullptr) {
         pos_ = off;
         break;
       }
       ++line_;
-      pos_ = line_start_ = nl + 1;
+      pos_ = line_start_ = static_cast<std::size_t>(static_cast<const char*>(nl) - t_.data()) + 1;
     }
     return {line_, static_cast<std::uint32_t>(off - line_start_)};
   }
@@ -198,7 +221,7 @@ void double_assign_pass(std::string_view t, std::vector<ParseError>& out) {
     if (j < t.size() && t[j] == '=' && is_plain_assign(t, j)) {
       const auto [l1, c1] = cursor.at(first);
       const auto [l2, c2] = cursor.at(j + 1);
-      out.push_back({std::string(kMsg6003), {l1, c1, l2, c2}});
+      out.push_back({ParseMessage::shared(kMsg6003), {l1, c1, l2, c2}});
       i = j;
     } else {
       i = first + 1;
@@ -322,6 +345,24 @@ std::size_t next_event_byte(std::string_view t, std::size_t i) {
   return i;
 }
 
+// Offset of the first quote, "#", "{", "}" or line feed at or after `i` (or the end of the text).
+std::size_t next_event_or_line_byte(std::string_view t, std::size_t i) {
+#if QMK_TEXT_PASSES_SSE2
+  while (i + 16 <= t.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    __m128i m = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#'));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+    i += 16;
+  }
+#endif
+  while (i < t.size() && t[i] != '"' && t[i] != '#' && t[i] != '{' && t[i] != '}' && t[i] != '\n') ++i;
+  return i;
+}
+
 }  // namespace
 
 TextPassResult run_text_passes(std::string_view t) {
@@ -371,9 +412,7 @@ TextPassResult run_text_passes(std::string_view t) {
       case '\xC2':
         if (i + 1 < n && t[i + 1] == '\xA7') {
           const auto [line, col] = cursor.at(i);
-          std::string msg(kMsg6002);
-          msg.replace(msg.find("{}:{}"), 5, std::to_string(line + 1) + ":" + std::to_string(col + 1));
-          r.section_signs.push_back({std::move(msg), {line, col, line, col + 2}});
+          r.section_signs.push_back({section_sign_message(line + 1, col + 1), {line, col, line, col + 2}});
           i += 2;
         } else {
           ++i;
@@ -387,7 +426,7 @@ TextPassResult run_text_passes(std::string_view t) {
           while (end < n && is_digit(t[end])) ++end;
           const auto [line, col] = cursor.at(i);
           r.leading_dots.push_back(
-              {std::string(kMsg6004), {line, col, line, col + static_cast<std::uint32_t>(end - i)}});
+              {ParseMessage::shared(kMsg6004), {line, col, line, col + static_cast<std::uint32_t>(end - i)}});
           i = end;
         } else {
           ++i;
@@ -399,66 +438,95 @@ TextPassResult run_text_passes(std::string_view t) {
   return r;
 }
 
-void StrayBraceFinder::build(std::size_t base) {
-  built_ = true;
-  base_ = base;
-  const std::string_view t = text_;
-  // Every offset from base_ on is fresh but those inside quoted strings and comments.
-  normal_.assign(t.size() + 1, 0);
-  std::memset(normal_.data() + base, 1, t.size() - base);
-  event_pos_.assign(1, base);
-  event_depth_.assign(1, 0);
-  long depth = 0;
-  std::size_t i = base;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '"') {
-      const std::size_t end = skip_quoted(t, i);
-      std::memset(normal_.data() + i + 1, 0, end - i - 1);
-      i = end;
-    } else if (c == '#') {
-      const std::size_t nl = skip_comment(t, i);
-      const std::size_t end = nl < t.size() ? nl + 1 : nl;
-      std::memset(normal_.data() + i + 1, 0, end - i - 1);
-      i = end;
-    } else if (c == '{' || c == '}') {
-      depth += c == '{' ? 1 : -1;
-      event_pos_.push_back(i);
-      event_depth_.push_back(depth);
-      ++i;
-    } else {
-      i = next_event_byte(t, i + 1);
+StrayBraceFinder::StrayBraceFinder(std::string_view t) {
+  // Every event, inside quoted strings and comments too: a scan may start anywhere.
+  for (std::size_t i = next_event_byte(t, 0); i < t.size(); i = next_event_byte(t, i + 1))
+    pos_.push_back(static_cast<std::uint32_t>(i));
+  const auto count = static_cast<std::uint32_t>(pos_.size());
+  stray_.assign(pos_.size() + 1, count);
+  // A "#" goes on at the first event after its line feed (kept in stray_ until the pass below).
+  std::size_t nl = 0;
+  std::uint32_t after_nl = 0;
+  bool nl_found = true;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (t[pos_[k]] != '#') continue;
+    if (nl <= pos_[k]) {  // no line feed stands at an event
+      const std::size_t f = t.find('\n', pos_[k]);
+      nl_found = f != std::string_view::npos;
+      nl = nl_found ? f : t.size();
     }
+    if (!nl_found) continue;  // the comment runs to the end: no stray brace
+    if (after_nl <= k) after_nl = k + 1;
+    while (after_nl < count && pos_[after_nl] < nl) ++after_nl;
+    stray_[k] = after_nl;
   }
-  // Next event with a lower depth, by a monotonic stack.
-  const std::size_t m = event_depth_.size();
-  next_lower_.assign(m, m);
-  std::vector<std::size_t> stack;
-  for (std::size_t k = 0; k < m; ++k) {
-    while (!stack.empty() && event_depth_[k] < event_depth_[stack.back()]) {
-      next_lower_[stack.back()] = k;
-      stack.pop_back();
+  // From the last event back: each answer depends only on later ones.
+  std::uint32_t closing_quote = count;  // next quote after k that no backslash escapes
+  for (std::uint32_t k = count; k-- > 0;) {
+    const std::size_t at = pos_[k];
+    switch (t[at]) {
+      case '}':
+        stray_[k] = k;
+        break;
+      case '{': {
+        // The brace that brings the depth back down, then a stray one after it.
+        const std::uint32_t back = stray_[k + 1];
+        stray_[k] = back == count ? count : stray_[back + 1];
+        break;
+      }
+      case '"': {
+        stray_[k] = closing_quote == count ? count : stray_[closing_quote + 1];
+        std::size_t slashes = 0;
+        while (slashes < at && t[at - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) closing_quote = k;
+        break;
+      }
+      default:  // '#'
+        stray_[k] = stray_[k] == count ? count : stray_[stray_[k]];
     }
-    stack.push_back(k);
   }
 }
 
-std::optional<std::size_t> StrayBraceFinder::find(std::size_t start) {
-  if (start >= text_.size()) return std::nullopt;
-  if (!built_ || start < base_ || !normal_[start]) build(start);
-  // Last event before `start` (index 0 is the virtual event at base_).
-  std::size_t lo = 0, hi = event_pos_.size();
-  while (hi - lo > 1) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (event_pos_[mid] < start) {
-      lo = mid;
+std::optional<std::size_t> StrayBraceFinder::find(std::size_t start) const {
+  // Look-ups mostly come in text order: search on from the last one, in growing steps.
+  std::size_t lo = hint_;
+  if (lo > 0 && pos_[lo - 1] >= start) lo = 0;
+  std::size_t hi = lo;
+  for (std::size_t step = 1; hi < pos_.size() && pos_[hi] < start; step *= 2) {
+    lo = hi + 1;
+    hi += step;
+  }
+  hi = std::min(hi, pos_.size());
+  const auto it = std::lower_bound(pos_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                   pos_.begin() + static_cast<std::ptrdiff_t>(hi), start);
+  hint_ = static_cast<std::size_t>(it - pos_.begin());
+  const std::uint32_t k = stray_[hint_];
+  if (k == pos_.size()) return std::nullopt;
+  return pos_[k];
+}
+
+std::size_t unreadable_end(std::string_view t, std::size_t from) {
+  long depth = 0;
+  std::size_t i = from;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '"') {
+      i = skip_quoted(t, i);
+    } else if (c == '#') {
+      i = skip_comment(t, i);
+    } else if (c == '\n') {
+      if (depth == 0) return i + 1;
+      ++i;
+    } else if (c == '{') {
+      ++depth, ++i;
+    } else if (c == '}') {
+      if (depth == 0) return i;
+      --depth, ++i;
     } else {
-      hi = mid;
+      i = next_event_or_line_byte(t, i + 1);
     }
   }
-  const std::size_t k = next_lower_[lo];
-  if (k >= event_pos_.size()) return std::nullopt;
-  return event_pos_[k];
+  return t.size();
 }
 
 }  // namespace qmk

@@ -31,23 +31,27 @@ struct TextPassResult {
 // must be followed by a NUL byte, as the data of a std::string is.
 TextPassResult run_text_passes(std::string_view text);
 
-// Finds stray closing braces: for a start offset, the first "}" that closes more blocks than
-// were opened since that offset (quoted strings and comments skipped). Starts must not decrease.
+// Finds stray closing braces: for a start offset, the first "}" that closes more blocks than were
+// opened since that offset, quoted strings and comments skipped. Built in one pass over the text;
+// each look-up searches from the previous one (so one finder serves one thread), and starts in text
+// order cost little; any order works.
 class StrayBraceFinder {
  public:
-  explicit StrayBraceFinder(std::string_view text) : text_(text) {}
-  std::optional<std::size_t> find(std::size_t start);
+  explicit StrayBraceFinder(std::string_view text);
+  std::optional<std::size_t> find(std::size_t start) const;
 
  private:
-  void build(std::size_t base);
-
-  std::string_view text_;
-  bool built_ = false;
-  std::size_t base_ = 0;
-  std::vector<std::uint8_t> normal_;    // 1 where a scan from base_ stands fresh
-  std::vector<std::size_t> event_pos_;  // brace offsets after a virtual event at base_
-  std::vector<long> event_depth_;       // depth after each event
-  std::vector<std::size_t> next_lower_; // first later event with a lower depth
+  // Offsets of every quote, "#", "{" and "}", and for each the index of the event holding the
+  // stray brace that a scan starting there meets (the event count when none).
+  std::vector<std::uint32_t> pos_;
+  std::vector<std::uint32_t> stray_;
+  mutable std::size_t hint_ = 0;  // index of the last look-up's event
 };
+
+// End of the text skipped after an item that cannot be read inside a block, from its offset `from`:
+// just after the first line feed that no brace opened since `from` is still open around, or the
+// offset of a "}" that closes the block (quoted strings and comments skipped; the end of the text
+// when neither comes).
+std::size_t unreadable_end(std::string_view text, std::size_t from);
 
 }  // namespace qmk

@@ -145,7 +145,7 @@ void add_syntax_findings(const ScriptParse& parse, std::string_view text, const 
     LineColRange range = error.range;
     if (range.start_line == 0) range.start_col += shift;
     if (range.end_line == 0) range.end_col += shift;
-    push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(range), code, error.message));
+    push_diagnostic(diagnostics, make_diagnostic(line_index.to_lsp_range(range), code, error.message.str()));
   }
 }
 

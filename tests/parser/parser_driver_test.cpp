@@ -144,7 +144,8 @@ TEST(ParserDriver, ManyFailingLinesWithBracesStayFast) {
   std::string text = "{\n";
   for (int i = 0; i < 50000; ++i) text += "word , other words \"q\" # c\n";
   const ParsedFile f = parse_script(text);
-  EXPECT_EQ(f.errors.size(), 50002u);
+  // One finding per line at its comma, and QMK6000.
+  EXPECT_EQ(f.errors.size(), 50001u);
 }
 
 TEST(ParserDriver, OffsetToLineCol) {

@@ -52,8 +52,9 @@ TEST(ParserGrammar, TreeShapes) {
       {"x = { a = 1 # tail", "x={a=N1 # tail}", "QMK6000"},  // comments are items
       {"a = {", "a={}", "QMK6000"},
       {"a = 1, b = 2", "a=N1", "near"},
-      {"x = { a = 1, }", "x", "near"},
-      {"x = { a = 1 , b = 2 }", "x", "near"},
+      // A comma the block cannot read is reported; the block keeps what it read.
+      {"x = { a = 1, }", "x={a=N1}", "near"},
+      {"x = { a = 1 , b = 2 }", "x={a=N1}", "near"},
       {"a =< 5", "a", "near"},
       {"a = ", "a", "near"},
       {"x = \"open", "x", "near"},

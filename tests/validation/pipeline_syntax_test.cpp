@@ -30,7 +30,7 @@ TEST(PipelineSyntax, FindingsKeepParserOrderWithTheirCodes) {
     EXPECT_EQ(got[i].range, index.to_lsp_range(parsed.errors[i].range)) << i;
     EXPECT_EQ(got[i].source, "Quillmark");
     EXPECT_FALSE(got[i].data);
-    const std::string& message = parsed.errors[i].message;
+    const std::string message = parsed.errors[i].message.str();
     EXPECT_EQ(*got[i].code, message.starts_with("QMK600") ? message.substr(0, 7) : "QMK001") << i;
   }
 }

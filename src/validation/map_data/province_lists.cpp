@@ -61,7 +61,7 @@ void validate_adjacency_rules(const MapLookups& lookups, std::string_view text, 
   const LineIndex line_index(parsed.text_view());
   for (const auto& error : parsed.errors)
     push_diagnostic(diagnostics,
-                    make_map_diagnostic(line_index.to_lsp_range(error.range), DiagnosticSeverity::Error, error.message));
+                    make_map_diagnostic(line_index.to_lsp_range(error.range), DiagnosticSeverity::Error, error.message.str()));
   check_nested_lists(lookups, parsed, line_index, "adjacency_rule", "required_provinces", false, diagnostics);
 }
 
