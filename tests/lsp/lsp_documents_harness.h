@@ -36,6 +36,7 @@ class CaptureSink final : public ByteSink {
     while ((at = out_.find("\r\n\r\n", at)) != std::string::npos) {
       const auto header = out_.rfind("Content-Length: ", at);
       const std::size_t length = std::stoul(out_.substr(header + 16, at - header - 16));
+      if (out_.size() - (at + 4) < length) break;  // a frame still being written in pieces
       out.push_back(Json::parse(out_.substr(at + 4, length)));
       at += 4 + length;
     }
