@@ -327,7 +327,9 @@ int blank_separated_runs(std::string_view t, std::size_t from, std::size_t to) {
   return runs;
 }
 
-// Offset of the first quote, "#", "{" or "}" at or after `i` (or the end of the text).
+// Offset of the first quote, "#", "{" or "}" (and line feed with `kLines`) at
+// or after `i`, or the end of the text.
+template <bool kLines>
 std::size_t next_event_byte(std::string_view t, std::size_t i) {
 #if QMK_TEXT_PASSES_SSE2
   while (i + 16 <= t.size()) {
@@ -336,30 +338,13 @@ std::size_t next_event_byte(std::string_view t, std::size_t i) {
     __m128i m = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#'));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    if constexpr (kLines) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
     if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
     i += 16;
   }
 #endif
-  while (i < t.size() && t[i] != '"' && t[i] != '#' && t[i] != '{' && t[i] != '}') ++i;
-  return i;
-}
-
-// Offset of the first quote, "#", "{", "}" or line feed at or after `i` (or the end of the text).
-std::size_t next_event_or_line_byte(std::string_view t, std::size_t i) {
-#if QMK_TEXT_PASSES_SSE2
-  while (i + 16 <= t.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
-    __m128i m = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8('#'));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
-    i += 16;
-  }
-#endif
-  while (i < t.size() && t[i] != '"' && t[i] != '#' && t[i] != '{' && t[i] != '}' && t[i] != '\n') ++i;
+  while (i < t.size() && t[i] != '"' && t[i] != '#' && t[i] != '{' && t[i] != '}' && (!kLines || t[i] != '\n')) ++i;
   return i;
 }
 
@@ -440,7 +425,7 @@ TextPassResult run_text_passes(std::string_view t) {
 
 StrayBraceFinder::StrayBraceFinder(std::string_view t) {
   // Every event, inside quoted strings and comments too: a scan may start anywhere.
-  for (std::size_t i = next_event_byte(t, 0); i < t.size(); i = next_event_byte(t, i + 1))
+  for (std::size_t i = next_event_byte<false>(t, 0); i < t.size(); i = next_event_byte<false>(t, i + 1))
     pos_.push_back(static_cast<std::uint32_t>(i));
   const auto count = static_cast<std::uint32_t>(pos_.size());
   stray_.assign(pos_.size() + 1, count);
@@ -523,7 +508,7 @@ std::size_t unreadable_end(std::string_view t, std::size_t from) {
       if (depth == 0) return i;
       --depth, ++i;
     } else {
-      i = next_event_or_line_byte(t, i + 1);
+      i = next_event_byte<true>(t, i + 1);
     }
   }
   return t.size();
