@@ -33,6 +33,7 @@
 #include "utils/uri.h"
 #include "validation/pipeline.h"
 #include "validation/styling_checks.h"
+#include "support/bench_process.h"
 
 extern char** environ;
 
@@ -66,20 +67,7 @@ std::optional<fs::path> largest_event_file() {
 class Server {
  public:
   Server(const std::string& binary, const fs::path& cwd) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
+    pid_ = qmk::bench::spawn_on_pipes(binary, cwd, in_, out_);
   }
   ~Server() {
     if (in_ >= 0) ::close(in_);

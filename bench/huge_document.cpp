@@ -31,6 +31,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/bench_process.h"
+
 extern char** environ;
 
 namespace {
@@ -110,20 +112,9 @@ class Server {
  public:
   Server(const std::string& binary, const fs::path& cwd) {
     ::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    reader_ = std::thread([this, fd = out[0]] { read_all(fd); });
+    int from_child = -1;
+    pid_ = qmk::bench::spawn_on_pipes(binary, cwd, in_, from_child);
+    if (from_child >= 0) reader_ = std::thread([this, fd = from_child] { read_all(fd); });
   }
   ~Server() {
     if (in_ >= 0) ::close(in_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "support/bench_process.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ std::vector<std::string> read_texts(const std::filesystem::path& root) {
     texts.push_back(std::move(buf).str());
   }
   return texts;
-}
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -51,12 +46,12 @@ int main(int argc, char** argv) {
     std::size_t findings = 0;
     for (int r = 0; r < kRepetitions; ++r) {
       findings = 0;
-      const double cpu_start = thread_cpu_seconds();
+      const double cpu_start = qmk::bench::thread_cpu_seconds();
       const auto start = std::chrono::steady_clock::now();
       for (const auto& t : texts) findings += qmk::parse_script(t).errors.size();
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       best = std::min(best, took.count());
-      best_cpu = std::min(best_cpu, thread_cpu_seconds() - cpu_start);
+      best_cpu = std::min(best_cpu, qmk::bench::thread_cpu_seconds() - cpu_start);
     }
     const double mbps = best > 0 ? static_cast<double>(bytes) / 1e6 / best : 0;
     const double cpu_mbps = best_cpu > 0 ? static_cast<double>(bytes) / 1e6 / best_cpu : 0;

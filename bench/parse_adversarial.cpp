@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "support/bench_process.h"
 
 namespace {
 
@@ -62,12 +63,6 @@ const std::vector<Shape>& shapes() {
   return all;
 }
 
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,9 +78,9 @@ int main(int argc, char** argv) {
     // Best of up to five runs, fewer when one run is slow.
     double spent = 0;
     for (int r = 0; r < 5 && spent < 2.0; ++r) {
-      const double start = thread_cpu_seconds();
+      const double start = qmk::bench::thread_cpu_seconds();
       findings = qmk::parse_script(text).errors.size();
-      const double took = thread_cpu_seconds() - start;
+      const double took = qmk::bench::thread_cpu_seconds() - start;
       best = std::min(best, took);
       spent += took;
     }

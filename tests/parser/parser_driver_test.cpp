@@ -6,18 +6,15 @@
 
 #include "parser/parser.h"
 #include "parser_dump.h"
+#include "parser_messages.h"
 
 namespace qmk {
 namespace {
 
 using test::dump;
+using test::k6000;
+using test::k6001;
 
-const std::string k6000 =
-    "QMK6000: Block implicitly closed at end of file. The Clausewitz engine accepts this, but consider "
-    "adding the closing }.";
-const std::string k6001 =
-    "QMK6001: Extra closing brace `}` does not match any open block. The Clausewitz engine silently "
-    "discards it, but consider removing it.";
 const std::string k6003 =
     "QMK6003: Accidental double assignment `key = value = value` on one line. HOI4 does not allow this "
     "(Clausewitz throws \"Unexpected token: =\"). Remove the extra `=`: use `key = value`, or a block "

@@ -11,19 +11,16 @@
 #include "parser/parser.h"
 #include "parser/text_passes.h"
 #include "parser_dump.h"
+#include "parser_messages.h"
 
 namespace qmk {
 namespace {
 
 using test::codes;
 using test::dump;
+using test::k6000;
+using test::k6001;
 
-const std::string k6000 =
-    "QMK6000: Block implicitly closed at end of file. The Clausewitz engine accepts this, but consider "
-    "adding the closing }.";
-const std::string k6001 =
-    "QMK6001: Extra closing brace `}` does not match any open block. The Clausewitz engine silently "
-    "discards it, but consider removing it.";
 
 std::string near(const std::string& snippet) { return "Parsing error near: '" + snippet + "'"; }
 
