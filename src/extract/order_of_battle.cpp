@@ -1,5 +1,6 @@
 #include "extract/order_of_battle.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
