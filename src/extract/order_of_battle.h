@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "extract/extractor_kernel.h"
+#include "index/records.h"
+
+namespace qmk {
+
+// Division templates (top-level division_template blocks) and fleets (fleet
+// blocks of a top-level units block) of one history/units file. Nameless
+// templates and fleets are skipped.
+void extract_oob_definitions(Items items, std::string_view text, std::string_view path,
+                             ExtractorOutput<DivisionTemplateRecord>& templates,
+                             ExtractorOutput<FleetRecord>& fleets);
+
+}  // namespace qmk
