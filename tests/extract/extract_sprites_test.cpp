@@ -56,6 +56,12 @@ TEST(ExtractSpriteTypes, WhichBlocksAreSprites) {
       {"the second name wins", "spriteType = { name = first name = second texturefile = t.dds }", {{"second", "t.dds"}}},
       {"the later sprite of one name wins", "spriteType = { name = a texturefile = 1.dds }\nspriteType = { name = a texturefile = 2.dds }",
        {{"a", "2.dds"}}},
+      {"file order decides across depths (deeper first)",
+       "w = { v = { spriteType = { name = a texturefile = deep.dds } } }\nspriteType = { name = a texturefile = top.dds }",
+       {{"a", "top.dds"}}},
+      {"file order decides across depths (deeper last)",
+       "spriteType = { name = a texturefile = top.dds }\nw = { v = { spriteType = { name = a texturefile = deep.dds } } }",
+       {{"a", "deep.dds"}}},
       {"a numeric name is no text", "spriteType = { name = 12 texturefile = t.dds }", {}},
       {"a non-text value does not replace an earlier text",
        "spriteType = { name = a name = { x } texturefile = t.dds texturefile = 3 }", {{"a", "t.dds"}}},
@@ -77,6 +83,15 @@ TEST(ExtractSpriteTypes, RangeIsTheSpriteKey) {
   const auto out = extract("spriteTypes = {\n\tspriteType = {\n\t\tname = \"GFX_a\"\n\t\ttexturefile = \"gfx/a.dds\"\n\t}\n}");
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out.at("GFX_a").range, (LineColRange{1, 1, 1, 11}));
+}
+
+TEST(ExtractSpriteTypes, FoundAtTheDeepestReadNesting) {
+  std::string source;
+  const std::uint32_t wrappers = kMaxBlockDepth - 1;
+  for (std::uint32_t i = 0; i < wrappers; ++i) source += i % 2 ? "{ " : "w = { ";
+  source += "spriteType = { name = deep texturefile = d.dds }";
+  for (std::uint32_t i = 0; i < wrappers; ++i) source += " }";
+  EXPECT_EQ(summarise(extract(source)), (Summary{{"deep", "d.dds"}}));
 }
 
 TEST(ParseSpriteFile, ExtractsAndReportsEverySyntaxFinding) {
