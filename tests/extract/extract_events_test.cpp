@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "extract/decisions.h"
 #include "extract/events.h"
+#include "extract/variables.h"
 #include "parser/parser.h"
 
 namespace qmk {
@@ -126,6 +128,30 @@ TEST(ExtractEvents, CallsFromAGivenEnclosingEvent) {
   extract_event_calls(items_of(body.items), body.text_view(), "a.9", out);  // unknown: nothing
   EXPECT_EQ(out.at("a.1").triggered_events, (std::vector<std::string>{"a.2", "a.3"}));
   EXPECT_EQ(out.size(), 1u);
+}
+
+// Nesting beyond the parser's depth limit: the walks that descend into every
+// block still finish and find what the parser kept.
+TEST(ExtractEvents, DeeplyNestedFileIsWalked) {
+  std::string source = "country_event = { id = a.1 ";
+  for (int i = 0; i < 5000; ++i) source += "if = { ";
+  source += "news_event = a.2 ";
+  for (int i = 0; i < 5000; ++i) source += "} ";
+  source += "news_event = a.3 has_variable = v }";
+  const ParsedFile file = parse_script(source);
+  ExtractorOutput<EventRecord> events;
+  extract_event_definitions(items_of(file.items), file.text_view(), "/e.txt", events);
+  extract_event_calls(items_of(file.items), file.text_view(), std::nullopt, events);
+  ASSERT_TRUE(events.contains("a.1"));
+  const auto& fired = events.at("a.1").triggered_events;
+  EXPECT_NE(std::find(fired.begin(), fired.end(), "a.3"), fired.end());
+
+  ExtractorOutput<DecisionRecord> decisions;
+  extract_decisions(items_of(file.items), file.text_view(), "/e.txt", decisions);
+  VariableOutput variables;
+  EventTargetOutput targets;
+  extract_variables_and_event_targets(items_of(file.items), file.text_view(), "/e.txt", variables, targets);
+  EXPECT_TRUE(variables.contains("v"));
 }
 
 }  // namespace
