@@ -8,7 +8,9 @@
 
 #include <re2/re2.h>
 
+#include "index/scan_roots.h"
 #include "scanner/loc_loader.h"
+#include "support/paths.h"
 #include "support/temp_tree.h"
 
 namespace qmk {
@@ -250,6 +252,29 @@ TEST_P(LocLoader, Loads) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocLoader, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qmk
+
+namespace qmk {
+namespace {
+
+TEST(LocLoaderGame, GameAndExampleModLoad) {
+  QMK_REQUIRE_GAME();
+  const Texts roots{canonical_root(test::game_dir().string()),
+                    canonical_root((test::source_dir() / "examples" / "mod").string())};
+  const LocScanResult got = load_localisation_task(roots, true, {});
+
+  ASSERT_EQ(got.root_entries.size(), 2u);
+  EXPECT_GT(got.root_entries[0].size(), 1000u);
+  EXPECT_EQ(got.game_keys.size(), got.root_entries[0].size());
+  for (const auto& m : got.messages) EXPECT_NE(m.type, MessageType::Error) << m.text;
+  ASSERT_FALSE(got.messages.empty());
+  EXPECT_TRUE(got.messages.front().text.ends_with("files (game path)")) << got.messages.front().text;
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    for (const auto& [key, entry] : got.root_entries[i])
+      ASSERT_TRUE(entry.file.view().starts_with(roots[i] + "/localisation/")) << entry.file.view();
+}
 
 }  // namespace
 }  // namespace qmk
