@@ -103,11 +103,12 @@ fs::path resolve_descriptor_path(const fs::path& registry, std::string_view valu
 }
 
 std::optional<RegisteredMod> read_registered_mod(const fs::path& registry, const fs::path& file) {
-  std::optional<std::string> text = read_utf8_file(file);
-  if (!text) return std::nullopt;
-  const auto name = descriptor_name(*text);
+  const std::optional<std::string> read = read_utf8_file(file);
+  if (!read) return std::nullopt;
+  const std::string_view text = skip_bom(*read);
+  const auto name = descriptor_name(text);
   if (!name) return std::nullopt;
-  const auto path = descriptor_path(*text);
+  const auto path = descriptor_path(text);
   if (!path) return std::nullopt;
   return RegisteredMod{std::string(*name), resolve_descriptor_path(registry, *path)};
 }

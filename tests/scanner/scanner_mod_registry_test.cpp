@@ -91,6 +91,7 @@ class ModRegistry : public ::testing::Test {
     tree.write("registry/l.mod", "name=\"NoPath\"\n");
     tree.write("registry/m.mod", "name=\"\"\nname=\"Late\"\npath=\"" + t + "/alpha\"\n");
     tree.write("registry/folder.mod/x.txt", "name=\"Folder\"\n");
+    tree.write("registry/n.mod", "\xEF\xBB\xBFname=\"Marked\"\npath=\"" + t + "/alpha\"\n");
   }
 
   test::TempTree tree;
@@ -119,6 +120,8 @@ TEST_F(ModRegistry, ResolvesNamesInTheirOrder) {
       {{"Upper", "Bad\xff", "NoPath", "Folder"}, {}},
       // An empty name line is passed over for the next.
       {{"Late"}, {"alpha"}},
+      // A byte-order mark does not hide the first line.
+      {{"Marked"}, {"alpha"}},
   };
   for (const Case& c : cases) {
     std::vector<fs::path> expected;
