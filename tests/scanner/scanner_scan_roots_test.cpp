@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scanner/scan_roots_builder.h"
+#include "support/temp_tree.h"
+
+namespace qmk {
+namespace {
+
+enum class Channel { Log, Show };
+
+struct Sent {
+  Channel channel;
+  MessageType type;
+  std::string text;
+  friend bool operator==(const Sent&, const Sent&) = default;
+};
+
+void PrintTo(const Sent& s, std::ostream* os) {
+  *os << (s.channel == Channel::Show ? "show " : "log ") << static_cast<int>(s.type) << " " << s.text;
+}
+
+class CapturingSink final : public ScanMessageSink {
+ public:
+  void log(MessageType type, std::string_view text) override { sent.push_back({Channel::Log, type, std::string(text)}); }
+  void show(MessageType type, std::string_view text) override {
+    sent.push_back({Channel::Show, type, std::string(text)});
+  }
+  std::vector<Sent> sent;
+};
+
+constexpr const char* kNoGame = "Game path not configured — skipping auto-discovery of dependency mods";
+constexpr const char* kNoDescriptor = "No descriptor.mod found in workspace — skipping dependency resolution";
+constexpr const char* kReadFailed = "Failed to read descriptor.mod: *";
+
+// Texts may hold "{T}", the temporary tree's key; an expected text ending in
+// "*" matches any text that begins with the rest.
+struct Case {
+  const char* name;
+  std::optional<std::string> game_path;
+  std::optional<std::string> registry;
+  std::optional<std::string> default_registry;
+  std::vector<std::string> explicit_paths;
+  std::optional<std::string> workspace;
+  std::vector<std::string> roots;
+  bool first_is_game;
+  std::vector<std::string> replace_paths;
+  std::vector<Sent> messages;
+};
+
+Sent info(std::string text) { return {Channel::Log, MessageType::Info, std::move(text)}; }
+Sent warn(std::string text) { return {Channel::Log, MessageType::Warning, std::move(text)}; }
+Sent note(std::string text) { return {Channel::Log, MessageType::Log, std::move(text)}; }
+
+const Case kCases[] = {
+    {"NoGamePathReadsNoDescriptor", std::nullopt, "{T}/registry", std::nullopt,
+     {"{T}/explicit", "{T}/missing", "{T}/game"}, "{T}/ws",
+     // A dependency given without a game path is never the game root.
+     {"{T}/explicit", "{T}/game", "{T}/ws"}, false, {},
+     {note(kNoGame), info("Using explicit dependency mod path: {T}/explicit"),
+      warn("Explicit dependency mod path does not exist: {T}/missing"),
+      info("Using explicit dependency mod path: {T}/game")}},
+    {"GameRegistryDescriptorAndExplicit", "{T}/game", "{T}/registry", std::nullopt, {"{T}/dep1"}, "{T}/ws",
+     // A resolved dependency that is also an explicit path is listed twice.
+     {"{T}/game", "{T}/dep1", "{T}/dep1", "{T}/ws"}, true, {"common/ideas", "history/states"},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"),
+      info("Workspace mod declares replace_path: [\"common/ideas\", \"history/states\"]"),
+      info("Resolved dependency mod: {T}/dep1"),
+      info("Resolved 1/2 dependency mods from workspace descriptor.mod"),
+      info("Using explicit dependency mod path: {T}/dep1")}},
+    {"NoRegistryFolder", "{T}/game", std::nullopt, std::nullopt, {}, "{T}/ws", {"{T}/game", "{T}/ws"}, true, {},
+     {info("Using HOI4 game path: {T}/game"),
+      {Channel::Show, MessageType::Warning,
+       "Quillmark: could not find the Paradox Interactive mod registry folder. Dependency mods from descriptor.mod "
+       "won't be resolved. Set modRegistryPath in the initialization options to point to the correct location, or "
+       "add paths manually via dependencyModPaths."},
+      warn("Mod registry not found. Set modRegistryPath or add paths via dependencyModPaths in the initialization "
+           "options.")}},
+    {"DefaultRegistryAndMarkedDescriptor", "{T}/game", std::nullopt, "{T}/registry", {}, "{T}/ws_bom",
+     {"{T}/game", "{T}/registry/dep2", "{T}/ws_bom"}, true, {"gfx"},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"),
+      info("Workspace mod declares replace_path: [\"gfx\"]"), info("Resolved dependency mod: {T}/registry/dep2"),
+      info("Resolved 1/1 dependency mods from workspace descriptor.mod")}},
+    {"NoDescriptor", "{T}/game", "{T}/registry", std::nullopt, {}, "{T}/ws_plain", {"{T}/game", "{T}/ws_plain"},
+     true, {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"), note(kNoDescriptor)}},
+    {"NoDependencies", "{T}/game", "{T}/registry", std::nullopt, {}, "{T}/ws_nodeps",
+     {"{T}/game", "{T}/ws_nodeps"}, true, {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"),
+      info("No dependencies found in workspace descriptor.mod")}},
+    {"DescriptorIsAFolder", "{T}/game", "{T}/registry", std::nullopt, {}, "{T}/ws_folder",
+     {"{T}/game", "{T}/ws_folder"}, true, {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"), warn(kReadFailed)}},
+    {"DescriptorNotUtf8", "{T}/game", "{T}/registry", std::nullopt, {}, "{T}/ws_bad", {"{T}/game", "{T}/ws_bad"},
+     true, {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"), warn(kReadFailed)}},
+    {"ConfiguredRegistryMissing", "{T}/game", "{T}/nowhere", "{T}/registry", {}, "{T}/ws", {"{T}/game", "{T}/ws"},
+     true, {"common/ideas", "history/states"},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/nowhere"),
+      info("Workspace mod declares replace_path: [\"common/ideas\", \"history/states\"]"),
+      info("Resolved 0/2 dependency mods from workspace descriptor.mod")}},
+    {"WorkspaceIsTheGame", "../game/", "{T}/registry", std::nullopt, {"{T}/explicit"}, "{T}/game",
+     {"{T}/game", "{T}/explicit"}, true, {},
+     {info("Using HOI4 game path: ../game/"), info("Using Paradox mod registry: {T}/registry"), note(kNoDescriptor),
+      info("Using explicit dependency mod path: {T}/explicit"),
+      info("Workspace root is the configured HOI4 game installation path — skipping duplicate workspace root to "
+           "avoid double-scanning.")}},
+    {"RelativeExplicitPathBelowWorkspace", std::nullopt, std::nullopt, std::nullopt, {"../explicit"}, "{T}/ws",
+     {"{T}/explicit", "{T}/ws"}, false, {},
+     {note(kNoGame), info("Using explicit dependency mod path: ../explicit")}},
+    {"NoWorkspaceNamed", "{T}/game", "{T}/registry", std::nullopt, {}, std::nullopt, {"{T}/game"}, true, {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"), note(kNoDescriptor)}},
+};
+
+class ScanRootsBuild : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() {
+    tree = new test::TempTree();
+    const std::string t = tree->key();
+    for (const char* dir : {"game", "dep1", "registry/dep2", "explicit", "ws_plain", "ws_folder/descriptor.mod"})
+      tree->make_dir(dir);
+    tree->write("registry/dep1.mod", "name=\"Dep One\"\npath=\"" + t + "/dep1\"\n");
+    tree->write("registry/dep2.mod", "name=\"Dep Two\"\npath=\"mod/dep2\"\n");
+    tree->write("ws/descriptor.mod",
+                "name = \"Mod\"\nreplace_path = \"common/ideas\"\nreplace_path=\"history\\states\"\n"
+                "dependencies = { \"Dep One\" \"Unknown\" }\n");
+    tree->write("ws_bom/descriptor.mod", "\xEF\xBB\xBFreplace_path = \"gfx\"\ndependencies={\"Dep Two\"}\n");
+    tree->write("ws_nodeps/descriptor.mod", "name = \"Mod\"\n");
+    tree->write("ws_bad/descriptor.mod", "dependencies = { \"Dep One\xff\" }\n");
+  }
+  static void TearDownTestSuite() {
+    delete tree;
+    tree = nullptr;
+  }
+
+  static std::string fill(std::string text) {
+    for (std::size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, tree->key());
+    return text;
+  }
+  static std::optional<std::string> fill(const std::optional<std::string>& text) {
+    return text ? std::optional<std::string>(fill(*text)) : std::nullopt;
+  }
+
+  static test::TempTree* tree;
+};
+
+test::TempTree* ScanRootsBuild::tree = nullptr;
+
+TEST_P(ScanRootsBuild, RootsAndMessages) {
+  const Case& c = GetParam();
+  ScanRootSettings settings;
+  settings.game_path = fill(c.game_path);
+  settings.mod_registry_path = fill(c.registry);
+  settings.default_mod_registry = fill(c.default_registry);
+  for (const auto& p : c.explicit_paths) settings.dependency_mod_paths.push_back(fill(p));
+  settings.workspace_root = fill(c.workspace);
+
+  CapturingSink sink;
+  const ScanRootList got = build_scan_roots(settings, sink);
+
+  std::vector<std::string> roots;
+  for (const auto& r : c.roots) roots.push_back(fill(r));
+  EXPECT_EQ(got.roots, roots);
+  EXPECT_EQ(got.first_is_game, c.first_is_game);
+  EXPECT_EQ(got.replace_paths, c.replace_paths);
+
+  ASSERT_EQ(sink.sent.size(), c.messages.size()) << ::testing::PrintToString(sink.sent);
+  for (std::size_t i = 0; i < sink.sent.size(); ++i) {
+    Sent want = c.messages[i];
+    want.text = fill(want.text);
+    Sent have = sink.sent[i];
+    if (want.text.ends_with('*')) {
+      want.text.pop_back();
+      if (have.text.starts_with(want.text)) have.text = want.text;
+    }
+    EXPECT_EQ(have, want) << "message " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanRootsBuild, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuotedListText, EscapesQuotesBackslashesAndControls) {
+  EXPECT_EQ(quoted_list_text({}), "[]");
+  EXPECT_EQ(quoted_list_text({"a\"b", "c\\d", "e\nf\x01"}), "[\"a\\\"b\", \"c\\\\d\", \"e\\nf\\u{1}\"]");
+}
+
+}  // namespace
+}  // namespace qmk
