@@ -10,7 +10,7 @@
 namespace qmk {
 
 // Adds the defines of every file under `folder` (depth first, sub-folders
-// included, folder links not followed) whose extension is one of
+// and folder links included) whose extension is one of
 // `extensions` (exact match) to the table. Ignored paths, unreadable folders
 // and files, and files that are not UTF-8 are skipped silently.
 void scan_define_files(const std::filesystem::path& folder, std::span<const std::string> extensions,

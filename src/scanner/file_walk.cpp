@@ -32,10 +32,10 @@ void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
       if (ec || stop.stop_requested()) break;
       const fs::directory_entry& entry = *it;
+      // A link to a folder is a folder; the entered set ends a link cycle.
       std::error_code type_ec;
-      const bool link = entry.is_symlink(type_ec);
       if (entry.is_directory(type_ec)) {
-        if (link || (skip_git && entry.path().filename() == ".git")) continue;
+        if (skip_git && entry.path().filename() == ".git") continue;
         pending.push_back(entry.path());
       } else if (!is_ignored_path(entry.path().native(), patterns)) {
         visit(entry.path());

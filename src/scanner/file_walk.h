@@ -12,11 +12,11 @@
 namespace qmk {
 
 // Visits the files below `root` depth first: a folder's files before its
-// sub-folders, the sub-folder found last visited first. Ignored paths and
-// folder links are not entered, a folder already entered (same device and
-// inode) is not entered again, unlistable folders are passed over, and ".git"
-// folders are skipped when `skip_git` is set. Stops early once `stop` is
-// requested.
+// sub-folders, the sub-folder found last visited first. Folder links are
+// followed; a folder already entered (same device and inode) is not entered
+// again, so a link cycle ends. Ignored paths are not entered, unlistable
+// folders are passed over, and ".git" folders are skipped when `skip_git` is
+// set. Stops early once `stop` is requested.
 void walk_files(const std::filesystem::path& root, const IgnorePatterns& patterns, bool skip_git,
                 const std::function<void(const std::filesystem::path&)>& visit, std::stop_token stop = {});
 
@@ -25,7 +25,8 @@ void walk_files(const std::filesystem::path& root, const IgnorePatterns& pattern
 std::string_view file_extension(std::string_view name);
 
 // The files of `walk_files` whose extension, lower-cased, is one of
-// `extensions` (lower case, without the dot).
+// `extensions` (lower case, without the dot). The one collection of files
+// for known files, references and the localisation loader.
 std::vector<std::filesystem::path> collect_files(const std::filesystem::path& root,
                                                  std::span<const std::string_view> extensions,
                                                  const IgnorePatterns& patterns, bool skip_git,

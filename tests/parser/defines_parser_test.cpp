@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "parser/defines_parser.h"
@@ -109,6 +111,42 @@ TEST(DefineFiles, GameDefinesLoad) {
   EXPECT_GT(table.size(), 1000u);
   EXPECT_EQ(find_define(table, "NGraphics", "COUNTRY_COLOR_SATURATION_MODIFIER"), 0.6);
   EXPECT_EQ(find_define(table, "NGame", "LAG_DAYS_FOR_PAUSE"), 25.0);
+}
+
+// Which files of a defines folder are read: the extension "lua" exactly, at
+// any depth, behind folder links too.
+TEST(DefineFiles, FileNamesThatAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("qmk_defines_" + std::to_string(::getpid()));
+  const fs::path outside = folder.string() + "_outside";
+  fs::remove_all(folder);
+  fs::remove_all(outside);
+  fs::create_directories(folder / "a" / "b" / "c");
+  fs::create_directories(outside);
+  struct Row {
+    std::string file;
+    bool read;
+  };
+  const Row rows[] = {
+      {"plain.lua", true},       {"a/b/c/deep.lua", true},  {"UPPER.LUA", false}, {"mixed.Lua", false},
+      {".lua", false},           {"x.lua.txt", false},      {"x.txt.lua", true},  {"nodot", false},
+      {"../" + outside.filename().string() + "/linked.lua", true},
+  };
+  fs::create_directory_symlink(outside, folder / "a" / "link");
+  std::size_t n = 0;
+  for (const Row& row : rows) {
+    const fs::path path = row.file.starts_with("../") ? outside / fs::path(row.file).filename() : folder / row.file;
+    std::ofstream(path) << "V" << n++ << " = 1\n";
+  }
+  DefinesTable table;
+  const std::string lua[] = {"lua"};
+  scan_define_files(folder, lua, nullptr, table);
+  n = 0;
+  for (const Row& row : rows) {
+    EXPECT_EQ(table.contains("V" + std::to_string(n++)), row.read) << row.file;
+  }
+  fs::remove_all(folder);
+  fs::remove_all(outside);
 }
 
 }  // namespace

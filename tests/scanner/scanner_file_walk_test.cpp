@@ -29,25 +29,37 @@ class FileWalk : public ::testing::Test {
     fs::create_directories(root / "common" / "inner");
     std::ofstream(root / "common" / "a.txt") << "a\n";
     std::ofstream(root / "common" / "inner" / "b.txt") << "b\n";
-    // Links back up the tree and to the file system root are not entered.
+    // A link back up the tree is a cycle; a link out of the tree is walked.
     fs::create_directory_symlink("..", root / "common" / "inner" / "up");
-    fs::create_directory_symlink("/", root / "common" / "slash");
+    outside = root.string() + "_outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "c.txt") << "c\n";
+    std::ofstream(outside / "c.TXT") << "c\n";
+    fs::create_directory_symlink(outside, root / "common" / "linked");
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    fs::remove_all(root);
+    fs::remove_all(outside);
+  }
 
   std::vector<std::string> names(const std::vector<fs::path>& files) const {
     std::vector<std::string> out;
-    for (const auto& f : files) out.push_back(fs::relative(f, root).generic_string());
+    for (const auto& f : files) out.push_back(f.lexically_relative(root).generic_string());
     std::sort(out.begin(), out.end());
     return out;
   }
 
   fs::path root;
+  fs::path outside;
 };
 
-TEST_F(FileWalk, FolderLinksAreNotFollowed) {
+// Extensions match in any letter case; the cycle through "up" ends at the
+// folder already entered.
+TEST_F(FileWalk, FolderLinksAreFollowedOnce) {
   EXPECT_EQ(names(collect_files(root, kText, {}, false)),
-            (std::vector<std::string>{"common/a.txt", "common/inner/b.txt"}));
+            (std::vector<std::string>{"common/a.txt", "common/inner/b.txt", "common/linked/c.TXT",
+                                      "common/linked/c.txt"}));
 }
 
 TEST_F(FileWalk, StopsOnceAsked) {
@@ -84,7 +96,8 @@ TEST_F(FileWalk, AFolderSeenTwiceIsEnteredOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), 2) << "common/ and mirror/ are one folder";
+  // a.txt, inner/b.txt and the two files behind common/linked, once.
+  EXPECT_EQ(WEXITSTATUS(status), 4) << "common/ and mirror/ are one folder";
 }
 
 }  // namespace
