@@ -20,6 +20,14 @@ void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_
   // (device, inode) of the folders entered: a bind mount or a loop of any
   // other kind is entered once.
   std::set<std::pair<dev_t, ino_t>> entered;
+  // A link to a folder above the root would walk everything around the root
+  // (a link to "/" the whole disk): those folders count as entered.
+  std::error_code canon_ec;
+  for (fs::path above = fs::weakly_canonical(root, canon_ec); !canon_ec && above.has_relative_path();) {
+    above = above.parent_path();
+    struct stat info {};
+    if (::stat(above.c_str(), &info) == 0) entered.emplace(info.st_dev, info.st_ino);
+  }
   while (!pending.empty() && !stop.stop_requested()) {
     const fs::path folder = std::move(pending.back());
     pending.pop_back();

@@ -62,6 +62,16 @@ TEST_F(FileWalk, FolderLinksAreFollowedOnce) {
                                       "common/linked/c.txt"}));
 }
 
+// A link to the root's parent or to "/" would walk everything around the
+// root; neither is entered.
+TEST_F(FileWalk, LinksAboveTheRootAreNotEntered) {
+  fs::create_directory_symlink("/", root / "common" / "top");
+  fs::create_directory_symlink(root.parent_path(), root / "common" / "parent");
+  EXPECT_EQ(names(collect_files(root, kText, {}, false)),
+            (std::vector<std::string>{"common/a.txt", "common/inner/b.txt", "common/linked/c.TXT",
+                                      "common/linked/c.txt"}));
+}
+
 TEST_F(FileWalk, StopsOnceAsked) {
   std::stop_source source;
   source.request_stop();
