@@ -6,7 +6,7 @@
 #include "extract/adjacencies.h"
 #include "extract/map_objects.h"
 #include "parser/map_config.h"
-#include "scanner/ignore.h"
+#include "scanner/scan_job.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
 #include "utils/utf8.h"
@@ -15,18 +15,6 @@ namespace qmk {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Calls `read(path, path_text, text)` for every file of the list that is not
-// ignored, that `wanted` accepts and that reads as UTF-8.
-template <class Wanted, class F>
-void for_each_readable(std::span<const fs::path> files, const IgnorePatterns& patterns, Wanted&& wanted, F&& read) {
-  for (const fs::path& path : files) {
-    if (!wanted(path) || is_ignored_path(path.native(), patterns)) continue;
-    const auto text = read_utf8_file(path);
-    if (!text) continue;
-    read(path, utf8_lossy(path.native()), *text);
-  }
-}
 
 // The file name when it is valid UTF-8.
 std::optional<std::string> utf8_file_name(const fs::path& path) {
@@ -49,15 +37,14 @@ auto named_one_of(std::initializer_list<std::string_view> list) {
 void scan_country_files(std::span<const fs::path> files, const IgnorePatterns& patterns, CountryTagOutput& out) {
   // Every file is read, the history files named by their tag too: an
   // unreadable file gives nothing.
-  const auto every = [](const fs::path&) { return true; };
-  for_each_readable(files, patterns, every, [&](const fs::path&, const std::string& path_text, const std::string& text) {
+  for_each_readable_file(files, patterns, any_file, [&](const fs::path&, const std::string& path_text, const std::string& text) {
     extract_country_tags(path_text, text, out);
   });
 }
 
 void scan_supply_files(std::span<const fs::path> files, const IgnorePatterns& patterns,
                        std::vector<SupplyNodeRecord>& nodes, std::vector<RailwayRecord>& railways) {
-  for_each_readable(files, patterns, named_one_of({"supply_nodes.txt", "railways.txt"}),
+  for_each_readable_file(files, patterns, named_one_of({"supply_nodes.txt", "railways.txt"}),
                     [&](const fs::path& path, const std::string& path_text, const std::string& text) {
                       extract_supply_file(*utf8_file_name(path), text, path_text, nodes, railways);
                     });
@@ -66,7 +53,7 @@ void scan_supply_files(std::span<const fs::path> files, const IgnorePatterns& pa
 void scan_map_object_files(std::span<const fs::path> files, const IgnorePatterns& patterns,
                            std::vector<MapBuildingRecord>& buildings, std::vector<UnitStackRecord>& stacks,
                            std::vector<WeatherPositionRecord>& weather) {
-  for_each_readable(files, patterns, named_one_of({"buildings.txt", "unitstacks.txt", "weatherpositions.txt"}),
+  for_each_readable_file(files, patterns, named_one_of({"buildings.txt", "unitstacks.txt", "weatherpositions.txt"}),
                     [&](const fs::path& path, const std::string& path_text, const std::string& text) {
                       extract_map_object_file(*utf8_file_name(path), text, path_text, buildings, stacks, weather);
                     });
@@ -78,7 +65,7 @@ void scan_adjacency_files(std::span<const fs::path> files, const IgnorePatterns&
     const auto name = utf8_file_name(path);
     return name && (key_is_ci(*name, "adjacency_rules.txt") || name->ends_with(".csv"));
   };
-  for_each_readable(files, patterns, table_or_rules,
+  for_each_readable_file(files, patterns, table_or_rules,
                     [&](const fs::path& path, const std::string& path_text, const std::string& text) {
                       extract_adjacency_file(*utf8_file_name(path), text, path_text, rules, adjacencies);
                     });
@@ -99,7 +86,7 @@ ProvinceMap scan_province_definitions(std::span<const fs::path> files, std::span
                                       const IgnorePatterns& patterns) {
   ProvinceMap out;
   const auto table = [roots](const fs::path& path) { return is_province_definitions_table(path, roots); };
-  for_each_readable(files, patterns, table, [&](const fs::path&, const std::string& path_text, const std::string& text) {
+  for_each_readable_file(files, patterns, table, [&](const fs::path&, const std::string& path_text, const std::string& text) {
     read_province_definitions(text, path_text, out);
   });
   return out;

@@ -21,20 +21,32 @@ using ScanFileList = std::span<const std::filesystem::path>;
 // A file path as text, anything that is not UTF-8 replaced by U+FFFD.
 inline std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
-// The loop every scan job shares: for each path of `files`, in order, skip it
-// when ignored, read it (skipped silently when unreadable or not UTF-8),
-// parse it and hand `extract(items, text, path_text)` the top-level items.
-// Only one file's text and tree live at a time.
-template <class Extract>
-void run_scan_job(ScanFileList files, const IgnorePatterns& ignore, Extract&& extract) {
+// Accepts every file of a list.
+inline bool any_file(const std::filesystem::path&) { return true; }
+
+// The reading loop of every scan job: for each path of `files`, in order,
+// that `wanted` accepts and that is not ignored, reads the file (skipped
+// silently when unreadable or not UTF-8) and calls
+// `read(path, path_text, text)`. Only one file's text lives at a time.
+template <class Wanted, class Read>
+void for_each_readable_file(ScanFileList files, const IgnorePatterns& ignore, Wanted&& wanted, Read&& read) {
   for (const std::filesystem::path& path : files) {
-    if (is_ignored_path(path.native(), ignore)) continue;
+    if (!wanted(path) || is_ignored_path(path.native(), ignore)) continue;
     std::optional<std::string> text = read_utf8_file(path);
     if (!text) continue;
-    const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(*text)));
-    const std::string name = path_text(path);
-    extract(items_of(parsed.items), parsed.text_view(), std::string_view(name));
+    read(path, path_text(path), std::move(*text));
   }
+}
+
+// The loop of the jobs over script files: each readable file is parsed and
+// `extract(items, text, path_text)` gets its top-level items.
+template <class Extract>
+void run_scan_job(ScanFileList files, const IgnorePatterns& ignore, Extract&& extract) {
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path&, const std::string& name, std::string&& text) {
+                           const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
+                           extract(items_of(parsed.items), parsed.text_view(), std::string_view(name));
+                         });
 }
 
 }  // namespace qmk
