@@ -1,0 +1,153 @@
+#include "scanner/scan_jobs.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "extract/ai_definitions.h"
+#include "extract/balance_of_power.h"
+#include "extract/continents.h"
+#include "extract/country_tag_aliases.h"
+#include "extract/custom_modifiers.h"
+#include "extract/decisions.h"
+#include "extract/event_namespaces.h"
+#include "extract/events.h"
+#include "extract/ideas.h"
+#include "extract/ideologies.h"
+#include "extract/order_of_battle.h"
+#include "extract/scripted_definitions.h"
+#include "extract/sprites.h"
+#include "extract/states.h"
+#include "extract/technologies.h"
+#include "extract/unit_types.h"
+#include "utils/paths.h"
+
+namespace qmk {
+
+namespace {
+
+// A job whose extractor fills one map.
+template <class Output, class Extractor>
+void run_into(ScanFileList files, const IgnorePatterns& ignore, Output& out, Extractor extractor) {
+  run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
+    extractor(items, text, path, out);
+  });
+}
+
+}  // namespace
+
+void scan_bop_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<BopRecord>& out) {
+  run_into(files, ignore, out, extract_bop_definitions);
+}
+
+void scan_oob_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<DivisionTemplateRecord>& templates,
+                    ExtractorOutput<FleetRecord>& fleets) {
+  run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
+    extract_oob_definitions(items, text, path, templates, fleets);
+  });
+}
+
+void scan_idea_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<IdeaRecord>& out) {
+  run_into(files, ignore, out, extract_idea_pictures);
+}
+
+void scan_unit_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<UnitTypeRecord>& out) {
+  run_into(files, ignore, out, extract_unit_types);
+}
+
+void scan_event_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<EventRecord>& out) {
+  run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
+    extract_event_definitions(items, text, path, out);
+    extract_event_calls(items, text, std::nullopt, out);
+  });
+}
+
+void scan_state_files(ScanFileList files, const IgnorePatterns& ignore, NumberedOutput<StateRecord>& out) {
+  run_into(files, ignore, out, extract_states);
+}
+
+void scan_ai_area_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<AiAreaRecord>& out) {
+  run_into(files, ignore, out, extract_ai_areas);
+}
+
+void scan_decision_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<DecisionRecord>& out) {
+  run_into(files, ignore, out, extract_decisions);
+}
+
+void scan_decision_category_files(ScanFileList files, const IgnorePatterns& ignore, DecisionCategoryFiles& out) {
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path& path, const std::string& name, std::string&& text) {
+                           const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
+                           out.insert_or_assign(name, extract_decision_categories(items_of(parsed.items), parsed.text_view()));
+                         });
+}
+
+void scan_modifier_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<DefinitionRecord>& out) {
+  run_into(files, ignore, out, extract_custom_modifiers);
+}
+
+void scan_scripted_trigger_files(ScanFileList files, const IgnorePatterns& ignore,
+                                 ExtractorOutput<ScriptedDefinitionRecord>& out) {
+  run_into(files, ignore, out, extract_scripted_definitions);
+}
+
+void scan_variable_files(ScanFileList files, const IgnorePatterns& ignore, VariableOutput& variables,
+                         EventTargetOutput& event_targets) {
+  run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
+    extract_variables_and_event_targets(items, text, path, variables, event_targets);
+  });
+}
+
+void scan_country_tag_alias_files(ScanFileList files, const IgnorePatterns& ignore,
+                                  ExtractorOutput<DefinitionRecord>& out) {
+  run_into(files, ignore, out, extract_country_tag_aliases);
+}
+
+void scan_technology_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<TechnologyRecord>& out) {
+  run_into(files, ignore, out, extract_technologies);
+}
+
+void scan_ai_strategy_plan_files(ScanFileList files, const IgnorePatterns& ignore,
+                                 ExtractorOutput<AiStrategyPlanRecord>& out) {
+  run_into(files, ignore, out, extract_ai_strategy_plans);
+}
+
+void scan_continent_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<DefinitionRecord>& out) {
+  run_into(files, ignore, out, extract_continents);
+}
+
+ExtractorOutput<IdeologyRecord> scan_ideology_files(ScanFileList files, const IgnorePatterns& ignore) {
+  ExtractorOutput<IdeologyRecord> out;
+  run_into(files, ignore, out, extract_ideologies);
+  return out;
+}
+
+ExtractorOutput<DefinitionRecord> scan_event_namespace_files(ScanFileList files, const IgnorePatterns& ignore) {
+  ExtractorOutput<DefinitionRecord> out;
+  run_into(files, ignore, out, extract_event_namespaces);
+  return out;
+}
+
+void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<SpriteRecord>& out) {
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path&, const std::string& name, std::string&& text) {
+                           for (const std::string& line : parse_sprite_file(name, std::move(text), out)) {
+                             std::fprintf(stderr, "%s\n", line.c_str());
+                           }
+                         });
+}
+
+bool is_variable_scan_path(std::string_view relative_path) {
+  const std::string slashed = to_forward_slashes(relative_path);
+  std::string_view rest = slashed;
+  // Every component but the file name is a folder.
+  for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
+    const std::string_view folder = rest.substr(0, slash);
+    for (std::string_view skipped : {"map", "interface", "gfx", "localisation"}) {
+      if (folder == skipped) return false;
+    }
+    rest.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
+}  // namespace qmk
