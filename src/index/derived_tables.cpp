@@ -168,7 +168,7 @@ SymbolCompletionList build_symbol_completions(const SymbolIndex& ix) {
             }),
       items(ix.traits,
             [](const SharedStr&, const TraitRecord& layer) {
-              return SymbolCompletion{layer.name, K::Interface, layer.kind_label, defined_in(layer.file)};
+              return SymbolCompletion{layer.name, K::Interface, layer.label, defined_in(layer.file)};
             }),
       defined(ix.sprites, "Sprite/GFX", K::File),
       items(ix.ideas,

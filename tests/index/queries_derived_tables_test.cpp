@@ -168,7 +168,7 @@ TEST(SymbolCompletionsTest, Rows) {
        {"n", CK::EnumMember, "Sub-Ideology (Parent: fascism)", std::nullopt}},
       {"trait",
        [&](IndexFixture& fx) {
-         fx.add(K::Trait, "n", f, {}, [](TraitRecord& r) { r.kind_label = "Unit Leader Trait"; });
+         fx.add(K::Trait, "n", f, {}, [](TraitRecord& r) { r.label = "Unit Leader Trait"; });
        },
        {"n", CK::Interface, "Unit Leader Trait", in}},
       {"sprite", [&](IndexFixture& fx) { fx.add(K::Sprite, "n", f); }, {"n", CK::File, "Sprite/GFX", in}},
@@ -289,7 +289,7 @@ TEST(SymbolCompletionsTest, KindsFollowTheTableOrderAndDuplicatesStay) {
       .add(K::SoundEffect, "same", "/a")
       .add(K::Song, "same", "/a")
       .add(K::Variable, "same", "/a")
-      .add(K::Trait, "same", "/a", {}, [](TraitRecord& r) { r.kind_label = "trait"; })
+      .add(K::Trait, "same", "/a", {}, [](TraitRecord& r) { r.label = "trait"; })
       .add(K::ScriptedTrigger, "same", "/a");
   std::vector<std::string> details;
   for (const auto& item : build_symbol_completions(fx.index())) details.push_back(item.detail);
