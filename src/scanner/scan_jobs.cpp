@@ -3,7 +3,18 @@
 #include <cstdio>
 #include <utility>
 
+#include "extract/abilities.h"
+#include "extract/achievements.h"
 #include "extract/ai_definitions.h"
+#include "extract/buildings.h"
+#include "extract/focuses.h"
+#include "extract/resources.h"
+#include "extract/scripted_localisations.h"
+#include "extract/state_categories.h"
+#include "extract/strategic_regions.h"
+#include "extract/technology_tags.h"
+#include "extract/terrain_categories.h"
+#include "extract/traits.h"
 #include "extract/balance_of_power.h"
 #include "extract/continents.h"
 #include "extract/country_tag_aliases.h"
@@ -134,6 +145,57 @@ void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, Extract
                              std::fprintf(stderr, "%s\n", line.c_str());
                            }
                          });
+}
+
+void scan_focus_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<FocusRecord>& out) {
+  run_into(files, ignore, out, extract_focuses);
+}
+
+void scan_trait_files(ScanFileList files, const IgnorePatterns& ignore, std::string_view label,
+                      ExtractorOutput<TraitRecord>& out) {
+  run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
+    extract_traits(items, text, path, label, out);
+  });
+}
+
+void scan_terrain_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<TerrainRecord>& out) {
+  run_into(files, ignore, out, extract_terrain_categories);
+}
+
+void scan_building_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<BuildingRecord>& out) {
+  run_into(files, ignore, out, extract_buildings);
+}
+
+void scan_resource_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<ResourceRecord>& out) {
+  run_into(files, ignore, out, extract_resources);
+}
+
+void scan_achievement_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<AchievementRecord>& out) {
+  run_into(files, ignore, out, extract_achievements);
+}
+
+void scan_scripted_localisation_files(ScanFileList files, const IgnorePatterns& ignore,
+                                      ExtractorOutput<DefinitionRecord>& out) {
+  run_into(files, ignore, out, extract_scripted_localisations);
+}
+
+void scan_state_category_files(ScanFileList files, const IgnorePatterns& ignore,
+                               ExtractorOutput<StateCategoryRecord>& out) {
+  run_into(files, ignore, out, extract_state_categories);
+}
+
+void scan_technology_tag_files(ScanFileList files, const IgnorePatterns& ignore,
+                               ExtractorOutput<TechnologyTagRecord>& out) {
+  run_into(files, ignore, out, extract_technology_tags);
+}
+
+void scan_strategic_region_files(ScanFileList files, const IgnorePatterns& ignore,
+                                 NumberedOutput<StrategicRegionRecord>& out) {
+  run_into(files, ignore, out, extract_strategic_regions);
+}
+
+void scan_ability_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<LeaderAbilityRecord>& out) {
+  run_into(files, ignore, out, extract_abilities);
 }
 
 bool is_variable_scan_path(std::string_view relative_path) {

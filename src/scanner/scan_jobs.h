@@ -47,6 +47,24 @@ ExtractorOutput<DefinitionRecord> scan_event_namespace_files(ScanFileList files,
 // error as one "Failed to parse GFX file" line.
 void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<SpriteRecord>& out);
 
+void scan_focus_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<FocusRecord>& out);
+// Every trait gets `label`, the kind of its folder.
+void scan_trait_files(ScanFileList files, const IgnorePatterns& ignore, std::string_view label,
+                      ExtractorOutput<TraitRecord>& out);
+void scan_terrain_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<TerrainRecord>& out);
+void scan_building_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<BuildingRecord>& out);
+void scan_resource_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<ResourceRecord>& out);
+void scan_achievement_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<AchievementRecord>& out);
+void scan_scripted_localisation_files(ScanFileList files, const IgnorePatterns& ignore,
+                                      ExtractorOutput<DefinitionRecord>& out);
+void scan_state_category_files(ScanFileList files, const IgnorePatterns& ignore,
+                               ExtractorOutput<StateCategoryRecord>& out);
+void scan_technology_tag_files(ScanFileList files, const IgnorePatterns& ignore,
+                               ExtractorOutput<TechnologyTagRecord>& out);
+void scan_strategic_region_files(ScanFileList files, const IgnorePatterns& ignore,
+                                 NumberedOutput<StrategicRegionRecord>& out);
+void scan_ability_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<LeaderAbilityRecord>& out);
+
 // True for a path below its scan root ("\" read as "/") that lies in none of
 // the folders the variable job passes over: map, interface, gfx and
 // localisation, at any depth, whole folder names only.
