@@ -5,11 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "features/hover/loc_reference.h"
 #include "lsp/backend.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
 #include "lsp/document_store.h"
-#include "lsp/loc_reference.h"
 #include "lsp/text_range.h"
 #include "parser/parser.h"
 #include "utils/file_text.h"

@@ -1,20 +1,8 @@
 #include "lsp/document_links.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <fmt/format.h>
 
-#include "utils/paths.h"
-
 namespace qmk {
-
-std::string markdown_file_link(std::string_view path) {
-  std::error_code ec;
-  const auto canonical = std::filesystem::canonical(std::filesystem::path(path), ec);
-  const std::string target = to_forward_slashes(ec ? std::string(path) : canonical.string());
-  return fmt::format("[{}](file://{})", path, target);
-}
 
 std::vector<std::string> event_target_file_links(std::span<const EventTargetRecord> occurrences) {
   std::vector<std::string> out;

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "index/records.h"
+#include "utils/markdown_link.h"
 
 namespace qmk {
-
-// "[path](file://target)": the target is the canonical path when there is
-// one (else the path as given), with "/" separators.
-std::string markdown_file_link(std::string_view path);
 
 // One "link (Global)" or "link (Local)" item per occurrence, in input order.
 std::vector<std::string> event_target_file_links(std::span<const EventTargetRecord> occurrences);

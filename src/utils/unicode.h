@@ -30,6 +30,9 @@ bool is_white_space(char32_t c);
 // Unicode derived property Alphabetic.
 bool is_alphabetic(char32_t c);
 
+// Unicode derived property Uppercase.
+bool is_uppercase(char32_t c);
+
 // General category Nd, Nl or No.
 bool is_numeric(char32_t c);
 

@@ -8,9 +8,9 @@
 
 namespace qmk {
 
-// The localisation reference under a protocol position of a localisation
-// text: the dotted segment under the cursor of a bracket reference "[...]",
-// else the name of a dollar reference "$...$" holding the cursor.
+// The name under a protocol position of a localisation text: the dotted
+// segment under the cursor inside a bracket command "[...]" (none on a
+// bracket or a "."), else the key of a "$...$" reference holding the cursor.
 std::optional<std::string> loc_reference_at(std::string_view text, Position position);
 
 }  // namespace qmk
