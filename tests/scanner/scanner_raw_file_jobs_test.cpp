@@ -60,7 +60,7 @@ TEST_F(ScanMod, WalkEndsTheLinkCycleAndListsEachFileOnce) {
   for (const auto& f : files) names.push_back(f.lexically_relative(root).generic_string());
   std::sort(names.begin(), names.end());
   EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end());
-  EXPECT_EQ(names.size(), 19u);  // every .txt and .csv of the mod, the extra supply file included
+  EXPECT_EQ(names.size(), 26u);  // every .txt and .csv of the mod, the extra supply file included
   EXPECT_EQ(std::count(names.begin(), names.end(), "common/defines/00_defines.lua"), 0);
 }
 
