@@ -149,5 +149,20 @@ TEST(ExtractCharacters, ExtractCharacterCompletesAGivenRecord) {
   EXPECT_EQ(c.roles[1].skill, 2);
 }
 
+TEST(ExtractCharacters, DeepNesting) {
+  struct Row {
+    int depth;
+    std::string_view expected;
+  };
+  // Within the parser's depth limit the block is found; past it the parser drops it.
+  const Row rows[] = {{200, "c\n"}, {5000, ""}};
+  for (const Row& row : rows) {
+    std::string script;
+    for (int i = 0; i < row.depth; ++i) script += "a = { ";
+    script += "characters = { c = { } }";
+    EXPECT_EQ(extract(script), row.expected) << row.depth;
+  }
+}
+
 }  // namespace
 }  // namespace qmk

@@ -98,5 +98,16 @@ TEST(ExtractPortraits, CollectKeepsSpritesAlreadyListed) {
   EXPECT_EQ(sprites, (std::vector<std::string>{"GFX_old", "GFX_new"}));
 }
 
+TEST(ExtractPortraits, DeepNestingCollectsWithinTheParsersLimit) {
+  std::string script = "GER = { ";
+  for (int i = 0; i < 5000; ++i) script += "a = { GFX_" + std::to_string(i) + " ";
+  const ParsedFile file = parse_script(script);
+  ExtractorOutput<PortraitRecord> out;
+  extract_portraits(items_of(file.items), file.text_view(), "p.txt", out);
+  ASSERT_TRUE(out.contains("GER"));
+  EXPECT_EQ(out.at("GER").sprites.front(), "GFX_0");
+  EXPECT_LT(out.at("GER").sprites.size(), 300u);
+}
+
 }  // namespace
 }  // namespace qmk
