@@ -185,13 +185,13 @@ SymbolCompletionList build_symbol_completions(const SymbolIndex& ix) {
       keys_as_items(ix.event_targets, "Event Target", K::Struct),
       items(ix.music_assets,
             [](const SharedStr&, const MusicAssetRecord& layer) {
-              return SymbolCompletion{layer.name, K::File, "Music Asset", fmt::format("File: {}", layer.music_file)};
+              return SymbolCompletion{layer.name, K::File, "Music Asset", fmt::format("File: {}", layer.audio_file)};
             }),
       plain(ix.music_stations, "Music Station", K::Folder),
       plain(ix.songs, "Song", K::File),
       items(ix.sounds,
             [](const SharedStr&, const SoundRecord& layer) {
-              return SymbolCompletion{layer.name, K::File, "Sound", fmt::format("File: {}", layer.sound_file)};
+              return SymbolCompletion{layer.name, K::File, "Sound", fmt::format("File: {}", layer.audio_file)};
             }),
       plain(ix.sound_effects, "Sound Effect", K::Event),
       plain(ix.sound_falloffs, "Sound Falloff", K::Unit),

@@ -141,22 +141,28 @@ struct FocusRecord {
 
 struct MusicAssetRecord {
   std::string name;
-  std::string music_file;
+  std::string audio_file;  // the music block's "file" text
   SharedStr file;
   LineColRange range;
 };
 
 struct SoundRecord {
   std::string name;
-  std::string sound_file;
+  std::string audio_file;  // the sound block's "file" text
   SharedStr file;
   LineColRange range;
 };
 
-// Sound effects (members: sounds) and sound categories (members: effects).
-struct SoundListRecord {
+struct SoundEffectRecord {
   std::string name;
-  std::vector<std::string> members;
+  std::vector<std::string> sounds;
+  SharedStr file;
+  LineColRange range;
+};
+
+struct SoundCategoryRecord {
+  std::string name;
+  std::vector<std::string> effects;
   SharedStr file;
   LineColRange range;
 };

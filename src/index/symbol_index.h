@@ -79,9 +79,9 @@ struct SymbolIndex {
   KindMap<DefinitionRecord> music_stations;
   KindMap<DefinitionRecord> songs;
   KindMap<SoundRecord> sounds;
-  KindMap<SoundListRecord> sound_effects;
+  KindMap<SoundEffectRecord> sound_effects;
   KindMap<DefinitionRecord> sound_falloffs;
-  KindMap<SoundListRecord> sound_categories;
+  KindMap<SoundCategoryRecord> sound_categories;
   KindMap<BuildingRecord> buildings;
   KindMap<ResourceRecord> resources;
   KindMap<StateCategoryRecord> state_categories;

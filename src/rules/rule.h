@@ -47,7 +47,7 @@ struct RuleContext {
   const IgnorePatternList& ignore_localization;
   std::vector<AstComment> comments;  // comments of the top-level list, in order
 
-  const KindMap<SoundListRecord>& sound_effects;                             // 22
+  const KindMap<SoundEffectRecord>& sound_effects;                           // 22
   const KindMap<CountryTagRecord>& country_tags;                             // 43
   const KindMap<DefinitionRecord>& country_tag_aliases;
   const KindMap<BuildingRecord>& buildings;                                  // 31

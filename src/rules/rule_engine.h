@@ -29,7 +29,7 @@ struct EmptyRuleMaps {
   KindMap<CharacterRecord> characters;
   ShardedMap<std::uint32_t, ProvinceRecord> provinces;
   ShardedMap<SharedStr, std::string> modifier_mappings;
-  KindMap<SoundListRecord> sound_effects;
+  KindMap<SoundEffectRecord> sound_effects;
   KindMap<CountryTagRecord> country_tags;
   KindMap<DefinitionRecord> country_tag_aliases;
   KindMap<BuildingRecord> buildings;

@@ -192,7 +192,7 @@ TEST(SymbolCompletionsTest, Rows) {
        {"n", CK::Struct, "Event Target", std::nullopt}},
       {"music asset",
        [&](IndexFixture& fx) {
-         fx.add(K::MusicAsset, "n", f, {}, [](MusicAssetRecord& r) { r.music_file = "music/a.ogg"; });
+         fx.add(K::MusicAsset, "n", f, {}, [](MusicAssetRecord& r) { r.audio_file = "music/a.ogg"; });
        },
        {"n", CK::File, "Music Asset", "File: music/a.ogg"}},
       {"music station",
@@ -200,7 +200,7 @@ TEST(SymbolCompletionsTest, Rows) {
        {"n", CK::Folder, "Music Station", std::nullopt}},
       {"song", [&](IndexFixture& fx) { fx.add(K::Song, "n", f); }, {"n", CK::File, "Song", std::nullopt}},
       {"sound",
-       [&](IndexFixture& fx) { fx.add(K::Sound, "n", f, {}, [](SoundRecord& r) { r.sound_file = "sound\\b.wav"; }); },
+       [&](IndexFixture& fx) { fx.add(K::Sound, "n", f, {}, [](SoundRecord& r) { r.audio_file = "sound\\b.wav"; }); },
        {"n", CK::File, "Sound", "File: sound\\b.wav"}},
       {"sound effect",
        [&](IndexFixture& fx) { fx.add(K::SoundEffect, "n", f); },

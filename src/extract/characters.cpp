@@ -1,0 +1,149 @@
+#include "extract/characters.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "parser/ast.h"
+#include "utils/ascii_case.h"
+
+namespace qmk {
+namespace {
+
+constexpr std::array<std::string_view, 6> kRoleKeys = {"advisor",       "scientist",      "navy_leader",
+                                                       "field_marshal", "country_leader", "corps_commander"};
+
+bool is_role_key(std::string_view lower) {
+  for (std::string_view role : kRoleKeys) {
+    if (lower == role) return true;
+  }
+  return false;
+}
+
+void set_text(std::optional<std::string>& field, const AstValue& value, std::string_view text) {
+  if (auto t = owned_text(value, text)) field = std::move(*t);
+}
+
+using SkillField = std::optional<std::int32_t> CharacterRole::*;
+
+struct SkillKey {
+  std::string_view key;
+  SkillField field;
+};
+
+constexpr std::array<SkillKey, 7> kSkillKeys = {{
+    {"skill", &CharacterRole::skill},
+    {"attack_skill", &CharacterRole::attack_skill},
+    {"defense_skill", &CharacterRole::defense_skill},
+    {"planning_skill", &CharacterRole::planning_skill},
+    {"logistics_skill", &CharacterRole::logistics_skill},
+    {"maneuvering_skill", &CharacterRole::maneuvering_skill},
+    {"coordination_skill", &CharacterRole::coordination_skill},
+}};
+
+CharacterRole read_role(std::string lower_key, Items items, std::string_view text) {
+  CharacterRole role;
+  role.role = std::move(lower_key);
+  for_each_statement(items, text, [&](const AstNode::Statement& s, std::string_view raw_key) {
+    if (raw_key.empty()) return;
+    const std::string key = ascii_lower(raw_key);
+    if (key == "traits") {
+      const NodeList* traits = any_block_items(s.value);
+      if (!traits) return;
+      for (const AstNode& item : *traits) {
+        const auto* bare = item.bare_value();
+        if (!bare) continue;
+        if (auto t = owned_text(bare->value, text)) role.traits.push_back(std::move(*t));
+      }
+    } else if (key == "ideology") {
+      set_text(role.ideology, s.value, text);
+    } else if (key == "idea_token") {
+      set_text(role.idea_token, s.value, text);
+    } else {
+      for (const SkillKey& skill : kSkillKeys) {
+        // A value that reads as no integer clears an earlier one.
+        if (key == skill.key) role.*skill.field = value_as_i32(s.value, text);
+      }
+    }
+  });
+  return role;
+}
+
+void read_portrait_slots(Items groups, std::string_view text, CharacterRecord& character) {
+  for_each_statement(groups, text, [&](const AstNode::Statement& group, std::string_view group_key) {
+    const NodeList* sizes = block_items(group.value);
+    if (!sizes) return;
+    const std::string group_lower = ascii_lower(group_key);
+    for_each_statement(items_of(*sizes), text, [&](const AstNode::Statement& size, std::string_view size_key) {
+      auto sprite = owned_text(size.value, text);
+      if (!sprite) return;
+      std::string slot = group_lower;
+      slot += '_';
+      slot += ascii_lower(size_key);
+      character.portraits.insert_or_assign(std::move(slot), std::move(*sprite));
+    });
+  });
+}
+
+void define_character(const AstNode::Statement& s, std::string_view key, std::string_view text, FileRef& file,
+                      ExtractorOutput<CharacterRecord>& out) {
+  CharacterRecord character;
+  character.name = std::string(key);
+  character.file = file.get();
+  character.range = s.key_range;
+  if (const NodeList* body = block_items(s.value)) extract_character(items_of(*body), text, character);
+  std::string name = character.name;
+  insert_replacing(out, std::move(name), std::move(character));
+}
+
+void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<CharacterRecord>& out) {
+  for (const AstNode& node : items) {
+    if (const auto* bare = node.bare_value()) {
+      if (const NodeList* inner = block_items(bare->value)) walk(items_of(*inner), text, file, out);
+      continue;
+    }
+    const auto* s = node.statement();
+    if (!s) continue;
+    const NodeList* inner = block_items(s->value);
+    if (!inner) continue;
+    if (key_is_ci(key_text(*s, text), "characters")) {
+      for_each_statement(items_of(*inner), text, [&](const AstNode::Statement& def, std::string_view key) {
+        define_character(def, key, text, file, out);
+      });
+    } else {
+      walk(items_of(*inner), text, file, out);
+    }
+  }
+}
+
+}  // namespace
+
+void extract_characters(Items items, std::string_view text, std::string_view path,
+                        ExtractorOutput<CharacterRecord>& out) {
+  FileRef file(path);
+  walk(items, text, file, out);
+}
+
+void extract_character(Items items, std::string_view text, CharacterRecord& character) {
+  for_each_statement(items, text, [&](const AstNode::Statement& s, std::string_view raw_key) {
+    if (raw_key.empty()) return;
+    std::string key = ascii_lower(raw_key);
+    if (key == "name") {
+      set_text(character.name_key, s.value, text);
+    } else if (key == "desc") {
+      set_text(character.desc_key, s.value, text);
+    } else if (key == "gender") {
+      set_text(character.gender, s.value, text);
+    } else if (const NodeList* inner = block_items(s.value)) {
+      if (key == "instance") {
+        extract_character(items_of(*inner), text, character);
+      } else if (key == "portraits") {
+        read_portrait_slots(items_of(*inner), text, character);
+      } else if (is_role_key(key)) {
+        character.roles.push_back(read_role(std::move(key), items_of(*inner), text));
+      }
+    }
+  });
+}
+
+}  // namespace qmk
