@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "extract/path_text.h"
 #include "parser/ast.h"
 
 namespace qmk {
@@ -59,10 +58,9 @@ PortraitRecord read_definition(Items body, std::string_view text, bool is_contin
 
 }  // namespace
 
-void extract_portraits(Items items, std::string_view text, const std::filesystem::path& path,
+void extract_portraits(Items items, std::string_view text, std::string_view path,
                        ExtractorOutput<PortraitRecord>& out) {
-  const std::string path_str = path_text(path);
-  FileRef file(path_str);
+  FileRef file(path);
   for_each_statement(items, text, [&](const AstNode::Statement& s, std::string_view key) {
     const NodeList* body = block_items(s.value);
     if (!body) return;

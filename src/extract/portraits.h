@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,7 @@ namespace qmk {
 
 // Every top-level statement with a block value is one portrait definition:
 // the default set, a continent's set or a country's set.
-void extract_portraits(Items items, std::string_view text, const std::filesystem::path& path,
+void extract_portraits(Items items, std::string_view text, std::string_view path,
                        ExtractorOutput<PortraitRecord>& out);
 
 // Appends every text value starting with "GFX_" found at any depth of

@@ -8,18 +8,15 @@
 #include <utility>
 
 #include "extract/extractor_kernel.h"
+#include "extract/path_text.h"
 #include "parser/parser.h"
 #include "scanner/ignore.h"
 #include "utils/file_text.h"
-#include "utils/utf8.h"
 
 namespace qmk {
 
 // The files a scan job is handed, in the order the scan chose.
 using ScanFileList = std::span<const std::filesystem::path>;
-
-// A file path as text, anything that is not UTF-8 replaced by U+FFFD.
-inline std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 // Accepts every file of a list.
 inline bool any_file(const std::filesystem::path&) { return true; }

@@ -4,6 +4,12 @@
 #include <utility>
 
 #include "extract/abilities.h"
+#include "extract/ace_modifiers.h"
+#include "extract/characters.h"
+#include "extract/music.h"
+#include "extract/portraits.h"
+#include "extract/sounds.h"
+#include "extract/text_colors.h"
 #include "extract/achievements.h"
 #include "extract/ai_definitions.h"
 #include "extract/buildings.h"
@@ -30,6 +36,7 @@
 #include "extract/states.h"
 #include "extract/technologies.h"
 #include "extract/unit_types.h"
+#include "scanner/file_walk.h"
 #include "utils/paths.h"
 
 namespace qmk {
@@ -196,6 +203,58 @@ void scan_strategic_region_files(ScanFileList files, const IgnorePatterns& ignor
 
 void scan_ability_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<LeaderAbilityRecord>& out) {
   run_into(files, ignore, out, extract_abilities);
+}
+
+void scan_character_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<CharacterRecord>& out) {
+  run_into(files, ignore, out, extract_characters);
+}
+
+void scan_portrait_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<PortraitRecord>& out) {
+  run_into(files, ignore, out, extract_portraits);
+}
+
+void scan_ace_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<DefinitionRecord>& out) {
+  run_into(files, ignore, out, extract_ace_modifiers);
+}
+
+void scan_music_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<MusicAssetRecord>& assets,
+                      ExtractorOutput<DefinitionRecord>& stations, ExtractorOutput<DefinitionRecord>& songs) {
+  // The extension decides before the file is read: an .ogg is never loaded.
+  const auto music_script = [](const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    const std::string_view ext = file_extension(name);
+    return ext == "asset" || ext == "txt";
+  };
+  for_each_readable_file(files, ignore, music_script,
+                         [&](const std::filesystem::path& path, const std::string& name, std::string&& text) {
+                           const std::string file_name = path.filename().native();
+                           const bool asset = file_extension(file_name) == "asset";
+                           const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
+                           const Items items = items_of(parsed.items);
+                           if (asset) {
+                             extract_music_tracks(items, parsed.text_view(), name, assets);
+                           } else {
+                             extract_music_stations(items, parsed.text_view(), name, stations, songs);
+                           }
+                         });
+}
+
+void scan_sound_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<SoundRecord>& sounds,
+                      ExtractorOutput<SoundEffectRecord>& sound_effects, ExtractorOutput<DefinitionRecord>& falloffs,
+                      ExtractorOutput<SoundCategoryRecord>& categories) {
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path& path, const std::string&, std::string&& text) {
+                           parse_sound_file(path, std::move(text), sounds, sound_effects, falloffs, categories);
+                         });
+}
+
+void scan_color_codes(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<TextColorRecord>& out) {
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path&, const std::string& name, std::string&& text) {
+                           for (const TextColorsBlock& block : find_textcolors_blocks(text)) {
+                             read_color_codes(block, name, out);
+                           }
+                         });
 }
 
 bool is_variable_scan_path(std::string_view relative_path) {

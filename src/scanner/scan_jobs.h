@@ -65,6 +65,22 @@ void scan_strategic_region_files(ScanFileList files, const IgnorePatterns& ignor
                                  NumberedOutput<StrategicRegionRecord>& out);
 void scan_ability_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<LeaderAbilityRecord>& out);
 
+void scan_character_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<CharacterRecord>& out);
+void scan_portrait_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<PortraitRecord>& out);
+void scan_ace_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<DefinitionRecord>& out);
+
+// Music: ".asset" files give music assets, ".txt" files stations and songs
+// (extensions compared with their letter case); other files are not read.
+void scan_music_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<MusicAssetRecord>& assets,
+                      ExtractorOutput<DefinitionRecord>& stations, ExtractorOutput<DefinitionRecord>& songs);
+// Sound ".asset" files, each through parse_sound_file.
+void scan_sound_files(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<SoundRecord>& sounds,
+                      ExtractorOutput<SoundEffectRecord>& sound_effects, ExtractorOutput<DefinitionRecord>& falloffs,
+                      ExtractorOutput<SoundCategoryRecord>& categories);
+// Text colour codes of the textcolors blocks of interface files; the files
+// are searched, not parsed.
+void scan_color_codes(ScanFileList files, const IgnorePatterns& ignore, ExtractorOutput<TextColorRecord>& out);
+
 // True for a path below its scan root ("\" read as "/") that lies in none of
 // the folders the variable job passes over: map, interface, gfx and
 // localisation, at any depth, whole folder names only.

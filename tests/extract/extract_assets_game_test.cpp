@@ -9,6 +9,7 @@
 #include "extract/ace_modifiers.h"
 #include "extract/characters.h"
 #include "extract/music.h"
+#include "extract/path_text.h"
 #include "extract/portraits.h"
 #include "extract/sounds.h"
 #include "extract/text_colors.h"
@@ -90,7 +91,7 @@ TEST(ExtractAssetsGame, RunsOverTheGameFolders) {
   // Folders the reference copy may lack: run over whatever is there.
   ExtractorOutput<PortraitRecord> portraits;
   for_each_parsed(files_under(game / "portraits", ".txt"), [&](Items items, std::string_view text, const fs::path& p) {
-    extract_portraits(items, text, p, portraits);
+    extract_portraits(items, text, path_text(p), portraits);
   });
   ExtractorOutput<MusicAssetRecord> music_assets;
   ExtractorOutput<DefinitionRecord> stations, songs;

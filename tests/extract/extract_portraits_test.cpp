@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/path_text.h"
 #include "extract/portraits.h"
 #include "parser/parser.h"
 
@@ -85,9 +86,9 @@ TEST(ExtractPortraits, Records) {
 TEST(ExtractPortraits, FileFromThePathAndRangeOfTheKey) {
   const ParsedFile file = parse_script("\n  GER = { }\n");
   ExtractorOutput<PortraitRecord> out;
-  extract_portraits(items_of(file.items), file.text_view(), std::filesystem::path("portraits/b\xff.txt"), out);
+  extract_portraits(items_of(file.items), file.text_view(), path_text(std::filesystem::path("portraits/b\xff.txt")), out);
   const PortraitRecord& p = out.at("GER");
-  EXPECT_EQ(p.file, "portraits/b\xef\xbf\xbd.txt");  // the invalid byte becomes U+FFFD
+  EXPECT_EQ(p.file, "portraits/b\xef\xbf\xbd.txt");  // the job hands the path with U+FFFD
   EXPECT_EQ(p.range, (LineColRange{1, 2, 1, 5}));
 }
 
