@@ -205,6 +205,8 @@ struct LeaderAbilityRecord {
   std::optional<std::string> icon;
   bool has_allowed = false;
   bool has_unit_modifiers = false;
+  bool has_one_time_effect = false;
+  bool has_ai_will_do = false;
 };
 
 struct AiStrategyPlanRecord {

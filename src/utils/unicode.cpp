@@ -137,4 +137,13 @@ std::string to_lower_full(std::string_view text) {
   return out;
 }
 
+std::string to_upper_full(std::string_view text) {
+  std::string out;
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(text);
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
 }  // namespace qmk
