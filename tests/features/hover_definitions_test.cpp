@@ -213,7 +213,8 @@ TEST_F(HoverDefinitions, GoldenSections) {
        "tech_b\n**Dependencies:** tech_c\n**Mutually exclusive with:** tech_d\n**Enables subunits:** "
        "infantry\n**Enables equipment:** infantry_equipment_1, infantry_equipment_2\n\n**Prerequisites of:** "
        "tech_y, tech_z\n\n---\nDefined in: " +
-           link("/g/common/technologies/t.txt")},
+           link("/g/common/technologies/t.txt") + kRule +
+           "### \U0001F310 Localization: tech_a\n\n**Raw:** `Tech A`\n\n**Preview:**\n\n<Tech A>"},
       {"technology, no field", "tech_bare = yes", 0, 1,
        "### \U0001F52C Technology: `tech_bare`\n\n\n---\nDefined in: " + link("/g/common/technologies/t.txt")},
       {"technology folder", "land_folder = yes", 0, 1,

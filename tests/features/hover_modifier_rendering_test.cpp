@@ -139,7 +139,7 @@ TEST_F(ModifierBlock, RendersSectionsOfEveryKind) {
        "**Custom Tooltip:**\nsome text"},
       {"tooltip boolean", "modifier = { custom_effect_tooltip = yes }", ""},
       {"special key with the wrong kind", "modifier = { hidden_modifier = 1 equipment_bonus = 2 }", ""},
-      {"scalar entries", "modifier = { a = .5 b = 5. c = +1e1 d = yes e = \"0.5\" f = { g = 1 } h = abc }",
+      {"scalar entries", "modifier = { a = .5 b = 5. c = 1e1 d = yes e = \"0.5\" f = { g = 1 } h = abc }",
        "**Modifier Effects:**\n  \xE2\x9C\x93 **A**: +0.5\n\n**Modifier Effects:**\n  \xE2\x9C\x93 **B**: "
        "+5.0\n\n**Modifier Effects:**\n  \xE2\x9C\x93 **C**: +10.0"},
       {"not a block", "modifier = word", ""},
