@@ -106,6 +106,7 @@ class Walker {
     const Level& level = levels_.back();
     if (const auto* bare = node.bare_value()) {
       if (const NodeList* children = bare->value.children()) {
+        if (!holds(bare->range, line_, col_)) return std::nullopt;  // nothing inside can hold it
         levels_.push_back(Level{children->vec(), 0, level.owner, level.container, false});
         return std::nullopt;
       }
@@ -124,6 +125,12 @@ class Walker {
       parameter_for_key(data_, key, out.parameter_owner, level.container);
       return out;
     }
+
+    // A block that does not hold the position holds no hit either.
+    if (is_block(st->value) && !holds(LineColRange{st->key_range.start_line, st->key_range.start_col,
+                                                   st->value_range.end_line, st->value_range.end_col},
+                                      line_, col_))
+      return std::nullopt;
 
     bool pushed = false;
     if (is_block(st->value)) {

@@ -5,6 +5,7 @@
 
 #include "lsp/backend.h"
 #include "lsp/definition_handler.h"
+#include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
 #include "lsp/router.h"
@@ -63,13 +64,16 @@ void register_feature_routes(Router& router, Backend& backend) {
     const auto p = position_params(params);
     return references(backend, p.text_document.uri, p.position, std::move(stop));
   });
+  router.on_request("textDocument/hover", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return hover(backend, p.text_document.uri, p.position);
+  });
   router.on_request("textDocument/formatting", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return format_document(backend, document_uri(params));
   });
 
   route_missing_feature(router, backend, "textDocument/completion", nullptr);
   route_missing_feature(router, backend, "textDocument/codeAction", nullptr);
-  route_missing_feature(router, backend, "textDocument/hover", nullptr);
   route_missing_feature(router, backend, "workspace/symbol", Json::array());
   route_missing_feature(router, backend, "textDocument/semanticTokens/full", nullptr);
   route_missing_feature(router, backend, "textDocument/semanticTokens/range", nullptr);

@@ -9,11 +9,12 @@
 
 namespace qmk {
 
-std::string markdown_file_link(std::string_view path) {
+std::string file_link_url(std::string_view path) {
   std::error_code ec;
   const auto canonical = std::filesystem::canonical(std::filesystem::path(path), ec);
-  const std::string target = to_forward_slashes(ec ? std::string(path) : canonical.string());
-  return fmt::format("[{}](file://{})", path, target);
+  return "file://" + to_forward_slashes(ec ? std::string(path) : canonical.string());
 }
+
+std::string markdown_file_link(std::string_view path) { return fmt::format("[{}]({})", path, file_link_url(path)); }
 
 }  // namespace qmk

@@ -57,7 +57,7 @@ std::size_t prefix_bytes(std::string_view text, std::size_t n);
 // Full Unicode lower-casing (root locale).
 std::string to_lower_full(std::string_view text);
 
-// Full Unicode upper-casing (root locale).
+// Full Unicode upper-casing (root locale); one character may become several ("ß" gives "SS").
 std::string to_upper_full(std::string_view text);
 
 }  // namespace qmk

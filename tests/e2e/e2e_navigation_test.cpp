@@ -125,7 +125,8 @@ TEST_F(E2eNavigation, RoutesWithoutTheirFeatureAnswerTheMissingResult) {
   };
   const Case cases[] = {
       {"textDocument/completion", position_params(uri, 0, 0), nullptr},
-      {"textDocument/hover", position_params(uri, 0, 0), nullptr},
+      // Hover is built: the line after the last item holds no item.
+      {"textDocument/hover", position_params(uri, 1, 0), nullptr},
       {"textDocument/codeAction", {{"textDocument", {{"uri", uri}}}, {"range", range}, {"context", {{"diagnostics", json::array()}}}}, nullptr},
       {"workspace/symbol", {{"query", "foo"}}, json::array()},
       {"textDocument/semanticTokens/full", doc, nullptr},

@@ -165,11 +165,14 @@ TEST(ScriptContextAt, ParameterContainers) {
 ParsedFile deep_file(std::size_t depth) {
   ParsedFile file;
   file.text = std::make_shared<const std::string>("a");
-  auto statement = [](std::uint32_t line, AstValue value) {
+  // Each block closes below the innermost line, as a parsed one would.
+  const auto last = static_cast<std::uint32_t>(depth);
+  auto statement = [last](std::uint32_t line, AstValue value) {
     AstNode::Statement st;
     st.key_start = 0;
     st.key_end = 1;
     st.key_range = LineColRange{line, 0, line, 1};
+    st.value_range = LineColRange{line, 4, last + 1, 1};
     st.value = std::move(value);
     AstNode node;
     node.data = std::move(st);

@@ -10,7 +10,7 @@
 
 #include "lsp/document_jobs.h"
 #include "lsp/document_kind.h"
-#include "lsp/document_links.h"
+#include "features/links/document_links.h"
 #include "index/document_maps.h"
 #include "lsp/document_store.h"
 #include "lsp_documents_harness.h"

@@ -1,4 +1,4 @@
-#include "lsp/document_links.h"
+#include "features/links/document_links.h"
 
 #include <fmt/format.h>
 

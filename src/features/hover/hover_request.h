@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "parser/map_config.h"
+#include "protocol/protocol_types.h"
+
+namespace qmk {
+
+// Which hover a document gets, decided on its URI text.
+enum class HoverCase {
+  Localisation,
+  MapBuildings,
+  UnitStacks,
+  WeatherPositions,
+  SupplyNodes,
+  Railways,
+  Adjacencies,
+  ProvinceDefinitions,
+  OtherTable,  // any other ".csv": no hover
+  Script,
+};
+
+// The first of these tests that holds, case-sensitive "ends with" on the URI
+// text: ".yml", the map's data files (also with backslashes), the two table
+// names of `config`, ".csv", and anything else is a script.
+HoverCase hover_case_for_uri(std::string_view uri, const MapConfig& config);
+
+// A hover answer: Markdown, with the hovered range only where one is shown.
+struct HoverAnswer {
+  std::string markdown;
+  std::optional<Range> range;
+};
+
+}  // namespace qmk

@@ -1,0 +1,74 @@
+#include "lsp/hover_handler.h"
+
+#include "features/hover/hover_context.h"
+#include "features/hover/loc_hover.h"
+#include "features/hover/loc_preview_text.h"
+#include "features/hover/map_data_hover.h"
+#include "features/hover/text_color_hex.h"
+#include "features/hover/scope_section.h"
+#include "features/hover/script_hover.h"
+#include "lsp/backend.h"
+#include "lsp/document_kind.h"
+#include "lsp/document_store.h"
+
+namespace qmk {
+
+std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri, Position position) {
+  const std::optional<std::string> path = document_file_path(uri);
+  const MapConfig map_config = map_config_for_path(backend, path ? std::string_view(*path) : uri);
+  const DocumentText text = backend.documents->get(uri);
+  if (!text) return std::nullopt;
+
+  const SymbolIndex& index = *backend.symbol_index;
+  const TextColorHexMap colours = collect_text_color_hex(index.text_colours);
+  const HoverCase which = hover_case_for_uri(uri, map_config);
+  if (which == HoverCase::Script) {
+    const auto parse = take_or_parse_script(get_or_parse_document(backend, uri), text);
+    const HoverContext ctx{index, [&](std::string_view raw) {
+                             return render_loc_preview(raw, &index.localisation_keys, &colours);
+                           }};
+    auto markdown = script_hover(ctx, *parse, uri, position);
+    if (!markdown) return std::nullopt;
+    return HoverAnswer{std::move(*markdown), std::nullopt};
+  }
+  if (which == HoverCase::OtherTable) return std::nullopt;
+  const LineIndex lines(*text);
+  if (which == HoverCase::Localisation) {
+    const auto file = get_or_parse_loc_document(backend, uri, *text, path ? std::string_view(*path) : uri);
+    if (!file) return std::nullopt;
+    auto hovered = localisation_hover(LocHoverInputs{*file, *text, lines, position, index, colours});
+    if (!hovered) return std::nullopt;
+    return HoverAnswer{std::move(hovered->text), hovered->range};
+  }
+  const auto map_case = [&]() -> std::optional<MapDataCase> {
+    switch (which) {
+      case HoverCase::MapBuildings: return MapDataCase::Buildings;
+      case HoverCase::UnitStacks: return MapDataCase::UnitStacks;
+      case HoverCase::WeatherPositions: return MapDataCase::WeatherPositions;
+      case HoverCase::SupplyNodes: return MapDataCase::SupplyNodes;
+      case HoverCase::Railways: return MapDataCase::Railways;
+      case HoverCase::Adjacencies: return MapDataCase::Adjacencies;
+      case HoverCase::ProvinceDefinitions: return MapDataCase::ProvinceDefinitions;
+      default: return std::nullopt;
+    }
+  }();
+  if (!map_case) return std::nullopt;
+  auto markdown = map_data_hover(*map_case, *text, lines, position, index);
+  if (!markdown) return std::nullopt;
+  return HoverAnswer{std::move(*markdown), std::nullopt};
+}
+
+Json hover_json(const std::optional<HoverAnswer>& answer) {
+  if (!answer) return Json(nullptr);
+  Json out = Json::object();
+  out["contents"] = Json{{"kind", "markdown"}, {"value", answer->markdown}};
+  if (answer->range) out["range"] = *answer->range;
+  return out;
+}
+
+Json hover(Backend& backend, std::string_view uri, Position position) {
+  PendingTask counted(backend);
+  return hover_json(compute_hover(backend, uri, position));
+}
+
+}  // namespace qmk

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/lsp_client.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class E2eHover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::temp_directory_path() / ("qmk_hover_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "common/decisions");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string uri_of(const std::string& relative) { return "file://" + fs::canonical(root).generic_string() + "/" + relative; }
+
+  json hover(LspProcess& server, const std::string& uri, int line, int character) {
+    const auto answer = server.response(server.request(
+        "textDocument/hover",
+        {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}}));
+    return answer ? *answer : json("no answer");
+  }
+
+  fs::path root;
+};
+
+TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
+  server.notify("initialized", json::object());
+  const std::string uri = uri_of("common/decisions/d.txt");
+  const std::string text = "my_decision = {\n\tmodifier = { stability_factor = 0.1 }\n}\n";
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  bool published = false;
+  while (!published) {
+    const auto message = server.next_message();
+    ASSERT_TRUE(message) << "no diagnostics published";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri;
+  }
+
+  const json key = hover(server, uri, 0, 3);
+  ASSERT_TRUE(key["result"].is_object()) << key.dump();
+  EXPECT_EQ(key["result"]["contents"]["kind"], "markdown");
+  EXPECT_EQ(key["result"]["contents"]["value"], "### \xF0\x9F\x94\x8D Scope Stack\nCountry");
+  EXPECT_FALSE(key["result"].contains("range"));
+
+  const json block = hover(server, uri, 1, 3);
+  ASSERT_TRUE(block["result"].is_object()) << block.dump();
+  const std::string value = block["result"]["contents"]["value"];
+  EXPECT_TRUE(value.ends_with("\n\n---\n\n### \xF0\x9F\x93\x8A Modifier Block\n\n**Modifier Effects:**\n  \xE2\x9C\x93 "
+                              "**Stability Factor**: +10.0%"))
+      << value;
+
+  // Between items, and in a document that was never opened: null.
+  EXPECT_TRUE(hover(server, uri, 0, 13)["result"].is_null());
+  EXPECT_TRUE(hover(server, uri_of("common/decisions/closed.txt"), 0, 0)["result"].is_null());
+}
+
+}  // namespace
+}  // namespace qmk::test
