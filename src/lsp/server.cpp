@@ -23,51 +23,71 @@ ResponseError error(int code, std::string message) { return ResponseError{code, 
 
 thread_local std::function<void()>* current_release = nullptr;
 
-// The document of a notification whose handling keeps the arrival order.
-std::optional<std::string> ordering_key(const Notification& note) {
-  if (!note.method.starts_with("textDocument/did") || !note.params.is_object()) return std::nullopt;
-  const auto doc = note.params.find("textDocument");
-  if (doc == note.params.end() || !doc->is_object()) return std::nullopt;
+// The document a message names in params.textDocument.uri.
+std::optional<std::string> document_of(const Json& params) {
+  if (!params.is_object()) return std::nullopt;
+  const auto doc = params.find("textDocument");
+  if (doc == params.end() || !doc->is_object()) return std::nullopt;
   const auto uri = doc->find("uri");
   if (uri == doc->end() || !uri->is_string()) return std::nullopt;
   return uri->get<std::string>();
 }
 
-// Notifications of one document start one after another: each waits until
-// the one before it has released the order.
+// The document of a notification whose handling keeps the arrival order.
+std::optional<std::string> ordering_key(const Notification& note) {
+  if (!note.method.starts_with("textDocument/did")) return std::nullopt;
+  return document_of(note.params);
+}
+
+// Work on one document starts in arrival order: a notification waits until
+// the one before it has released the order and holds it while it runs; a
+// request waits the same way but lets the next item start as soon as it
+// starts itself, so it sees every notification sent before it.
 class DocumentLanes {
  public:
-  DocumentLanes(WorkerPool& pool, const Router& router) : pool_(pool), router_(router) {}
+  using Run = std::function<void(std::stop_token)>;
 
-  void submit(std::string key, Notification note) {
+  explicit DocumentLanes(WorkerPool& pool) : pool_(pool) {}
+
+  void submit(std::string key, Run run, bool holds_order) {
     {
       std::lock_guard lock(mutex_);
       auto [it, idle] = waiting_.try_emplace(key);
       if (!idle) {
-        it->second.push_back(std::move(note));
+        it->second.push_back(Item{std::move(run), holds_order});
         return;
       }
     }
-    start(std::move(key), std::move(note));
+    start(std::move(key), Item{std::move(run), holds_order});
   }
 
  private:
-  void start(std::string key, Notification note) {
-    pool_.post([this, key = std::move(key), note = std::move(note)](std::stop_token stop) {
+  struct Item {
+    Run run;
+    bool holds_order = true;
+  };
+
+  void start(std::string key, Item item) {
+    pool_.post([this, key = std::move(key), item = std::move(item)](std::stop_token stop) {
+      if (!item.holds_order) {
+        next(key);
+        item.run(stop);
+        return;
+      }
       bool released = false;
       std::function<void()> release = [&] {
         if (std::exchange(released, true)) return;
         next(key);
       };
       auto* outer = std::exchange(current_release, &release);
-      router_.call(note, stop);
+      item.run(stop);
       current_release = outer;
       release();
     });
   }
 
   void next(const std::string& key) {
-    Notification note;
+    Item item;
     {
       std::lock_guard lock(mutex_);
       auto it = waiting_.find(key);
@@ -76,17 +96,16 @@ class DocumentLanes {
         waiting_.erase(it);
         return;
       }
-      note = std::move(it->second.front());
+      item = std::move(it->second.front());
       it->second.pop_front();
     }
-    start(key, std::move(note));
+    start(key, std::move(item));
   }
 
   WorkerPool& pool_;
-  const Router& router_;
   std::mutex mutex_;
-  // A key is present while a notification of its document runs.
-  std::unordered_map<std::string, std::deque<Notification>> waiting_;
+  // A key is present while an item of its document holds the order.
+  std::unordered_map<std::string, std::deque<Item>> waiting_;
 };
 
 // Stop sources of the requests being handled, by id, for $/cancelRequest.
@@ -132,7 +151,7 @@ void LanguageServer::answer(const Json& id, const HandlerResult& result) { chann
 int LanguageServer::serve() {
   InFlightRequests in_flight;
   WorkerPool pool(kMaxConcurrentHandlers, "qmk-lsp-");
-  DocumentLanes lanes(pool, router_);
+  DocumentLanes lanes(pool);
   std::stop_source inline_stop;
   Phase phase = Phase::Uninitialized;
   int status = 0;
@@ -189,7 +208,8 @@ int LanguageServer::serve() {
         continue;
       }
       if (auto key = ordering_key(*note)) {
-        lanes.submit(std::move(*key), std::move(*note));
+        lanes.submit(
+            std::move(*key), [this, n = std::move(*note)](std::stop_token stop) { router_.call(n, stop); }, true);
         continue;
       }
       pool.post([this, n = std::move(*note)](std::stop_token stop) { router_.call(n, stop); });
@@ -231,14 +251,17 @@ int LanguageServer::serve() {
       continue;
     }
     auto source = in_flight.begin(request.id);
-    pool.post([this, &in_flight, source, r = std::move(request)](std::stop_token pool_stop) {
+    std::optional<std::string> document = document_of(request.params);
+    auto run = [this, &in_flight, source, r = std::move(request)](std::stop_token pool_stop) {
       const std::stop_callback relay(pool_stop, [&source] { source->request_stop(); });
       HandlerResult result = router_.call(r, source->get_token());
       in_flight.end(r.id, source);
       if (source->stop_requested() && !pool_stop.stop_requested())
         result = error(error_code::RequestCancelled, "Request cancelled");
       answer(r.id, result);
-    });
+    };
+    if (document) lanes.submit(std::move(*document), std::move(run), false);
+    else pool.post(std::move(run));
   }
 
   channel_->close();

@@ -32,6 +32,15 @@ class E2eHover : public ::testing::Test {
     return answer ? *answer : json("no answer");
   }
 
+  static void wait_for_diagnostics(LspProcess& server, const std::string& uri) {
+    bool published = false;
+    while (!published) {
+      const auto message = server.next_message();
+      ASSERT_TRUE(message) << "no diagnostics published";
+      published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri;
+    }
+  }
+
   fs::path root;
 };
 
@@ -43,12 +52,7 @@ TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
   const std::string text = "my_decision = {\n\tmodifier = { stability_factor = 0.1 }\n}\n";
   server.notify("textDocument/didOpen",
                 {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
-  bool published = false;
-  while (!published) {
-    const auto message = server.next_message();
-    ASSERT_TRUE(message) << "no diagnostics published";
-    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri;
-  }
+  wait_for_diagnostics(server, uri);
 
   const json key = hover(server, uri, 0, 3);
   ASSERT_TRUE(key["result"].is_object()) << key.dump();
@@ -66,6 +70,35 @@ TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
   // Between items, and in a document that was never opened: null.
   EXPECT_TRUE(hover(server, uri, 0, 13)["result"].is_null());
   EXPECT_TRUE(hover(server, uri_of("common/decisions/closed.txt"), 0, 0)["result"].is_null());
+}
+
+TEST_F(E2eHover, LocalisationTextShowsThePreviewAndTheEntryRange) {
+  fs::create_directories(root / "localisation/english");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
+  server.notify("initialized", json::object());
+  const std::string uri = uri_of("localisation/english/mod_l_english.yml");
+  const std::string text = "l_english:\n my_key:0 \"Hello world\"\n";
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "yaml"}, {"version", 1}, {"text", text}}}});
+  // No wait: a request naming a document starts after the notifications of
+  // that document sent before it.
+  const json text_hover = hover(server, uri, 1, 14);
+  ASSERT_TRUE(text_hover["result"].is_object()) << text_hover.dump();
+  const std::string value = text_hover["result"]["contents"]["value"];
+  EXPECT_TRUE(value.starts_with("### \xF0\x9F\x91\x81\xEF\xB8\x8F Localization Preview\n\n![preview](data:image/svg+xml;base64,"))
+      << value;
+  EXPECT_EQ(text_hover["result"]["range"]["start"]["line"], 1);
+
+  // A map table named like the adjacency table answers its column legend.
+  const std::string table_uri = uri_of("map/adjacencies.csv");
+  fs::create_directories(root / "map");
+  server.notify("textDocument/didOpen", {{"textDocument",
+                                          {{"uri", table_uri}, {"languageId", "csv"}, {"version", 1},
+                                           {"text", "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n1;2;sea;3;-1;-1;-1;-1;;x\n"}}}});
+  const json table = hover(server, table_uri, 1, 0);
+  ASSERT_TRUE(table["result"].is_object()) << table.dump();
+  EXPECT_FALSE(table["result"].contains("range"));
 }
 
 }  // namespace
