@@ -61,7 +61,7 @@ void dump_items(const qmk::ParsedFile& f, const qmk::NodeList& items, int depth,
       out += "K[" + std::string(f.key(*s)) + "] " + std::to_string(s->key_start) + ' ';
       put_range(out, s->key_range);
       out += ' ' + std::string(qmk::operator_text(s->op)) + ' ';
-      put_range(out, s->op_range);
+      put_range(out, s->op_range());
       out += ' ';
       put_range(out, s->value_range);
       out += ' ';

@@ -53,7 +53,7 @@ class DocumentLanes {
 
  private:
   void start(std::string key, Notification note) {
-    pool_.post([this, key = std::move(key), note = std::move(note)](std::stop_token stop) {
+    pool_.post([this, key = std::move(key), note = std::move(note)](std::stop_token stop) mutable {
       bool released = false;
       std::function<void()> release = [&] {
         if (std::exchange(released, true)) return;
@@ -155,6 +155,8 @@ int LanguageServer::serve() {
       case FrameStatus::Message:
         if (!frame.detail.empty()) server_log(ServerLogLevel::Warn, frame.detail);
         message = decode_message(frame.body);
+        // The message holds what it needs; a large body is not kept beside it.
+        std::string().swap(frame.body);
         break;
     }
 
@@ -192,7 +194,7 @@ int LanguageServer::serve() {
         lanes.submit(std::move(*key), std::move(*note));
         continue;
       }
-      pool.post([this, n = std::move(*note)](std::stop_token stop) { router_.call(n, stop); });
+      pool.post([this, n = std::move(*note)](std::stop_token stop) mutable { router_.call(n, stop); });
       continue;
     }
 

@@ -152,8 +152,16 @@ struct AstStatement {
   std::uint32_t key_start = 0;  // a quoted key's span includes both quotes
   std::uint32_t key_end = 0;
   LineColRange key_range;
-  LineColRange op_range;
+  // Where the operator starts; it is one token on one line, so its range
+  // follows from its length (kept this way, a node of a huge tree is smaller).
+  std::uint32_t op_line = 0;
+  std::uint32_t op_col = 0;
   Operator op = Operator::Eq;
+
+  LineColRange op_range() const {
+    const std::uint32_t length = op == Operator::Eq || op == Operator::Lt || op == Operator::Gt ? 1 : 2;
+    return {op_line, op_col, op_line, op_col + length};
+  }
 };
 // A value standing alone.
 struct AstBareValue {

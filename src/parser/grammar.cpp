@@ -585,7 +585,8 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
         st.key_start = p.off;
         st.key_end = key_rest.off;
         st.key_range = range_between(p, key_rest);
-        st.op_range = range_between(q, op_end);
+        st.op_line = q.line;
+        st.op_col = q.col();
         st.op = op;
         const auto kind = st.value.kind();
         if (kind != AstValue::Kind::Block && kind != AstValue::Kind::TaggedBlock) {
