@@ -118,7 +118,14 @@ struct AstTaggedBlock {
   NodeList children;
   std::uint32_t tag_start = 0;
   std::uint32_t tag_end = 0;
-  LineColRange brace_range;
+  // Where the "{" starts; the block ends where the value does.
+  std::uint32_t brace_line = 0;
+  std::uint32_t brace_col = 0;
+
+  // From the "{" to the end of the block; `value_range` is the range of the value holding it.
+  LineColRange brace_range(const LineColRange& value_range) const {
+    return {brace_line, brace_col, value_range.end_line, value_range.end_col};
+  }
 };
 
 // The value of a statement or a bare value.

@@ -387,10 +387,13 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
     skip_blanks_and_comments(q);
     if (q.off < n_ && s_[q.off] == '{') {
       auto& tagged = out.data.emplace<AstValue::TaggedBlock>();
-      if (parse_block(q, depth, tagged.children, tagged.brace_range, rest)) {
+      LineColRange brace;
+      if (parse_block(q, depth, tagged.children, brace, rest)) {
         tagged.tag_start = p.off;
         tagged.tag_end = word_end;
-        range = {p.line, p.col(), tagged.brace_range.end_line, tagged.brace_range.end_col};
+        tagged.brace_line = brace.start_line;
+        tagged.brace_col = brace.start_col;
+        range = {p.line, p.col(), brace.end_line, brace.end_col};
         return true;
       }
     }

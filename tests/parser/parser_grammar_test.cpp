@@ -109,7 +109,7 @@ TEST(ParserGrammar, StatementRanges) {
   const auto* c = f.items[2].statement();
   const auto* t = c->value.tagged_block();
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->brace_range, (LineColRange{2, 8, 2, 13}));
+  EXPECT_EQ(t->brace_range(c->value_range), (LineColRange{2, 8, 2, 13}));
   EXPECT_EQ(c->value_range, (LineColRange{2, 4, 2, 13}));
   EXPECT_EQ(f.items[3].statement()->key_range, (LineColRange{3, 0, 3, 3}));
 }
