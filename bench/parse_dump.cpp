@@ -20,7 +20,8 @@ void put_range(std::string& out, const qmk::LineColRange& r) {
 
 void dump_items(const qmk::ParsedFile& f, const qmk::NodeList& items, int depth, std::string& out);
 
-void dump_value(const qmk::ParsedFile& f, const qmk::AstValue& v, int depth, std::string& out) {
+void dump_value(const qmk::ParsedFile& f, const qmk::AstValue& v, const qmk::LineColRange& range, int depth,
+                std::string& out) {
   const std::string_view t = f.text_view();
   char num[64];
   switch (v.kind()) {
@@ -45,7 +46,7 @@ void dump_value(const qmk::ParsedFile& f, const qmk::AstValue& v, int depth, std
     case qmk::AstValue::Kind::TaggedBlock: {
       const auto* tb = v.tagged_block();
       out += "T[" + std::string(t.substr(tb->tag_start, tb->tag_end - tb->tag_start)) + "] ";
-      put_range(out, tb->brace_range);
+      put_range(out, tb->brace_range(range));
       out += " {\n";
       dump_items(f, tb->children, depth + 1, out);
       out.append(static_cast<std::size_t>(depth) * 2, ' ') += '}';
@@ -61,16 +62,16 @@ void dump_items(const qmk::ParsedFile& f, const qmk::NodeList& items, int depth,
       out += "K[" + std::string(f.key(*s)) + "] " + std::to_string(s->key_start) + ' ';
       put_range(out, s->key_range);
       out += ' ' + std::string(qmk::operator_text(s->op)) + ' ';
-      put_range(out, s->op_range);
+      put_range(out, s->op_range());
       out += ' ';
       put_range(out, s->value_range);
       out += ' ';
-      dump_value(f, s->value, depth, out);
+      dump_value(f, s->value, s->value_range, depth, out);
     } else if (const auto* b = n.bare_value()) {
       out += "V ";
       put_range(out, b->range);
       out += ' ';
-      dump_value(f, b->value, depth, out);
+      dump_value(f, b->value, b->range, depth, out);
     } else {
       const auto* c = n.comment();
       out += "C " + std::to_string(c->text_start) + ' ' + std::to_string(c->text_end) + ' ';

@@ -26,6 +26,26 @@ void ClientChannel::notify_text(std::string_view method, std::string_view params
   writer_.write({head, params_json, "}"});
 }
 
+void ClientChannel::notify_pieces(std::string_view method,
+                                  const std::function<bool(const JsonPieceSink&)>& params) {
+  if (!initialized()) {
+    server_log(ServerLogLevel::Debug, "notification before the handshake dropped: " + std::string(method));
+    return;
+  }
+  std::string head = "{\"jsonrpc\":\"2.0\",\"method\":";
+  append_json_string(head, method);
+  head += ",\"params\":";
+  std::size_t length = head.size() + 1;
+  params([&length](std::string_view piece) {
+    length += piece.size();
+    return true;
+  });
+  const bool whole = writer_.write_pieces(length, [&](const JsonPieceSink& sink) {
+    return sink(head) && params(sink) && sink("}");
+  });
+  if (!whole) server_log(ServerLogLevel::Debug, "notification " + std::string(method) + " not written whole");
+}
+
 HandlerResult ClientChannel::request(std::string_view method, const Json& params, std::stop_token stop) {
   if (!initialized())
     return ResponseError{error_code::ServerNotInitialized, "request before the handshake", std::nullopt};
@@ -102,12 +122,15 @@ void Client::show_message(MessageType type, std::string_view message) const {
 }
 
 void Client::publish_diagnostics(const PublishDiagnosticsParams& params) const {
-  channel_->notify_text("textDocument/publishDiagnostics",
-                        publish_diagnostics_json(params.uri, params.diagnostics, params.version));
+  publish_diagnostics(params.uri, params.diagnostics, params.version);
 }
 
-void Client::publish_diagnostics(std::string_view uri, std::span<const Diagnostic> diagnostics) const {
-  channel_->notify_text("textDocument/publishDiagnostics", publish_diagnostics_json(uri, diagnostics));
+void Client::publish_diagnostics(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                                 std::optional<std::int32_t> version) const {
+  // A long list goes out in pieces, never as one JSON text.
+  channel_->notify_pieces("textDocument/publishDiagnostics", [&](const JsonPieceSink& sink) {
+    return write_publish_diagnostics_json(uri, diagnostics, version, sink);
+  });
 }
 
 HandlerResult Client::send_request(std::string_view method, const Json& params, std::stop_token stop) const {

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -32,6 +34,10 @@ class ClientChannel {
   void notify(std::string_view method, const Json& params);
   // `params_json` is the JSON text of the parameters.
   void notify_text(std::string_view method, std::string_view params_json);
+  // The parameters written in pieces by `params`, run twice: once to measure
+  // them, once to send them, so large parameters are never held whole. Both
+  // runs must write the same text.
+  void notify_pieces(std::string_view method, const std::function<bool(const JsonPieceSink&)>& params);
   HandlerResult request(std::string_view method, const Json& params, std::stop_token stop);
   // An answer from the client to one of our requests.
   void resolve(const Json& id, HandlerResult result);
@@ -59,7 +65,8 @@ class Client {
   void log_message(MessageType type, std::string_view message) const;
   void show_message(MessageType type, std::string_view message) const;
   void publish_diagnostics(const PublishDiagnosticsParams& params) const;
-  void publish_diagnostics(std::string_view uri, std::span<const Diagnostic> diagnostics) const;
+  void publish_diagnostics(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                           std::optional<std::int32_t> version = std::nullopt) const;
   // Sends a request and waits for the client's answer (an error included).
   HandlerResult send_request(std::string_view method, const Json& params, std::stop_token stop = {}) const;
   HandlerResult register_capability(const std::vector<Registration>& registrations,

@@ -8,11 +8,6 @@ namespace qmk {
 
 bool DiagnosticsGate::publish(const Client& client, std::string_view uri, std::uint64_t sequence,
                               const std::vector<Diagnostic>& diagnostics) {
-  return publish_json(client, uri, sequence, publish_diagnostics_json(uri, diagnostics));
-}
-
-bool DiagnosticsGate::publish_json(const Client& client, std::string_view uri, std::uint64_t sequence,
-                                   std::string_view params) {
   // Held while sending, so two publications of one document cannot swap order on the way out.
   std::lock_guard lock(mutex_);
   auto [it, inserted] = last_published_.try_emplace(std::string(uri), sequence);
@@ -20,7 +15,7 @@ bool DiagnosticsGate::publish_json(const Client& client, std::string_view uri, s
     if (it->second >= sequence) return false;
     it->second = sequence;
   }
-  client.send_notification_text("textDocument/publishDiagnostics", params);
+  client.publish_diagnostics(uri, diagnostics);
   return true;
 }
 

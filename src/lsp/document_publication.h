@@ -20,10 +20,9 @@ class Client;
 class DiagnosticsGate {
  public:
   // Sends the list unless a newer one was published for `uri`; true when sent.
+  // The JSON goes out in pieces as it is written.
   bool publish(const Client& client, std::string_view uri, std::uint64_t sequence,
                const std::vector<Diagnostic>& diagnostics);
-  // The same with the parameters already written as JSON.
-  bool publish_json(const Client& client, std::string_view uri, std::uint64_t sequence, std::string_view params);
   // Forgets a closed document.
   void forget(std::string_view uri);
 

@@ -19,14 +19,14 @@ void register_handlers(Router& router, Backend& backend) {
     return execute_command(backend, params);
   });
 
-  router.on_notification("textDocument/didOpen", [&backend](const Json& params, std::stop_token stop) {
-    did_open(backend, read_did_open(params), release_notification_order, stop);
+  router.on_notification("textDocument/didOpen", [&backend](Json& params, std::stop_token stop) {
+    did_open(backend, read_did_open(std::move(params)), release_notification_order, stop);
   });
-  router.on_notification("textDocument/didChange", [&backend](const Json& params, std::stop_token stop) {
-    did_change(backend, read_did_change(params), release_notification_order, stop);
+  router.on_notification("textDocument/didChange", [&backend](Json& params, std::stop_token stop) {
+    did_change(backend, read_did_change(std::move(params)), release_notification_order, stop);
   });
-  router.on_notification("textDocument/didSave", [&backend](const Json& params, std::stop_token stop) {
-    did_save(backend, read_did_save(params), release_notification_order, stop);
+  router.on_notification("textDocument/didSave", [&backend](Json& params, std::stop_token stop) {
+    did_save(backend, read_did_save(std::move(params)), release_notification_order, stop);
   });
   router.on_notification("textDocument/didClose", [&backend](const Json& params, std::stop_token) {
     did_close(backend, read_did_close(params), release_notification_order);

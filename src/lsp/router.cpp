@@ -36,7 +36,7 @@ HandlerResult Router::call(const Request& request, std::stop_token stop) const {
   }
 }
 
-void Router::call(const Notification& notification, std::stop_token stop) const {
+void Router::call(Notification& notification, std::stop_token stop) const {
   const auto it = notifications_.find(notification.method);
   if (it == notifications_.end()) {
     server_log(ServerLogLevel::Debug, "notification without handler ignored: " + notification.method);

@@ -12,9 +12,11 @@
 namespace qmk {
 
 // Handlers read their parameters with nlohmann's accessors; a missing member
-// or a wrong type is answered as "invalid params".
+// or a wrong type is answered as "invalid params". A notification's parameters
+// are its handler's own: it may move values out of them (a document's text)
+// instead of copying.
 using RequestHandler = std::function<HandlerResult(const Json& params, std::stop_token stop)>;
-using NotificationHandler = std::function<void(const Json& params, std::stop_token stop)>;
+using NotificationHandler = std::function<void(Json& params, std::stop_token stop)>;
 
 // Method names to handlers.
 class Router {
@@ -28,8 +30,9 @@ class Router {
   // A method without a handler answers "Method not found"; failures inside a
   // handler become error answers, never escape.
   HandlerResult call(const Request& request, std::stop_token stop) const;
-  // A method without a handler is ignored; failures are logged.
-  void call(const Notification& notification, std::stop_token stop) const;
+  // A method without a handler is ignored; failures are logged. The handler
+  // may take values out of the notification's parameters.
+  void call(Notification& notification, std::stop_token stop) const;
 
  private:
   std::unordered_map<std::string, RequestHandler> requests_;

@@ -174,6 +174,8 @@ int LanguageServer::serve() {
       case FrameStatus::Message:
         if (!frame.detail.empty()) server_log(ServerLogLevel::Warn, frame.detail);
         message = decode_message(frame.body);
+        // The message holds what it needs; a large body is not kept beside it.
+        std::string().swap(frame.body);
         break;
     }
 
@@ -209,10 +211,10 @@ int LanguageServer::serve() {
       }
       if (auto key = ordering_key(*note)) {
         lanes.submit(
-            std::move(*key), [this, n = std::move(*note)](std::stop_token stop) { router_.call(n, stop); }, true);
+            std::move(*key), [this, n = std::move(*note)](std::stop_token stop) mutable { router_.call(n, stop); }, true);
         continue;
       }
-      pool.post([this, n = std::move(*note)](std::stop_token stop) { router_.call(n, stop); });
+      pool.post([this, n = std::move(*note)](std::stop_token stop) mutable { router_.call(n, stop); });
       continue;
     }
 

@@ -51,26 +51,36 @@ DocumentParse parse_on_blocking_pool(Backend& backend, DocumentText text, std::o
 
 }  // namespace
 
-DidOpenParams read_did_open(const Json& params) {
-  const Json& item = params.at("textDocument");
-  return {item.at("uri").get<std::string>(), item.at("text").get<std::string>()};
+namespace {
+
+// The string at `key` of `object`, moved out.
+std::string take_string(Json& object, const char* key) {
+  return std::move(object.at(key).get_ref<std::string&>());
 }
 
-DidChangeParams read_did_change(const Json& params) {
+}  // namespace
+
+DidOpenParams read_did_open(Json params) {
+  Json& item = params.at("textDocument");
+  std::string uri = item.at("uri").get<std::string>();
+  return {std::move(uri), take_string(item, "text")};
+}
+
+DidChangeParams read_did_change(Json params) {
   DidChangeParams out{params.at("textDocument").at("uri").get<std::string>(), {}};
-  const auto& changes = params.at("contentChanges").get_ref<const Json::array_t&>();
+  auto& changes = params.at("contentChanges").get_ref<Json::array_t&>();
   out.changes.reserve(changes.size());
-  for (const Json& change : changes) {
+  for (Json& change : changes) {
     ContentChange& c = out.changes.emplace_back();
     if (auto it = change.find("range"); it != change.end() && !it->is_null()) c.range = it->get<Range>();
-    c.text = change.at("text").get<std::string>();
+    c.text = take_string(change, "text");
   }
   return out;
 }
 
-DidSaveParams read_did_save(const Json& params) {
+DidSaveParams read_did_save(Json params) {
   DidSaveParams out{params.at("textDocument").at("uri").get<std::string>(), std::nullopt};
-  if (auto it = params.find("text"); it != params.end() && !it->is_null()) out.text = it->get<std::string>();
+  if (auto it = params.find("text"); it != params.end() && !it->is_null()) out.text = take_string(params, "text");
   return out;
 }
 

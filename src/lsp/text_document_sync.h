@@ -34,10 +34,11 @@ struct DidCloseParams {
 };
 
 // Readers of the notifications' parameters; they throw Json::exception on a
-// missing member or a wrong type.
-DidOpenParams read_did_open(const Json& params);
-DidChangeParams read_did_change(const Json& params);
-DidSaveParams read_did_save(const Json& params);
+// missing member or a wrong type. The texts are moved out of the parameters,
+// so a huge document is never held twice.
+DidOpenParams read_did_open(Json params);
+DidChangeParams read_did_change(Json params);
+DidSaveParams read_did_save(Json params);
 DidCloseParams read_did_close(const Json& params);
 
 // Called once a handler has done the steps that must keep the arrival order

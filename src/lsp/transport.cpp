@@ -187,4 +187,34 @@ bool FrameWriter::write(std::initializer_list<std::string_view> body_pieces) {
   return true;
 }
 
+bool FrameWriter::write_pieces(std::size_t length, const std::function<bool(const PieceSink&)>& produce) {
+  const std::string header = "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  std::lock_guard lock(mutex_);
+  if (!sink_.write(header)) return false;
+  std::size_t left = length;
+  bool gone = false;
+  bool overran = false;
+  produce([&](std::string_view piece) {
+    if (piece.size() > left) {
+      overran = true;
+      piece = piece.substr(0, left);
+    }
+    if (!piece.empty() && !sink_.write(piece)) {
+      gone = true;
+      return false;
+    }
+    left -= piece.size();
+    return !overran;
+  });
+  if (gone) return false;
+  const bool exact = left == 0 && !overran;
+  static constexpr std::string_view kSpaces = "                                                                ";
+  while (left > 0) {
+    const std::string_view pad = kSpaces.substr(0, std::min(left, kSpaces.size()));
+    if (!sink_.write(pad)) return false;
+    left -= pad.size();
+  }
+  return exact;
+}
+
 }  // namespace qmk

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -93,6 +94,16 @@ class FrameWriter {
   // One frame whose body is the pieces back to back, so a large body need not
   // be joined into one string first.
   bool write(std::initializer_list<std::string_view> body_pieces);
+
+  // Hands each piece of a body to the frame; false stops the producer.
+  using PieceSink = std::function<bool(std::string_view piece)>;
+  // One frame of `length` body bytes that `produce` writes piece by piece,
+  // so a large body is never held whole; the length is measured beforehand
+  // (say, by a first run of the same producer). Should the producer write
+  // more or fewer bytes, the body is cut or padded with spaces to `length`,
+  // so the frames after it stay readable; false then, or once the output is
+  // gone.
+  bool write_pieces(std::size_t length, const std::function<bool(const PieceSink&)>& produce);
 
  private:
   std::mutex mutex_;

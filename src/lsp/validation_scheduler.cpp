@@ -97,10 +97,7 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
                  slow_validation_message(document_file_path(uri).value_or(""), elapsed, diagnostics));
 
   clamp_ranges_to_text(diagnostics, *taken->text);
-  // A long list is let go once written as JSON, so the two are not held while sending.
-  const std::string params = publish_diagnostics_json(uri, diagnostics);
-  std::vector<Diagnostic>().swap(diagnostics);
-  backend.diagnostics_gate.publish_json(backend.client, uri, taken->sequence, params);
+  backend.diagnostics_gate.publish(backend.client, uri, taken->sequence, diagnostics);
 }
 
 void validate_document_job(ValidationJob job) {

@@ -12,6 +12,9 @@
 
 namespace qmk {
 
+// Trees of huge documents hold millions of nodes: keep a node within 104 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(AstNode) <= 104, "AstNode grew");
+
 std::ostream& operator<<(std::ostream& os, const ParseMessage& m) { return os << m.view(); }
 
 std::string_view operator_text(Operator op) {

@@ -118,7 +118,14 @@ struct AstTaggedBlock {
   NodeList children;
   std::uint32_t tag_start = 0;
   std::uint32_t tag_end = 0;
-  LineColRange brace_range;
+  // Where the "{" starts; the block ends where the value does.
+  std::uint32_t brace_line = 0;
+  std::uint32_t brace_col = 0;
+
+  // From the "{" to the end of the block; `value_range` is the range of the value holding it.
+  LineColRange brace_range(const LineColRange& value_range) const {
+    return {brace_line, brace_col, value_range.end_line, value_range.end_col};
+  }
 };
 
 // The value of a statement or a bare value.
@@ -152,8 +159,16 @@ struct AstStatement {
   std::uint32_t key_start = 0;  // a quoted key's span includes both quotes
   std::uint32_t key_end = 0;
   LineColRange key_range;
-  LineColRange op_range;
+  // Where the operator starts; it is one token on one line, so its range
+  // follows from its length (kept this way, a node of a huge tree is smaller).
+  std::uint32_t op_line = 0;
+  std::uint32_t op_col = 0;
   Operator op = Operator::Eq;
+
+  LineColRange op_range() const {
+    const std::uint32_t length = op == Operator::Eq || op == Operator::Lt || op == Operator::Gt ? 1 : 2;
+    return {op_line, op_col, op_line, op_col + length};
+  }
 };
 // A value standing alone.
 struct AstBareValue {

@@ -387,10 +387,13 @@ bool Grammar::parse_quoted(const Pos& p, std::string* text, Pos& rest) const {
     skip_blanks_and_comments(q);
     if (q.off < n_ && s_[q.off] == '{') {
       auto& tagged = out.data.emplace<AstValue::TaggedBlock>();
-      if (parse_block(q, depth, tagged.children, tagged.brace_range, rest)) {
+      LineColRange brace;
+      if (parse_block(q, depth, tagged.children, brace, rest)) {
         tagged.tag_start = p.off;
         tagged.tag_end = word_end;
-        range = {p.line, p.col(), tagged.brace_range.end_line, tagged.brace_range.end_col};
+        tagged.brace_line = brace.start_line;
+        tagged.brace_col = brace.start_col;
+        range = {p.line, p.col(), brace.end_line, brace.end_col};
         return true;
       }
     }
@@ -585,7 +588,8 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
         st.key_start = p.off;
         st.key_end = key_rest.off;
         st.key_range = range_between(p, key_rest);
-        st.op_range = range_between(q, op_end);
+        st.op_line = q.line;
+        st.op_col = q.col();
         st.op = op;
         const auto kind = st.value.kind();
         if (kind != AstValue::Kind::Block && kind != AstValue::Kind::TaggedBlock) {

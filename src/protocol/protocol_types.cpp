@@ -183,17 +183,19 @@ void append_json(std::string& out, const Diagnostic& v) {
   out += '}';
 }
 
-std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
-                                     std::optional<std::int32_t> version) {
+bool write_publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                                    std::optional<std::int32_t> version, const JsonPieceSink& sink) {
   std::string out;
-  // Most records are a short message and a range.
-  out.reserve(64 + uri.size() + diagnostics.size() * 224);
   out += "{\"uri\":";
   append_json_string(out, uri);
   out += ",\"diagnostics\":[";
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
     if (i > 0) out += ',';
     append_json(out, diagnostics[i]);
+    if (out.size() >= kJsonPieceBytes) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
   }
   out += ']';
   if (version) {
@@ -201,6 +203,18 @@ std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagn
     append_json_number(out, *version);
   }
   out += '}';
+  return sink(out);
+}
+
+std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                                     std::optional<std::int32_t> version) {
+  std::string out;
+  // Most records are a short message and a range.
+  out.reserve(64 + uri.size() + diagnostics.size() * 224);
+  write_publish_diagnostics_json(uri, diagnostics, version, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 

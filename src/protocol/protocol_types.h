@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,5 +100,14 @@ void append_json(std::string& out, const Diagnostic& v);
 // The parameters of textDocument/publishDiagnostics as JSON text.
 std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
                                      std::optional<std::int32_t> version = std::nullopt);
+
+// Takes consecutive pieces of a JSON text; false stops the writer.
+using JsonPieceSink = std::function<bool(std::string_view piece)>;
+// The same text as publish_diagnostics_json, handed to `sink` in pieces of
+// about kJsonPieceBytes, so a long list is never written out whole. False
+// when the sink stopped it.
+inline constexpr std::size_t kJsonPieceBytes = 64 * 1024;
+bool write_publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,
+                                    std::optional<std::int32_t> version, const JsonPieceSink& sink);
 
 }  // namespace qmk

@@ -222,11 +222,12 @@ class TreeWalk {
   void assignment_spacing(const AstNode::Statement& s) {
     // On one line the spacing does not depend on the line-0 shift.
     const std::uint32_t on = s.key_range.end_line;
-    if (s.op_range.start_line == on && s.op_range.end_line == on && s.value_range.start_line == on &&
-        s.op_range.start_col == s.key_range.end_col + 1 && s.value_range.start_col == s.op_range.end_col + 1)
+    const LineColRange op_range = s.op_range();
+    if (op_range.start_line == on && op_range.end_line == on && s.value_range.start_line == on &&
+        op_range.start_col == s.key_range.end_col + 1 && s.value_range.start_col == op_range.end_col + 1)
       return;
     const LineColRange key = on_text(s.key_range);
-    const LineColRange op = on_text(s.op_range);
+    const LineColRange op = on_text(op_range);
     const LineColRange value = on_text(s.value_range);
     const std::uint32_t line = key.end_line;
     if (op.start_line != line || value.start_line != line) return;

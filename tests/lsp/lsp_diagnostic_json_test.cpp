@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lsp/client.h"
+#include "lsp/transport.h"
 #include "protocol/json.h"
 #include "protocol/json_writer.h"
 #include "lsp/jsonrpc.h"
@@ -144,6 +146,71 @@ TEST(LspDiagnosticJson, NotificationEnvelopeMatchesTheTreeWriter) {
     EXPECT_EQ(encode_notification_text(method, publish_diagnostics_json("file:///mod/a.txt", list)),
               encode_notification(method, params));
   }
+}
+
+// A list long enough to take many pieces, with records of every shape.
+std::vector<Diagnostic> long_list() {
+  std::vector<Diagnostic> list;
+  for (int i = 0; i < 3000; ++i) {
+    Diagnostic d = i % 100 == 0 ? full_record() : with_message("Trailing whitespace detected. \xE2\x80\x94 " + std::to_string(i));
+    d.range.start.line = static_cast<std::uint32_t>(i);
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+TEST(LspDiagnosticJson, PiecesJoinToTheWholeText) {
+  const auto list = long_list();
+  for (const std::optional<std::int32_t> version : {std::optional<std::int32_t>(), std::optional<std::int32_t>(3)}) {
+    SCOPED_TRACE(version ? "with a version" : "without a version");
+    std::vector<std::string> pieces;
+    EXPECT_TRUE(write_publish_diagnostics_json("file:///mod/a.txt", list, version, [&](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    }));
+    ASSERT_GT(pieces.size(), 3u) << "a long list goes out in several pieces";
+    std::string joined;
+    for (const auto& piece : pieces) {
+      EXPECT_LT(piece.size(), 2 * kJsonPieceBytes);
+      joined += piece;
+    }
+    EXPECT_EQ(joined, publish_diagnostics_json("file:///mod/a.txt", list, version));
+  }
+}
+
+TEST(LspDiagnosticJson, PiecesStopWhenTheSinkSaysSo) {
+  int calls = 0;
+  EXPECT_FALSE(write_publish_diagnostics_json("file:///mod/a.txt", long_list(), std::nullopt, [&](std::string_view) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+}
+
+// The client measures the parameters, then writes them as one frame in pieces.
+TEST(LspDiagnosticJson, PublishedFrameMatchesTheTreeWriter) {
+  class Sink final : public ByteSink {
+   public:
+    bool write(std::string_view bytes) override {
+      out.append(bytes);
+      ++writes;
+      return true;
+    }
+    std::string out;
+    int writes = 0;
+  } sink;
+  FrameWriter writer(sink);
+  auto channel = std::make_shared<ClientChannel>(writer);
+  channel->mark_initialized();
+  const auto list = long_list();
+  Client(channel).publish_diagnostics("file:///mod/a.txt", list);
+
+  Json params = Json::object();
+  params["uri"] = "file:///mod/a.txt";
+  params["diagnostics"] = list;
+  const std::string body = encode_notification("textDocument/publishDiagnostics", params);
+  EXPECT_EQ(sink.out, "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_GT(sink.writes, 3) << "written in pieces, not as one text";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "index/document_maps.h"
+#include "lsp/handler.h"
+#include "lsp/router.h"
 #include "lsp/text_document_sync.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp_documents_harness.h"
@@ -238,6 +240,37 @@ TEST_F(LspDocumentsSync, ReadersOfTheNotifications) {
   EXPECT_EQ(read_did_close(Json::parse(R"({"textDocument":{"uri":"u"}})")).uri, "u");
   EXPECT_THROW(read_did_open(Json::parse(R"({"textDocument":{"uri":"u"}})")), Json::exception);
   EXPECT_THROW(read_did_change(Json::parse(R"({"textDocument":{"uri":"u"},"contentChanges":{}})")), Json::exception);
+}
+
+// The handlers take a document's text out of the message: the stored text is
+// the very buffer the message held, never a copy of it.
+TEST_F(LspDocumentsSync, NotificationTextsAreTakenNotCopied) {
+  Router router;
+  register_handlers(router, backend);
+  const std::string uri = "file:///mod/events/a.txt";
+  const std::string text(4096, ' ');
+  struct Case {
+    const char* method;
+    Json params;
+  };
+  const std::vector<Case> cases = {
+      {"textDocument/didOpen", Json{{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}}},
+      {"textDocument/didChange",
+       Json{{"textDocument", {{"uri", uri}, {"version", 2}}},
+            {"contentChanges", Json::array({Json{{"text", "x = y\n"}}, Json{{"text", text + "\n"}}})}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    Notification note{c.method, c.params};
+    const Json& sent = c.params.contains("contentChanges") ? note.params["contentChanges"].back()["text"]
+                                                           : note.params["textDocument"]["text"];
+    const char* buffer = sent.get_ref<const std::string&>().data();
+    router.call(note, {});
+    const DocumentText stored = backend.documents->get(uri);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, c.params.contains("contentChanges") ? text + "\n" : text);
+    EXPECT_EQ(stored->data(), buffer);
+  }
 }
 
 // --- validation and publication ---

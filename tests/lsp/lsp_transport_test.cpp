@@ -182,5 +182,64 @@ TEST(LspTransport, ConcurrentWritersNeverInterleave) {
   }
 }
 
+// A body written in pieces against a measured length: a producer that writes
+// a different amount is cut or padded, so the frame after it still reads.
+struct PiecesCase {
+  const char* name;
+  std::size_t length;
+  std::vector<std::string> pieces;
+  bool whole;
+  std::string body;
+};
+
+TEST(LspTransport, PiecesFillExactlyTheAnnouncedLength) {
+  const std::vector<PiecesCase> cases = {
+      {"exact", 8, {"{\"a\"", ":", "12}"}, true, "{\"a\":12}"},
+      {"empty pieces", 2, {"", "{", "", "}", ""}, true, "{}"},
+      {"short: padded", 6, {"[1]"}, false, "[1]   "},
+      {"long: cut at the length", 3, {"[1,", "2]"}, false, "[1,"},
+      {"long inside one piece", 2, {"[1,2]"}, false, "[1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringSink sink;
+    FrameWriter writer(sink);
+    std::size_t offered = 0;
+    const bool whole = writer.write_pieces(c.length, [&](const FrameWriter::PieceSink& put) {
+      for (const auto& piece : c.pieces) {
+        ++offered;
+        if (!put(piece)) return false;
+      }
+      return true;
+    });
+    EXPECT_EQ(whole, c.whole);
+    if (c.whole) {
+      EXPECT_EQ(offered, c.pieces.size());
+    }
+    writer.write("next");
+    StringSource source(sink.out, 5);
+    const auto got = read_all(source);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].status, FrameStatus::Message);
+    EXPECT_EQ(got[0].body, c.body);
+    EXPECT_EQ(got[1].body, "next");
+    EXPECT_EQ(got[2].status, FrameStatus::End);
+  }
+}
+
+TEST(LspTransport, PiecesStopWhenTheOutputIsGone) {
+  class ClosedSink final : public ByteSink {
+   public:
+    bool write(std::string_view) override { return false; }
+  } sink;
+  FrameWriter writer(sink);
+  int produced = 0;
+  EXPECT_FALSE(writer.write_pieces(4, [&](const FrameWriter::PieceSink& put) {
+    ++produced;
+    return put("abcd");
+  }));
+  EXPECT_EQ(produced, 0) << "nothing is produced once the header cannot be written";
+}
+
 }  // namespace
 }  // namespace qmk

@@ -100,7 +100,7 @@ TEST(ParserGrammar, StatementRanges) {
   const auto* a = f.items[0].statement();
   EXPECT_EQ(a->op, Operator::Le);
   EXPECT_EQ(a->key_range, (LineColRange{0, 0, 0, 1}));
-  EXPECT_EQ(a->op_range, (LineColRange{0, 2, 0, 4}));
+  EXPECT_EQ(a->op_range(), (LineColRange{0, 2, 0, 4}));
   EXPECT_EQ(a->value_range, (LineColRange{0, 5, 0, 6}));
   const auto* k = f.items[1].statement();
   EXPECT_EQ(f.key(*k), "\"k\"");
@@ -109,9 +109,41 @@ TEST(ParserGrammar, StatementRanges) {
   const auto* c = f.items[2].statement();
   const auto* t = c->value.tagged_block();
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->brace_range, (LineColRange{2, 8, 2, 13}));
+  EXPECT_EQ(t->brace_range(c->value_range), (LineColRange{2, 8, 2, 13}));
   EXPECT_EQ(c->value_range, (LineColRange{2, 4, 2, 13}));
   EXPECT_EQ(f.items[3].statement()->key_range, (LineColRange{3, 0, 3, 3}));
+}
+
+// The operator's range follows from where it starts and its token's length.
+TEST(ParserGrammar, OperatorRanges) {
+  struct Case {
+    std::string text;
+    Operator op;
+    LineColRange range;
+  };
+  const Case cases[] = {
+      {"a = 1", Operator::Eq, {0, 2, 0, 3}},
+      {"a < 1", Operator::Lt, {0, 2, 0, 3}},
+      {"a > 1", Operator::Gt, {0, 2, 0, 3}},
+      {"a != 1", Operator::Ne, {0, 2, 0, 4}},
+      {"a <= 1", Operator::Le, {0, 2, 0, 4}},
+      {"a >= 1", Operator::Ge, {0, 2, 0, 4}},
+      {"a=1", Operator::Eq, {0, 1, 0, 2}},
+      {"\ta # note\n\t\t>= 1", Operator::Ge, {1, 2, 1, 4}},
+      {"\"k\" != x", Operator::Ne, {0, 4, 0, 6}},
+      {"a = b = c", Operator::Eq, {0, 2, 0, 3}},  // a repeated assignment keeps the first operator
+      {"\xC3\xA9 <= 1", Operator::Le, {0, 3, 0, 5}},  // byte columns
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedFile f = parse_script(c.text);
+    ASSERT_FALSE(f.items.empty());
+    const auto* s = f.items[0].statement();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->op, c.op);
+    EXPECT_EQ(s->op_range(), c.range);
+    EXPECT_EQ(s->op_range().end_col - s->op_range().start_col, operator_text(c.op).size());
+  }
 }
 
 TEST(ParserGrammar, BlockRanges) {
