@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "extract/line_fields.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
@@ -60,25 +61,6 @@ bool in_strategic_regions(const std::vector<std::string_view>& components) {
   return false;
 }
 
-// Whitespace-separated tokens of a line.
-std::vector<std::string_view> split_tokens(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  std::size_t start = std::string_view::npos;
-  while (pos < line.size()) {
-    const DecodedChar c = decode_utf8(line, pos);
-    if (is_white_space(c.code_point)) {
-      if (start != std::string_view::npos) out.push_back(line.substr(start, pos - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = pos;
-    }
-    pos += c.length;
-  }
-  if (start != std::string_view::npos) out.push_back(line.substr(start));
-  return out;
-}
-
 void report_unknown_province(const LineIndex& line_index, std::uint32_t line, std::uint32_t id,
                              std::vector<Diagnostic>& diagnostics) {
   push_diagnostic(diagnostics, make_map_diagnostic(line_range(line_index, line, 0, kProvinceLineEndColumn),
@@ -92,7 +74,7 @@ void check_supply_nodes(const SymbolIndex& index, std::string_view text, const L
   std::uint32_t number = 0;
   LineReader reader(text);
   for (std::string_view line; reader.next(line); ++number) {
-    const auto tokens = split_tokens(line);
+    const auto tokens = split_fields(line);
     if (tokens.size() < 2) continue;
     const auto id = parse_u32(tokens[1]);
     if (!id || index.provinces.empty()) continue;
@@ -106,7 +88,7 @@ void check_railways(const SymbolIndex& index, std::string_view text, const LineI
   std::uint32_t number = 0;
   LineReader reader(text);
   for (std::string_view line; reader.next(line); ++number) {
-    const auto tokens = split_tokens(line);
+    const auto tokens = split_fields(line);
     if (tokens.size() < 2) continue;
     const auto count = parse_u64(tokens[1]);
     if (!count) continue;
