@@ -4,12 +4,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "scanner/scan_job.h"
+#include "scanner/scan_jobs.h"
 
 namespace qmk {
 namespace {
@@ -77,6 +79,61 @@ TEST_F(ScanJobTest, IgnoredPathsAreNeverOpened) {
   const std::vector<Seen> seen = run(files, ignore);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].keys, (std::vector<std::string>{"k"}));
+}
+
+// The music job picks its extractor by the exact extension; other files,
+// upper-case extensions included, give nothing.
+TEST_F(ScanJobTest, MusicJobChoosesByExactExtension) {
+  const std::vector<fs::path> files = {
+      write("a.asset", "music = { name = track_a file = \"a.ogg\" }\n"),
+      write("b.txt", "music_station = ger\nmusic = { song = song_b }\n"),
+      write("c.ogg", "music = { name = track_c file = \"c.ogg\" }\n"),
+      write("B.TXT", "music_station = upper\n"),
+      write("d.Asset", "music = { name = track_d file = \"d.ogg\" }\n"),
+  };
+  ExtractorOutput<MusicAssetRecord> assets;
+  ExtractorOutput<DefinitionRecord> stations, songs;
+  scan_music_files(files, nullptr, assets, stations, songs);
+  ASSERT_EQ(assets.size(), 1u);
+  EXPECT_EQ(assets.at("track_a").audio_file, "a.ogg");
+  ASSERT_EQ(stations.size(), 1u);
+  EXPECT_TRUE(stations.contains("ger"));
+  EXPECT_TRUE(songs.contains("song_b"));
+}
+
+// A later file's sound effect replaces an earlier one's of the same name.
+TEST_F(ScanJobTest, SoundJobLaterFileWins) {
+  const std::vector<fs::path> files = {
+      write("s1.asset", "soundeffect = { name = fx sounds = { sound = a } }\nsound = { name = a file = \"a.wav\" }\n"),
+      write("s2.asset", "soundeffect = { name = fx sounds = { sound = b } }\n"),
+  };
+  ExtractorOutput<SoundRecord> sounds;
+  ExtractorOutput<SoundEffectRecord> effects;
+  ExtractorOutput<DefinitionRecord> falloffs;
+  ExtractorOutput<SoundCategoryRecord> categories;
+  scan_sound_files(files, nullptr, sounds, effects, falloffs, categories);
+  EXPECT_EQ(sounds.at("a").audio_file, "a.wav");
+  EXPECT_EQ(effects.at("fx").sounds, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(effects.at("fx").file.view(), files[1].native());
+}
+
+// Colour codes come from the textcolors blocks of the raw text, with columns
+// within the file's line, also on the block's first line.
+TEST_F(ScanJobTest, ColourCodesFromTextcolorsBlocks) {
+  const std::vector<fs::path> files = {
+      write("a.gfx", "bitmapfonts = {\n\ttextcolors = { W = { 255 255 255 }\n\t\t\"R\" = { 300 0 7 }\n\t}\n}\n"),
+  };
+  ExtractorOutput<TextColorRecord> out;
+  scan_color_codes(files, nullptr, out);
+  ASSERT_EQ(out.size(), 2u);
+  const TextColorRecord& w = out.at("W");
+  EXPECT_EQ(std::tie(w.r, w.g, w.b), std::make_tuple(255, 255, 255));
+  EXPECT_EQ(w.range.start_line, 1u);
+  EXPECT_EQ(w.range.start_col, 16u);
+  const TextColorRecord& r = out.at("R");
+  EXPECT_EQ(std::tie(r.r, r.g, r.b), std::make_tuple(0, 0, 7));
+  EXPECT_EQ(r.range.start_line, 2u);
+  EXPECT_EQ(r.range.start_col, 2u);
 }
 
 TEST_F(ScanJobTest, EmptyListDoesNothing) { EXPECT_TRUE(run({}, nullptr).empty()); }
