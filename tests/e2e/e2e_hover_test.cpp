@@ -90,6 +90,11 @@ TEST_F(E2eHover, LocalisationTextShowsThePreviewAndTheEntryRange) {
       << value;
   EXPECT_EQ(text_hover["result"]["range"]["start"]["line"], 1);
 
+  const json key_hover = hover(server, uri, 1, 3);
+  ASSERT_TRUE(key_hover["result"].is_object()) << key_hover.dump();
+  const std::string key_value = key_hover["result"]["contents"]["value"];
+  EXPECT_TRUE(key_value.starts_with("### \xF0\x9F\x8C\x90 Localization: my_key")) << key_value;
+
   // A map table named like the adjacency table answers its column legend.
   const std::string table_uri = uri_of("map/adjacencies.csv");
   fs::create_directories(root / "map");
