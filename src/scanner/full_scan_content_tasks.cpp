@@ -1,0 +1,156 @@
+#include <chrono>
+#include <tuple>
+
+#include "extract/abilities.h"
+#include "index/reference_graph.h"
+#include "scanner/define_files.h"
+#include "scanner/full_scan_tasks.h"
+#include "scanner/scan_jobs.h"
+#include "utils/numbers.h"
+
+namespace qmk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A .txt file directly in a folder named "events".
+bool is_event_key(std::string_view key) {
+  if (!is_txt_key(key)) return false;
+  const std::size_t slash = key.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view parent = key.substr(0, slash);
+  const std::size_t before = parent.rfind('/');
+  return (before == std::string_view::npos ? parent : parent.substr(before + 1)) == "events";
+}
+
+// A key with a whole "sound" folder among its folders.
+bool has_sound_folder(std::string_view key) {
+  return key.starts_with("sound/") || key.find("/sound/") != std::string_view::npos;
+}
+
+bool is_asset_key(std::string_view key) { return has_extension(key, "asset"); }
+
+ScanStage event_namespace_stage(const ScanTaskContext& ctx) {
+  SymbolIndex& index = ctx.index;
+  return make_stage(
+      "event namespaces",
+      [files = ctx.select({"events"}, is_event_key), patterns = ctx.patterns()]() {
+        return scan_event_namespace_files(files, patterns);
+      },
+      [&ctx, &index](ExtractorOutput<DefinitionRecord>&& r) {
+        store_kind(index.event_namespaces, std::move(r));
+        ctx.info(fmt::format("Total: Loaded {} event definitions", index.events.size()));
+      });
+}
+
+}  // namespace
+
+void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
+  SymbolIndex& index = ctx.index;
+
+  out.push_back(single_map_task<AchievementRecord>(ctx, "achievements",
+                                                   ctx.select({"common/achievements"}, is_txt_key),
+                                                   scan_achievement_files, index.achievements,
+                                                   "Total: Loaded {} achievements"));
+  out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select({"common/bop"}, is_txt_key),
+                                           scan_bop_files, index.balance_of_power,
+                                           "Total: Loaded {} balance of power definitions"));
+
+  out.push_back(make_stage(
+      "defines", [roots = ctx.input.roots, patterns = ctx.patterns()]() { return load_defines_task(roots, patterns); },
+      [&ctx, &index](DefinesTable&& table) {
+        publish_defines(index, std::move(table));
+        ctx.info("Loaded game defines");
+      }));
+
+  {
+    std::vector<fs::path> files = ctx.select({"events"}, is_event_key);
+    const std::size_t file_count = files.size();
+    const auto started = std::chrono::steady_clock::now();
+    out.push_back(make_stage(
+        "events",
+        [files = std::move(files), patterns = ctx.patterns()]() {
+          ExtractorOutput<EventRecord> r;
+          scan_event_files(files, patterns, r);
+          return r;
+        },
+        [&ctx, &index, file_count, started](ExtractorOutput<EventRecord>&& r) {
+          const auto took = std::chrono::steady_clock::now() - started;
+          const std::size_t n = store_kind(index.events, std::move(r));
+          rebuild_event_call_graph(index.event_calls, index.events);
+          ctx.info(fmt::format("Loaded {} events from {} files in {}", n, file_count,
+                               format_duration_1(std::chrono::duration_cast<std::chrono::nanoseconds>(took))));
+          return event_namespace_stage(ctx);
+        }));
+  }
+
+  out.push_back(single_map_task<FocusRecord>(ctx, "focuses",
+                                             ctx.select({"common/national_focus", "common/continuous_focus"}, is_txt_key),
+                                             scan_focus_files, index.national_focuses,
+                                             "Total: Loaded {} focus definitions"));
+
+  out.push_back(make_stage(
+      "music",
+      [files = ctx.select({"music"}, any_key), patterns = ctx.patterns()]() {
+        std::tuple<ExtractorOutput<MusicAssetRecord>, ExtractorOutput<DefinitionRecord>,
+                   ExtractorOutput<DefinitionRecord>>
+            r;
+        scan_music_files(files, patterns, std::get<0>(r), std::get<1>(r), std::get<2>(r));
+        return r;
+      },
+      [&ctx, &index](auto&& r) {
+        index.music_assets.clear();
+        index.music_stations.clear();
+        index.songs.clear();
+        const std::size_t a = store_kind(index.music_assets, std::move(std::get<0>(r)));
+        const std::size_t s = store_kind(index.music_stations, std::move(std::get<1>(r)));
+        const std::size_t g = store_kind(index.songs, std::move(std::get<2>(r)));
+        ctx.info(fmt::format("Total: Loaded {} music assets, {} stations, and {} songs", a, s, g));
+      }));
+
+  {
+    std::vector<fs::path> files = ctx.select({"sound"}, is_asset_key);
+    for (fs::path& p : ctx.select({"dlc", "integrated_dlc"}, [](std::string_view k) {
+           return has_sound_folder(k) && is_asset_key(k);
+         })) {
+      files.push_back(std::move(p));
+    }
+    out.push_back(make_stage(
+        "sounds",
+        [files = std::move(files), patterns = ctx.patterns()]() {
+          std::tuple<ExtractorOutput<SoundRecord>, ExtractorOutput<SoundEffectRecord>,
+                     ExtractorOutput<DefinitionRecord>, ExtractorOutput<SoundCategoryRecord>>
+              r;
+          scan_sound_files(files, patterns, std::get<0>(r), std::get<1>(r), std::get<2>(r), std::get<3>(r));
+          return r;
+        },
+        [&ctx, &index](auto&& r) {
+          index.sounds.clear();
+          index.sound_effects.clear();
+          index.sound_falloffs.clear();
+          index.sound_categories.clear();
+          const std::size_t s = store_kind(index.sounds, std::move(std::get<0>(r)));
+          const std::size_t e = store_kind(index.sound_effects, std::move(std::get<1>(r)));
+          const std::size_t f = store_kind(index.sound_falloffs, std::move(std::get<2>(r)));
+          const std::size_t c = store_kind(index.sound_categories, std::move(std::get<3>(r)));
+          ctx.info(fmt::format("Total: Loaded {} sounds, {} sound effects, {} falloffs, and {} categories", s, e, f, c));
+        }));
+  }
+
+  out.push_back(single_map_task<LeaderAbilityRecord>(
+      ctx, "abilities", ctx.select({"common/abilities"}, is_txt_key),
+      [](ScanFileList files, const IgnorePatterns& patterns, ExtractorOutput<LeaderAbilityRecord>& r) {
+        scan_ability_files(files, patterns, r);
+        add_builtin_abilities_if_empty(r);
+      },
+      index.leader_abilities, "Total: Loaded {} abilities"));
+  out.push_back(single_map_task<DefinitionRecord>(ctx, "aces", ctx.select({"common/aces"}, is_txt_key), scan_ace_files,
+                                                  index.ace_modifiers, "Total: Loaded {} ace modifiers"));
+  out.push_back(single_map_task<AiStrategyPlanRecord>(ctx, "AI strategy plans",
+                                                      ctx.select({"common/ai_strategy_plans"}, is_txt_key),
+                                                      scan_ai_strategy_plan_files, index.ai_strategy_plans,
+                                                      "Total: Loaded {} AI strategy plans"));
+}
+
+}  // namespace qmk

@@ -1,0 +1,109 @@
+#include <tuple>
+
+#include "extract/ideologies.h"
+#include "scanner/full_scan_tasks.h"
+#include "scanner/scan_jobs.h"
+
+namespace qmk {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<fs::path>;
+
+namespace {
+
+bool is_interface_key(std::string_view key) { return has_extension(key, "gfx") || has_extension(key, "gui"); }
+
+bool is_variable_source_key(std::string_view key) { return is_txt_key(key) && is_variable_scan_path(key); }
+
+template <class R>
+std::size_t store_occurrences(OccurrenceMap<R>& map, OccurrenceOutput<R>&& out) {
+  map.clear();
+  for (auto& [name, list] : out) map.insert(SharedStr(name), std::move(list));
+  return map.size();
+}
+
+}  // namespace
+
+void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
+  SymbolIndex& index = ctx.index;
+
+  out.push_back(make_stage(
+      "scripted definitions",
+      [triggers = ctx.select({"common/scripted_triggers"}, any_key),
+       effects = ctx.select({"common/scripted_effects"}, any_key),
+       locs = ctx.select({"common/scripted_localisation"}, any_key), patterns = ctx.patterns()]() {
+        std::tuple<ExtractorOutput<ScriptedDefinitionRecord>, ExtractorOutput<ScriptedDefinitionRecord>,
+                   ExtractorOutput<DefinitionRecord>>
+            r;
+        scan_scripted_trigger_files(triggers, patterns, std::get<0>(r));
+        scan_scripted_trigger_files(effects, patterns, std::get<1>(r));
+        scan_scripted_localisation_files(locs, patterns, std::get<2>(r));
+        return r;
+      },
+      [&ctx, &index](auto&& r) {
+        index.scripted_triggers.clear();
+        index.scripted_effects.clear();
+        index.scripted_localisation.clear();
+        const std::size_t t = store_kind(index.scripted_triggers, std::move(std::get<0>(r)));
+        const std::size_t e = store_kind(index.scripted_effects, std::move(std::get<1>(r)));
+        const std::size_t l = store_kind(index.scripted_localisation, std::move(std::get<2>(r)));
+        ctx.info(fmt::format("Total: Loaded {} scripted triggers, {} scripted effects, {} scripted locs", t, e, l));
+      }));
+
+  out.push_back(make_stage(
+      "ideologies",
+      [files = ctx.select({"common/ideologies"}, any_key), patterns = ctx.patterns()]() {
+        ExtractorOutput<IdeologyRecord> ideologies = scan_ideology_files(files, patterns);
+        ExtractorOutput<SubIdeologyRecord> subs = derive_sub_ideologies(ideologies);
+        return std::pair(std::move(ideologies), std::move(subs));
+      },
+      [&ctx, &index](auto&& r) {
+        index.ideologies.clear();
+        index.sub_ideologies.clear();
+        const std::size_t i = store_kind(index.ideologies, std::move(r.first));
+        const std::size_t s = store_kind(index.sub_ideologies, std::move(r.second));
+        ctx.info(fmt::format("Total: Loaded {} ideologies and {} sub-ideologies", i, s));
+      }));
+
+  out.push_back(make_stage(
+      "traits",
+      [unit = ctx.select({"common/unit_leader"}, any_key), country = ctx.select({"common/country_leader"}, any_key),
+       traits = ctx.select({"common/traits"}, any_key), patterns = ctx.patterns()]() {
+        ExtractorOutput<TraitRecord> result;
+        const std::pair<const Paths*, std::string_view> lists[] = {
+            {&unit, "Unit Leader Trait"}, {&country, "Country Leader Trait"}, {&traits, "Trait"}};
+        for (const auto& [list, label] : lists) {
+          ExtractorOutput<TraitRecord> part;
+          scan_trait_files(*list, patterns, label, part);
+          for (auto& [name, record] : part) result.insert_or_assign(name, std::move(record));
+        }
+        return result;
+      },
+      [&ctx, &index](ExtractorOutput<TraitRecord>&& r) {
+        ctx.info(fmt::format("Total: Loaded {} traits", store_kind(index.traits, std::move(r))));
+      }));
+
+  out.push_back(single_map_task<SpriteRecord>(ctx, "sprites", ctx.select({"interface"}, is_interface_key),
+                                              scan_sprite_files, index.sprites,
+                                              "Total: Loaded {} sprite definitions"));
+  out.push_back(single_map_task<IdeaRecord>(ctx, "ideas", ctx.select({"common/ideas"}, is_txt_key), scan_idea_files,
+                                            index.ideas, "Total: Loaded {} ideas"));
+  out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select({"common/characters"}, is_txt_key),
+                                                 scan_character_files, index.characters,
+                                                 "Total: Loaded {} characters"));
+
+  out.push_back(make_stage(
+      "variables and event targets",
+      [files = ctx.select({""}, is_variable_source_key), patterns = ctx.patterns()]() {
+        std::pair<VariableOutput, EventTargetOutput> r;
+        scan_variable_files(files, patterns, r.first, r.second);
+        return r;
+      },
+      [&ctx, &index](auto&& r) {
+        const std::size_t v = store_occurrences(index.variable_occurrences, std::move(r.first));
+        const std::size_t e = store_occurrences(index.event_targets, std::move(r.second));
+        ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));
+      }));
+}
+
+}  // namespace qmk

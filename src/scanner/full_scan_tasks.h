@@ -1,0 +1,105 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "extract/extractor_kernel.h"
+#include "index/symbol_index.h"
+#include "scanner/full_scan.h"
+
+namespace qmk {
+
+// What every task of the full scan is built from.
+struct ScanTaskContext {
+  SymbolIndex& index;
+  const FullScanInput& input;
+  ScanMessageSink& messages;
+
+  IgnorePatterns patterns() const { return input.ignore_patterns ? input.ignore_patterns() : IgnorePatterns{}; }
+  void info(std::string text) const { messages.log(MessageType::Info, text); }
+
+  // The files of `folders`, each list sorted by (root, key), joined in folder
+  // order and narrowed by `keep` (given the relative key).
+  template <class Keep>
+  std::vector<std::filesystem::path> select(std::initializer_list<std::string_view> folders, Keep&& keep) const {
+    std::vector<std::filesystem::path> out;
+    for (std::string_view folder : folders) {
+      for (ScanFile& f : files_under_folder(*input.files, folder)) {
+        if (keep(std::string_view(f.key))) out.push_back(std::move(f.path));
+      }
+    }
+    return out;
+  }
+};
+
+inline bool any_key(std::string_view) { return true; }
+inline bool is_txt_key(std::string_view key) { return has_extension(key, "txt"); }
+
+// A stage whose body returns a value that `store` then takes on the scanning
+// thread; `store` returns nothing, or the task's next stage.
+template <class Body, class Store>
+ScanStage make_stage(std::string task, Body body, Store store) {
+  using Result = std::invoke_result_t<Body&>;
+  return ScanStage{std::move(task), [body = std::move(body), store = std::move(store)]() mutable -> ScanStore {
+                     auto result = std::make_shared<Result>(body());
+                     return [store, result]() mutable -> ScanStage {
+                       if constexpr (std::is_void_v<std::invoke_result_t<Store&, Result&&>>) {
+                         store(std::move(*result));
+                         return ScanStage{};
+                       } else {
+                         return store(std::move(*result));
+                       }
+                     };
+                   }};
+}
+
+// Empties `map`, then gives every name of `out` one layer.
+template <class R>
+std::size_t store_kind(KindMap<R>& map, ExtractorOutput<R>&& out) {
+  map.clear();
+  for (auto& [name, record] : out) map.insert(SharedStr(name), LayeredValue<R>(std::move(record)));
+  return map.size();
+}
+
+template <class R>
+std::size_t store_numbered(ShardedMap<std::uint32_t, R>& map, NumberedOutput<R>&& out) {
+  map.clear();
+  for (auto& [id, record] : out) map.insert(id, std::move(record));
+  return map.size();
+}
+
+// A task with one file list, one fresh map filled by `job`, one kind map and
+// the line `line` with its size.
+template <class R, class Job>
+ScanStage single_map_task(const ScanTaskContext& ctx, std::string task, std::vector<std::filesystem::path> files,
+                          Job job, KindMap<R>& target, std::string_view line) {
+  return make_stage(
+      std::move(task),
+      [files = std::move(files), patterns = ctx.patterns(), job]() {
+        ExtractorOutput<R> out;
+        job(std::span<const std::filesystem::path>(files), patterns, out);
+        return out;
+      },
+      [&ctx, &target, line](ExtractorOutput<R>&& out) {
+        const std::size_t n = store_kind(target, std::move(out));
+        ctx.info(fmt::format(fmt::runtime(line), n));
+      });
+}
+
+// The tasks of the script folders, the map data, and the rest, appended in
+// the order of the task table.
+void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
+void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
+void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
+void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
+
+}  // namespace qmk

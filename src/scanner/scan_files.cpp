@@ -1,0 +1,144 @@
+#include "scanner/scan_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "scanner/file_walk.h"
+#include "scanner/ignore.h"
+#include "utils/ascii_case.h"
+
+namespace qmk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether `path` ("/" separators) has `folder` as a run of whole components.
+bool has_component_run(std::string_view path, std::string_view folder) {
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = path.find(folder, from);
+    if (at == std::string_view::npos) return false;
+    const bool starts = at == 0 || path[at - 1] == '/';
+    const std::size_t end = at + folder.size();
+    const bool ends = end == path.size() || path[end] == '/';
+    if (starts && ends) return true;
+    from = at + 1;
+  }
+}
+
+std::string relative_key(const fs::path& root, const fs::path& path) {
+  const std::string& r = root.native();
+  const std::string& p = path.native();
+  if (p.size() <= r.size() || p.compare(0, r.size(), r) != 0) return {};
+  std::size_t start = r.size();
+  if (r.back() != '/') {
+    if (p[start] != '/') return {};
+    ++start;
+  }
+  return p.substr(start);
+}
+
+bool is_replaced(std::string_view relative, std::span<const std::string> replace_paths) {
+  for (const std::string& value : replace_paths) {
+    if (value.empty()) continue;
+    if (relative == value) return true;
+    if (relative.size() > value.size() && relative.starts_with(value) && relative[value.size()] == '/') return true;
+  }
+  return false;
+}
+
+bool wanted_extension(std::string_view name, std::span<const std::string_view> extensions) {
+  if (name == "..") return false;
+  const std::string_view ext = file_extension(name);
+  if (ext.empty()) return false;
+  return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
+}  // namespace
+
+bool is_scan_path_excluded(std::string_view relative, const fs::path& full, const IgnorePatterns& patterns) {
+  const std::string lower = ascii_lower(relative);
+  if (has_component_run(lower, "localisation") || has_component_run(lower, "common/defines") ||
+      has_component_run(lower, "gfx/fonts")) {
+    return true;
+  }
+  return is_ignored_path(full.native(), patterns);
+}
+
+ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,
+                               const IgnorePatterns& patterns, std::span<const std::string> replace_paths) {
+  ScanFileMap out;
+  const std::size_t last = roots.empty() ? 0 : roots.size() - 1;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    std::error_code ec;
+    fs::path root = fs::canonical(fs::path(roots[i]), ec);
+    if (ec) root = fs::path(roots[i]);
+    if (is_ignored_path(root.native(), patterns)) continue;
+    const bool filter = !replace_paths.empty() && i != last;
+    // (device, inode) of the folders entered, so a folder-link cycle ends.
+    std::set<std::pair<dev_t, ino_t>> entered;
+    std::vector<fs::path> stack{root};
+    while (!stack.empty()) {
+      const fs::path folder = std::move(stack.back());
+      stack.pop_back();
+      struct stat info {};
+      if (::stat(folder.c_str(), &info) != 0 || !entered.emplace(info.st_dev, info.st_ino).second) continue;
+      const std::string relative = relative_key(root, folder);
+      if (filter && !relative.empty() && is_replaced(relative, replace_paths)) continue;
+      fs::directory_iterator it(folder, ec);
+      if (ec) continue;
+      for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const fs::path& path = it->path();
+        const std::string key = relative_key(root, path);
+        if (key.empty()) continue;
+        std::error_code kind_ec;
+        if (it->is_directory(kind_ec)) {
+          if (!is_scan_path_excluded(key, path, patterns)) stack.push_back(path);
+          continue;
+        }
+        if (!wanted_extension(path.filename().native(), extensions)) continue;
+        if (is_scan_path_excluded(key, path, patterns)) continue;
+        out.insert_or_assign(key, ScanFile{key, path, i});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<ScanFile> files_under_folder(const ScanFileMap& files, std::string_view folder) {
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  std::vector<ScanFile> out;
+  for (const auto& [key, file] : files) {
+    const std::string_view k = key;
+    if (folder.empty() || (k.size() > folder.size() && k.starts_with(folder) && k[folder.size()] == '/')) {
+      out.push_back(file);
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const ScanFile& a, const ScanFile& b) {
+    return a.root != b.root ? a.root < b.root : a.key < b.key;
+  });
+  return out;
+}
+
+bool has_extension(std::string_view key, std::string_view extension) {
+  const std::size_t slash = key.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  if (name == "..") return false;
+  const std::string_view ext = file_extension(name);
+  return !ext.empty() && ext == extension;
+}
+
+std::vector<fs::path> paths_of(const std::vector<ScanFile>& files) {
+  std::vector<fs::path> out;
+  out.reserve(files.size());
+  for (const ScanFile& f : files) out.push_back(f.path);
+  return out;
+}
+
+}  // namespace qmk

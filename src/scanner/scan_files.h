@@ -1,0 +1,55 @@
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/ignore_patterns.h"
+
+namespace qmk {
+
+// One file of the scan: its path below its root ("/" separators), its full
+// path (a file key) and the index of the root it came from.
+struct ScanFile {
+  std::string key;
+  std::filesystem::path path;
+  std::size_t root = 0;
+};
+
+// Relative key -> the file of the latest root that has it.
+using ScanFileMap = absl::flat_hash_map<std::string, ScanFile>;
+
+// The extensions the walk keeps, compared exactly.
+inline constexpr std::array<std::string_view, 7> SCAN_EXTENSIONS = {"txt", "yml", "asset", "gfx", "gui", "csv", "lua"};
+
+// Whether the walk leaves out a folder or file, given its path below its root:
+// localisation folders (read by the localisation loader), common/defines (read
+// by the defines task) and gfx/fonts, whole components only; then the built-in
+// ignored files and the patterns, tested on the full path.
+bool is_scan_path_excluded(std::string_view relative, const std::filesystem::path& full,
+                           const IgnorePatterns& patterns);
+
+// Walks every root in order; a later root's file replaces an earlier one of
+// the same key. The folders of `replace_paths` are left out of every root but
+// the last. Folder links are followed; each folder is entered once.
+ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,
+                               const IgnorePatterns& patterns, std::span<const std::string> replace_paths);
+
+// The files whose key lies in `folder` (whole components; "" selects all),
+// sorted by (root index, key).
+std::vector<ScanFile> files_under_folder(const ScanFileMap& files, std::string_view folder);
+
+// The extension of a key's file name (after the last dot; none when the only
+// dot leads the name), compared exactly.
+bool has_extension(std::string_view key, std::string_view extension);
+
+// The paths of `files`, in order.
+std::vector<std::filesystem::path> paths_of(const std::vector<ScanFile>& files);
+
+}  // namespace qmk

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "index/reverse_file_maps.h"
+#include "index/scan_roots.h"
+#include "scanner/full_scan.h"
+#include "support/paths.h"
+
+namespace qmk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LineSink final : public ScanMessageSink {
+ public:
+  void log(MessageType type, std::string_view text) override {
+    std::lock_guard lock(mutex);
+    lines.push_back({type, std::string(text)});
+  }
+  void show(MessageType, std::string_view) override {}
+  std::vector<std::string> texts(MessageType type) const {
+    std::vector<std::string> out;
+    for (const auto& [t, text] : lines) {
+      if (t == type) out.push_back(text);
+    }
+    return out;
+  }
+  std::mutex mutex;
+  std::vector<std::pair<MessageType, std::string>> lines;
+};
+
+std::string fixture_root(std::string_view name) { return canonical_root((test::fixtures_dir() / "full_scan" / name).string()); }
+
+// One scan of the game + mod fixture, shared by the tests below.
+struct ScannedFixture {
+  SymbolIndex index;
+  LineSink sink;
+  std::string game = fixture_root("game");
+  std::string mod = fixture_root("mod");
+
+  ScannedFixture() {
+    const std::vector<std::string> roots = {game, mod};
+    set_scan_roots(roots);
+    const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+    ThreadScanExecutor executor(4);
+    run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+  }
+};
+
+ScannedFixture& scanned() {
+  static ScannedFixture fixture;
+  return fixture;
+}
+
+TEST(FullScan, SendsEveryTotalLine) {
+  const std::vector<std::string> info = scanned().sink.texts(MessageType::Info);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.front(), "Starting localization scan in 2 roots");
+  const std::vector<std::string> expected = {
+      "Total: Loaded 2 localization keys (2 from game path)",
+      "Total: Loaded 0 scripted triggers, 0 scripted effects, 0 scripted locs",
+      "Total: Loaded 0 ideologies and 0 sub-ideologies",
+      "Total: Loaded 0 traits",
+      "Total: Loaded 0 sprite definitions",
+      "Total: Loaded 1 ideas",
+      "Total: Loaded 0 characters",
+      "Total: Loaded 0 variables and 0 event targets",
+      "Total: Loaded 2 province definitions",
+      "Loaded 0 states",
+      "Loaded 0 supply nodes, 0 railways",
+      "Loaded 0 map buildings, 0 unit stacks, 0 weather positions",
+      "Loaded 0 adjacencies, 0 adjacency rules",
+      "Loaded 0 strategic regions",
+      "Loaded 0 terrain categories",
+      "Total: Loaded 0 custom modifiers and 22 builtin mappings",
+      "Total: Loaded 0 buildings",
+      "Total: Loaded 1 decisions",
+      "Total: Loaded 2 decision categories",
+      "Total: Loaded 0 resources",
+      "Total: Loaded 0 state categories",
+      "Total: Loaded 0 achievements",
+      "Total: Loaded 0 balance of power definitions",
+      "Loaded game defines",
+      "Total: Loaded 3 event definitions",
+      "Total: Loaded 0 focus definitions",
+      "Total: Loaded 0 music assets, 0 stations, and 0 songs",
+      "Total: Loaded 0 sounds, 0 sound effects, 0 falloffs, and 0 categories",
+      "Total: Loaded 10 abilities",
+      "Total: Loaded 0 ace modifiers",
+      "Total: Loaded 0 AI strategy plans",
+      "Total: Loaded 0 AI areas",
+      "Total: Loaded 0 continent definitions",
+      "Total: Loaded 0 portrait definitions",
+      "Loaded 0 country tags",
+      "Total: Loaded 2 technologies",
+      "Total: Loaded 0 technology tags",
+      "Total: Loaded 0 color codes from interface/*.gfx",
+      "Total: Loaded 0 OOB division templates and 0 fleets",
+      "Total: Loaded 0 unit types from common/units",
+  };
+  const std::multiset<std::string> got(info.begin(), info.end());
+  for (const std::string& line : expected) EXPECT_EQ(got.count(line), 1u) << line;
+  const auto starts = [&](std::string_view prefix) {
+    return std::count_if(info.begin(), info.end(), [&](const std::string& s) { return s.starts_with(prefix); });
+  };
+  EXPECT_EQ(starts("Loaded 3 events from 2 files in "), 1);
+  EXPECT_EQ(starts("Total: Loaded "), 32);
+  EXPECT_TRUE(scanned().sink.texts(MessageType::Error).empty());
+}
+
+TEST(FullScan, IndexFacts) {
+  SymbolIndex& index = scanned().index;
+  const std::string& game = scanned().game;
+  const std::string& mod = scanned().mod;
+
+  // The workspace's file of the same key replaces the game's file whole.
+  const auto idea = index.ideas.current("shared_idea");
+  ASSERT_TRUE(idea.has_value());
+  EXPECT_EQ(index.ideas.layer_count("shared_idea"), 1u);
+  EXPECT_EQ(idea->file.view(), mod + "/common/ideas/game_ideas.txt");
+  EXPECT_FALSE(index.ideas.contains("game_only_idea"));
+  EXPECT_FALSE(index.ideas.contains("old_folder_idea")) << "common/ideas_old is not common/ideas";
+
+  // One localisation layer per root, the game's first.
+  const auto value = index.localisation_keys.get("shared_key");
+  ASSERT_TRUE(value.has_value());
+  std::vector<std::string> layers;
+  for (const LocEntry& e : value->layers()) layers.push_back(std::string(e.file.view()));
+  EXPECT_EQ(layers, (std::vector<std::string>{game + "/localisation/english/game_l_english.yml",
+                                               mod + "/localisation/english/mod_l_english.yml"}));
+  EXPECT_EQ(index.localisation_keys.current("shared_key")->text, "Mod text");
+
+  EXPECT_EQ(index.leader_abilities.size(), 10u) << "built-in abilities without ability files";
+
+  EXPECT_TRUE(index.decision_categories.contains("game_category"));
+  EXPECT_TRUE(index.decision_categories.contains("other_category"));
+  EXPECT_TRUE(index.decisions.contains("game_decision"));
+  EXPECT_FALSE(index.decisions.contains("other_category")) << "category files are no decision files";
+  EXPECT_TRUE(index.decision_categories_by_file.contains(game + "/common/decisions/categories/game_categories.txt"));
+
+  EXPECT_EQ(index.event_calls.outgoing("game.1"), std::vector<std::string>{"game.2"}) << "a self-call adds no edge";
+  std::vector<std::string> callers = index.event_calls.incoming("game.2");
+  std::sort(callers.begin(), callers.end());
+  EXPECT_EQ(callers, (std::vector<std::string>{"game.1", "mod.1"}));
+  EXPECT_EQ(index.technology_links.outgoing("tech_a"), std::vector<std::string>{"tech_b"});
+
+  EXPECT_FALSE(index.defines_snapshot.load()->empty());
+  EXPECT_TRUE(index.provinces.contains(1u));
+  EXPECT_TRUE(index.bad_bom_files.empty());
+  EXPECT_EQ(index.modifier_mappings.get("experience_gain_air_factor"), std::optional<std::string>("experience_gain_air"));
+}
+
+struct FailureCase {
+  const char* name;
+  bool body_throws;
+};
+
+TEST(RunScanStages, AFailedTaskLogsAnErrorAndTheOthersGoOn) {
+  for (const FailureCase c : {FailureCase{"body", true}, FailureCase{"store", false}}) {
+    LineSink sink;
+    int stored = 0;
+    std::vector<ScanStage> stages;
+    stages.push_back(ScanStage{"broken", [&, c]() -> ScanStore {
+                                 if (c.body_throws) throw std::runtime_error("bad body");
+                                 return [] () -> ScanStage { throw std::runtime_error("bad store"); };
+                               }});
+    stages.push_back(ScanStage{"fine", [&]() -> ScanStore {
+                                 return [&]() -> ScanStage {
+                                   ++stored;
+                                   return ScanStage{"fine again", [&]() -> ScanStore {
+                                                      return [&]() -> ScanStage {
+                                                        ++stored;
+                                                        return {};
+                                                      };
+                                                    }};
+                                 };
+                               }});
+    ThreadScanExecutor executor(2);
+    const std::vector<ScanTaskTiming> timings = run_scan_stages(std::move(stages), executor, sink);
+    EXPECT_EQ(stored, 2) << c.name;
+    const std::vector<std::string> errors = sink.texts(MessageType::Error);
+    ASSERT_EQ(errors.size(), 1u) << c.name;
+    EXPECT_EQ(errors[0], std::string("Scan task 'broken' failed: bad ") + c.name);
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_EQ(timings[1].task, "fine");
+  }
+}
+
+TEST(ScanWorkspace, BuildsRootsScansAndRebuildsTheReverseMaps) {
+  SymbolIndex index;
+  LineSink sink;
+  ScanRootSettings settings;
+  settings.game_path = (test::fixtures_dir() / "full_scan" / "game").string();
+  settings.workspace_root = (test::fixtures_dir() / "full_scan" / "mod").string();
+  ThreadScanExecutor executor(3);
+  const auto timings = scan_workspace(index, settings, {}, executor, sink);
+  EXPECT_EQ(timings.size(), 40u) << "every task but the inline asset task";
+  const std::vector<std::string> info = sink.texts(MessageType::Info);
+  EXPECT_EQ(std::count_if(info.begin(), info.end(),
+                          [](const std::string& s) { return s.starts_with("All scanners completed in "); }),
+            1);
+  EXPECT_EQ(scan_roots(), (std::vector<std::string>{fixture_root("game"), fixture_root("mod")}));
+  EXPECT_TRUE(index.ideas_by_file.contains(fixture_root("mod") + "/common/ideas/game_ideas.txt"));
+  EXPECT_TRUE(index.events_by_file.contains(fixture_root("game") + "/events/game_events.txt"));
+}
+
+}  // namespace
+}  // namespace qmk
