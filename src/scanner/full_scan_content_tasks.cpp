@@ -49,8 +49,11 @@ ScanStage event_namespace_stage(const ScanTaskContext& ctx) {
 void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
   SymbolIndex& index = ctx.index;
 
-  out.push_back(single_map_task<AchievementRecord>(ctx, "achievements",
-                                                   ctx.select({"common/achievements"}, is_txt_key),
+  // The game keeps its achievements in one file beside the folder mods use.
+  std::vector<std::filesystem::path> achievement_files = ctx.select({"common/achievements"}, is_txt_key);
+  if (const auto single = ctx.input.files->find("common/achievements.txt"); single != ctx.input.files->end())
+    achievement_files.insert(achievement_files.begin(), single->second.path);
+  out.push_back(single_map_task<AchievementRecord>(ctx, "achievements", std::move(achievement_files),
                                                    scan_achievement_files, index.achievements,
                                                    "Total: Loaded {} achievements"));
   out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select({"common/bop"}, is_txt_key),

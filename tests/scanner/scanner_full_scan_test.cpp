@@ -85,7 +85,7 @@ TEST(FullScan, SendsEveryTotalLine) {
       "Total: Loaded 2 decision categories",
       "Total: Loaded 0 resources",
       "Total: Loaded 0 state categories",
-      "Total: Loaded 0 achievements",
+      "Total: Loaded 1 achievements",
       "Total: Loaded 0 balance of power definitions",
       "Loaded game defines",
       "Total: Loaded 3 event definitions",
@@ -127,6 +127,7 @@ TEST(FullScan, IndexFacts) {
   EXPECT_EQ(idea->file.view(), mod + "/common/ideas/game_ideas.txt");
   EXPECT_FALSE(index.ideas.contains("game_only_idea"));
   EXPECT_FALSE(index.ideas.contains("old_folder_idea")) << "common/ideas_old is not common/ideas";
+  EXPECT_TRUE(index.achievements.contains("game_achievement")) << "the game's common/achievements.txt";
 
   // One localisation layer per root, the game's first.
   const auto value = index.localisation_keys.get("shared_key");
