@@ -164,6 +164,14 @@ void remove_file_regions(SymbolIndex& index, std::string_view path) {
   }
 }
 
+bool region_root_is_later(std::string_view stored, std::string_view path) {
+  if (is_same_file(stored, path)) return false;
+  ScanRootsLock lock;
+  const auto stored_root = root_index_of_path(lock.roots(), stored);
+  const auto new_root = root_index_of_path(lock.roots(), path);
+  return stored_root && new_root && *stored_root > *new_root;
+}
+
 void update_strategic_regions(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
   NumberedOutput<StrategicRegionRecord> regions;
   extract_strategic_regions(items_of(parsed.items), parsed.text_view(), path, regions);
@@ -171,7 +179,13 @@ void update_strategic_regions(SymbolIndex& index, std::string_view path, const P
   std::vector<std::uint32_t> ids;
   ids.reserve(regions.size());
   for (auto& [id, record] : regions) {
-    index.strategic_regions.insert(id, std::move(record));
+    auto guard = index.strategic_regions.lock_key(id);
+    auto [slot, created] = guard.try_emplace(id, record);
+    if (!created) {
+      // A region of a later scan root stays in force over this file's.
+      if (region_root_is_later(slot->file.view(), path)) continue;
+      *slot = std::move(record);
+    }
     ids.push_back(id);
   }
   index.strategic_regions_by_file.insert(normalize_path_key(path), std::move(ids));

@@ -109,6 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(ix.strategic_regions.get(1u)->name, "B");
                       EXPECT_TRUE(ix.strategic_regions.get(2u));
                     }},
+        SpecialCase{"a re-indexed game region does not override the mod's",
+                    {{"/qmk_g/map/strategicregions/a.txt", "strategic_region = { id = 1 name = G }"},
+                     {"/qmk_w/map/strategicregions/b.txt", "strategic_region = { id = 1 name = W }"}},
+                    "/qmk_g/map/strategicregions/a.txt",
+                    "strategic_region = { id = 1 name = G2 }",
+                    [](const SymbolIndex& ix) {
+                      ASSERT_TRUE(ix.strategic_regions.get(1u));
+                      EXPECT_EQ(ix.strategic_regions.get(1u)->name, "W");
+                    }},
         SpecialCase{"strategic regions of the purged file go",
                     {{"/qmk_w/map/strategicregions/b.txt",
                       "strategic_region = { id = 1 name = B } strategic_region = { id = 2 name = C }"}},
