@@ -1,6 +1,7 @@
 #include "scanner/incremental_update.h"
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "parser/parser.h"
 #include "scanner/file_index_update.h"
 #include "scanner/file_layers.h"
+#include "scanner/loc_loader.h"
+#include "utils/file_text.h"
 #include "scanner/scan_kinds.h"
 
 namespace qmk {
@@ -76,6 +79,13 @@ void update_localisation_from_text(SymbolIndex& index, std::string_view path, st
   entries.reserve(file.entries.size());
   for (auto& [key, entry] : file.entries) entries.emplace(std::string(key.view()), std::move(entry));
   replace_file_layers(index.localisation_keys, index.localisation_keys_by_file, std::move(entries), path);
+  // Only the mark at the start matters: six bytes tell one mark from two.
+  const SharedStr key = normalize_path_key(path);
+  const auto head = read_file_head(std::filesystem::path(std::string(path)), 6);
+  if (head && has_bad_bom(*head))
+    index.bad_bom_files.insert(key);
+  else
+    index.bad_bom_files.erase(key);
 }
 
 void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -222,6 +225,41 @@ TEST_F(IncrementalIndex, PurgeOfUnknownPathChangesNothing) {
   EXPECT_EQ(index.ideas.size(), 0u);
   EXPECT_FALSE(index.ideas_by_file.contains(std::string_view("/qmk_w/common/ideas/a.txt")));
 }
+
+}  // namespace
+}  // namespace qmk
+
+namespace qmk {
+namespace {
+
+struct BomCase {
+  std::string bytes;
+  bool bad;
+};
+
+class LocalisationUpdate : public ::testing::TestWithParam<BomCase> {};
+
+TEST_P(LocalisationUpdate, IndexesKeysAndTracksByteOrderMark) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("qmk_loc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + std::to_string(reinterpret_cast<std::uintptr_t>(&GetParam())));
+  std::filesystem::create_directories(dir / "localisation");
+  const std::string path = (dir / "localisation" / "a_l_english.yml").string();
+  const std::string text = "l_english:\n KEY_A:0 \"a\"\n";
+  { std::ofstream(path, std::ios::binary) << GetParam().bytes << text; }
+  SymbolIndex index;
+  index.bad_bom_files.insert(SharedStr(path));
+  update_index_from_text(index, path, text);
+  EXPECT_EQ(index.bad_bom_files.contains(std::string_view(path)), GetParam().bad);
+  EXPECT_EQ(index.localisation_keys.layer_count("KEY_A"), 1u);
+  purge_file_from_index(index, path);
+  EXPECT_EQ(index.localisation_keys.layer_count("KEY_A"), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, LocalisationUpdate,
+                         ::testing::Values(BomCase{"\xEF\xBB\xBF", false}, BomCase{"", true},
+                                           BomCase{"\xEF\xBB\xBF\xEF\xBB\xBF", true}));
 
 }  // namespace
 }  // namespace qmk
