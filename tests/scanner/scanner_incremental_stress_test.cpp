@@ -53,13 +53,13 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
     threads.emplace_back([&, w] {
       const std::string own = "/qmk_w/common/ideas/own" + std::to_string(w) + ".txt";
       for (int round = 0; round < kRounds; ++round) {
-        for (const std::string& path : shared_files) {
-          if ((round + w) % 7 == 0)
-            purge_file_from_index(index, path);
-          else
-            update_index_from_text(index, path, text_for(path, round + w));
-        }
-        update_index_from_text(index, own, text_for(own, round));
+        // A purge lets the next update sweep, which would hide a stale layer
+        // of the shared files; only the own files are purged.
+        for (const std::string& path : shared_files) update_index_from_text(index, path, text_for(path, round + w));
+        if (round % 7 == 0)
+          purge_file_from_index(index, own);
+        else
+          update_index_from_text(index, own, text_for(own, round));
       }
     });
   }
@@ -85,6 +85,8 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   expect_one_layer_per_file(index.events, index.events_by_file);
 
   for (const std::string& path : shared_files) update_index_from_text(index, path, text_for(path, 0));
+  for (int w = 0; w < kWriters; ++w)
+    update_index_from_text(index, "/qmk_w/common/ideas/own" + std::to_string(w) + ".txt", text_for("", 0));
   EXPECT_EQ(index.ideas.layer_count("common"), 1u + kWriters);
   EXPECT_EQ(index.sounds.layer_count("common"), 1u);
   EXPECT_EQ(index.traits.layer_count("common"), 1u);
