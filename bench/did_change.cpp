@@ -27,6 +27,8 @@
 #include "lsp/validation_scheduler.h"
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
+#include "index/scan_roots.h"
+#include "index/symbol_index.h"
 #include "scanner/incremental_update.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
@@ -382,6 +384,26 @@ void BM_UpdateIndex(benchmark::State& state) {
   for (auto _ : state) qmk::update_index_for_document(*p.backend->symbol_index, "/mod/events/largest.txt", *text, parsed);
 }
 
+// The re-index alone of a mod events file (a copy of the largest game file)
+// while every game events file is indexed under the game root; the mod file
+// redefines every event, so each name holds a game and a mod layer.
+void BM_UpdateIndexOverGame(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
+  qmk::set_scan_roots({game.string(), "/qmk_bench_mod"});
+  qmk::SymbolIndex index;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(game / "events", ec)) {
+    if (entry.path().extension() != ".txt") continue;
+    if (auto file = qmk::read_utf8_file(entry.path())) qmk::update_index_from_text(index, entry.path().string(), *file);
+  }
+  const auto parsed = std::make_shared<const qmk::ParsedFile>(qmk::parse_script(*text));
+  const std::string mod_file = "/qmk_bench_mod/events/largest.txt";
+  for (auto _ : state) qmk::update_index_for_document(index, mod_file, *text, parsed);
+  qmk::set_scan_roots({});
+}
+
 // The whole didChange handler, its pause left out (the timer fires at once).
 void BM_DidChangeHandler(benchmark::State& state) {
   const auto& text = largest_text();
@@ -395,6 +417,7 @@ void BM_DidChangeHandler(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeDidChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateIndexOverGame)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DidChangeHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineIndex)->Unit(benchmark::kMillisecond);

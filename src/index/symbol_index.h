@@ -64,6 +64,7 @@ struct SymbolIndex {
   OccurrenceMap<DefinitionRecord> variable_occurrences;
   ReverseFileMap variables_by_file;
   OccurrenceMap<EventTargetRecord> event_targets;
+  ReverseFileMap event_targets_by_file;
   ShardedMap<std::uint32_t, ProvinceRecord> provinces;
   KindMap<DefinitionRecord> custom_modifiers;
   KindMap<DecisionRecord> decisions;

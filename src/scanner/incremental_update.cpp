@@ -1,10 +1,106 @@
 #include "scanner/incremental_update.h"
 
-namespace qmk {
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
 
-void update_index_for_document(SymbolIndex&, std::string_view, std::string_view,
-                               const std::shared_ptr<const ParsedFile>&) {
-  // Filled in by the incremental re-indexer.
+#include "extract/country_tags.h"
+#include "parser/defines_parser.h"
+#include "parser/loc_parser.h"
+#include "parser/parser.h"
+#include "scanner/file_index_update.h"
+#include "scanner/file_layers.h"
+#include "scanner/loc_loader.h"
+#include "utils/file_text.h"
+#include "scanner/scan_kinds.h"
+
+namespace qmk {
+namespace {
+
+constexpr std::size_t kFileLockStripes = 64;
+
+std::mutex& file_lock_stripe(std::string_view path) {
+  static std::array<std::mutex, kFileLockStripes> stripes;
+  const SharedStr key = normalize_path_key(path);
+  return stripes[std::hash<std::string_view>{}(key.view()) % kFileLockStripes];
+}
+
+void update_open_document_unlocked(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
+  for (ScanKind kind : scan_kinds_for_path(path))
+    if (!is_text_only_kind(kind)) update_file_index(index, path, parsed, kind);
+}
+
+void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::string_view text) {
+  for (ScanKind kind : scan_kinds_for_path(path)) {
+    switch (kind) {
+      case ScanKind::Localisation: update_localisation_from_text(index, path, text); break;
+      case ScanKind::Defines: merge_defines_from_text(index, text); break;
+      case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); break;
+      default: {
+        const ParsedFile parsed = parse_script(std::make_shared<const std::string>(text));
+        update_file_index(index, path, parsed, kind);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+FileUpdateLock::FileUpdateLock(std::string_view path) : lock_(file_lock_stripe(path)) {}
+
+void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
+                               const std::shared_ptr<const ParsedFile>& tree) {
+  if (tree)
+    update_index_for_open_document(index, path, *tree);
+  else
+    update_index_from_text(index, path, text);
+}
+
+void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
+  FileUpdateLock lock(path);
+  update_open_document_unlocked(index, path, parsed);
+}
+
+void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+  FileUpdateLock lock(path);
+  update_from_text_unlocked(index, path, text);
+}
+
+void purge_file_from_index(SymbolIndex& index, std::string_view path) {
+  FileUpdateLock lock(path);
+  for (ScanKind kind : scan_kinds_for_path(path)) purge_file_kind(index, path, kind);
+}
+
+void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+  LocFile file = parse_localisation(text, path);
+  ExtractorOutput<LocEntry> entries;
+  entries.reserve(file.entries.size());
+  for (auto& [key, entry] : file.entries) entries.emplace(std::string(key.view()), std::move(entry));
+  replace_file_layers(index.localisation_keys, index.localisation_keys_by_file, std::move(entries), path);
+  // Only the mark at the start matters: six bytes tell one mark from two.
+  const SharedStr key = normalize_path_key(path);
+  const auto head = read_file_head(std::filesystem::path(std::string(path)), 6);
+  if (head && has_bad_bom(*head))
+    index.bad_bom_files.insert(key);
+  else
+    index.bad_bom_files.erase(key);
+}
+
+void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+  CountryTagOutput tags;
+  extract_country_tags(path, text, tags);
+  replace_file_layers(index.country_tags, index.country_tags_by_file, std::move(tags), path);
+}
+
+void merge_defines_from_text(SymbolIndex& index, std::string_view text) {
+  DefinesTable parsed;
+  parse_defines(text, parsed);
+  const auto current = index.defines_snapshot.load();
+  DefinesTable merged = current ? *current : DefinesTable{};
+  for (auto& [name, value] : parsed) merged.insert_or_assign(name, value);
+  publish_defines(index, std::move(merged));
 }
 
 }  // namespace qmk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "parser/ast.h"
@@ -9,11 +10,38 @@ namespace qmk {
 
 struct SymbolIndex;
 
+// Serialises the updates of one file key: while it lives no other update or
+// purge of the same file runs, so one file never leaves two layers under a
+// name. Different files may share a stripe and then wait for each other.
+class FileUpdateLock {
+ public:
+  explicit FileUpdateLock(std::string_view path);
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
 // Re-indexes one file of the editor. With a tree (a change of an open
 // document), every kind of the path except localisation, defines and country
 // files is replaced from the tree; without one (a save), everything the file
 // contributed is replaced from `text`.
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
                                const std::shared_ptr<const ParsedFile>& tree);
+
+// Every parse-fed kind of the path, from the document's current parse.
+void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed);
+
+// Every kind of the path from the file's text (a save, a created or changed
+// file on disk), the text-fed kinds included.
+void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
+
+// Removes everything the file contributed (a deleted or unreadable file).
+// The game defines are never purged.
+void purge_file_from_index(SymbolIndex& index, std::string_view path);
+
+// The text-fed updates.
+void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
+void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
+void merge_defines_from_text(SymbolIndex& index, std::string_view text);
 
 }  // namespace qmk

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "extract/extractor_kernel.h"
+#include "index/kind_map.h"
+#include "index/scan_roots.h"
+#include "index/symbol_index.h"
+
+namespace qmk {
+
+// Where a re-indexed file's new layer goes among other files' layers.
+enum class LayerPlacement : std::uint8_t { RootOrder, Append };
+
+// Drops every layer of `value` that `path` defined; the others keep their
+// order. Returns whether any layer is left.
+template <class R>
+bool retain_layers_of_other_files(LayeredValue<R>& value, std::string_view path) {
+  return value.remove_layers([&](const R& layer) { return is_same_file(detail::layer_file_text(layer.file), path); });
+}
+
+namespace detail {
+template <class K, class V, class Keep>
+void sweep_entries(ShardedMap<K, V>& map, Keep&& keep) {
+  for (std::size_t s = 0; s < map.shard_count(); ++s) {
+    auto guard = map.lock_shard(s);
+    auto& table = guard.table();
+    for (auto it = table.begin(); it != table.end();) {
+      if (keep(it->second))
+        ++it;
+      else
+        table.erase(it++);
+    }
+  }
+}
+}  // namespace detail
+
+// Sweeps one file out of a whole map, one shard at a time: its layers (or
+// occurrences, or numbered records) go, and every entry left empty goes.
+template <class R>
+void retain_other_files(KindMap<R>& map, std::string_view path) {
+  detail::sweep_entries(map, [&](LayeredValue<R>& v) { return retain_layers_of_other_files(v, path); });
+}
+template <class R>
+void retain_other_files(OccurrenceMap<R>& map, std::string_view path) {
+  detail::sweep_entries(map, [&](std::vector<R>& list) {
+    std::erase_if(list, [&](const R& r) { return is_same_file(detail::layer_file_text(r.file), path); });
+    return !list.empty();
+  });
+}
+template <class R>
+void retain_other_files(ShardedMap<std::uint32_t, R>& map, std::string_view path) {
+  detail::sweep_entries(map, [&](const R& r) { return !is_same_file(detail::layer_file_text(r.file), path); });
+}
+
+// Drops the file's layers from each of `names`; a name left without layers
+// leaves the map under the same lock.
+template <class R>
+void drop_file_layers_of_names(KindMap<R>& map, const std::vector<SharedStr>& names, std::string_view path) {
+  for (const SharedStr& name : names) {
+    auto guard = map.lock_key(name);
+    LayeredValue<R>* value = guard.find(name);
+    if (value && !retain_layers_of_other_files(*value, path)) guard.erase(name);
+  }
+}
+
+// Removes everything `path` gave to `map`: by the names of its reverse entry
+// (which is taken out), or by a sweep when it has none.
+template <class R>
+void remove_file_layers(KindMap<R>& map, ReverseFileMap& reverse, std::string_view path) {
+  const SharedStr key = normalize_path_key(path);
+  if (auto entry = reverse.remove(key))
+    drop_file_layers_of_names(map, entry->second, path);
+  else
+    retain_other_files(map, path);
+}
+
+// Adds one layer of `name` in one step under the name's shard lock.
+template <class R>
+void place_layer(KindMap<R>& map, const SharedStr& name, R record, std::string_view path, LayerPlacement placement) {
+  auto guard = map.lock_key(name);
+  if (LayeredValue<R>* value = guard.find(name)) {
+    if (placement == LayerPlacement::RootOrder)
+      insert_layer_in_root_order(*value, std::move(record), path);
+    else
+      value->push_layer(std::move(record));
+  } else {
+    guard.try_emplace(name, std::move(record));
+  }
+}
+
+// Replaces the layers `path` gave to `map` with the records of `output`
+// (consumed) and stores the file's new names, possibly none, in `reverse`.
+template <class R>
+void replace_file_layers(KindMap<R>& map, ReverseFileMap& reverse, ExtractorOutput<R>&& output, std::string_view path,
+                         LayerPlacement placement = LayerPlacement::RootOrder) {
+  remove_file_layers(map, reverse, path);
+  std::vector<SharedStr> names;
+  names.reserve(output.size());
+  for (auto it = output.begin(); it != output.end(); ++it) {
+    SharedStr name(it->first);
+    place_layer(map, name, std::move(it->second), path, placement);
+    names.push_back(std::move(name));
+  }
+  output.clear();
+  reverse.insert(normalize_path_key(path), std::move(names));
+}
+
+}  // namespace qmk

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "index/scan_roots.h"
+#include "index/symbol_index.h"
+#include "parser/parser.h"
+#include "scanner/incremental_update.h"
+
+namespace qmk {
+namespace {
+
+// A small workspace: each path has a few texts it can hold.
+struct FixtureFile {
+  std::string path;
+  std::vector<std::string> texts;
+};
+
+std::vector<FixtureFile> fixture_files() {
+  return {
+      {"/qmk_g/events/a.txt",
+       {"country_event = { id = ev.1 immediate = { country_event = ev.2 } }",
+        "country_event = { id = ev.1 } country_event = { id = ev.3 option = { country_event = ev.1 } }"}},
+      {"/qmk_w/events/b.txt",
+       {"country_event = { id = ev.1 immediate = { country_event = ev.4 } }", "country_event = { id = ev.5 }", ""}},
+      {"/qmk_g/common/ideas/a.txt",
+       {"ideas = { country = { i1 = { } i2 = { } } } set_variable = { v1 = 1 }", "ideas = { country = { i2 = { } } }"}},
+      {"/qmk_w/common/ideas/b.txt",
+       {"ideas = { country = { i2 = { } i3 = { } } } set_variable = { v1 = 2 }", "set_variable = { v2 = 1 }"}},
+      {"/qmk_w/common/technologies/t.txt",
+       {"technologies = { t1 = { path = { leads_to_tech = t2 } } }", "technologies = { t2 = { } }"}},
+      {"/qmk_g/common/technologies/t.txt", {"technologies = { t1 = { path = { leads_to_tech = t3 } } }"}},
+      {"/qmk_w/map/strategicregions/1.txt",
+       {"strategic_region = { id = 1 name = A }", "strategic_region = { id = 2 name = B }"}},
+      // One record per id: a lower root's region that a later root's file
+      // replaced cannot come back without reading the file again.
+      {"/qmk_g/map/strategicregions/1.txt", {"strategic_region = { id = 3 name = G }"}},
+      {"/qmk_w/common/decisions/categories/c.txt", {"cat_a = { } cat_b = { }", "cat_b = { }"}},
+      {"/qmk_g/common/decisions/categories/c.txt", {"cat_b = { }", "cat_c = { }"}},
+      {"/qmk_w/common/unit_leader/t.txt", {"leader_traits = { brave = { } }", "leader_traits = { calm = { } }"}},
+      {"/qmk_g/common/country_leader/t.txt", {"leader_traits = { brave = { } }"}},
+      {"/qmk_w/common/ideologies/i.txt",
+       {"ideologies = { f = { types = { s1 = { } } } }", "ideologies = { g = { types = { s1 = { } s2 = { } } } }"}},
+      {"/qmk_g/common/ideologies/i.txt", {"ideologies = { f = { types = { s1 = { } } } }"}},
+      {"/qmk_w/music/m.txt", {"music_station = \"r\" music = { song = \"a\" }", "music = { song = \"b\" }"}},
+      {"/qmk_w/sound/s.asset", {"sound = { name = \"s1\" file = \"a.wav\" }", "category = { name = \"c1\" }"}},
+  };
+}
+
+std::string root_tag(const std::vector<std::string>& roots, std::string_view file) {
+  auto r = root_index_of_path(roots, file);
+  return r ? std::to_string(*r) : "-";
+}
+
+// Every layer as name|file, sorted, and the root of each name's current layer:
+// the order of layers of one root depends on the order of updates.
+template <class R>
+void dump_layers(std::vector<std::string>& out, const char* map_name, const KindMap<R>& map,
+                 const std::vector<std::string>& roots) {
+  for (const SharedStr& name : map.keys()) {
+    auto value = map.get(name);
+    if (!value) continue;
+    for (const R& layer : value->layers())
+      out.push_back(std::string(map_name) + " " + std::string(name.view()) + " " + std::string(layer.file.view()));
+    out.push_back(std::string(map_name) + " current " + std::string(name.view()) + " root " +
+                  root_tag(roots, value->current().file.view()));
+  }
+}
+
+void dump_graph(std::vector<std::string>& out, const char* graph_name, const ReferenceGraph& graph,
+                const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    for (const std::string& to : graph.outgoing(name)) out.push_back(std::string(graph_name) + " " + name + " " + to);
+}
+
+std::vector<std::string> canonical_dump(const SymbolIndex& index) {
+  const std::vector<std::string> roots = scan_roots();
+  std::vector<std::string> out;
+  dump_layers(out, "events", index.events, roots);
+  dump_layers(out, "ideas", index.ideas, roots);
+  dump_layers(out, "technologies", index.technologies, roots);
+  dump_layers(out, "traits", index.traits, roots);
+  dump_layers(out, "ideologies", index.ideologies, roots);
+  dump_layers(out, "sub_ideologies", index.sub_ideologies, roots);
+  dump_layers(out, "stations", index.music_stations, roots);
+  dump_layers(out, "songs", index.songs, roots);
+  dump_layers(out, "sounds", index.sounds, roots);
+  dump_layers(out, "sound_categories", index.sound_categories, roots);
+  std::vector<std::string> event_names, tech_names;
+  for (const auto& n : index.events.keys()) event_names.emplace_back(n.view());
+  for (const auto& n : index.technologies.keys()) tech_names.emplace_back(n.view());
+  for (const auto& n : index.event_calls.forward.keys()) event_names.push_back(n);
+  for (const auto& n : index.technology_links.forward.keys()) tech_names.push_back(n);
+  dump_graph(out, "calls", index.event_calls, event_names);
+  dump_graph(out, "links", index.technology_links, tech_names);
+  for (std::uint32_t id : index.strategic_regions.keys())
+    out.push_back("region " + std::to_string(id) + " " + std::string(index.strategic_regions.get(id)->file.view()));
+  for (const SharedStr& c : index.decision_categories.keys()) out.push_back("category " + std::string(c.view()));
+  for (const SharedStr& v : index.variable_occurrences.keys())
+    for (const auto& occurrence : index.variable_occurrences.get(v).value_or(std::vector<DefinitionRecord>{}))
+      out.push_back("variable " + std::string(v.view()) + " " + std::string(occurrence.file.view()));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+class IncrementalMatchesFresh : public ::testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override { set_scan_roots({"/qmk_g", "/qmk_w"}); }
+  void TearDown() override { set_scan_roots({}); }
+};
+
+TEST_P(IncrementalMatchesFresh, RandomEditsSavesCreationsAndDeletions) {
+  const std::vector<FixtureFile> files = fixture_files();
+  std::mt19937 random(GetParam());
+  std::map<std::string, std::string> on_disk;
+  SymbolIndex incremental;
+  for (std::size_t i = 0; i < files.size(); i += 2) {  // half the files exist at start
+    on_disk[files[i].path] = files[i].texts[0];
+    update_index_from_text(incremental, files[i].path, files[i].texts[0]);
+  }
+  for (int step = 0; step < 200; ++step) {
+    const FixtureFile& file = files[random() % files.size()];
+    const std::string& text = file.texts[random() % file.texts.size()];
+    switch (random() % 4) {
+      case 0: {  // an edit of the open document, then its save
+        auto parsed = std::make_shared<const ParsedFile>(parse_script(std::make_shared<const std::string>(text)));
+        update_index_for_document(incremental, file.path, text, parsed);
+        update_index_for_document(incremental, file.path, text, nullptr);
+        on_disk[file.path] = text;
+        break;
+      }
+      case 1:  // created or changed on disk
+      case 2:
+        update_index_from_text(incremental, file.path, text);
+        on_disk[file.path] = text;
+        break;
+      default:  // deleted
+        purge_file_from_index(incremental, file.path);
+        on_disk.erase(file.path);
+    }
+  }
+
+  SymbolIndex fresh;
+  for (const auto& [path, text] : on_disk)  // game paths sort before the workspace's
+    update_index_from_text(fresh, path, text);
+  EXPECT_EQ(canonical_dump(incremental), canonical_dump(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalMatchesFresh, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+
+}  // namespace
+}  // namespace qmk

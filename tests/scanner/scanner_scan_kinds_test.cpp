@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scanner/scan_kinds.h"
+
+namespace qmk {
+namespace {
+
+using K = ScanKind;
+
+struct KindsCase {
+  const char* path;
+  std::vector<ScanKind> kinds;
+};
+
+class ScanKindsOfPath : public ::testing::TestWithParam<KindsCase> {};
+
+TEST_P(ScanKindsOfPath, ListsKindsInOrder) { EXPECT_EQ(scan_kinds_for_path(GetParam().path), GetParam().kinds); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ScanKindsOfPath,
+    ::testing::Values(
+        KindsCase{"C:\\Mod\\Common\\Ideas\\X.TXT", {K::Ideas, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/events/a.txt", {K::Events, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/gfx/fonts/a.txt", {}},
+        KindsCase{"/mod/common/decisions/a.txt", {K::Decisions, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/decisions/categories/a.txt", {K::DecisionCategories, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/map/continent.txt", {K::Continents, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/map/continent_extra.txt", {K::VariablesAndEventTargets}},
+        KindsCase{"/mod/music/a.txt", {K::Music, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/music/a.asset", {K::Music}}, KindsCase{"/mod/sound/a.asset", {K::Sound}},
+        KindsCase{"/mod/music/sound/a.asset", {K::Music, K::Sound}},
+        KindsCase{"/mod/interface/a.gfx", {K::Interface}}, KindsCase{"/mod/interface/a.gui", {}},
+        KindsCase{"/mod/interface/portraits/a.txt", {K::Interface, K::Portraits, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/defines/a.lua", {K::Defines}},
+        KindsCase{"/mod/common/defines/a.txt", {K::Defines, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/localisation/english/a_l_english.yml", {K::Localisation}},
+        KindsCase{"/mod/localization/a.yml", {}},
+        KindsCase{"/mod/history/countries/a.txt", {K::CountryFiles, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/history/units/a.txt", {K::OrderOfBattle, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/units/a.txt", {K::UnitTypes, K::VariablesAndEventTargets}},
+        KindsCase{"common/ideas/a.txt", {K::VariablesAndEventTargets}}, KindsCase{"a.t", {}}, KindsCase{"", {}},
+        KindsCase{"/mod/common/dynamic_modifiers/a.txt", {K::Modifiers, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/continuous_focus/a.txt", {K::Focuses, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/unit_leader/a.txt", {K::UnitLeaderTraits, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/scripted_triggers/a.txt", {K::ScriptedTriggers, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/technologies/music/a.txt",
+                  {K::Technologies, K::Music, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/countries/a.txt", {K::CountryFiles, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/map/strategicregions/1.txt", {K::StrategicRegions, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/a.mod", {}}));
+
+}  // namespace
+}  // namespace qmk
