@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "lsp/backend.h"
+#include "lsp/color_handler.h"
 #include "lsp/definition_handler.h"
 #include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
 #include "lsp/router.h"
+#include "lsp/semantic_tokens_handler.h"
 #include "lsp/text_range.h"
 #include "parser/csv_formatter.h"
 #include "parser/loc_formatter.h"
@@ -75,11 +77,19 @@ void register_feature_routes(Router& router, Backend& backend) {
   route_missing_feature(router, backend, "textDocument/completion", nullptr);
   route_missing_feature(router, backend, "textDocument/codeAction", nullptr);
   route_missing_feature(router, backend, "workspace/symbol", Json::array());
-  route_missing_feature(router, backend, "textDocument/semanticTokens/full", nullptr);
-  route_missing_feature(router, backend, "textDocument/semanticTokens/range", nullptr);
+  router.on_request("textDocument/semanticTokens/full", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return semantic_tokens_full(backend, document_uri(params));
+  });
+  router.on_request("textDocument/semanticTokens/range", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return semantic_tokens_range(backend, document_uri(params), params.at("range").get<Range>());
+  });
   route_missing_feature(router, backend, "textDocument/documentSymbol", nullptr);
-  route_missing_feature(router, backend, "textDocument/documentColor", Json::array());
-  route_missing_feature(router, backend, "textDocument/colorPresentation", Json::array());
+  router.on_request("textDocument/documentColor", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return document_color(backend, params);
+  });
+  router.on_request("textDocument/colorPresentation", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return color_presentation(backend, params);
+  });
 
   route_unbuilt_feature(router, "textDocument/prepareRename");
   route_unbuilt_feature(router, "textDocument/rename");

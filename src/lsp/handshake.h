@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "features/semantic_tokens/token_legend.h"
 #include "protocol/json.h"
 
 namespace qmk {
 
 class Config;
-
-// Token types announced in the handshake; a token's type is its index here.
-inline constexpr std::array<std::string_view, 18> SEMANTIC_TOKEN_LEGEND = {
-    "keyword",   "variable", "string",     "number", "operator", "comment",         "type",      "event",   "function",
-    "enum",      "enumMember", "struct",   "class",  "property", "escapeCharacter", "parameter", "boolean", "metaScope"};
 
 // The three commands of workspace/executeCommand, in the order announced.
 inline constexpr std::array<std::string_view, 3> SERVER_COMMANDS = {"hoi4/getEventGraph", "hoi4/getMemoryUsage",

@@ -1,0 +1,63 @@
+#include "lsp/color_handler.h"
+
+#include <string>
+
+#include "lsp/backend.h"
+#include "lsp/document_store.h"
+#include "utils/text_lines.h"
+
+namespace qmk {
+namespace {
+
+Json color_json(const RgbaColor& c) {
+  return Json{{"red", c.red}, {"green", c.green}, {"blue", c.blue}, {"alpha", c.alpha}};
+}
+
+// A colour component of the request: a number, else 0.
+float component(const Json& color, const char* name) {
+  const auto it = color.find(name);
+  return it != color.end() && it->is_number() ? it->get<float>() : 0.0F;
+}
+
+}  // namespace
+
+std::vector<ColorInformation> compute_document_colors(Backend& backend, std::string_view uri) {
+  const auto parse = get_or_parse_document(backend, uri);
+  if (!parse || !parse->first) return {};
+  // The parse dropped a leading byte-order mark, one unit of the first line.
+  const DocumentText stored = backend.documents->get(uri);
+  return document_colors(*parse->first, stored && has_bom(*stored) ? 1 : 0);
+}
+
+std::vector<ColorPresentation> compute_color_presentations(Backend& backend, std::string_view uri,
+                                                           const RgbaColor& color, const Range& range) {
+  const DocumentText text = backend.documents->get(uri);
+  const bool use_ui = text && text->find("color_ui") != std::string::npos;
+  const auto defines = backend.symbol_index->defines_snapshot.load();
+  const CountryColorModifiers modifiers = defines ? read_country_color_modifiers(*defines) : CountryColorModifiers{};
+  return color_presentations(color, range, use_ui, modifiers);
+}
+
+Json document_color(Backend& backend, const Json& params) {
+  PendingTask counted(backend);
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  Json out = Json::array();
+  for (const ColorInformation& info : compute_document_colors(backend, uri))
+    out.push_back(Json{{"range", info.range}, {"color", color_json(info.color)}});
+  return out;
+}
+
+Json color_presentation(Backend& backend, const Json& params) {
+  PendingTask counted(backend);
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Json& color = params.at("color");
+  const RgbaColor picked{component(color, "red"), component(color, "green"), component(color, "blue"),
+                         component(color, "alpha")};
+  const Range range = params.at("range").get<Range>();
+  Json out = Json::array();
+  for (const ColorPresentation& p : compute_color_presentations(backend, uri, picked, range))
+    out.push_back(Json{{"label", p.label}, {"textEdit", Json{{"range", p.range}, {"newText", p.new_text}}}});
+  return out;
+}
+
+}  // namespace qmk

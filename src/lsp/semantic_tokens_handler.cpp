@@ -1,0 +1,64 @@
+#include "lsp/semantic_tokens_handler.h"
+
+#include "features/semantic_tokens/script_tokens.h"
+#include "features/semantic_tokens/text_tokens.h"
+#include "index/derived_tables.h"
+#include "lsp/backend.h"
+#include "lsp/document_store.h"
+#include "utils/text_lines.h"
+
+namespace qmk {
+namespace {
+
+Json tokens_json(const std::optional<SemanticTokens>& tokens) {
+  if (!tokens) return Json(nullptr);
+  Json data = Json::array();
+  data.get_ref<Json::array_t&>().reserve(tokens->data.size());
+  for (const std::uint32_t n : tokens->data) data.push_back(n);
+  Json out = Json::object();
+  out["data"] = std::move(data);
+  return out;
+}
+
+}  // namespace
+
+std::optional<SemanticTokens> compute_semantic_tokens(Backend& backend, std::string_view uri,
+                                                      std::optional<std::pair<std::uint32_t, std::uint32_t>> lines) {
+  const auto narrowed = [&](SemanticTokens tokens) {
+    return lines ? tokens_in_range(tokens, lines->first, lines->second) : std::move(tokens);
+  };
+  if (uri.ends_with(".yml")) {
+    const DocumentText text = backend.documents->get(uri);
+    if (!text) return std::nullopt;
+    return narrowed(loc_semantic_tokens(*text));
+  }
+  if (uri.ends_with(".csv")) {
+    const DocumentText text = backend.documents->get(uri);
+    if (!text) return std::nullopt;
+    auto tokens = csv_semantic_tokens(*text);
+    if (!tokens) return std::nullopt;
+    return narrowed(std::move(*tokens));
+  }
+  const auto parse = parse_document_cached(backend, uri);
+  if (!parse || !parse->first) return std::nullopt;
+  // The parse dropped a leading byte-order mark, which the editor counts as
+  // one unit of the first line.
+  const DocumentText stored = backend.documents->get(uri);
+  const std::uint32_t shift = stored && has_bom(*stored) ? 1 : 0;
+  const auto [known_keys, kind_table] = load_token_tables(backend);
+  const TokenTables tables{known_keys, kind_table};
+  if (lines) return script_semantic_tokens_in_range(*parse->first, tables, lines->first, lines->second, shift);
+  return script_semantic_tokens(*parse->first, tables, shift);
+}
+
+Json semantic_tokens_full(Backend& backend, std::string_view uri) {
+  PendingTask counted(backend);
+  return tokens_json(compute_semantic_tokens(backend, uri, std::nullopt));
+}
+
+Json semantic_tokens_range(Backend& backend, std::string_view uri, const Range& range) {
+  PendingTask counted(backend);
+  return tokens_json(compute_semantic_tokens(backend, uri, std::pair{range.start.line, range.end.line}));
+}
+
+}  // namespace qmk
