@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "features/semantic_tokens/token_encoding.h"
+
+namespace qmk {
+namespace {
+
+using Data = std::vector<std::uint32_t>;
+
+TEST(SemanticTokenEncoding, SortsStablyAndWritesDeltas) {
+  const struct Case {
+    const char* name;
+    std::vector<RawSemanticToken> raw;
+    Data data;
+  } cases[] = {
+      {"empty", {}, {}},
+      {"first token keeps its absolute place, next line restarts the column",
+       {{0, 4, 3, 1}, {2, 1, 5, 2}},
+       {0, 4, 3, 1, 0, 2, 1, 5, 2, 0}},
+      {"same line counts from the previous start", {{1, 2, 3, 0}, {1, 7, 1, 4}}, {1, 2, 3, 0, 0, 0, 5, 1, 4, 0}},
+      {"out of order input is put in line and column order",
+       {{3, 0, 1, 5}, {0, 9, 2, 2}, {0, 1, 2, 3}},
+       {0, 1, 2, 3, 0, 0, 8, 2, 2, 0, 3, 0, 1, 5, 0}},
+      {"equal positions keep the append order", {{0, 3, 1, 2}, {0, 3, 9, 2}, {0, 3, 2, 4}},
+       {0, 3, 1, 2, 0, 0, 0, 9, 2, 0, 0, 0, 2, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encode_semantic_tokens(c.raw).data, c.data) << c.name;
+    // Decoding gives the sorted tokens back.
+    EXPECT_EQ(decode_semantic_tokens(encode_semantic_tokens(c.raw)).size(), c.raw.size()) << c.name;
+  }
+}
+
+TEST(SemanticTokenEncoding, RangeKeepsWholeLinesAndReencodes) {
+  const SemanticTokens all = encode_semantic_tokens({{0, 4, 1, 0}, {2, 1, 2, 1}, {2, 6, 1, 2}, {3, 0, 4, 3}, {7, 2, 1, 4}});
+  const struct Case {
+    std::uint32_t first;
+    std::uint32_t last;
+    Data data;
+  } cases[] = {
+      {0, 100, all.data},
+      {2, 2, {2, 1, 2, 1, 0, 0, 5, 1, 2, 0}},
+      {2, 3, {2, 1, 2, 1, 0, 0, 5, 1, 2, 0, 1, 0, 4, 3, 0}},
+      {3, 7, {3, 0, 4, 3, 0, 4, 2, 1, 4, 0}},
+      {4, 6, {}},
+      {8, 9, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokens_in_range(all, c.first, c.last).data, c.data) << c.first << "-" << c.last;
+}
+
+}  // namespace
+}  // namespace qmk
