@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/lsp_client.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class E2eTokensColors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::temp_directory_path() / ("qmk_tokens_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "common");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string uri_of(const std::string& relative) {
+    return "file://" + fs::canonical(root).generic_string() + "/" + relative;
+  }
+
+  void start(LspProcess& server) {
+    const auto init = server.initialize(nullptr, "file://" + fs::canonical(root).generic_string());
+    ASSERT_TRUE(init) << server.stderr_text();
+    legend = (*init)["result"]["capabilities"]["semanticTokensProvider"]["legend"];
+    server.notify("initialized", json::object());
+  }
+
+  static void open(LspProcess& server, const std::string& uri, const std::string& text) {
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  }
+
+  static json result(LspProcess& server, const std::string& method, const json& params) {
+    const auto answer = server.response(server.request(method, params));
+    if (!answer) return json("no answer");
+    return answer->contains("result") ? (*answer)["result"] : json("error: " + answer->dump());
+  }
+
+  fs::path root;
+  json legend;
+};
+
+TEST_F(E2eTokensColors, SemanticTokensOfEachKind) {
+  LspProcess server({}, root);
+  start(server);
+  ASSERT_EQ(legend["tokenTypes"].size(), 18U);
+  EXPECT_EQ(legend["tokenTypes"][16], "boolean");
+  EXPECT_EQ(legend["tokenModifiers"], json::array());
+
+  // A script that starts with a byte-order mark: line 0 counts it.
+  const std::string script = uri_of("common/s.txt");
+  open(server, script, "\xEF\xBB\xBFzz_a = \"x\"\nzz_b = yes\n");
+  const json full = result(server, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", script}}}});
+  EXPECT_EQ(full, (json{{"data", {0, 6, 1, 4, 0, 0, 2, 3, 2, 0, 1, 5, 1, 4, 0, 0, 2, 3, 16, 0}}}));
+
+  // Localisation, narrowed to whole line 1 of a CR LF text.
+  const std::string loc = uri_of("localisation/a_l_english.yml");
+  open(server, loc, "l_english:\r\n K:0 \"a\"\r\n K2: \"b\"\r\n");
+  const json line_one = {{"start", {{"line", 1}, {"character", 50}}}, {"end", {{"line", 1}, {"character", 51}}}};
+  const json range =
+      result(server, "textDocument/semanticTokens/range", {{"textDocument", {{"uri", loc}}}, {"range", line_one}});
+  EXPECT_EQ(range, (json{{"data", {1, 1, 1, 6, 0, 0, 1, 1, 4, 0, 0, 1, 1, 3, 0, 0, 2, 1, 2, 0, 0, 1, 1, 2, 0, 0, 1, 1, 2, 0}}}));
+
+  // A map table: lone carriage returns end its lines; without a token, null.
+  const std::string table = uri_of("map/definition.csv");
+  open(server, table, "1;2\r3;4");
+  EXPECT_EQ(result(server, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", table}}}}),
+            (json{{"data", {0, 0, 1, 3, 0, 0, 2, 1, 3, 0, 1, 0, 1, 3, 0, 0, 2, 1, 3, 0}}}));
+  const std::string words = uri_of("map/notes.csv");
+  open(server, words, "no separators\n");
+  EXPECT_TRUE(result(server, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", words}}}}).is_null());
+
+  // A document that is not open.
+  EXPECT_TRUE(
+      result(server, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri_of("common/x.txt")}}}}).is_null());
+}
+
+TEST_F(E2eTokensColors, DocumentColorAndPresentation) {
+  LspProcess server({}, root);
+  start(server);
+  const std::string uri = uri_of("common/countries/c.txt");
+  open(server, uri, "color = { 255 0 0 }\n");
+  const json colours = result(server, "textDocument/documentColor", {{"textDocument", {{"uri", uri}}}});
+  const json expected = json::array({{{"range", {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 19}}}}},
+                                      {"color", {{"red", 1.0}, {"green", 0.0}, {"blue", 0.0}, {"alpha", 1.0}}}}});
+  EXPECT_EQ(colours, expected);
+  EXPECT_EQ(result(server, "textDocument/documentColor", {{"textDocument", {{"uri", uri_of("common/none.txt")}}}}),
+            json::array());
+
+  const json range = {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 19}}}};
+  const json presented = result(server, "textDocument/colorPresentation",
+                                {{"textDocument", {{"uri", uri}}},
+                                 {"color", {{"red", 0.5}, {"green", 0.25}, {"blue", 0.25}, {"alpha", 1}}},
+                                 {"range", range}});
+  EXPECT_EQ(presented, json::array({{{"label", "RGB: { 142 24 24 }"}, {"textEdit", {{"range", range}, {"newText", "{ 142 24 24 }"}}}},
+                                    {{"label", "HSV: hsv { 0.000 0.833 0.556 }"},
+                                     {"textEdit", {{"range", range}, {"newText", "hsv { 0.000 0.833 0.556 }"}}}}}));
+}
+
+}  // namespace
+}  // namespace qmk::test
