@@ -13,6 +13,30 @@ namespace {
 
 using Word = std::optional<std::string_view>;
 
+// Where a node stands: the key of its block's statement and the container,
+// each with its database entry (looked up once per block).
+struct Context {
+  Word parent;
+  const HOI4Entity* parent_entity = nullptr;
+  Word container;
+  const HOI4Entity* container_entity = nullptr;
+};
+
+bool has_parameter(const HOI4Entity* entity, std::string_view name) {
+  if (!entity) return false;
+  if (entity->parameters.contains(lookup_key(name))) return true;
+  return has_ascii_upper(name) && entity->parameters.contains(ascii_lower(name));
+}
+
+Context context_of(Word parent, Word container) {
+  return {parent, parent ? find_entity(*parent) : nullptr, container, container ? find_entity(*container) : nullptr};
+}
+
+void classify_node(const AstNode& node, std::vector<RawSemanticToken>& tokens, const TokenTables& tables,
+                   const ScriptTokenText& text, const Context& at);
+void classify_value(const AstValue& value, const LineColRange& range, std::vector<RawSemanticToken>& tokens,
+                    const TokenTables& tables, const ScriptTokenText& text, const Context& at);
+
 bool is_event_key(std::string_view k) {
   switch (k.size()) {
     case 10: return k == "news_event";
@@ -71,15 +95,15 @@ void push_range(std::vector<RawSemanticToken>& tokens, const ScriptTokenText& t,
 }
 
 // Colour of a statement key, if any.
-std::optional<TokenType> key_type(std::string_view k, Word parent, Word container, const TokenTables& tables) {
+std::optional<TokenType> key_type(std::string_view k, const Context& at, const TokenTables& tables) {
+  const Word& parent = at.parent;
   const bool event = is_event_key(k);
   const bool option = k == "option";
   const bool scope = is_scope_word(k);
   const bool on_actions = equals_ignore_ascii_case(k, "on_actions");
   const bool on_action = parent && equals_ignore_ascii_case(*parent, "on_actions") && k.size() >= 3 &&
                          equals_ignore_ascii_case(k.substr(0, 3), "on_");
-  const bool parameter = (parent && find_parameter(*parent, k) != nullptr) ||
-                         (container && find_parameter(*container, k) != nullptr);
+  const bool parameter = has_parameter(at.parent_entity, k) || has_parameter(at.container_entity, k);
   if (event) return TokenType::Event;
   if (option) return TokenType::Struct;
   if (scope) return TokenType::MetaScope;
@@ -112,6 +136,58 @@ TokenType scalar_type(std::string_view v, Word parent, const TokenTables& tables
   }
   if (parent && *parent == "id" && v.find('.') != std::string_view::npos) return TokenType::Event;
   return TokenType::String;
+}
+
+void classify_node(const AstNode& node, std::vector<RawSemanticToken>& tokens, const TokenTables& tables,
+                   const ScriptTokenText& text, const Context& at) {
+  if (const auto* comment = node.comment()) {
+    push_range(tokens, text, comment->range, TokenType::Comment);
+    return;
+  }
+  if (const auto* bare = node.bare_value()) {
+    classify_value(bare->value, bare->range, tokens, tables, text, at);
+    return;
+  }
+  const auto& s = *node.statement();
+  const std::string_view key = text.text.substr(s.key_start, s.key_end - s.key_start);
+  if (const auto type = key_type(key, at, tables)) push_range(tokens, text, s.key_range, *type);
+  push_range(tokens, text, s.op_range(), TokenType::Operator);
+  // The key's entry is the parent entry of the nodes inside the value.
+  Context inner{key, find_entity(key), std::nullopt, nullptr};
+  if (inner.parent_entity && inner.parent_entity->param_container) {
+    inner.container = key;
+    inner.container_entity = inner.parent_entity;
+  } else if (at.parent && at.container && *at.parent == *at.container) {
+    inner.container = at.container;
+    inner.container_entity = at.container_entity;
+  }
+  classify_value(s.value, s.value_range, tokens, tables, text, inner);
+}
+
+void classify_value(const AstValue& value, const LineColRange& range, std::vector<RawSemanticToken>& tokens,
+                    const TokenTables& tables, const ScriptTokenText& text, const Context& at) {
+  switch (value.kind()) {
+    case AstValue::Kind::Quoted: push_range(tokens, text, range, TokenType::String); return;
+    case AstValue::Kind::Number: push_range(tokens, text, range, TokenType::Number); return;
+    case AstValue::Kind::Bool: push_range(tokens, text, range, TokenType::Boolean); return;
+    case AstValue::Kind::Block:
+      for (const AstNode& child : value.block()->children) classify_node(child, tokens, tables, text, at);
+      return;
+    case AstValue::Kind::TaggedBlock: {
+      const auto& tagged = *value.tagged_block();
+      const std::uint32_t tag_length = tagged.tag_end - tagged.tag_start;
+      push_range(tokens, text, {range.start_line, range.start_col, range.start_line, range.start_col + tag_length},
+                 TokenType::Keyword);
+      for (const AstNode& child : tagged.children) classify_node(child, tokens, tables, text, at);
+      return;
+    }
+    case AstValue::Kind::Scalar: {
+      const auto& scalar = *value.scalar();
+      const std::string_view word = text.text.substr(scalar.start, scalar.end - scalar.start);
+      push_range(tokens, text, range, scalar_type(word, at.parent, tables));
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -168,53 +244,12 @@ bool is_ideas_key(std::string_view key) { return key == "ideas" || key == "idea_
 
 void classify_script_tokens(const AstNode& node, std::vector<RawSemanticToken>& tokens, const TokenTables& tables,
                             const ScriptTokenText& text, Word parent, Word container) {
-  if (const auto* comment = node.comment()) {
-    push_range(tokens, text, comment->range, TokenType::Comment);
-    return;
-  }
-  if (const auto* bare = node.bare_value()) {
-    classify_script_value(bare->value, bare->range, tokens, tables, text, parent, container);
-    return;
-  }
-  const auto& s = *node.statement();
-  const std::string_view key = text.text.substr(s.key_start, s.key_end - s.key_start);
-  if (const auto type = key_type(key, parent, container, tables)) push_range(tokens, text, s.key_range, *type);
-  push_range(tokens, text, s.op_range(), TokenType::Operator);
-  Word inner;
-  if (const HOI4Entity* entity = find_entity(key); entity && entity->param_container) {
-    inner = key;
-  } else if (parent && container && *parent == *container) {
-    inner = container;
-  }
-  classify_script_value(s.value, s.value_range, tokens, tables, text, key, inner);
+  classify_node(node, tokens, tables, text, context_of(parent, container));
 }
 
 void classify_script_value(const AstValue& value, const LineColRange& range, std::vector<RawSemanticToken>& tokens,
                            const TokenTables& tables, const ScriptTokenText& text, Word parent, Word container) {
-  switch (value.kind()) {
-    case AstValue::Kind::Quoted: push_range(tokens, text, range, TokenType::String); return;
-    case AstValue::Kind::Number: push_range(tokens, text, range, TokenType::Number); return;
-    case AstValue::Kind::Bool: push_range(tokens, text, range, TokenType::Boolean); return;
-    case AstValue::Kind::Block:
-      for (const AstNode& child : value.block()->children)
-        classify_script_tokens(child, tokens, tables, text, parent, container);
-      return;
-    case AstValue::Kind::TaggedBlock: {
-      const auto& tagged = *value.tagged_block();
-      const std::uint32_t tag_length = tagged.tag_end - tagged.tag_start;
-      push_range(tokens, text, {range.start_line, range.start_col, range.start_line, range.start_col + tag_length},
-                 TokenType::Keyword);
-      for (const AstNode& child : tagged.children)
-        classify_script_tokens(child, tokens, tables, text, parent, container);
-      return;
-    }
-    case AstValue::Kind::Scalar: {
-      const auto& scalar = *value.scalar();
-      const std::string_view word = text.text.substr(scalar.start, scalar.end - scalar.start);
-      push_range(tokens, text, range, scalar_type(word, parent, tables));
-      return;
-    }
-  }
+  classify_value(value, range, tokens, tables, text, context_of(parent, container));
 }
 
 SemanticTokens script_semantic_tokens(const ParsedFile& parsed, const TokenTables& tables,
@@ -223,7 +258,7 @@ SemanticTokens script_semantic_tokens(const ParsedFile& parsed, const TokenTable
   const LineIndex lines(source);
   const ScriptTokenText text{source, lines, first_line_shift};
   std::vector<RawSemanticToken> tokens;
-  for (const AstNode& node : parsed.items) classify_script_tokens(node, tokens, tables, text, std::nullopt, std::nullopt);
+  for (const AstNode& node : parsed.items) classify_node(node, tokens, tables, text, Context{});
   return encode_semantic_tokens(std::move(tokens));
 }
 
@@ -245,7 +280,7 @@ SemanticTokens script_semantic_tokens_in_range(const ParsedFile& parsed, const T
     }
     const Range on_screen = lines.to_lsp_range(span);
     if (on_screen.end.line < first_line || on_screen.start.line > last_line) continue;
-    classify_script_tokens(node, tokens, tables, text, std::nullopt, std::nullopt);
+    classify_node(node, tokens, tables, text, Context{});
   }
   return encode_semantic_tokens(std::move(tokens));
 }
