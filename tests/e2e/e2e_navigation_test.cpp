@@ -129,15 +129,19 @@ TEST_F(E2eNavigation, RoutesWithoutTheirFeatureAnswerTheMissingResult) {
       {"textDocument/hover", position_params(uri, 1, 0), nullptr},
       {"textDocument/codeAction", {{"textDocument", {{"uri", uri}}}, {"range", range}, {"context", {{"diagnostics", json::array()}}}}, nullptr},
       {"workspace/symbol", {{"query", "foo"}}, json::array()},
-      {"textDocument/semanticTokens/full", doc, nullptr},
-      {"textDocument/semanticTokens/range", {{"textDocument", {{"uri", uri}}}, {"range", range}}, nullptr},
+      // Semantic tokens and colours are built: the operator and the value.
+      {"textDocument/semanticTokens/full", doc, {{"data", {0, 2, 1, 4, 0, 0, 2, 1, 2, 0}}}},
+      {"textDocument/semanticTokens/range", {{"textDocument", {{"uri", uri}}}, {"range", range}},
+       {{"data", {0, 2, 1, 4, 0, 0, 2, 1, 2, 0}}}},
       {"textDocument/documentSymbol", doc, nullptr},
       {"textDocument/documentColor", doc, json::array()},
       {"textDocument/colorPresentation",
        {{"textDocument", {{"uri", uri}}},
         {"color", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}},
         {"range", range}},
-       json::array()},
+       json::array({{{"label", "RGB: { 255 0 0 }"}, {"textEdit", {{"range", range}, {"newText", "{ 255 0 0 }"}}}},
+                    {{"label", "HSV: hsv { 0.000 1.000 1.000 }"},
+                     {"textEdit", {{"range", range}, {"newText", "hsv { 0.000 1.000 1.000 }"}}}}})},
       {"textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}}, nullptr},
   };
   for (const auto& c : cases) {
