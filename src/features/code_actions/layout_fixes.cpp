@@ -59,10 +59,10 @@ std::optional<BraceSlice> brace_slice(const LineColRange& range, const AstValue&
   }
   if (!rewrite) return std::nullopt;
 
+  // The body runs to the last "}" after the "{", or to the end of the slice
+  // when none follows: never backwards, and no character is dropped.
   std::size_t close = s.rfind('}');
-  if (close == std::string_view::npos) close = s.size() - 1;
-  // A "}" at or before the "{" (or none after it) leaves an empty body.
-  if (close <= d) close = d + 1;
+  if (close == std::string_view::npos || close <= d) close = s.size();
   BraceSlice out;
   out.line = range.start_line;
   out.start_col = range.start_col;
