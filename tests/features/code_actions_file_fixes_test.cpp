@@ -239,6 +239,16 @@ TEST(CodeActionsFileFixes, ByteOrderMark) {
   ASSERT_TRUE(trailing);
   ASSERT_EQ(trailing->edits.size(), 1u);
   EXPECT_EQ(trailing->edits[0].range, (Range{{0, 7}, {0, 9}}));
+
+  // Indentation of line 0 is read past the mark.
+  const std::string indented = bom + "  a = 1
+";
+  const auto indent_actions = whole_file(Json::array({diagnostic("styling_indent")}), Document{.text = indented});
+  const auto* indent = titled(indent_actions, "Convert all mixed indentation to tabs in this file");
+  ASSERT_TRUE(indent);
+  ASSERT_EQ(indent->edits.size(), 1u);
+  EXPECT_EQ(indent->edits[0].range, (Range{{0, 1}, {0, 3}}));
+  EXPECT_EQ(apply_edits(indented, indent->edits), bom + "a = 1\n");
 }
 
 TEST(CodeActionsFileFixes, LocalisationQuotesAndVersions) {
