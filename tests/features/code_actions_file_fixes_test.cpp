@@ -241,8 +241,7 @@ TEST(CodeActionsFileFixes, ByteOrderMark) {
   EXPECT_EQ(trailing->edits[0].range, (Range{{0, 7}, {0, 9}}));
 
   // Indentation of line 0 is read past the mark.
-  const std::string indented = bom + "  a = 1
-";
+  const std::string indented = bom + "  a = 1\n";
   const auto indent_actions = whole_file(Json::array({diagnostic("styling_indent")}), Document{.text = indented});
   const auto* indent = titled(indent_actions, "Convert all mixed indentation to tabs in this file");
   ASSERT_TRUE(indent);
