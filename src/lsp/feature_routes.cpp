@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lsp/backend.h"
+#include "lsp/code_action_handler.h"
 #include "lsp/color_handler.h"
 #include "lsp/definition_handler.h"
 #include "lsp/hover_handler.h"
@@ -75,7 +76,9 @@ void register_feature_routes(Router& router, Backend& backend) {
   });
 
   route_missing_feature(router, backend, "textDocument/completion", nullptr);
-  route_missing_feature(router, backend, "textDocument/codeAction", nullptr);
+  router.on_request("textDocument/codeAction", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return code_action(backend, params);
+  });
   route_missing_feature(router, backend, "workspace/symbol", Json::array());
   router.on_request("textDocument/semanticTokens/full", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return semantic_tokens_full(backend, document_uri(params));

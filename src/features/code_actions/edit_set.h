@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "features/code_actions/code_action_types.h"
+
+namespace qmk {
+
+// True when the two edits cannot be applied together: their ranges share a
+// character, or one is an insertion strictly inside the other's range.
+// Insertions at one point, and ranges that only touch, do not overlap.
+bool edits_overlap(const TextEditValue& a, const TextEditValue& b);
+
+// The edits sorted by range, each one that overlaps an edit already taken
+// left out; edits with equal ranges keep their order.
+std::vector<TextEditValue> non_overlapping_edits(std::vector<TextEditValue> edits);
+
+}  // namespace qmk

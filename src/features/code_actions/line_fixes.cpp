@@ -1,0 +1,62 @@
+#include "features/code_actions/line_fixes.h"
+
+#include <string>
+
+#include "utils/text_lines.h"
+#include "utils/unicode.h"
+
+namespace qmk {
+namespace {
+
+std::uint32_t start_line(const AstNode& node) {
+  if (const auto* s = node.statement()) return s->key_range.start_line;
+  if (const auto* b = node.bare_value()) return b->range.start_line;
+  return node.comment()->range.start_line;
+}
+
+}  // namespace
+
+void collect_expected_depths(const NodeList& items, std::uint32_t depth, ExpectedDepths& depths) {
+  for (const AstNode& node : items) {
+    const std::uint32_t start = start_line(node);
+    depths.try_emplace(start, depth);
+    const AstValue* value = node.value();
+    const NodeList* children = value ? value->children() : nullptr;
+    if (!children) continue;
+    collect_expected_depths(*children, depth + 1, depths);
+    const LineColRange range = node.statement() ? node.statement()->value_range : node.bare_value()->range;
+    if (range.end_line != start) depths.try_emplace(range.end_line, depth);
+  }
+}
+
+void fix_trailing_whitespace(std::string_view text, FormattingEdits& edits) {
+  LineReader lines(text);
+  std::uint32_t number = 0;
+  for (std::string_view line; lines.next(line); ++number) {
+    if (line.empty() || (line.back() != ' ' && line.back() != '\t')) continue;
+    const auto keep = static_cast<std::uint32_t>(trim_end_white_space(line).size());
+    edits.push_back({{number, keep, number, static_cast<std::uint32_t>(line.size())}, ""});
+  }
+}
+
+void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+  ExpectedDepths depths;
+  if (tree) collect_expected_depths(*tree, 0, depths);
+  LineReader lines(text);
+  std::uint32_t number = 0;
+  for (std::string_view line; lines.next(line); ++number) {
+    const std::string_view rest = trim_start_white_space(line);
+    if (rest.empty()) continue;
+    const std::string_view lead = line.substr(0, line.size() - rest.size());
+    const LineColRange range{number, 0, number, static_cast<std::uint32_t>(lead.size())};
+    if (const auto it = depths.find(number); it != depths.end()) {
+      const std::uint32_t tabs = it->second;
+      if (lead.size() != tabs || lead.find_first_not_of('\t') != std::string_view::npos)
+        edits.push_back({range, std::string(tabs, '\t')});
+      continue;
+    }
+    if (lead.find(' ') != std::string_view::npos && !lead.starts_with('\t')) edits.push_back({range, "\t"});
+  }
+}
+
+}  // namespace qmk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "features/code_actions/formatting_edit.h"
+#include "parser/ast.h"
+
+namespace qmk {
+
+// Line number -> the number of tabs the line is expected to start with.
+using ExpectedDepths = absl::flat_hash_map<std::uint32_t, std::uint32_t>;
+
+// Adds the expected depth of every line where a node of `items` (at `depth`)
+// or one nested in it begins, and of every line where a multi-line block
+// closes; the first entry made for a line stays.
+void collect_expected_depths(const NodeList& items, std::uint32_t depth, ExpectedDepths& depths);
+
+// Deletes the white space at the end of every line that ends in a space or a tab.
+void fix_trailing_whitespace(std::string_view text, FormattingEdits& edits);
+
+// Rewrites the leading white space of lines: to the expected number of tabs
+// where the tree gives one, else space indentation to one tab.
+void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits);
+
+}  // namespace qmk

@@ -1,0 +1,63 @@
+#include "lsp/code_action_handler.h"
+
+#include <optional>
+#include <string>
+
+#include "features/code_actions/code_action_request.h"
+#include "features/code_actions/json_fields.h"
+#include "index/symbol_at_position.h"
+#include "lsp/backend.h"
+#include "lsp/document_kind.h"
+#include "lsp/document_store.h"
+
+namespace qmk {
+
+Json code_actions_json(std::string_view uri, const std::vector<CodeActionValue>& actions) {
+  if (actions.empty()) return Json(nullptr);
+  Json out = Json::array();
+  for (const CodeActionValue& action : actions) {
+    Json edits = Json::array();
+    for (const TextEditValue& e : action.edits) edits.push_back(Json{{"range", e.range}, {"newText", e.new_text}});
+    Json changes = Json::object();
+    changes[std::string(uri)] = std::move(edits);
+    Json item = Json::object();
+    item["title"] = action.title;
+    item["kind"] = "quickfix";
+    if (action.diagnostic) item["diagnostics"] = Json::array({*action.diagnostic});
+    item["edit"] = Json{{"changes", std::move(changes)}};
+    item["isPreferred"] = action.preferred;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+Json code_action(Backend& backend, const Json& params) {
+  PendingTask counted(backend);
+  const Json* document = member(params, "textDocument");
+  const auto uri_view = document ? string_member(*document, "uri") : std::nullopt;
+  if (!uri_view) return Json(nullptr);
+  const std::string uri(*uri_view);
+  const Json* context = member(params, "context");
+  const Json* listed = context ? member(*context, "diagnostics") : nullptr;
+  const Json none = Json::array();
+  const std::optional<std::string> path = document_file_path(uri);
+  const SymbolIndex& index = *backend.symbol_index;
+
+  const CodeActionRequest request{
+      uri,
+      path ? std::string_view(*path) : std::string_view(),
+      listed ? *listed : none,
+      [&backend, &uri] { return backend.documents->get(uri); },
+      [&backend, &uri]() -> std::shared_ptr<const ParsedFile> {
+        auto parse = parse_document_cached(backend, uri);
+        return parse ? parse->first : nullptr;
+      },
+      [&index](std::string_view name) -> std::optional<std::string> {
+        if (index.unit_types.contains(name)) return std::nullopt;
+        return find_key_ignore_case(index.unit_types, name);
+      },
+  };
+  return code_actions_json(uri, compute_code_actions(request));
+}
+
+}  // namespace qmk

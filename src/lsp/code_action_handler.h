@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "features/code_actions/code_action_types.h"
+#include "protocol/json.h"
+
+namespace qmk {
+
+class Backend;
+
+// textDocument/codeAction: null, or the list of quick fixes for the
+// diagnostics the client sent back and the whole-file fixes they call for.
+Json code_action(Backend& backend, const Json& params);
+
+// The protocol form of the actions of one document; null when there are none.
+Json code_actions_json(std::string_view uri, const std::vector<CodeActionValue>& actions);
+
+}  // namespace qmk
