@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lsp/backend.h"
+#include "lsp/call_hierarchy_handler.h"
 #include "lsp/code_action_handler.h"
 #include "lsp/color_handler.h"
 #include "lsp/definition_handler.h"
@@ -96,9 +97,15 @@ void register_feature_routes(Router& router, Backend& backend) {
 
   route_unbuilt_feature(router, "textDocument/prepareRename");
   route_unbuilt_feature(router, "textDocument/rename");
-  route_unbuilt_feature(router, "textDocument/prepareCallHierarchy");
-  route_unbuilt_feature(router, "callHierarchy/incomingCalls");
-  route_unbuilt_feature(router, "callHierarchy/outgoingCalls");
+  router.on_request("textDocument/prepareCallHierarchy", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return prepare_call_hierarchy(backend, params);
+  });
+  router.on_request("callHierarchy/incomingCalls", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return incoming_calls(backend, params);
+  });
+  router.on_request("callHierarchy/outgoingCalls", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return outgoing_calls(backend, params);
+  });
 }
 
 }  // namespace qmk

@@ -103,8 +103,6 @@ TEST(E2eHostileInput, AdvertisedMethodsNotBuiltAnswerANullResult) {
       {"textDocument/prepareRename", position},
       {"textDocument/rename", rename},
       {"textDocument/prepareCallHierarchy", position},
-      {"callHierarchy/incomingCalls", {{"item", item}}},
-      {"callHierarchy/outgoingCalls", {{"item", item}}},
       {"textDocument/hover", position},
       {"textDocument/completion", position},
   };
