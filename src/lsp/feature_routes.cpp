@@ -8,6 +8,7 @@
 #include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
+#include "lsp/rename_handler.h"
 #include "lsp/router.h"
 #include "lsp/text_range.h"
 #include "parser/csv_formatter.h"
@@ -81,8 +82,15 @@ void register_feature_routes(Router& router, Backend& backend) {
   route_missing_feature(router, backend, "textDocument/documentColor", Json::array());
   route_missing_feature(router, backend, "textDocument/colorPresentation", Json::array());
 
-  route_unbuilt_feature(router, "textDocument/prepareRename");
-  route_unbuilt_feature(router, "textDocument/rename");
+  router.on_request("textDocument/prepareRename", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return prepare_rename(backend, p.text_document.uri, p.position);
+  });
+  router.on_request("textDocument/rename", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
+    const auto p = position_params(params);
+    return rename_symbol(backend, p.text_document.uri, p.position, params.at("newName").get<std::string>(),
+                         std::move(stop));
+  });
   route_unbuilt_feature(router, "textDocument/prepareCallHierarchy");
   route_unbuilt_feature(router, "callHierarchy/incomingCalls");
   route_unbuilt_feature(router, "callHierarchy/outgoingCalls");
