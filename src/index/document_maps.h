@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -35,6 +36,15 @@ class DocumentMap {
   DocumentText get(std::string_view uri) const { return map_.get(uri).value_or(nullptr); }
   bool contains(std::string_view uri) const { return map_.contains(uri); }
   std::optional<std::pair<std::string, DocumentText>> remove(std::string_view uri) { return map_.remove(uri); }
+  // Copies of the stored (URI, text) pairs, taken one shard at a time.
+  std::vector<std::pair<std::string, DocumentText>> entries() const {
+    std::vector<std::pair<std::string, DocumentText>> out;
+    for (std::size_t s = 0; s < map_.shard_count(); ++s) {
+      auto part = map_.copy_shard(s);
+      out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return out;
+  }
   // Write access to the shard of `uri`, for steps that must see one text.
   Map::WriteGuard lock_key(std::string_view uri) { return map_.lock_key(uri); }
 

@@ -11,6 +11,7 @@
 #include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
+#include "lsp/rename_handler.h"
 #include "lsp/router.h"
 #include "lsp/semantic_tokens_handler.h"
 #include "lsp/text_range.h"
@@ -31,12 +32,6 @@ void route_missing_feature(Router& router, Backend& backend, std::string method,
     PendingTask counted(backend);
     return HandlerResult(missing);
   });
-}
-
-// An advertised request whose feature is not built yet and that is not
-// counted: answered with a null result.
-void route_unbuilt_feature(Router& router, std::string method) {
-  router.on_request(std::move(method), [](const Json&, std::stop_token) { return HandlerResult(Json(nullptr)); });
 }
 
 }  // namespace
@@ -95,8 +90,15 @@ void register_feature_routes(Router& router, Backend& backend) {
     return color_presentation(backend, params);
   });
 
-  route_unbuilt_feature(router, "textDocument/prepareRename");
-  route_unbuilt_feature(router, "textDocument/rename");
+  router.on_request("textDocument/prepareRename", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return prepare_rename(backend, p.text_document.uri, p.position);
+  });
+  router.on_request("textDocument/rename", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
+    const auto p = position_params(params);
+    return rename_symbol(backend, p.text_document.uri, p.position, params.at("newName").get<std::string>(),
+                         std::move(stop));
+  });
   router.on_request("textDocument/prepareCallHierarchy", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return prepare_call_hierarchy(backend, params);
   });

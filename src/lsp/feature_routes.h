@@ -12,7 +12,6 @@ class Router;
 // Routes the feature requests (definition, references, hover, completion,
 // code actions, formatting, symbols, semantic tokens, colours) to their
 // handlers on `backend`. Each counts itself in `pending_tasks` while it runs.
-// Rename and call hierarchy, advertised but not built yet, answer null.
 void register_feature_routes(Router& router, Backend& backend);
 
 // textDocument/formatting: one edit replacing the whole of a ".yml" or ".csv"

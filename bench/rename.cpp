@@ -1,0 +1,64 @@
+// textDocument/rename of a widely used event id (generic.5) with the
+// reference game folder opened as the workspace: every script and
+// localisation file of the game is read, parsed and searched.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "index/reverse_file_maps.h"
+#include "index/scan_roots.h"
+#include "lsp/backend.h"
+#include "lsp/rename_handler.h"
+#include "lsp/transport.h"
+#include "scanner/incremental_update.h"
+#include "utils/file_text.h"
+#include "utils/uri.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullSink final : public qmk::ByteSink {
+ public:
+  bool write(std::string_view) override { return true; }
+};
+
+void BM_RenameWidelyUsedEvent(benchmark::State& state) {
+  const fs::path game = fs::canonical(fs::path(QMK_REFERENCE_DIR) / "game");
+  const fs::path events = game / "events" / "Generic.txt";
+  const auto text = qmk::read_utf8_file(events);
+  if (!text) {
+    state.SkipWithError("reference game not found");
+    return;
+  }
+  NullSink sink;
+  qmk::FrameWriter writer(sink);
+  auto channel = std::make_shared<qmk::ClientChannel>(writer);
+  qmk::Backend backend(qmk::Client(channel), std::make_shared<qmk::RunTime>(), 2);
+  backend.config->set_workspace_root(game.generic_string());
+  qmk::set_scan_roots({game.generic_string()});
+  qmk::update_index_for_document(*backend.symbol_index, events.generic_string(), *text, nullptr);
+  qmk::rebuild_file_index(*backend.symbol_index);
+  const std::string uri = *qmk::path_to_uri(events.generic_string());
+  // Line 581 holds "\tid = generic.5", inside the event's statement.
+  const qmk::Position position{581, 6};
+
+  std::size_t files = 0;
+  for (auto _ : state) {
+    qmk::Json answer = qmk::rename_symbol(backend, uri, position, "generic.500", {});
+    if (!answer.is_object()) {
+      state.SkipWithError("rename answered null");
+      return;
+    }
+    files = answer["changes"].size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_RenameWidelyUsedEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

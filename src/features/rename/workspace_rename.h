@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/rename/reference_rules.h"
+#include "features/rename/rename_category.h"
+#include "features/rename/rename_edit.h"
+#include "parser/ast.h"
+
+namespace qmk {
+
+// One file a rename visits. An open document carries its editor text (and
+// its cached parse when that was made from this text); a closed file carries
+// neither and is read from disk at `file_key`.
+struct RenameSource {
+  std::string file_key;
+  std::string uri;
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const ParsedFile> parse;
+};
+
+// What to rename: the family and the old and new names.
+struct RenameRequest {
+  RenameCategory category = RenameCategory::Events;
+  std::string old_name;
+  std::string new_name;
+};
+
+// The edits of the rule set in one parsed text. `text` is the text that was
+// parsed, a leading byte-order mark included (the parse dropped it): ranges
+// are converted over it. Sorted by position; an edit that overlaps an
+// earlier one is dropped.
+std::vector<RenameEdit> script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
+                                            const RenameNames& names);
+
+// The edits of one text: the colour-code search for text colours, else the
+// family's rule set over `parse` (parsed here when null).
+std::vector<RenameEdit> rename_edits_in_text(const RenameRequest& request, std::string_view text,
+                                             const ParsedFile* parse);
+
+// Visits `sources` in order, each file once: an open one from its text, a
+// closed one read from disk (regular files within the size limit, UTF-8
+// only; others are skipped). Lists only files with at least one edit. None
+// once `stop` is requested; it is tested between files.
+std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
+                                                                      const RenameRequest& request,
+                                                                      std::stop_token stop);
+
+}  // namespace qmk

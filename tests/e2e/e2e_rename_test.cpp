@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "support/lsp_client.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string file_uri(const fs::path& path) { return "file://" + fs::weakly_canonical(path).generic_string(); }
+
+json position_params(const std::string& uri, int line, int character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+// A mod workspace of three files and a folder beside it, both removed after the test.
+class E2eRename : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    base = fs::temp_directory_path() / ("qmk_rename_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(base);
+    root = base / "mod";
+    write(root / "events/a.txt", "add_namespace = e\ncountry_event = {\n\tid = e.1\n}\n");
+    write(root / "events/b.txt", "country_event = {\n\tid = e.5\n\toption = { country_event = { id = e.1 days = 3 } }\n}\n");
+    write(root / "common/scripted_effects/c.txt", "fire_it = { country_event = e.1 }\n");
+    write(base / "game/events/g.txt", "news_event = e.1\n");
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  static void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
+  json ask(LspProcess& server, const std::string& method, const json& params) {
+    const auto answer = server.response(server.request(method, params));
+    return answer ? *answer : json("no answer");
+  }
+
+  void notify_open(LspProcess& server, const std::string& uri, const std::string& text) {
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  }
+
+  fs::path base;
+  fs::path root;
+};
+
+TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  server.notify("initialized", json::object());
+
+  const std::string a = file_uri(root / "events/a.txt");
+  const std::string game = file_uri(base / "game/events/g.txt");
+  notify_open(server, a, "add_namespace = e\ncountry_event = {\n\tid = e.1\n}\n");
+  notify_open(server, game, "news_event = e.1\n");
+  // Unsaved: a call the file on disk does not have. The change re-indexes
+  // the document once its edit pause is over.
+  const std::string unsaved = "add_namespace = e\ncountry_event = {\n\tid = e.1\n\timmediate = { country_event = e.1 }\n}\n";
+  server.notify("textDocument/didChange", {{"textDocument", {{"uri", a}, {"version", 2}}},
+                                           {"contentChanges", json::array({{{"text", unsaved}}})}});
+
+  json prepared;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    prepared = ask(server, "textDocument/prepareRename", position_params(a, 2, 7));
+    if (prepared.contains("result") && !prepared["result"].is_null()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(prepared["result"].is_object()) << prepared.dump();
+  EXPECT_EQ(prepared["result"], json::parse(R"({"start":{"line":1,"character":0},"end":{"line":4,"character":1}})"));
+
+  json params = position_params(a, 2, 7);
+  params["newName"] = "e.2";
+  const json answer = ask(server, "textDocument/rename", params);
+  ASSERT_TRUE(answer["result"].is_object()) << answer.dump();
+  const json& changes = answer["result"]["changes"];
+
+  using Edit = std::tuple<int, int, int, std::string>;
+  std::map<std::string, std::set<Edit>> got;
+  for (const auto& [uri, edits] : changes.items())
+    for (const json& e : edits)
+      got[uri].emplace(e["range"]["start"]["line"], e["range"]["start"]["character"], e["range"]["end"]["character"],
+                       e["newText"]);
+  const std::map<std::string, std::set<Edit>> expected = {
+      {a, {{2, 6, 9, "\"e.2\""}, {3, 31, 34, "\"e.2\""}}},
+      {file_uri(root / "events/b.txt"), {{2, 35, 38, "\"e.2\""}}},
+      {file_uri(root / "common/scripted_effects/c.txt"), {{0, 28, 31, "\"e.2\""}}},
+  };
+  EXPECT_EQ(got, expected) << answer.dump();
+  EXPECT_FALSE(changes.contains(game));
+
+  // A definition the index does not hold: null for both.
+  const json none = ask(server, "textDocument/prepareRename", position_params(file_uri(root / "events/b.txt"), 0, 2));
+  EXPECT_TRUE(none["result"].is_null()) << none.dump();
+}
+
+}  // namespace
+}  // namespace qmk::test

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "features/rename/rename_category.h"
+#include "features/rename/workspace_rename.h"
+#include "utils/line_index.h"
+
+namespace qmk {
+namespace {
+
+using C = RenameCategory;
+
+// The text after the edits, applied from the last to the first; the edit
+// positions go through the protocol's own conversion, so a column counted
+// in the wrong unit shows as a wrong text.
+std::string apply(std::string text, std::vector<RenameEdit> edits) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (const RenameEdit& e : edits) spans.emplace_back(position_to_offset(text, e.range.start), position_to_offset(text, e.range.end));
+  for (std::size_t i = edits.size(); i-- > 0;) text.replace(spans[i].first, spans[i].second - spans[i].first, edits[i].new_text);
+  return text;
+}
+
+std::string renamed(C category, std::string_view old_name, std::string_view new_name, const std::string& text) {
+  const RenameRequest request{category, std::string(old_name), std::string(new_name)};
+  return apply(text, rename_edits_in_text(request, text, nullptr));
+}
+
+struct Case {
+  const char* what;
+  C category;
+  const char* before;
+  const char* after;
+};
+
+// Old name X (a.1 for events), new name Y (b.2).
+const Case kCases[] = {
+    // Events.
+    {"definition id", C::Events, "country_event = { id = a.1 title = t }", "country_event = { id = \"b.2\" title = t }"},
+    {"call block", C::Events, "option = { news_event = { id = a.1 days = 3 } }",
+     "option = { news_event = { id = \"b.2\" days = 3 } }"},
+    {"plain call", C::Events, "immediate = { country_event = a.1 }", "immediate = { country_event = \"b.2\" }"},
+    {"plain state call", C::Events, "state_event = a.1", "state_event = \"b.2\""},
+    {"operative event", C::Events, "operative_leader_event = { id = a.1 }", "operative_leader_event = { id = \"b.2\" }"},
+    {"quoted id", C::Events, "unit_leader_event = { id = \"a.1\" }", "unit_leader_event = { id = \"b.2\" }"},
+    {"id outside an event", C::Events, "id = a.1\nx = { id = a.1 }", "id = a.1\nx = { id = a.1 }"},
+    {"id not directly inside", C::Events, "country_event = { option = { id = a.1 } }",
+     "country_event = { option = { id = a.1 } }"},
+    {"key not renamed", C::Events, "a.1 = yes", "a.1 = yes"},
+    {"other case", C::Events, "country_event = { id = A.1 }\nCountry_event = a.1",
+     "country_event = { id = A.1 }\nCountry_event = a.1"},
+    {"every id child", C::Events, "country_event = { id = a.1 id = a.1 }",
+     "country_event = { id = \"b.2\" id = \"b.2\" }"},
+    // Ideas.
+    {"idea definition", C::Ideas, "ideas = { country = { X = { cost = 1 } } }", "ideas = { country = { Y = { cost = 1 } } }"},
+    {"add_ideas value", C::Ideas, "add_ideas = X", "add_ideas = \"Y\""},
+    {"quoted value", C::Ideas, "remove_ideas = \"X\"", "remove_ideas = \"Y\""},
+    {"add_ideas list", C::Ideas, "add_ideas = { Z X \"X\" }", "add_ideas = { Z \"Y\" \"Y\" }"},
+    {"remove_ideas list", C::Ideas, "remove_ideas = { X }", "remove_ideas = { \"Y\" }"},
+    {"has_idea", C::Ideas, "limit = { has_idea = X }", "limit = { has_idea = \"Y\" }"},
+    {"timed idea", C::Ideas, "add_timed_idea = { idea = X days = 10 }", "add_timed_idea = { idea = \"Y\" days = 10 }"},
+    {"swapped idea", C::Ideas, "swap_ideas = { remove_idea = X add_idea = X2 }",
+     "swap_ideas = { remove_idea = \"Y\" add_idea = X2 }"},
+    {"single add_idea", C::Ideas, "add_idea = X\nidea = X", "add_idea = X\nidea = X"},
+    {"list of another key", C::Ideas, "has_country_flag = { X }", "has_country_flag = { X }"},
+    {"other case", C::Ideas, "add_ideas = x\nx = { }", "add_ideas = x\nx = { }"},
+    // Leader abilities.
+    {"ability definition", C::LeaderAbilities, "X = { cost = 1 }", "Y = { cost = 1 }"},
+    {"ability effects", C::LeaderAbilities, "has_ability = X\nadd_ability = X\nremove_ability = X",
+     "has_ability = Y\nadd_ability = Y\nremove_ability = Y"},
+    {"ability block", C::LeaderAbilities, "remove_ability = { X = 1 }", "remove_ability = { Y = 1 }"},
+    {"ability other key", C::LeaderAbilities, "has_trait = X", "has_trait = X"},
+    // Characters.
+    {"character definition", C::Characters, "characters = { X = { name = X } }", "characters = { Y = { name = X } }"},
+    {"character effects", C::Characters, "recruit_character = X\nretire_character = X\ncharacter = X",
+     "recruit_character = Y\nretire_character = Y\ncharacter = Y"},
+    {"promote and has", C::Characters, "promote_character = X has_character = X",
+     "promote_character = Y has_character = Y"},
+    // Variables.
+    {"named child", C::Variables, "set_variable = { var = X value = 3 }", "set_variable = { var = \"Y\" value = 3 }"},
+    {"every named child", C::Variables, "add_to_variable = { variable = X temp_var = X name = Z }",
+     "add_to_variable = { variable = \"Y\" temp_var = \"Y\" name = Z }"},
+    {"short form", C::Variables, "set_variable = { X = 3 }", "set_variable = { \"Y\" = 3 }"},
+    {"short form compared", C::Variables, "check_variable = { X > 5 }", "check_variable = { \"Y\" > 5 }"},
+    {"two items", C::Variables, "set_variable = { X = 3 other = 1 }", "set_variable = { X = 3 other = 1 }"},
+    {"comment counts", C::Variables, "set_variable = { # note\nX = 3 }", "set_variable = { # note\nX = 3 }"},
+    {"plain value", C::Variables, "if = { limit = { has_variable = X } }", "if = { limit = { has_variable = \"Y\" } }"},
+    {"long key", C::Variables, "subtract_from_temp_variable = { X = 1 }", "subtract_from_temp_variable = { \"Y\" = 1 }"},
+    {"not a variable key", C::Variables, "X = 1\nset_flag = X", "X = 1\nset_flag = X"},
+    // Scripted triggers and effects.
+    {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
+    {"definition", C::ScriptedEffects, "X = { add_stability = 0.1 }", "Y = { add_stability = 0.1 }"},
+    {"value not renamed", C::ScriptedEffects, "effect = X\nlist = { X }", "effect = X\nlist = { X }"},
+    {"tagged block not entered", C::ScriptedEffects, "color = rgb { X = 1 }", "color = rgb { X = 1 }"},
+};
+
+TEST(RenameReferenceRulesTest, OldNameBecomesNewName) {
+  for (const Case& c : kCases) {
+    const bool events = c.category == C::Events;
+    EXPECT_EQ(renamed(c.category, events ? "a.1" : "X", events ? "b.2" : "Y", c.before), c.after) << c.what;
+  }
+}
+
+// Positions follow the protocol: UTF-16 columns, every kind of line end,
+// and a byte-order mark counted as one character of line 0.
+TEST(RenameReferenceRulesTest, EditsLandOnTheNameWhateverTheText) {
+  const Case cases[] = {
+      {"byte-order mark", C::Ideas, "\xEF\xBB\xBF" "add_ideas = X", "\xEF\xBB\xBF" "add_ideas = \"Y\""},
+      {"mark and key", C::Ideas, "\xEF\xBB\xBFX = { }\nX = 1", "\xEF\xBB\xBFY = { }\nY = 1"},
+      {"wide characters before", C::Characters, "\"\xF0\x9F\x98\x80\xC3\xA9\" = { recruit_character = X }",
+       "\"\xF0\x9F\x98\x80\xC3\xA9\" = { recruit_character = Y }"},
+      {"carriage return line feed", C::Characters, "a = 1\r\nrecruit_character = X\r\n", "a = 1\r\nrecruit_character = Y\r\n"},
+      {"lone carriage return", C::Characters, "a = 1\rb = 2\rrecruit_character = X\r", "a = 1\rb = 2\rrecruit_character = Y\r"},
+      {"syntax error", C::Characters, "a = { }\n}\nrecruit_character = X\nb = {", "a = { }\n}\nrecruit_character = Y\nb = {"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(renamed(c.category, "X", "Y", c.before), c.after) << c.what;
+}
+
+TEST(RenameReferenceRulesTest, NewNameIsWrittenAsGiven) {
+  struct NameCase {
+    C category;
+    const char* new_name;
+    const char* after;
+  };
+  const NameCase cases[] = {
+      {C::Ideas, "X", "add_ideas = \"X\""},          // the same name still gives its edits
+      {C::Ideas, "", "add_ideas = \"\""},
+      {C::Ideas, "two words", "add_ideas = \"two words\""},
+      {C::LeaderAbilities, "Y", "add_ideas = X"},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(renamed(c.category, "X", c.new_name, "add_ideas = X"), c.after) << c.new_name;
+}
+
+// A statement whose key and value both name the old name gets two edits;
+// the same place is never edited twice.
+TEST(RenameReferenceRulesTest, EditsAreSortedAndNeverOverlap) {
+  const std::string text = "remove_ability = remove_ability\nset_variable = { set_variable = 1 }\n";
+  for (C category : {C::LeaderAbilities, C::Variables}) {
+    const RenameRequest request{category, category == C::Variables ? "set_variable" : "remove_ability", "Z"};
+    const auto edits = rename_edits_in_text(request, text, nullptr);
+    for (std::size_t i = 1; i < edits.size(); ++i) {
+      const Position& end = edits[i - 1].range.end;
+      const Position& start = edits[i].range.start;
+      EXPECT_TRUE(start.line > end.line || (start.line == end.line && start.character >= end.character));
+    }
+  }
+  EXPECT_EQ(renamed(C::LeaderAbilities, "remove_ability", "Z", text),
+            "Z = Z\nset_variable = { set_variable = 1 }\n");
+}
+
+}  // namespace
+}  // namespace qmk

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "features/rename/workspace_rename.h"
+#include "parser/parser.h"
+#include "support/temp_tree.h"
+
+namespace qmk {
+namespace {
+
+using test::TempTree;
+
+RenameSource closed(const TempTree& tree, const std::string& relative) {
+  const std::string key = tree.key() + "/" + relative;
+  return RenameSource{key, "file://" + key, nullptr, nullptr};
+}
+
+RenameSource open_text(const TempTree& tree, const std::string& relative, std::string text) {
+  RenameSource source = closed(tree, relative);
+  source.text = std::make_shared<const std::string>(std::move(text));
+  return source;
+}
+
+// URI -> the start columns of its edits on each line, "line:column".
+std::map<std::string, std::vector<std::string>> starts(const std::vector<FileRenameEdits>& files) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const FileRenameEdits& file : files)
+    for (const RenameEdit& e : file.edits)
+      out[file.uri].push_back(std::to_string(e.range.start.line) + ":" + std::to_string(e.range.start.character));
+  return out;
+}
+
+TEST(RenameWorkspaceWalkTest, OpenFilesFromTheirTextClosedOnesFromDisk) {
+  TempTree tree;
+  tree.write("events/a.txt", "country_event = { id = e.1 }\n");
+  tree.write("events/b.txt", "x = 1\ncountry_event = e.1\n");
+  tree.write("events/none.txt", "country_event = e.2\n");
+  tree.write("events/bad.txt", "country_event = e.1 \xFF\n");
+  tree.make_dir("events/folder.txt");
+
+  const std::string unsaved = "\n\ncountry_event = { id = e.1 }\n";
+  const std::vector<RenameSource> sources = {
+      open_text(tree, "events/a.txt", unsaved),
+      closed(tree, "events/b.txt"),
+      closed(tree, "events/none.txt"),
+      closed(tree, "events/bad.txt"),        // not UTF-8
+      closed(tree, "events/folder.txt"),     // not a regular file
+      closed(tree, "events/missing.txt"),
+      open_text(tree, "events/new.txt", "news_event = e.1"),  // never saved
+  };
+  const RenameRequest request{RenameCategory::Events, "e.1", "e.9"};
+  const auto files = rename_in_workspace_files(sources, request, {});
+  ASSERT_TRUE(files);
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {sources[0].uri, {"2:23"}},
+      {sources[1].uri, {"1:16"}},
+      {sources[6].uri, {"0:13"}},
+  };
+  EXPECT_EQ(starts(*files), expected);
+  for (const auto& file : *files)
+    for (const auto& edit : file.edits) EXPECT_EQ(edit.new_text, "\"e.9\"");
+}
+
+TEST(RenameWorkspaceWalkTest, CachedParseOfTheOpenTextIsUsed) {
+  TempTree tree;
+  RenameSource source = open_text(tree, "common/ideas/i.txt", "add_ideas = X");
+  // A parse stands for the text it was made from; its positions are used.
+  source.parse = std::make_shared<const ParsedFile>(parse_script("add_ideas = X"));
+  const auto files = rename_in_workspace_files({&source, 1}, RenameRequest{RenameCategory::Ideas, "X", "Y"}, {});
+  ASSERT_TRUE(files);
+  ASSERT_EQ(files->size(), 1u);
+  ASSERT_EQ(files->front().edits.size(), 1u);
+  EXPECT_EQ(files->front().edits[0].range, (Range{{0, 12}, {0, 13}}));
+}
+
+TEST(RenameWorkspaceWalkTest, ColourCodesOnlyInTheTexts) {
+  TempTree tree;
+  tree.write("localisation/a_l_english.yml", "l_english:\n k:0 \"\xC2\xA7Rx\xC2\xA7!\"\n");
+  const std::vector<RenameSource> sources = {closed(tree, "localisation/a_l_english.yml")};
+  const auto files = rename_in_workspace_files(sources, RenameRequest{RenameCategory::TextColors, "R", "G"}, {});
+  ASSERT_TRUE(files);
+  EXPECT_EQ(starts(*files), (std::map<std::string, std::vector<std::string>>{{sources[0].uri, {"1:6"}}}));
+}
+
+TEST(RenameWorkspaceWalkTest, StoppedWalkAnswersNothing) {
+  TempTree tree;
+  tree.write("events/a.txt", "country_event = e.1\n");
+  const std::vector<RenameSource> sources = {closed(tree, "events/a.txt")};
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(rename_in_workspace_files(sources, RenameRequest{RenameCategory::Events, "e.1", "e.2"}, stop.get_token()));
+}
+
+}  // namespace
+}  // namespace qmk
