@@ -9,6 +9,7 @@
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
 #include "lsp/router.h"
+#include "lsp/symbols_handler.h"
 #include "lsp/text_range.h"
 #include "parser/csv_formatter.h"
 #include "parser/loc_formatter.h"
@@ -74,10 +75,14 @@ void register_feature_routes(Router& router, Backend& backend) {
 
   route_missing_feature(router, backend, "textDocument/completion", nullptr);
   route_missing_feature(router, backend, "textDocument/codeAction", nullptr);
-  route_missing_feature(router, backend, "workspace/symbol", Json::array());
+  router.on_request("workspace/symbol", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return workspace_symbols(backend, workspace_symbol_query(params));
+  });
   route_missing_feature(router, backend, "textDocument/semanticTokens/full", nullptr);
   route_missing_feature(router, backend, "textDocument/semanticTokens/range", nullptr);
-  route_missing_feature(router, backend, "textDocument/documentSymbol", nullptr);
+  router.on_request("textDocument/documentSymbol", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return document_symbols(backend, document_uri(params));
+  });
   route_missing_feature(router, backend, "textDocument/documentColor", Json::array());
   route_missing_feature(router, backend, "textDocument/colorPresentation", Json::array());
 

@@ -1,4 +1,4 @@
-#include "lsp/symbol_query.h"
+#include "features/symbols/symbol_query.h"
 
 #include <cstddef>
 
