@@ -232,7 +232,7 @@ std::vector<std::string> files_to_index(std::span<const SymbolCandidate> candida
 
 std::vector<SymbolInformation> locate_workspace_symbols(std::vector<SymbolCandidate> candidates,
                                                         const LineIndexCache& lines) {
-  static const LineIndex kEmptyText{std::string_view()};
+  const LineIndex empty_text{std::string_view()};
   std::vector<SymbolInformation> out;
   out.reserve(candidates.size());
   // One URI per file: the same path always gives the same text.
@@ -247,7 +247,7 @@ std::vector<SymbolInformation> locate_workspace_symbols(std::vector<SymbolCandid
       range = Range{Position{c.range.start_line, c.range.start_col}, Position{c.range.end_line, c.range.end_col}};
     } else {
       const auto found = lines.find(c.file.view());
-      range = (found == lines.end() ? kEmptyText : found->second).to_lsp_range(c.range);
+      range = (found == lines.end() ? empty_text : found->second).to_lsp_range(c.range);
     }
     out.push_back(SymbolInformation{std::move(c.name), c.kind, Location{*it->second, range}, std::move(c.container)});
   }
