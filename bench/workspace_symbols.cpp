@@ -1,7 +1,8 @@
 // workspace/symbol over the reference game indexed by the full scan: a few
-// three-letter queries, each run many times on the calling thread (defining
-// files read one after another). Prints the p50 and p99 latency of the whole
-// query and of the index walk alone, and the answer sizes.
+// short queries, each run many times as the request handler runs them (index
+// walk, defining files read by tasks of a blocking pool, locations). Prints
+// the p50 and p99 latency of the whole query and of the index walk alone,
+// and the answer sizes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 #include "features/symbols/workspace_symbols.h"
 #include "index/reverse_file_maps.h"
+#include "lsp/run_time.h"
+#include "lsp/symbols_handler.h"
 #include "index/scan_roots.h"
 #include "scanner/asset_tables.h"
 #include "scanner/full_scan.h"
@@ -54,18 +57,20 @@ int main() {
 
   const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
   constexpr int kRounds = 40;
+  qmk::BlockingPool pool;
   for (const char* query : {"ger", "eco", "tec", "xqz", "GER_", ""}) {
     std::vector<double> whole, walk;
     std::size_t answers = 0, files = 0;
     for (int round = 0; round < kRounds; ++round) {
       const auto start = Clock::now();
-      const auto candidates = qmk::collect_workspace_symbols(index, query);
+      auto candidates = qmk::collect_workspace_symbols(index, query);
       const auto collected = Clock::now();
-      files = qmk::files_to_index(candidates).size();
+      auto needed = qmk::files_to_index(candidates);
+      files = needed.size();
+      const auto lines = qmk::read_line_indexes(pool, std::move(needed));
+      answers = qmk::locate_workspace_symbols(std::move(candidates), lines).size();
+      whole.push_back(ms(Clock::now() - start));
       walk.push_back(ms(collected - start));
-      const auto t0 = Clock::now();
-      answers = qmk::query_workspace_symbols(query, index).size();
-      whole.push_back(ms(Clock::now() - t0));
     }
     std::printf("query \"%s\": %zu symbols from %zu files; whole p50 %.2f ms p99 %.2f ms; walk p50 %.2f ms p99 %.2f ms\n",
                 query, answers, files, percentile(whole, 0.5), percentile(whole, 0.99), percentile(walk, 0.5),

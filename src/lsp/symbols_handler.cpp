@@ -20,6 +20,8 @@ constexpr std::size_t kReadTasks = 8;
 
 using IndexedFiles = std::vector<std::pair<std::string, LineIndex>>;
 
+}  // namespace
+
 LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files) {
   auto shared = std::make_shared<const std::vector<std::string>>(std::move(files));
   std::vector<BlockingTask<IndexedFiles>> reads;
@@ -44,8 +46,6 @@ LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> fi
   }
   return cache;
 }
-
-}  // namespace
 
 std::string workspace_symbol_query(const Json& params) {
   if (!params.is_object()) return {};

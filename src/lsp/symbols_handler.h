@@ -2,12 +2,19 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "features/symbols/symbol_locations.h"
 #include "protocol/json.h"
 
 namespace qmk {
 
 class Backend;
+class BlockingPool;
+
+// The line indexes of `files`, read by a few tasks of `pool` at once; a file
+// whose task failed is missing from the answer.
+LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files);
 
 // workspace/symbol: a flat array of SymbolInformation, never null. The index
 // is only copied from; the defining files are read afterwards on the blocking
