@@ -14,6 +14,7 @@
 #include "lsp/rename_handler.h"
 #include "lsp/router.h"
 #include "lsp/semantic_tokens_handler.h"
+#include "lsp/symbols_handler.h"
 #include "lsp/text_range.h"
 #include "parser/csv_formatter.h"
 #include "parser/loc_formatter.h"
@@ -75,14 +76,18 @@ void register_feature_routes(Router& router, Backend& backend) {
   router.on_request("textDocument/codeAction", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return code_action(backend, params);
   });
-  route_missing_feature(router, backend, "workspace/symbol", Json::array());
+  router.on_request("workspace/symbol", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return workspace_symbols(backend, workspace_symbol_query(params));
+  });
   router.on_request("textDocument/semanticTokens/full", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return semantic_tokens_full(backend, document_uri(params));
   });
   router.on_request("textDocument/semanticTokens/range", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return semantic_tokens_range(backend, document_uri(params), params.at("range").get<Range>());
   });
-  route_missing_feature(router, backend, "textDocument/documentSymbol", nullptr);
+  router.on_request("textDocument/documentSymbol", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    return document_symbols(backend, document_uri(params));
+  });
   router.on_request("textDocument/documentColor", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return document_color(backend, params);
   });

@@ -15,7 +15,7 @@
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/references_handler.h"
 #include "scanner/file_walk.h"
-#include "lsp/symbol_query.h"
+#include "features/symbols/symbol_query.h"
 #include "lsp/text_range.h"
 #include "support/index_fixture.h"
 #include "support/paths.h"
@@ -211,6 +211,8 @@ TEST(NavigationSymbolQuery, Matches) {
       {"", "national_focus", true},     {"nf", "national_focus", true},   {"focus", "national_focus", true},
       {"xyz", "national_focus", false}, {"nal_f", "NATIONAL_FOCUS", true}, {"abc", "ab", false},
       {"", "", true},                   {"ac", "abc", true},              {"ca", "abc", false},
+      {"f\xC3\xA9", "caf\xC3\xA9", true}, {"\xC3\xA9", "CAF\xC3\x89", false}, {"\xC3\xA4" "b", "\xC3\x84x\xC3\xA4yB", true},
+      {"a", "\xC3\xA1", false},           {"\xE2\x80\x94", "a \xE2\x80\x94 b", true}, {"ab", "\xC3\xA1" "B", false},
   };
   for (const auto& c : cases) EXPECT_EQ(matches_symbol_query(c.query, c.name), c.matches) << c.query << " / " << c.name;
 }

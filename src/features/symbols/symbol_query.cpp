@@ -1,4 +1,4 @@
-#include "lsp/symbol_query.h"
+#include "features/symbols/symbol_query.h"
 
 #include <cstddef>
 
@@ -31,10 +31,27 @@ bool is_subsequence(std::string_view query, std::string_view name) {
   return cursor == query.size();
 }
 
+bool is_ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The in-order test of an ASCII query, byte by byte: no byte of a wider
+// character can equal an ASCII byte. A contained query also passes it.
+bool is_ascii_subsequence(std::string_view query, std::string_view name) {
+  std::size_t cursor = 0;
+  for (std::size_t pos = 0; pos < name.size() && cursor < query.size(); ++pos)
+    if (lower(name[pos]) == query[cursor]) ++cursor;
+  return cursor == query.size();
+}
+
 }  // namespace
 
 bool matches_symbol_query(std::string_view query, std::string_view name) {
   if (query.empty()) return true;
+  // With the query already lowered, containment implies the in-order match.
+  if (is_ascii(query)) return is_ascii_subsequence(query, name);
   if (name.size() >= query.size() && contains_ignoring_ascii_case(name, query)) return true;
   return is_subsequence(query, name);
 }

@@ -1,0 +1,80 @@
+// workspace/symbol over the reference game indexed by the full scan: a few
+// short queries, each run many times as the request handler runs them (index
+// walk, defining files read by tasks of a blocking pool, locations). Prints
+// the p50 and p99 latency of the whole query and of the index walk alone,
+// and the answer sizes.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "features/symbols/workspace_symbols.h"
+#include "index/reverse_file_maps.h"
+#include "lsp/run_time.h"
+#include "lsp/symbols_handler.h"
+#include "index/scan_roots.h"
+#include "scanner/asset_tables.h"
+#include "scanner/full_scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class QuietSink final : public qmk::ScanMessageSink {
+ public:
+  void log(qmk::MessageType, std::string_view) override {}
+  void show(qmk::MessageType, std::string_view) override {}
+};
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  return values[at];
+}
+
+}  // namespace
+
+int main() {
+  const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
+  if (!fs::is_directory(game)) {
+    std::puts("no game files");
+    return 0;
+  }
+  const std::vector<std::string> roots{qmk::canonical_root(game.string())};
+  qmk::set_scan_roots(roots);
+  qmk::SymbolIndex index;
+  QuietSink sink;
+  {
+    const qmk::ScanFileMap files = qmk::collect_scan_files(roots, qmk::SCAN_EXTENSIONS, nullptr, {});
+    qmk::ThreadScanExecutor executor(3);
+    const std::vector<fs::path> assets{fs::path(QMK_SOURCE_DIR)};
+    qmk::run_full_scan(index, qmk::FullScanInput{roots, true, &files, {}, assets}, executor, sink);
+    qmk::rebuild_file_index(index);
+  }
+
+  const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  constexpr int kRounds = 40;
+  qmk::BlockingPool pool;
+  for (const char* query : {"ger", "eco", "tec", "xqz", "GER_", ""}) {
+    std::vector<double> whole, walk;
+    std::size_t answers = 0, files = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto start = Clock::now();
+      auto candidates = qmk::collect_workspace_symbols(index, query);
+      const auto collected = Clock::now();
+      auto needed = qmk::files_to_index(candidates);
+      files = needed.size();
+      const auto lines = qmk::read_line_indexes(pool, std::move(needed));
+      answers = qmk::locate_workspace_symbols(std::move(candidates), lines).size();
+      whole.push_back(ms(Clock::now() - start));
+      walk.push_back(ms(collected - start));
+    }
+    std::printf("query \"%s\": %zu symbols from %zu files; whole p50 %.2f ms p99 %.2f ms; walk p50 %.2f ms p99 %.2f ms\n",
+                query, answers, files, percentile(whole, 0.5), percentile(whole, 0.99), percentile(walk, 0.5),
+                percentile(walk, 0.99));
+  }
+  return 0;
+}
