@@ -149,11 +149,14 @@ Step layered(SymbolIndex& index, const KindMap<R>& map, ReverseFileMap& reverse)
               });
 }
 
-// Variables: every file with at least one occurrence lists the name once.
-Step variables(SymbolIndex& index) {
-  return step(index, index.variable_occurrences, index.variables_by_file,
-              [](HitCollector<SharedStr>& out, const SharedStr& name,
-                 const std::vector<DefinitionRecord>& occurrences) { out.add(name, occurrences); });
+// Variables and event targets: every file with at least one occurrence lists
+// the name once.
+template <class R>
+Step occurrences(SymbolIndex& index, const OccurrenceMap<R>& map, ReverseFileMap& reverse) {
+  return step(index, map, reverse,
+              [](HitCollector<SharedStr>& out, const SharedStr& name, const std::vector<R>& found) {
+                out.add(name, found);
+              });
 }
 
 // Strategic regions: the file of each region's record lists its id.
@@ -212,7 +215,8 @@ void rebuild_file_index(SymbolIndex& ix) {
       layered(ix, ix.technology_categories, ix.technology_categories_by_file),
       layered(ix, ix.continents, ix.continents_by_file),
       layered(ix, ix.adjacency_rules, ix.adjacency_rules_by_file),
-      variables(ix),
+      occurrences(ix, ix.variable_occurrences, ix.variables_by_file),
+      occurrences(ix, ix.event_targets, ix.event_targets_by_file),
   };
   constexpr std::size_t kSteps = std::size(steps);
   // Every map is emptied before its kind is read; the kinds' shards are then

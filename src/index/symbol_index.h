@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "index/kind_map.h"
 #include "index/path_interner.h"
 #include "index/records.h"
@@ -26,6 +28,15 @@ using ReverseFileMap = ShardedMap<SharedStr, std::vector<SharedStr>>;
 using RegionFileMap = ShardedMap<SharedStr, std::vector<std::uint32_t>>;
 // (language, localisation key) pairs.
 using LocKeyPairSet = ShardedSet<std::pair<SharedStr, SharedStr>>;
+// (language, localisation key) pairs as one immutable table; looked up with
+// owned, shared or borrowed texts.
+using LocKeyPairTable = absl::flat_hash_set<std::pair<SharedStr, SharedStr>, SeededHash, KeyFormEq>;
+
+// The language of one localisation file and the keys it defines.
+struct LocFileKeys {
+  SharedStr language;
+  std::vector<SharedStr> keys;
+};
 
 // The six map-object lists, each replaced whole by the full scan.
 struct MapObjectSnapshots {
@@ -153,7 +164,11 @@ struct SymbolIndex {
   ReverseFileMap continents_by_file;
   ReverseFileMap adjacency_rules_by_file;
 
-  LocKeyPairSet duplicate_loc_keys;
+  // Pairs that more than one file defines: replaced whole, never edited in
+  // place, so a validation never sees it half refilled.
+  SnapshotCell<LocKeyPairTable> duplicate_loc_keys;
+  // File key -> its language and keys; the duplicates are recounted from it.
+  ShardedMap<SharedStr, LocFileKeys> loc_file_keys;
   LocKeyPairSet duplicate_loc_key_exemptions;
   ShardedSet<SharedStr> known_files;
   ShardedSet<SharedStr> bad_bom_files;

@@ -37,6 +37,7 @@
 #include "extract/variables.h"
 #include "parser/parser.h"
 #include "scanner/file_layers.h"
+#include "scanner/loc_duplicates.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
@@ -333,7 +334,9 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
   static const ParsedFile empty = parse_script(std::make_shared<const std::string>());
   switch (kind) {
     case ScanKind::Defines: return;
-    case ScanKind::Localisation: return remove_file_layers(index.localisation_keys, index.localisation_keys_by_file, path);
+    case ScanKind::Localisation:
+      remove_loc_file_keys(index, path);
+      return remove_file_layers(index.localisation_keys, index.localisation_keys_by_file, path);
     case ScanKind::CountryFiles: return remove_file_layers(index.country_tags, index.country_tags_by_file, path);
     case ScanKind::VariablesAndEventTargets:
       update_variables(index, path, empty);

@@ -1,6 +1,7 @@
 #include "scanner/full_scan.h"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "index/reverse_file_maps.h"
@@ -25,8 +26,9 @@ ScanStage localisation_stage(const ScanTaskContext& ctx) {
         for (const LocScanMessage& m : r.messages) ctx.messages.log(m.type, m.text);
         index.bad_bom_files.clear();
         for (const SharedStr& file : r.bad_bom_files) index.bad_bom_files.insert(file);
-        index.duplicate_loc_keys.clear();
-        for (const LocKeyPair& pair : r.duplicate_keys) index.duplicate_loc_keys.insert(pair);
+        index.duplicate_loc_keys.store(std::make_shared<const LocKeyPairTable>(std::move(r.duplicate_keys)));
+        index.loc_file_keys.clear();
+        for (auto& [file, keys] : r.file_keys) index.loc_file_keys.insert(std::move(file), std::move(keys));
         index.duplicate_loc_key_exemptions.clear();
         for (const LocKeyPair& pair : r.game_keys) index.duplicate_loc_key_exemptions.insert(pair);
         index.localisation_keys.clear();

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <span>
 #include <tuple>
 
 #include "extract/ideologies.h"
+#include "index/scan_roots.h"
 #include "scanner/full_scan_tasks.h"
 #include "scanner/scan_jobs.h"
 
@@ -68,13 +71,29 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
   out.push_back(make_stage(
       "traits",
       [unit = ctx.select({"common/unit_leader"}, any_key), country = ctx.select({"common/country_leader"}, any_key),
-       traits = ctx.select({"common/traits"}, any_key), patterns = ctx.patterns()]() {
-        ExtractorOutput<TraitRecord> result;
+       traits = ctx.select({"common/traits"}, any_key), roots = ctx.input.roots, patterns = ctx.patterns()]() {
+        // Root by root, so a later root's trait wins over an earlier root's
+        // of the same name in any of the three folders; within a root the
+        // folders keep their order.
+        struct TraitFile {
+          std::size_t root;
+          std::size_t list;
+          const std::filesystem::path* path;
+        };
         const std::pair<const Paths*, std::string_view> lists[] = {
             {&unit, "Unit Leader Trait"}, {&country, "Country Leader Trait"}, {&traits, "Trait"}};
-        for (const auto& [list, label] : lists) {
+        std::vector<TraitFile> files;
+        for (std::size_t l = 0; l < std::size(lists); ++l)
+          for (const std::filesystem::path& path : *lists[l].first)
+            files.push_back({root_index_of_path(roots, path.native()).value_or(0), l, &path});
+        std::stable_sort(files.begin(), files.end(), [](const TraitFile& a, const TraitFile& b) {
+          return a.root != b.root ? a.root < b.root : a.list < b.list;
+        });
+        ExtractorOutput<TraitRecord> result;
+        for (const TraitFile& file : files) {
           ExtractorOutput<TraitRecord> part;
-          scan_trait_files(*list, patterns, label, part);
+          scan_trait_files(std::span<const std::filesystem::path>(file.path, 1), patterns, lists[file.list].second,
+                           part);
           for (auto& [name, record] : part) result.insert_or_assign(name, std::move(record));
         }
         return result;

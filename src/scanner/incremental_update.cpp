@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "extract/country_tags.h"
@@ -12,6 +13,8 @@
 #include "parser/parser.h"
 #include "scanner/file_index_update.h"
 #include "scanner/file_layers.h"
+#include "scanner/file_shadowing.h"
+#include "scanner/loc_duplicates.h"
 #include "scanner/loc_loader.h"
 #include "utils/file_text.h"
 #include "scanner/scan_kinds.h"
@@ -46,9 +49,28 @@ void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::s
   }
 }
 
+void purge_file_unlocked(SymbolIndex& index, std::string_view path) {
+  for (ScanKind kind : scan_kinds_for_path(path)) purge_file_kind(index, path, kind);
+}
+
 }  // namespace
 
 FileUpdateLock::FileUpdateLock(std::string_view path) : lock_(file_lock_stripe(path)) {}
+
+namespace {
+
+void purge_one_file(SymbolIndex& index, std::string_view path) {
+  FileUpdateLock lock(path);
+  purge_file_unlocked(index, path);
+}
+
+// Files of earlier roots at the place of a file just indexed are hidden now.
+// Each is purged under its own lock, after the indexed file's was let go.
+void hide_earlier_peers(SymbolIndex& index, const ShadowPeers& peers) {
+  for (const std::string& peer : peers.earlier) purge_one_file(index, peer);
+}
+
+}  // namespace
 
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
                                const std::shared_ptr<const ParsedFile>& tree) {
@@ -59,22 +81,40 @@ void update_index_for_document(SymbolIndex& index, std::string_view path, std::s
 }
 
 void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
-  FileUpdateLock lock(path);
-  update_open_document_unlocked(index, path, parsed);
+  const ShadowPeers peers = shadow_peers(path);
+  if (peers.hidden) return purge_one_file(index, path);
+  {
+    FileUpdateLock lock(path);
+    update_open_document_unlocked(index, path, parsed);
+  }
+  hide_earlier_peers(index, peers);
 }
 
 void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
-  FileUpdateLock lock(path);
-  update_from_text_unlocked(index, path, text);
+  const ShadowPeers peers = shadow_peers(path);
+  if (peers.hidden) return purge_one_file(index, path);
+  {
+    FileUpdateLock lock(path);
+    update_from_text_unlocked(index, path, text);
+  }
+  hide_earlier_peers(index, peers);
 }
 
 void purge_file_from_index(SymbolIndex& index, std::string_view path) {
-  FileUpdateLock lock(path);
-  for (ScanKind kind : scan_kinds_for_path(path)) purge_file_kind(index, path, kind);
+  purge_one_file(index, path);
+  // The nearest earlier root's file of the same place comes back, as a full
+  // scan would read it now.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::path(std::string(path)), ec)) return;
+  const ShadowPeers peers = shadow_peers(path);
+  if (peers.hidden || peers.earlier.empty()) return;
+  if (const auto text = read_utf8_file(std::filesystem::path(peers.earlier.back())))
+    update_index_from_text(index, peers.earlier.back(), *text);
 }
 
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
   LocFile file = parse_localisation(text, path);
+  update_loc_file_keys(index, path, file);
   ExtractorOutput<LocEntry> entries;
   entries.reserve(file.entries.size());
   for (auto& [key, entry] : file.entries) entries.emplace(std::string(key.view()), std::move(entry));

@@ -120,12 +120,16 @@ class Loader {
     const SharedStr language(parsed.language ? std::string_view(*parsed.language) : std::string_view("unknown"));
     const std::size_t count = parsed.entries.size();
     if (count == 0) message(MessageType::Warning, fmt::format("No keys found in localization file: {}", file.key));
+    LocFileKeys keys{language, {}};
+    keys.keys.reserve(count);
     for (auto& [key, entry] : parsed.entries) {
+      keys.keys.push_back(key);
       LocKeyPair pair{language, key};
       if (is_game) out_.game_keys.insert(pair);
       if (!seen_.insert(pair).second) out_.duplicate_keys.insert(std::move(pair));
       entries.insert_or_assign(key, std::move(entry));
     }
+    out_.file_keys.emplace_back(SharedStr(file.key), std::move(keys));
     return count;
   }
 

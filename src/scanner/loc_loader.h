@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "index/symbol_index.h"
 #include "parser/loc_parser.h"
 #include "protocol/protocol_types.h"
 #include "scanner/ignore_patterns.h"
@@ -20,7 +21,7 @@ using LocEntryMap = decltype(LocFile::entries);
 
 // (language, key); the language is the file's header name or "unknown".
 using LocKeyPair = std::pair<SharedStr, SharedStr>;
-using LocKeyPairs = absl::flat_hash_set<LocKeyPair>;
+using LocKeyPairs = LocKeyPairTable;
 
 struct LocScanMessage {
   MessageType type = MessageType::Info;
@@ -32,6 +33,7 @@ struct LocScanResult {
   LocKeyPairs duplicate_keys;             // pairs met again in a later file
   LocKeyPairs game_keys;                  // pairs of the game root's files
   absl::flat_hash_set<SharedStr> bad_bom_files;
+  std::vector<std::pair<SharedStr, LocFileKeys>> file_keys;  // every file read, by file key
   std::vector<LocScanMessage> messages;  // in the order written
 };
 

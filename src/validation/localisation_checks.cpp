@@ -32,9 +32,10 @@ bool defined_in_replace_folder(const SymbolIndex& index, std::string_view key) {
   return current && current->file.view().find("replace") != std::string_view::npos;
 }
 
-bool is_reported_duplicate(const SymbolIndex& index, std::string_view language, const LocEntry& entry) {
+bool is_reported_duplicate(const SymbolIndex& index, const LocKeyPairTable& duplicates, std::string_view language,
+                           const LocEntry& entry) {
   const std::pair<std::string_view, std::string_view> pair{language, entry.key.view()};
-  if (!index.duplicate_loc_keys.contains(pair)) return false;
+  if (!duplicates.contains(pair)) return false;
   if (index.duplicate_loc_key_exemptions.contains(pair)) return false;
   if (entry.file.view().find("replace") != std::string_view::npos) return false;
   return !defined_in_replace_folder(index, entry.key.view());
@@ -65,12 +66,13 @@ void run_localisation_checks(const ValidationContext& context, std::string_view 
   const auto event_target = [&](std::string_view name) { return index.event_targets.contains(name); };
   const auto scripted_localisation = [&](std::string_view name) { return index.scripted_localisation.contains(name); };
 
+  const std::shared_ptr<const LocKeyPairTable> duplicates = index.duplicate_loc_keys.load();
   for (const auto& [key, entry] : loc->entries) {
     if (auto hint = version_hint(entry)) push_diagnostic(diagnostics, finding_to_diagnostic(*hint, line_index));
     for (const Finding& finding : validate_loc_text(entry, event_target, scripted_localisation, colour_codes,
                                                     country_tags))
       push_diagnostic(diagnostics, finding_to_diagnostic(finding, line_index));
-    if (is_reported_duplicate(index, language, entry)) {
+    if (is_reported_duplicate(index, *duplicates, language, entry)) {
       push_diagnostic(diagnostics,
                       make_diagnostic(line_index.to_lsp_range(entry.key_range), DiagnosticCode::duplicate_loc_key,
                                       "Duplicate localization key found: '" + std::string(entry.key.view()) +

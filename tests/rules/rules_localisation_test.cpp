@@ -37,6 +37,11 @@ struct LocRun {
   void add_pair(LocKeyPairSet& set, std::string_view language, std::string_view key) {
     set.insert({SharedStr(language), SharedStr(key)});
   }
+  void add_pair(SnapshotCell<LocKeyPairTable>& cell, std::string_view language, std::string_view key) {
+    LocKeyPairTable next = *cell.load();
+    next.insert({SharedStr(language), SharedStr(key)});
+    cell.store(std::make_shared<const LocKeyPairTable>(std::move(next)));
+  }
 };
 
 std::vector<std::string> codes(const std::vector<Diagnostic>& out) {

@@ -11,7 +11,11 @@
 #include "index/scan_roots.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
+#include "index/reverse_file_maps.h"
+#include "scanner/full_scan.h"
 #include "scanner/incremental_update.h"
+#include "scanner/scan_files.h"
+#include "support/temp_tree.h"
 
 namespace qmk {
 namespace {
@@ -110,6 +114,57 @@ std::vector<std::string> canonical_dump(const SymbolIndex& index) {
   return out;
 }
 
+// What a reader sees: every name with its current definition's file, the
+// graphs, regions, categories and variables. The full scan keeps one layer
+// per name where updates keep one per file, so earlier layers are left out.
+template <class R>
+void dump_current(std::vector<std::string>& out, const char* map_name, const KindMap<R>& map) {
+  for (const SharedStr& name : map.keys())
+    if (auto value = map.get(name))
+      out.push_back(std::string(map_name) + " " + std::string(name.view()) + " " +
+                    std::string(value->current().file.view()));
+}
+
+std::vector<std::string> visible_dump(const SymbolIndex& index) {
+  std::vector<std::string> out;
+  dump_current(out, "events", index.events);
+  dump_current(out, "ideas", index.ideas);
+  dump_current(out, "technologies", index.technologies);
+  dump_current(out, "traits", index.traits);
+  dump_current(out, "ideologies", index.ideologies);
+  dump_current(out, "sub_ideologies", index.sub_ideologies);
+  dump_current(out, "stations", index.music_stations);
+  dump_current(out, "songs", index.songs);
+  dump_current(out, "sounds", index.sounds);
+  dump_current(out, "sound_categories", index.sound_categories);
+  for (const std::string& line : canonical_dump(index))
+    if (line.starts_with("calls ") || line.starts_with("links ") || line.starts_with("region ") ||
+        line.starts_with("category ") || line.starts_with("variable "))
+      out.push_back(line);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class NoMessages final : public ScanMessageSink {
+ public:
+  void log(MessageType, std::string_view) override {}
+  void show(MessageType, std::string_view) override {}
+};
+
+// The index the start-up scan builds from the files on disk.
+void full_scan_of(SymbolIndex& index, const std::vector<std::string>& roots) {
+  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+  ThreadScanExecutor executor(2);
+  NoMessages messages;
+  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, messages);
+  rebuild_file_index(index);
+}
+
+// The fixture's paths moved below a real folder, so the full scan can read them.
+std::string on_disk_path(const std::string& base, const std::string& path) {
+  return base + (path.starts_with("/qmk_g/") ? "/g/" : "/w/") + path.substr(7);
+}
+
 class IncrementalMatchesFresh : public ::testing::TestWithParam<unsigned> {
  protected:
   void SetUp() override { set_scan_roots({"/qmk_g", "/qmk_w"}); }
@@ -151,6 +206,42 @@ TEST_P(IncrementalMatchesFresh, RandomEditsSavesCreationsAndDeletions) {
   for (const auto& [path, text] : on_disk)  // game paths sort before the workspace's
     update_index_from_text(fresh, path, text);
   EXPECT_EQ(canonical_dump(incremental), canonical_dump(fresh));
+}
+
+// The same kind of walk under real roots, each step on disk before the index
+// hears of it (as a watched-file event would come), ends where the start-up's
+// full scan of the final files does: the same names, each with its current
+// definition from the same root. Files at the same place in both roots hide
+// the game's.
+TEST_P(IncrementalMatchesFresh, RandomStepsMatchAFullScanOfTheFinalFiles) {
+  test::TempTree tree;
+  const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+  tree.make_dir("g");
+  tree.make_dir("w");
+  set_scan_roots(roots);
+  std::vector<FixtureFile> files = fixture_files();
+  for (FixtureFile& f : files) f.path = on_disk_path(tree.key(), f.path);
+  const auto relative = [&](const std::string& path) { return path.substr(tree.key().size() + 1); };
+  std::mt19937 random(GetParam());
+  SymbolIndex incremental;
+  for (std::size_t i = 0; i < files.size(); i += 2) {
+    tree.write(relative(files[i].path), files[i].texts[0]);
+    update_index_from_text(incremental, files[i].path, files[i].texts[0]);
+  }
+  for (int step = 0; step < 200; ++step) {
+    const FixtureFile& file = files[random() % files.size()];
+    const std::string& text = file.texts[random() % file.texts.size()];
+    if (random() % 4 == 3) {
+      std::filesystem::remove(file.path);
+      purge_file_from_index(incremental, file.path);
+    } else {
+      tree.write(relative(file.path), text);
+      update_index_from_text(incremental, file.path, text);
+    }
+  }
+  SymbolIndex scanned;
+  full_scan_of(scanned, roots);
+  EXPECT_EQ(visible_dump(incremental), visible_dump(scanned));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalMatchesFresh, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "scanner/incremental_update.h"
+#include "support/temp_tree.h"
 
 namespace qmk {
 namespace {
@@ -260,6 +262,97 @@ TEST_P(LocalisationUpdate, IndexesKeysAndTracksByteOrderMark) {
 INSTANTIATE_TEST_SUITE_P(Marks, LocalisationUpdate,
                          ::testing::Values(BomCase{"\xEF\xBB\xBF", false}, BomCase{"", true},
                                            BomCase{"\xEF\xBB\xBF\xEF\xBB\xBF", true}));
+
+}  // namespace
+}  // namespace qmk
+
+namespace qmk {
+namespace {
+
+// One step: a file's new text, or its purge when `text` is absent; then the
+// duplicate pairs expected, as "language:key", sorted.
+struct LocStep {
+  std::string file;
+  std::optional<std::string> text;
+  std::vector<std::string> duplicates;
+};
+
+std::vector<std::string> duplicate_pairs(const SymbolIndex& index) {
+  std::vector<std::string> out;
+  for (const auto& [language, key] : *index.duplicate_loc_keys.load())
+    out.push_back(std::string(language.view()) + ":" + std::string(key.view()));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(DuplicateLocKeysUpdate, FollowsEveryFileOfTheLanguage) {
+  const std::vector<LocStep> steps = {
+      {"/qmk_w/localisation/a_l_english.yml", "l_english:\n K:0 \"a\"\n L:0 \"a\"\n", {}},
+      {"/qmk_w/localisation/b_l_english.yml", "l_english:\n K:0 \"b\"\n", {"l_english:K"}},
+      // Another language with the same key is no duplicate.
+      {"/qmk_w/localisation/c_l_french.yml", "l_french:\n K:0 \"c\"\n L:0 \"c\"\n", {"l_english:K"}},
+      {"/qmk_w/localisation/b_l_english.yml", "l_english:\n K:0 \"b\"\n L:0 \"b\"\n", {"l_english:K", "l_english:L"}},
+      // Dropping a key and saving takes its pair out.
+      {"/qmk_w/localisation/a_l_english.yml", "l_english:\n L:0 \"a\"\n", {"l_english:L"}},
+      {"/qmk_w/localisation/b_l_english.yml", std::nullopt, {}},
+  };
+  set_scan_roots({"/qmk_w"});
+  SymbolIndex index;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const LocStep& s = steps[i];
+    if (s.text)
+      update_index_from_text(index, s.file, *s.text);
+    else
+      purge_file_from_index(index, s.file);
+    EXPECT_EQ(duplicate_pairs(index), s.duplicates) << "step " << i;
+  }
+  set_scan_roots({});
+}
+
+TEST(DuplicateLocKeysUpdate, AReaderKeepsTheTableItLoaded) {
+  set_scan_roots({"/qmk_w"});
+  SymbolIndex index;
+  update_index_from_text(index, "/qmk_w/localisation/a_l_english.yml", "l_english:\n K:0 \"a\"\n");
+  update_index_from_text(index, "/qmk_w/localisation/b_l_english.yml", "l_english:\n K:0 \"b\"\n");
+  const auto held = index.duplicate_loc_keys.load();
+  update_index_from_text(index, "/qmk_w/localisation/b_l_english.yml", "l_english:\n J:0 \"b\"\n");
+  EXPECT_EQ(held->size(), 1u);
+  EXPECT_TRUE(index.duplicate_loc_keys.load()->empty());
+  set_scan_roots({});
+}
+
+}  // namespace
+}  // namespace qmk
+
+namespace qmk {
+namespace {
+
+// A workspace file at the same place as a game file hides it, as in the full
+// scan; deleting it brings the game file's definitions back.
+TEST(FileShadowing, WorkspaceFileHidesTheGameFileOfTheSamePlace) {
+  test::TempTree tree;
+  const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+  set_scan_roots(roots);
+  const std::string game = tree.write("g/events/a.txt", "country_event = { id = ev.1 }").string();
+  SymbolIndex index;
+  update_index_from_text(index, game, "country_event = { id = ev.1 }");
+  EXPECT_EQ(layer_files(index.events, "ev.1"), std::vector<std::string>{game});
+
+  const std::string mod = tree.write("w/events/a.txt", "country_event = { id = ev.2 }").string();
+  update_index_from_text(index, mod, "country_event = { id = ev.2 }");
+  EXPECT_TRUE(layer_files(index.events, "ev.1").empty());
+  EXPECT_EQ(layer_files(index.events, "ev.2"), std::vector<std::string>{mod});
+
+  // An update of the hidden game file (opened in the editor) adds nothing.
+  update_index_from_text(index, game, "country_event = { id = ev.1 }");
+  EXPECT_TRUE(layer_files(index.events, "ev.1").empty());
+
+  std::filesystem::remove(mod);
+  purge_file_from_index(index, mod);
+  EXPECT_TRUE(layer_files(index.events, "ev.2").empty());
+  EXPECT_EQ(layer_files(index.events, "ev.1"), std::vector<std::string>{game});
+  set_scan_roots({});
+}
 
 }  // namespace
 }  // namespace qmk

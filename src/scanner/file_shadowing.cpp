@@ -1,0 +1,45 @@
+#include "scanner/file_shadowing.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "index/scan_roots.h"
+#include "scanner/scan_files.h"
+
+namespace qmk {
+
+namespace {
+
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+}  // namespace
+
+ShadowPeers shadow_peers(std::string_view path) {
+  ShadowPeers peers;
+  const std::vector<std::string> roots = scan_roots();
+  const auto own = root_index_of_path(roots, path);
+  if (!own || roots.size() < 2) return peers;
+  const std::string key(normalize_path_key(path).view());
+  const std::string& root = roots[*own];
+  if (key.size() <= root.size() + 1) return peers;
+  const std::string relative = key.substr(root.size() + (root.ends_with('/') ? 0 : 1));
+  if (is_scan_path_excluded(relative, std::filesystem::path(key), {})) return peers;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    if (i == *own) continue;
+    std::string peer = roots[i];
+    if (!peer.ends_with('/')) peer += '/';
+    peer += relative;
+    if (!is_regular_file(peer)) continue;
+    if (i > *own) {
+      peers.hidden = true;
+    } else {
+      peers.earlier.push_back(std::move(peer));
+    }
+  }
+  return peers;
+}
+
+}  // namespace qmk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmk {
+
+// A file of a later scan root hides the file of the same path below an
+// earlier root: the full scan reads only the later one. These tell the
+// per-file update which files of the other roots share a file's place.
+struct ShadowPeers {
+  bool hidden = false;                 // a later root has a file at the same place
+  std::vector<std::string> earlier;    // earlier roots' files at the same place, nearest last
+};
+
+// Looks at the current scan roots on disk. Paths the full scan reads through
+// other loaders (localisation, the game defines) and paths outside every root
+// have no peers.
+ShadowPeers shadow_peers(std::string_view path);
+
+}  // namespace qmk
