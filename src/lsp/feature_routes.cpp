@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lsp/backend.h"
+#include "lsp/completion_handler.h"
 #include "lsp/definition_handler.h"
 #include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
@@ -72,7 +73,10 @@ void register_feature_routes(Router& router, Backend& backend) {
     return format_document(backend, document_uri(params));
   });
 
-  route_missing_feature(router, backend, "textDocument/completion", nullptr);
+  router.on_request("textDocument/completion", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return completion(backend, p.text_document.uri, p.position);
+  });
   route_missing_feature(router, backend, "textDocument/codeAction", nullptr);
   route_missing_feature(router, backend, "workspace/symbol", Json::array());
   route_missing_feature(router, backend, "textDocument/semanticTokens/full", nullptr);
