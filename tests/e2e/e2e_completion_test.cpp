@@ -61,13 +61,13 @@ TEST_F(E2eCompletion, LocalisationBracketAndScriptLists) {
   EXPECT_TRUE(completion(server, uri_of("localisation/english/closed_l_english.yml"), 0, 1)["result"].is_null());
 
   const std::string script = uri_of("common/decisions/d.txt");
-  open(server, script, "x = { color = {  } }\nevery_state = {  }\n");
+  open(server, script, "x = { color = {  } }\nany_state = {  }\n");
   const json colour = completion(server, script, 0, 15);
   ASSERT_TRUE(colour["result"].is_array()) << colour.dump();
   EXPECT_EQ(colour["result"], json::parse(R"([{"label":"rgb","kind":14,"detail":"RGB Color Format"},)"
                                           R"({"label":"hsv","kind":14,"detail":"HSV Color Format"}])"));
 
-  const json state = completion(server, script, 1, 15);
+  const json state = completion(server, script, 1, 13);
   ASSERT_TRUE(state["result"].is_array()) << state.dump();
   ASSERT_FALSE(state["result"].empty());
   EXPECT_EQ(state["result"][0]["detail"], "Trigger");

@@ -9,6 +9,7 @@
 
 #include "data/focus_filters.h"
 #include "data/keywords.h"
+#include "data/game_lookups.h"
 #include "features/completion/completion_json.h"
 #include "features/completion/completion_request.h"
 #include "parser/parser.h"
@@ -115,21 +116,28 @@ std::vector<Case> cases() {
       items_case("script: search filters in capitals", decisions, "SEARCH_FILTERS = { x }\n", 0, 19,
                  {"FOCUS_FILTER_POLITICAL"}, FOCUS_FILTERS.size() + 1),
       script_case("script: parameters of the enclosing effect", decisions, "create_wargoal = {  }\n", 0, 18,
-                  {"expire", "generator", "target", "type"}, Scope::Country),
+                  {"expire", "generator", "target", "type"}, Scope::Global),
       script_case("script: parameters through an unknown block", decisions, "create_wargoal = { my_block = {  } }\n",
-                  0, 31, {"expire", "generator", "target", "type"}, Scope::Country),
+                  0, 31, {"expire", "generator", "target", "type"}, Scope::Global),
       script_case("script: no parameters inside a transparent block", decisions,
-                  "create_wargoal = { limit = {  } }\n", 0, 28, {}, Scope::Country),
-      script_case("script: state scope", decisions, "every_state = {  }\n", 0, 15, {}, Scope::State),
-      script_case("script: focus scopes offer the country lists", "file:///m/common/national_focus/f.txt",
-                  "focus_tree = { focus = {  } }\n", 0, 24, {}, Scope::Country),
+                  "create_wargoal = { limit = {  } }\n", 0, 28, {}, Scope::Global),
+      script_case("script: state scope", decisions, "any_state = {  }\n", 0, 13, {}, Scope::State),
+      script_case("script: focus tree offers the country lists", "file:///m/common/national_focus/f.txt",
+                  "focus_tree = {  }\n", 0, 14, {}, Scope::Country),
+      items_case("script: national focus offers its parameters and the country lists",
+                 "file:///m/common/national_focus/f.txt", "focus_tree = { focus = {  } }\n", 0, 24, {},
+                 find_entity("focus")->parameters.size(), Scope::Country),
       script_case("script: technologies offer the country lists", "file:///m/common/technologies/t.txt", "", 0, 0, {},
                   Scope::Country),
       script_case("script: on actions offer the global lists", "file:///m/common/on_actions/o.txt",
                   "on_actions = {  }\n", 0, 15, {}, Scope::Global),
       script_case("script: outside every block", decisions, "a = 1\n", 0, 0, {}, Scope::Country),
-      script_case("script: byte-order mark counted on line 0", decisions, "\xEF\xBB\xBF" "color = { }", 0, 12,
-                  {"rgb", "hsv"}, Scope::Global),
+      items_case("script: byte-order mark counted on line 0", decisions, "\xEF\xBB\xBF" "color = { }  ", 0, 12,
+                 {"rgb", "hsv"}),
+      script_case("script: byte-order mark, one past the block", decisions, "\xEF\xBB\xBF" "color = { }  ", 0, 13,
+                  {}, Scope::Country),
+      items_case("script: byte-order mark only shifts line 0", decisions, "\xEF\xBB\xBF\ncolor = { }  ", 1, 11,
+                 {"rgb", "hsv"}),
       script_case("script: position past the text", decisions, "every_state = { }\n", 5, 3, {}, Scope::Country),
   };
 }
@@ -201,7 +209,8 @@ TEST(CompletionContexts, AnswerJsonJoinsTheThreeListsInOrder) {
   EXPECT_EQ(cache.get(answer->symbols), names);  // written once per list
   const auto json = nlohmann::json::parse(completion_answer_json(*answer, *names));
   ASSERT_TRUE(json.is_array());
-  const std::size_t scope_count = scope_completion_items(Scope::Country)->items.size();
+  ASSERT_TRUE(answer->scope_items);
+  const std::size_t scope_count = answer->scope_items->items.size();
   ASSERT_EQ(json.size(), 4 + scope_count + 2);
   EXPECT_EQ(json[0]["label"], "expire");
   EXPECT_EQ(json[0]["kind"], 10);
@@ -211,7 +220,7 @@ TEST(CompletionContexts, AnswerJsonJoinsTheThreeListsInOrder) {
   EXPECT_EQ(json[4]["detail"], "Trigger");
   EXPECT_EQ(json[3 + scope_count]["detail"], "Effect");
   EXPECT_EQ(json[4 + scope_count],
-            nlohmann::json::parse(R"({"label":"my_idea","kind":21,"detail":"Idea (x)","documentation":"Defined in a.txt"})"));
+            nlohmann::json::parse(R"j({"label":"my_idea","kind":21,"detail":"Idea (x)","documentation":"Defined in a.txt"})j"));
   EXPECT_EQ(json.back()["label"], "bad\xEF\xBF\xBD");
 
   // Context lists alone, and an empty symbol text.
