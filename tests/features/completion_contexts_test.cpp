@@ -36,8 +36,7 @@ struct Case {
 };
 
 Case null_case(const char* name, std::string uri, std::string text, std::uint32_t line, std::uint32_t character) {
-  Case c{name, std::move(uri), std::move(text), line, character};
-  c.null = true;
+  Case c{name, std::move(uri), std::move(text), line, character, true, {}, 0, std::nullopt, true};
   return c;
 }
 
