@@ -21,15 +21,18 @@ namespace qmk {
 // Name -> the kind under which a word of a document is known.
 using KindTable = absl::flat_hash_map<std::string, IndexKind>;
 
-// Completion item kinds of the protocol used by the symbol list.
+// Completion item kinds of the protocol used by the symbol list and the
+// completion feature.
 enum class CompletionItemKind : std::uint8_t {
   Method = 2,
   Function = 3,
   Variable = 6,
   Class = 7,
   Interface = 8,
+  Property = 10,
   Unit = 11,
   Enum = 13,
+  Keyword = 14,
   File = 17,
   Folder = 19,
   EnumMember = 20,

@@ -7,6 +7,7 @@
 #include "lsp/call_hierarchy_handler.h"
 #include "lsp/code_action_handler.h"
 #include "lsp/color_handler.h"
+#include "lsp/completion_handler.h"
 #include "lsp/definition_handler.h"
 #include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
@@ -25,15 +26,6 @@ namespace {
 TextDocumentPositionParams position_params(const Json& params) { return params.get<TextDocumentPositionParams>(); }
 
 std::string document_uri(const Json& params) { return params.at("textDocument").at("uri").get<std::string>(); }
-
-// A route whose feature is not built yet: counted, and answered as for a
-// missing result.
-void route_missing_feature(Router& router, Backend& backend, std::string method, Json missing) {
-  router.on_request(std::move(method), [&backend, missing = std::move(missing)](const Json&, std::stop_token) {
-    PendingTask counted(backend);
-    return HandlerResult(missing);
-  });
-}
 
 }  // namespace
 
@@ -72,7 +64,10 @@ void register_feature_routes(Router& router, Backend& backend) {
     return format_document(backend, document_uri(params));
   });
 
-  route_missing_feature(router, backend, "textDocument/completion", nullptr);
+  router.on_request("textDocument/completion", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return completion(backend, p.text_document.uri, p.position);
+  });
   router.on_request("textDocument/codeAction", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return code_action(backend, params);
   });

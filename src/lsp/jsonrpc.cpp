@@ -110,6 +110,9 @@ std::string encode_response(const Json& id, const HandlerResult& result) {
       append_json_value(out, *error->data);
     }
     out += '}';
+  } else if (const auto* text = std::get_if<JsonText>(&result)) {
+    out += "\"result\":";
+    out += text->text;
   } else {
     out += "\"result\":";
     append_json_value(out, std::get<Json>(result));

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "protocol/json.h"
@@ -28,10 +29,17 @@ struct ResponseError {
 
 void to_json(Json& j, const ResponseError& v);
 
-// What a request handler answers: a result (null included) or an error.
-// Build one by moving the value in: made from a value that is kept, it is a
-// deep copy.
-using HandlerResult = std::variant<Json, ResponseError>;
+// A result already written as JSON text, for large answers whose parts are
+// written once and reused. The text must be one valid JSON value.
+struct JsonText {
+  explicit JsonText(std::string json) : text(std::move(json)) {}
+  std::string text;
+};
+
+// What a request handler answers: a result (null included), an error, or a
+// result given as JSON text. Build one by moving the value in: made from a
+// value that is kept, it is a deep copy.
+using HandlerResult = std::variant<Json, ResponseError, JsonText>;
 
 struct Request {
   Json id;  // a number or a string

@@ -104,7 +104,8 @@ TEST(E2eHostileInput, AdvertisedMethodsNotBuiltAnswerANullResult) {
       {"textDocument/rename", rename},
       {"textDocument/prepareCallHierarchy", position},
       {"textDocument/hover", position},
-      {"textDocument/completion", position},
+      // Built: a localisation file that is not open gives nothing.
+      {"textDocument/completion", {{"textDocument", {{"uri", "file:///a.yml"}}}, {"position", position["position"]}}},
   };
   LspProcess server;
   ASSERT_TRUE(server.initialize());

@@ -124,7 +124,8 @@ TEST_F(E2eNavigation, RoutesWithoutTheirFeatureAnswerTheMissingResult) {
     json expected;
   };
   const Case cases[] = {
-      {"textDocument/completion", position_params(uri, 0, 0), nullptr},
+      // Completion is built: a localisation document that is not open gives nothing.
+      {"textDocument/completion", position_params(uri.substr(0, uri.size() - 4) + ".yml", 0, 0), nullptr},
       // Hover is built: the line after the last item holds no item.
       {"textDocument/hover", position_params(uri, 1, 0), nullptr},
       {"textDocument/codeAction", {{"textDocument", {{"uri", uri}}}, {"range", range}, {"context", {{"diagnostics", json::array()}}}}, nullptr},

@@ -71,6 +71,9 @@ TEST(LspJsonRpc, AnswersAreValidJsonWhateverTheText) {
     EXPECT_EQ(parsed["jsonrpc"], "2.0");
   }
   EXPECT_EQ(encode_response(Json(2), Json(nullptr)), R"({"jsonrpc":"2.0","result":null,"id":2})");
+  // A result given as JSON text goes out as it is.
+  EXPECT_EQ(encode_response(Json(3), JsonText(R"([{"label":"a"},1])")),
+            R"({"jsonrpc":"2.0","result":[{"label":"a"},1],"id":3})");
 }
 
 // A value nested far deeper than a recursive copy or writer survives, in each

@@ -1,0 +1,33 @@
+#include "lsp/completion_handler.h"
+
+#include "features/completion/completion_json.h"
+#include "features/completion/completion_request.h"
+#include "lsp/backend.h"
+#include "lsp/document_kind.h"
+#include "lsp/document_store.h"
+
+namespace qmk {
+
+HandlerResult completion(Backend& backend, std::string_view uri, Position position) {
+  PendingTask counted(backend);
+  static SymbolItemsJsonCache symbols_json;
+  const bool localisation = uri.size() >= 4 && uri.ends_with(".yml");
+  const CompletionRequest request{
+      uri,
+      position,
+      backend.documents->get(uri),
+      [&backend, uri]() -> std::shared_ptr<const ParsedFile> {
+        auto parse = get_or_parse_document(backend, uri);
+        return parse ? parse->first : nullptr;
+      },
+      localisation ? std::string() : map_config_for_path(backend, uri).adjacencies,
+      *backend.symbol_index,
+      backend.name_index.load(),
+  };
+  const auto answer = compute_completions(request);
+  if (!answer) return Json(nullptr);
+  const auto names = answer->symbols ? symbols_json.get(answer->symbols) : nullptr;
+  return JsonText(completion_answer_json(*answer, names ? std::string_view(*names) : std::string_view()));
+}
+
+}  // namespace qmk

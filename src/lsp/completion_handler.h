@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "lsp/jsonrpc.h"
+#include "utils/text_position.h"
+
+namespace qmk {
+
+class Backend;
+
+// textDocument/completion: null, or the array of completion items at the
+// position, written as JSON text.
+HandlerResult completion(Backend& backend, std::string_view uri, Position position);
+
+}  // namespace qmk
