@@ -25,8 +25,6 @@ namespace {
 // Longest text the 32-bit tables can describe (the table has one entry more than bytes).
 constexpr std::size_t kMaxIndexed = std::numeric_limits<std::uint32_t>::max() - 1;
 
-constexpr std::uint32_t kAsciiLine = std::numeric_limits<std::uint32_t>::max();
-
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
@@ -35,6 +33,17 @@ constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
 std::uint64_t line_feed_bits(std::uint64_t w) {
   const std::uint64_t y = w ^ kLineFeeds;
   return ~(((y & kLowBits) + kLowBits) | y) & kHighBits;
+}
+
+// Line feeds in `text`.
+std::size_t count_line_feeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++p, ++count) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+  }
+  return count;
 }
 
 // Writes the offsets of `text` into `out` (text.size() entries) and returns the total.
@@ -123,8 +132,9 @@ LineIndex::LineIndex(std::string_view text) : full_(std::make_shared<FullTable>(
   text_len_ = static_cast<std::uint32_t>(text.size());
   const std::size_t n = text.size();
 
-  // One pass for the line starts and the lines that hold a byte above 0x7F.
-  line_starts_.reserve(n / 24 + 2);
+  // One pass for the line starts and the lines that hold a byte above 0x7F,
+  // into a table counted first, so a huge text's table is never regrown.
+  line_starts_.reserve(count_line_feeds(text) + 1);
   line_starts_.push_back(0);
   std::vector<std::uint32_t> non_ascii;
   const auto mark_current_line = [&] {
@@ -187,34 +197,33 @@ LineIndex::LineIndex(const LineIndex& whole, std::string_view text, std::uint32_
   line_starts_.resize(whole.line_starts_.size());
   line_starts_[0] = 0;
   for (std::size_t line = 1; line < line_starts_.size(); ++line) line_starts_[line] = whole.line_starts_[line] - prefix;
-  std::vector<std::uint32_t> non_ascii;
-  for (std::uint32_t line = 0; line < whole.line_table_.size(); ++line)
-    if (whole.line_table_[line] != kAsciiLine) non_ascii.push_back(line);
-  build_tables(text, non_ascii);
+  build_tables(text, whole.wide_lines_);
 }
 
 void LineIndex::build_tables(std::string_view text, const std::vector<std::uint32_t>& non_ascii) {
-  // UTF-16 units before each line up to the last non-ASCII one: its byte
-  // start less what the non-ASCII lines before it save; offsets only for the
-  // lines that need them. Lines after those all start `saved_` units early.
+  // Only the lines with a non-ASCII byte get entries: their UTF-16 start, their
+  // per-byte offsets, and what the text saved up to their end. Every other line
+  // starts at its byte start less what the non-ASCII lines before it saved.
   const auto lines = static_cast<std::uint32_t>(line_starts_.size());
-  const std::uint32_t covered = non_ascii.empty() ? 0 : non_ascii.back() + 1;
-  line_units_.resize(covered);
-  line_table_.assign(covered, kAsciiLine);
+  wide_lines_ = non_ascii;
+  wide_units_.resize(non_ascii.size());
+  wide_tables_.resize(non_ascii.size());
+  wide_saved_.resize(non_ascii.size());
+  std::size_t table_bytes = 0;
+  for (const std::uint32_t marked : non_ascii)
+    table_bytes += (marked + 1 < lines ? line_starts_[marked + 1] : text_len_) - line_starts_[marked];
+  tables_.resize(table_bytes);
   std::uint32_t saved = 0;
-  std::uint32_t line = 0;
-  const auto ascii_lines_until = [&](std::uint32_t last) {
-    for (; line < last; ++line) line_units_[line] = line_starts_[line] - saved;
-  };
-  for (const std::uint32_t marked : non_ascii) {
-    ascii_lines_until(marked);
-    line_units_[marked] = line_starts_[marked] - saved;
+  std::uint32_t at = 0;
+  for (std::size_t k = 0; k < non_ascii.size(); ++k) {
+    const std::uint32_t marked = non_ascii[k];
     const std::uint32_t from = line_starts_[marked];
     const std::uint32_t to = marked + 1 < lines ? line_starts_[marked + 1] : text_len_;
-    line_table_[marked] = static_cast<std::uint32_t>(tables_.size());
-    tables_.resize(tables_.size() + (to - from));
-    saved += (to - from) - fill_utf16_offsets(text.substr(from, to - from), tables_.data() + line_table_[marked]);
-    line = marked + 1;
+    wide_units_[k] = from - saved;
+    wide_tables_[k] = at;
+    saved += (to - from) - fill_utf16_offsets(text.substr(from, to - from), tables_.data() + at);
+    wide_saved_[k] = saved;
+    at += to - from;
   }
   saved_ = saved;
   total_units_ = text_len_ - saved;
@@ -236,10 +245,12 @@ const std::vector<std::uint32_t>& LineIndex::utf16_at() const {
 
 std::uint32_t LineIndex::utf16_before(std::uint32_t line, std::uint32_t b) const {
   if (b >= text_len_) return total_units_;
-  if (line >= line_units_.size()) return b - saved_;
-  const std::uint32_t offset = b - line_starts_[line];
-  const std::uint32_t table = line_table_[line];
-  return line_units_[line] + (table == kAsciiLine ? offset : tables_[table + offset]);
+  if (wide_lines_.empty() || line > wide_lines_.back()) return b - saved_;
+  const auto after = std::upper_bound(wide_lines_.begin(), wide_lines_.end(), line);
+  if (after == wide_lines_.begin()) return b;  // no non-ASCII line before it
+  const auto k = static_cast<std::size_t>(after - wide_lines_.begin()) - 1;
+  if (wide_lines_[k] != line) return b - wide_saved_[k];
+  return wide_units_[k] + tables_[wide_tables_[k] + (b - line_starts_[line])];
 }
 
 std::uint32_t LineIndex::utf16_character(std::uint32_t line, std::uint32_t byte_col) const {
@@ -252,7 +263,7 @@ std::uint32_t LineIndex::utf16_character(std::uint32_t line, std::uint32_t byte_
     holder = static_cast<std::uint32_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), b) -
                                         line_starts_.begin() - 1);
   const std::uint32_t at_b = utf16_before(holder, b);
-  const std::uint32_t at_s = line < line_units_.size() ? line_units_[line] : s - saved_;
+  const std::uint32_t at_s = utf16_before(line, s);
   return at_b > at_s ? at_b - at_s : 0;
 }
 

@@ -75,11 +75,13 @@ class LineIndex {
   // With a lone carriage return: 0, then the offset after every line end of
   // any kind; empty otherwise (the protocol lines are the line-feed lines).
   std::vector<std::uint32_t> protocol_starts_;
-  // Per line up to the last one with a non-ASCII byte: the UTF-16 units
-  // before its start, and where its byte offsets start in `tables_`
-  // (kAsciiLine for a pure-ASCII line).
-  std::vector<std::uint32_t> line_units_;
-  std::vector<std::uint32_t> line_table_;
+  // The lines with a non-ASCII byte, ascending; for each, the UTF-16 units
+  // before its start, where its byte offsets start in `tables_`, and the bytes
+  // minus UTF-16 units of the text up to its end.
+  std::vector<std::uint32_t> wide_lines_;
+  std::vector<std::uint32_t> wide_units_;
+  std::vector<std::uint32_t> wide_tables_;
+  std::vector<std::uint32_t> wide_saved_;
   std::vector<std::uint32_t> tables_;
   std::uint32_t saved_ = 0;  // bytes minus UTF-16 units of the whole text
   std::uint32_t text_len_ = 0;

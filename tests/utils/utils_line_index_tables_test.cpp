@@ -57,6 +57,8 @@ const std::vector<TextCase> kTexts = {
     {"invalid bytes", "a\x80\n\xE2\x82\nz\xF0\x9F\n\xC0\xAF"},
     {"empty lines", "\n\n\xC3\xA9\n\n"},
     {"only line feeds", "\n"},
+    {"ascii lines before, between and after two non-ascii lines",
+     "ab\ncd\n\xF0\x9F\x98\x80x\nef\ngh\n\xC3\xA9\xE2\x82\xAC\nij\nkl"},
     {"line feeds inside and across eight-byte words", "abcdefg\nhijklmnopq\n\nrstuvwx\xC3\xA9y\nz0123456789abcdef\n"},
 };
 
