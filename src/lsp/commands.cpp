@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lsp/backend.h"
+#include "lsp/color_codes_handler.h"
 
 namespace qmk {
 
@@ -22,9 +23,10 @@ Json memory_usage(Backend& backend) {
 Json execute_command(Backend& backend, const Json& params) {
   const std::string command = params.at("command").get<std::string>();
   if (command == "hoi4/getMemoryUsage") return memory_usage(backend);
-  // The event and colour tables come from the index; until its extractors
-  // fill those maps they are empty.
-  if (command == "hoi4/getEventGraph" || command == "hoi4/getColorCodes") return Json::object();
+  if (command == "hoi4/getColorCodes") return color_codes_json(backend);
+  // The event graph comes from the index; until its extractors fill that
+  // map it is empty.
+  if (command == "hoi4/getEventGraph") return Json::object();
   return Json(nullptr);
 }
 
