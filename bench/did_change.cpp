@@ -159,7 +159,9 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-void BM_DidChangeToPublish(benchmark::State& state) {
+// From didChange to publishDiagnostics less the pause; with `over_game` the
+// reference game is indexed as the game first and the file is a mod file.
+void did_change_to_publish(benchmark::State& state, bool over_game) {
   const auto file = largest_event_file();
   if (!file) {
     state.SkipWithError("no game event files");
@@ -179,12 +181,29 @@ void BM_DidChangeToPublish(benchmark::State& state) {
     state.SkipWithError("server did not start");
     return;
   }
-  server.send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}});
+  json init = json::object();
+  if (over_game) {
+    init["rootUri"] = *qmk::path_to_uri(work.string());
+    init["initializationOptions"] = {{"gamePath", (fs::path(QMK_REFERENCE_DIR) / "game").string()}};
+  }
+  server.send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", init}});
   if (!server.wait_for("", std::chrono::seconds(30))) {
     state.SkipWithError("no initialize answer");
     return;
   }
   server.send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  if (over_game) {
+    bool scanned = false;
+    while (!scanned) {
+      const auto m = server.wait_for("window/logMessage", std::chrono::seconds(120));
+      if (!m) break;
+      scanned = m->message["params"].value("message", "").starts_with("All scanners completed");
+    }
+    if (!scanned) {
+      state.SkipWithError("the start-up scan did not complete");
+      return;
+    }
+  }
   server.send({{"jsonrpc", "2.0"},
                {"method", "textDocument/didOpen"},
                {"params", {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", *text}}}}}});
@@ -226,6 +245,9 @@ void BM_DidChangeToPublish(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(work, ec);
 }
+
+void BM_DidChangeToPublish(benchmark::State& state) { did_change_to_publish(state, false); }
+void BM_DidChangeToPublishOverGame(benchmark::State& state) { did_change_to_publish(state, true); }
 
 // The stages of the same path inside one process, to see where the time goes.
 class NullSink final : public qmk::ByteSink {
@@ -429,6 +451,7 @@ BENCHMARK(BM_DiagnosticsToJsonTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpJsonTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Publish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DidChangeToPublish)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidChangeToPublishOverGame)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,16 +1,21 @@
 // Time from starting the server to the answer of `initialize` (the embedded
-// game database and the known-key set are built before serving starts).
+// game database and the known-key set are built before serving starts), and
+// over the reference game as game and workspace: from the start to the end of
+// the full scan and to the end of the workspace diagnostic scan, with the
+// server's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -77,6 +82,92 @@ void BM_StartupToInitializeAnswer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupToInitializeAnswer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+std::string frame(const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; }
+
+struct ScanRun {
+  double scan_seconds = -1;
+  double workspace_scan_seconds = -1;
+  double peak_rss_mib = 0;
+};
+
+// Starts the server in the reference game with the game path and the
+// workspace scan on, and times the two completion lines.
+ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& game) {
+  ScanRun run;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return run;
+  const auto start = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return run;
+  }
+  const std::string root = "file://" + game.string();
+  const std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{},"rootUri":")" +
+                           root + R"(","initializationOptions":{"gamePath":")" + game.string() +
+                           R"(","workspaceScanEnabled":true}}})";
+  const std::string initialized = R"({"jsonrpc":"2.0","method":"initialized","params":{}})";
+  const std::string sent = frame(init) + frame(initialized);
+  bool ok = ::write(in[1], sent.data(), sent.size()) == static_cast<ssize_t>(sent.size());
+  constexpr std::string_view kScanned = "All scanners completed in ";
+  constexpr std::string_view kWorkspaceDone = "Workspace scan complete.";
+  std::string window;  // the tail of the output still searched
+  while (ok && run.workspace_scan_seconds < 0) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 600000) <= 0) break;
+    char chunk[65536];
+    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    window.append(chunk, static_cast<std::size_t>(n));
+    const std::chrono::duration<double> now = std::chrono::steady_clock::now() - start;
+    if (run.scan_seconds < 0 && window.find(kScanned) != std::string::npos) run.scan_seconds = now.count();
+    if (run.scan_seconds >= 0 && window.find(kWorkspaceDone) != std::string::npos) run.workspace_scan_seconds = now.count();
+    if (window.size() > 64) window.erase(0, window.size() - 64);
+  }
+  ::close(in[1]);
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return run;
+}
+
+void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string binary = server_path().string();
+  std::error_code ec;
+  const auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
+  if (ec) {
+    state.SkipWithError("the reference game is not there");
+    return;
+  }
+  ScanRun last;
+  for (auto _ : state) {
+    last = start_and_scan(binary, game);
+    if (last.workspace_scan_seconds < 0) {
+      state.SkipWithError("the scans did not complete");
+      return;
+    }
+    state.SetIterationTime(last.workspace_scan_seconds);
+  }
+  state.counters["full_scan_s"] = last.scan_seconds;
+  state.counters["workspace_scan_s"] = last.workspace_scan_seconds;
+  state.counters["peak_rss_MiB"] = last.peak_rss_mib;
+}
+BENCHMARK(BM_StartupScanOfTheReferenceGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

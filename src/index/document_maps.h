@@ -35,6 +35,8 @@ class DocumentMap {
   // The stored text, shared; null when the document is not open.
   DocumentText get(std::string_view uri) const { return map_.get(uri).value_or(nullptr); }
   bool contains(std::string_view uri) const { return map_.contains(uri); }
+  // The URIs of the open documents, in no particular order.
+  std::vector<std::string> uris() const { return map_.keys(); }
   std::optional<std::pair<std::string, DocumentText>> remove(std::string_view uri) { return map_.remove(uri); }
   // Copies of the stored (URI, text) pairs, taken one shard at a time.
   std::vector<std::pair<std::string, DocumentText>> entries() const {

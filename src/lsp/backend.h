@@ -21,6 +21,7 @@
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
+#include "lsp/workspace_scan_state.h"
 #include "utils/memory_probe.h"
 
 namespace qmk {
@@ -68,6 +69,8 @@ class Backend {
   SnapshotCell<KnownKeys> known_keys;
   SnapshotCell<KindTable> kind_table;
   SnapshotCell<SymbolCompletionList> name_index;
+
+  WorkspaceScanState workspace_scan;
 };
 
 // Counts one handler in `pending_tasks` for as long as it lives.

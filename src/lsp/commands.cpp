@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lsp/backend.h"
+#include "lsp/color_codes_handler.h"
 #include "lsp/event_graph_command.h"
 
 namespace qmk {
@@ -24,9 +25,7 @@ Json execute_command(Backend& backend, const Json& params) {
   const std::string command = params.at("command").get<std::string>();
   if (command == "hoi4/getMemoryUsage") return memory_usage(backend);
   if (command == "hoi4/getEventGraph") return get_event_graph(backend);
-  // The colour table comes from the index; until its extractors fill that
-  // map it is empty.
-  if (command == "hoi4/getColorCodes") return Json::object();
+  if (command == "hoi4/getColorCodes") return color_codes_json(backend);
   return Json(nullptr);
 }
 

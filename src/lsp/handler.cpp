@@ -6,7 +6,10 @@
 #include "lsp/handshake.h"
 #include "lsp/router.h"
 #include "lsp/server.h"
+#include "lsp/settings_change.h"
+#include "lsp/startup_sequence.h"
 #include "lsp/text_document_sync.h"
+#include "lsp/watched_files.h"
 
 namespace qmk {
 
@@ -19,6 +22,13 @@ void register_handlers(Router& router, Backend& backend) {
     return execute_command(backend, params);
   });
 
+  router.on_notification("initialized", [&backend](const Json&, std::stop_token) { start_initialized(backend); });
+  router.on_notification("workspace/didChangeConfiguration", [&backend](const Json& params, std::stop_token stop) {
+    did_change_configuration(backend, params, stop);
+  });
+  router.on_notification("workspace/didChangeWatchedFiles", [&backend](const Json& params, std::stop_token stop) {
+    did_change_watched_files(backend, read_file_events(params), stop);
+  });
   router.on_notification("textDocument/didOpen", [&backend](Json& params, std::stop_token stop) {
     did_open(backend, read_did_open(std::move(params)), release_notification_order, stop);
   });

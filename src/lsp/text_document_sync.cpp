@@ -14,6 +14,8 @@
 #include "lsp/document_store.h"
 #include "protocol/protocol_types.h"
 #include "lsp/validation_scheduler.h"
+#include "lsp/watched_files.h"
+#include "utils/file_text.h"
 #include "scanner/incremental_update.h"
 
 namespace qmk {
@@ -226,11 +228,19 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
 
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
-  backend.documents->remove(params.uri);
+  auto closed = backend.documents->remove(params.uri);
   backend.parsed_scripts->remove(params.uri);
   backend.parsed_loc_files->remove(params.uri);
   backend.diagnostics_gate.forget(params.uri);
   done(ordered);
+  // Edits that were never saved leave the index: the disk counts again.
+  if (const auto path = document_file_path(params.uri); path && closed && closed->second) {
+    const std::string key = *path;
+    auto disk = backend.run_time->blocking.spawn([key] { return read_utf8_file(key); }).join();
+    const bool unchanged = disk.status == TaskStatus::Finished && disk.value && *disk.value &&
+                           **disk.value == *closed->second;
+    if (!unchanged) refresh_file_from_disk(backend, key);
+  }
   backend.symbol_index->purge_interner();
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -113,6 +114,43 @@ TEST(E2eNeovim, BuiltInClientSeesTheUnclosedBlockFindingComeAndGo) {
   }
   EXPECT_TRUE(result["cleared"].get<bool>()) << result;
   EXPECT_FALSE(any_unclosed(result["stages"]["closed"])) << result;
+}
+
+TEST(E2eNeovim, DefinitionAfterTheScanLandsInTheGame) {
+  const auto nvim = find_on_path("nvim");
+  if (!nvim) GTEST_SKIP() << "nvim is not installed";
+
+  const fs::path work = fs::temp_directory_path() / ("qmk_nvim_def_" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  const fs::path mod = work / "mod";
+  auto write = [](const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  write(game / "common/scripted_effects/game_effects.txt", "my_game_effect = {\n\tadd_political_power = 1\n}\n");
+  write(mod / "events/user.txt", "my_game_effect = yes\n");
+  const fs::path out = work / "definition.json";
+  const fs::path init = source_dir() / "tests" / "e2e" / "nvim" / "definition.lua";
+
+  const auto status = run_bounded(
+      {nvim->string(), "--headless", "--clean", "-u", init.string()},
+      {"QMK_SERVER=" + server_binary().string(), "QMK_OUT=" + out.string(),
+       "QMK_FILE=" + (mod / "events/user.txt").string(), "QMK_ROOT=" + mod.string(), "QMK_GAME=" + game.string(),
+       "QMK_LINE=0", "QMK_COL=4", "QMK_WAIT_MS=10000", "XDG_STATE_HOME=" + work.string(),
+       "XDG_DATA_HOME=" + work.string(), "XDG_CACHE_HOME=" + work.string()},
+      30s);
+  ASSERT_TRUE(status) << "nvim did not finish within 30 s";
+
+  std::string text;
+  ASSERT_NO_THROW(text = read_file(out)) << "nvim wrote no result";
+  const json result = json::parse(text);
+  const std::string want = "file://" + fs::canonical(game / "common/scripted_effects/game_effects.txt").string();
+  fs::remove_all(work);
+
+  ASSERT_FALSE(result.contains("error")) << result;
+  EXPECT_TRUE(result["scanned"].get<bool>()) << result;
+  EXPECT_EQ(result.value("uri", ""), want) << result;
 }
 
 }  // namespace

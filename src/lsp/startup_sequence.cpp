@@ -1,0 +1,182 @@
+#include "lsp/startup_sequence.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "index/derived_tables.h"
+#include "index/reverse_file_maps.h"
+#include "index/scan_roots.h"
+#include "lsp/backend.h"
+#include "lsp/color_codes_handler.h"
+#include "lsp/document_kind.h"
+#include "lsp/scan_roots_setup.h"
+#include "lsp/validation_scheduler.h"
+#include "lsp/workspace_diagnostic_scan.h"
+#include "scanner/asset_tables.h"
+#include "scanner/file_walk.h"
+#include "scanner/full_scan.h"
+#include "scanner/incremental_update.h"
+#include "utils/numbers.h"
+#include "utils/paths.h"
+#include "utils/uri.h"
+
+namespace qmk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kKnownFileExtensions[] = {"txt", "yml"};
+
+// Scan bodies run on the run time's blocking pool.
+class BlockingPoolExecutor final : public ScanExecutor {
+ public:
+  explicit BlockingPoolExecutor(BlockingPool& pool) : pool_(pool) {}
+  void submit(std::function<void()> job) override {
+    pool_.detach([job = std::move(job)] {
+      try {
+        job();
+      } catch (...) {
+        std::fprintf(stderr, "[hoi4] scan body failed: %s\n", panic_message(std::current_exception()).c_str());
+      }
+    });
+  }
+
+ private:
+  BlockingPool& pool_;
+};
+
+std::string on_off(const std::atomic<std::uint8_t>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0 ? "on" : "off";
+}
+
+std::string pattern_list(const IgnorePatterns& patterns) {
+  std::vector<std::string> texts;
+  if (patterns)
+    for (const auto& re : *patterns) texts.push_back(re->pattern());
+  return quoted_list_text(texts);
+}
+
+void validate_open_documents(Backend& backend, std::stop_token stop) {
+  for (const std::string& uri : backend.documents->uris()) {
+    if (stop.stop_requested()) return;
+    if (!parse_uri(uri)) continue;
+    validate_document(backend, uri, stop);
+  }
+}
+
+void register_file_watchers(Backend& backend, std::stop_token stop) {
+  const HandlerResult answer = backend.client.register_capability({watched_files_registration()}, stop);
+  std::string why;
+  if (const auto* failure = std::get_if<ResponseError>(&answer)) {
+    why = failure->message;
+  } else if (const auto& result = std::get<Json>(answer); !result.is_null()) {
+    why = "unexpected answer " + dump_json(result);
+  } else {
+    return;
+  }
+  backend.client.log_message(MessageType::Warning, fmt::format("Failed to register file watchers: {}", why));
+}
+
+}  // namespace
+
+std::string config_summary(const Config& config) {
+  return fmt::format("Config: styling={}, workspace_scan={}, log_level={}, cosmetic_loc_indent={}, loc_ignore={}, "
+                     "files_ignore={}",
+                     on_off(config.styling_enabled), on_off(config.workspace_scan_enabled),
+                     log_level_name(effective_log_level(config.log_level.load(std::memory_order_relaxed))),
+                     on_off(config.cosmetic_loc_indent), pattern_list(config.ignore_localization()),
+                     pattern_list(config.ignore_files()));
+}
+
+Registration watched_files_registration() {
+  Json watcher = Json::object();
+  watcher["globPattern"] = "**/*.{txt,yml,asset,gfx,gui,csv,lua,mod}";
+  watcher["kind"] = 7;
+  Json options = Json::object();
+  options["watchers"] = Json::array({std::move(watcher)});
+  return Registration{"hoi4-watched-files", "workspace/didChangeWatchedFiles", std::move(options)};
+}
+
+void record_known_files(SymbolIndex& index, const std::string& root, const Config& config) {
+  std::set<std::string> keys;
+  for (const fs::path& path : collect_files(fs::path(root), kKnownFileExtensions, config.ignore_files(), true)) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(path, ec);
+    if (ec) continue;
+    keys.insert(to_forward_slashes(canonical.string()));
+  }
+  index.known_files.clear();
+  for (const std::string& key : keys) index.known_files.insert(normalize_path_key(key));
+}
+
+void reindex_open_documents(Backend& backend) {
+  for (const std::string& uri : backend.documents->uris()) {
+    const auto path = document_file_path(uri);
+    const DocumentText text = backend.documents->get(uri);
+    if (!path || !text) continue;
+    update_index_from_text(*backend.symbol_index, *path, *text);
+  }
+}
+
+void on_initialized(Backend& backend, std::stop_token stop) {
+  PendingTask pending(backend);
+  Client& client = backend.client;
+  client.log_message(MessageType::Info, "server initialized!");
+  client.log_message(MessageType::Info, config_summary(*backend.config));
+
+  ScanRootList roots = build_scan_roots(backend);
+  publish_scan_roots(backend, roots);
+  const ScanFileMap files =
+      collect_scan_files(roots.roots, SCAN_EXTENSIONS, backend.config->ignore_files(), roots.replace_paths);
+
+  const auto started = std::chrono::steady_clock::now();
+  {
+    ClientScanMessages messages(client);
+    BlockingPoolExecutor executor(backend.run_time->blocking);
+    std::shared_ptr<Config> config = backend.config;
+    FullScanInput input{roots.roots, roots.first_is_game, &files, [config] { return config->ignore_files(); },
+                        default_asset_bases()};
+    run_full_scan(*backend.symbol_index, input, executor, messages);
+  }
+  const auto elapsed = std::max(std::chrono::nanoseconds::zero(),
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - started));
+  client.log_message(MessageType::Info, fmt::format("All scanners completed in {}", format_duration_1(elapsed)));
+  if (stop.stop_requested()) return;
+
+  // Documents edited while the scan ran keep their editor text in the index.
+  reindex_open_documents(backend);
+  rebuild_file_index(*backend.symbol_index);
+  refresh_derived_tables(backend);
+
+  client.send_notification("hoi4/colorCodes", color_codes_json(backend));
+
+  if (!roots.roots.empty()) record_known_files(*backend.symbol_index, roots.roots.back(), *backend.config);
+
+  validate_open_documents(backend, stop);
+  if (stop.stop_requested()) return;
+  if (backend.config->workspace_scan_enabled.load(std::memory_order_relaxed) != 0)
+    run_workspace_diagnostic_scan(backend, workspace_scan_root(backend), stop);
+  if (stop.stop_requested()) return;
+  register_file_watchers(backend, stop);
+}
+
+void start_initialized(Backend& backend) {
+  backend.run_time->blocking.detach([&backend, hold = backend.deferred.hold()] {
+    try {
+      on_initialized(backend, backend.lifetime.get_token());
+    } catch (...) {
+      std::fprintf(stderr, "[hoi4] start-up failed: %s\n", panic_message(std::current_exception()).c_str());
+    }
+  });
+}
+
+}  // namespace qmk

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/lsp_client.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string file_uri(const fs::path& path) { return "file://" + fs::weakly_canonical(path).generic_string(); }
+
+json position_params(const std::string& uri, int line, int character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+// A game installation and a mod beside it, written for one test.
+class E2eStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    base = fs::temp_directory_path() / ("qmk_startup_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(base);
+    game = base / "game";
+    mod = base / "mod";
+    write(game / "common/scripted_effects/game_effects.txt", "my_game_effect = {\n\tadd_political_power = 1\n}\n");
+    write(game / "interface/colours.gfx",
+          "bitmapfonts = {\n\ttextcolors = {\n\t\tR = { 255 0 128 }\n\t\tZ = { 10 11 12 }\n\t}\n}\n");
+    write(mod / "interface/mod_colours.gfx", "bitmapfonts = {\n\ttextcolors = {\n\t\tR = { 1 2 3 }\n\t}\n}\n");
+    write(mod / "common/scripted_effects/mod_effects.txt", "mod_effect = {\n\tmy_game_effect = yes\n}\n");
+    write(mod / "common/broken.txt", "a = {\n");
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  static void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  // Starts the server in the mod with the game path set.
+  void start(LspProcess& server) {
+    ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(mod))) << server.stderr_text();
+    server.notify("initialized", json::object());
+  }
+
+  // Messages up to the first one `stop` accepts (which is returned), kept in `log`.
+  std::optional<json> until(LspProcess& server, const std::function<bool(const json&)>& stop) {
+    while (auto message = server.next_message()) {
+      log.push_back(*message);
+      if (stop(*message)) return message;
+    }
+    return std::nullopt;
+  }
+
+  static bool is_log_line(const json& m, std::string_view prefix) {
+    return m.value("method", "") == "window/logMessage" && m["params"]["message"].get<std::string>().starts_with(prefix);
+  }
+
+  std::optional<json> until_log(LspProcess& server, std::string_view prefix) {
+    return until(server, [prefix](const json& m) { return is_log_line(m, prefix); });
+  }
+
+  // Waits for the watcher registration and answers it with `result`.
+  void answer_registration(LspProcess& server, const json& result = nullptr) {
+    const auto request = until(server, [](const json& m) { return m.value("method", "") == "client/registerCapability"; });
+    ASSERT_TRUE(request);
+    server.send({{"jsonrpc", "2.0"}, {"id", (*request)["id"]}, {"result", result}});
+  }
+
+  void open(LspProcess& server, const std::string& uri, const std::string& text) {
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+    ASSERT_TRUE(until(server, [&](const json& m) {
+      return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri;
+    })) << "no diagnostics for " << uri;
+  }
+
+  json definition(LspProcess& server, const std::string& uri, int line, int character) {
+    const auto answer = server.response(server.request("textDocument/definition", position_params(uri, line, character)));
+    return answer ? (*answer)["result"] : json("no answer");
+  }
+
+  std::string definition_uri(LspProcess& server, const std::string& uri, int line, int character) {
+    const json result = definition(server, uri, line, character);
+    if (result.is_array() && !result.empty()) return result[0]["uri"];
+    if (result.is_object()) return result["uri"];
+    return result.dump();
+  }
+
+  fs::path base, game, mod;
+  std::vector<json> log;
+};
+
+TEST_F(E2eStartup, StartupLogsInOrderThenDefinitionReachesTheGame) {
+  LspProcess server({}, mod);
+  start(server);
+  ASSERT_TRUE(until_log(server, "All scanners completed in ")) << server.stderr_text();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0]["params"]["message"], "server initialized!");
+  EXPECT_EQ(log[0]["params"]["type"], 3);
+  EXPECT_EQ(log[1]["params"]["message"],
+            "Config: styling=on, workspace_scan=off, log_level=INFO, cosmetic_loc_indent=off, loc_ignore=[], "
+            "files_ignore=[]");
+
+  const auto colours = until(server, [](const json& m) { return m.value("method", "") == "hoi4/colorCodes"; });
+  ASSERT_TRUE(colours);
+  // The mod's layer wins; codes come in byte order.
+  EXPECT_EQ((*colours)["params"].dump(), R"({"R":"#010203","Z":"#0A0B0C"})");
+
+  const auto request = until(server, [](const json& m) { return m.value("method", "") == "client/registerCapability"; });
+  ASSERT_TRUE(request);
+  const json& registration = (*request)["params"]["registrations"][0];
+  EXPECT_EQ(registration["id"], "hoi4-watched-files");
+  EXPECT_EQ(registration["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(registration["registerOptions"]["watchers"][0],
+            json::parse(R"({"globPattern":"**/*.{txt,yml,asset,gfx,gui,csv,lua,mod}","kind":7})"));
+  server.send({{"jsonrpc", "2.0"}, {"id", (*request)["id"]}, {"result", nullptr}});
+
+  const std::string uri = file_uri(mod / "common/scripted_effects/mod_effects.txt");
+  open(server, uri, "mod_effect = {\n\tmy_game_effect = yes\n}\n");
+  EXPECT_EQ(definition_uri(server, uri, 1, 4), file_uri(game / "common/scripted_effects/game_effects.txt"));
+
+  const auto codes = server.response(server.request("workspace/executeCommand", {{"command", "hoi4/getColorCodes"}}));
+  ASSERT_TRUE(codes);
+  EXPECT_EQ((*codes)["result"].dump(), R"({"R":"#010203","Z":"#0A0B0C"})");
+}
+
+TEST_F(E2eStartup, RequestsAreAnsweredWhileTheScanRunsAndExitIsPrompt) {
+  LspProcess server({}, mod);
+  start(server);
+  // Answered at once, whether or not the scan is over.
+  const auto answer = server.response(server.request("workspace/executeCommand", {{"command", "hoi4/getColorCodes"}}));
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE((*answer)["result"].is_object());
+  server.notify("exit");
+  EXPECT_EQ(server.wait_exit(5s), 1);
+}
+
+TEST_F(E2eStartup, ARejectedRegistrationIsWarnedAndServingGoesOn) {
+  LspProcess server({}, mod);
+  start(server);
+  const auto request = until(server, [](const json& m) { return m.value("method", "") == "client/registerCapability"; });
+  ASSERT_TRUE(request);
+  server.send({{"jsonrpc", "2.0"}, {"id", (*request)["id"]}, {"error", {{"code", -32601}, {"message", "nope"}}}});
+  const auto warning = until_log(server, "Failed to register file watchers: ");
+  ASSERT_TRUE(warning);
+  EXPECT_EQ((*warning)["params"]["type"], 2);
+  EXPECT_NE((*warning)["params"]["message"].get<std::string>().find("nope"), std::string::npos);
+  const auto codes = server.response(server.request("workspace/executeCommand", {{"command", "hoi4/getColorCodes"}}));
+  EXPECT_TRUE(codes);
+}
+
+TEST_F(E2eStartup, WatchedFileEventsUpdateAndPurgeDefinitions) {
+  LspProcess server({}, mod);
+  start(server);
+  answer_registration(server);
+  // An events file: changes of scripted effects re-validate it.
+  const std::string uri = file_uri(mod / "events/user.txt");
+  const fs::path game_file = game / "common/scripted_effects/game_effects.txt";
+  auto edit = [&](int version, const std::string& text) {
+    server.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}});
+    ASSERT_TRUE(until(server, [&](const json& m) {
+      return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri;
+    }));
+  };
+  auto changed = [&](const fs::path& path, int type) {
+    server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", file_uri(path)}, {"type", type}}}}});
+    // The open document's new list marks the end of the handling.
+    ASSERT_TRUE(until(server, [&](const json& m) {
+      return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri;
+    }));
+  };
+  open(server, uri, "my_game_effect = yes\n");
+  ASSERT_EQ(definition_uri(server, uri, 0, 4), file_uri(game_file));
+
+  // Present but not UTF-8: the index keeps what it had.
+  write(game_file, "my_game_effect = {\n\tx = \"\xff\xfe\"\n}\n");
+  changed(game_file, 2);
+  EXPECT_EQ(definition_uri(server, uri, 0, 4), file_uri(game_file));
+
+  // A new file on disk is indexed.
+  const fs::path created = mod / "common/scripted_effects/created.txt";
+  write(created, "created_effect = {}\n");
+  changed(created, 1);
+  edit(2, "created_effect = yes\n");
+  EXPECT_EQ(definition_uri(server, uri, 0, 4), file_uri(created));
+
+  // Deleted: gone from the index.
+  fs::remove(created);
+  changed(created, 3);
+  EXPECT_EQ(definition(server, uri, 0, 4), json(nullptr));
+
+  edit(3, "my_game_effect = yes\n");
+  fs::remove(game_file);
+  changed(game_file, 3);
+  EXPECT_EQ(definition(server, uri, 0, 4), json(nullptr));
+}
+
+TEST_F(E2eStartup, ClosingADocumentWithUnsavedEditsDropsItsDefinitions) {
+  LspProcess server({}, mod);
+  start(server);
+  answer_registration(server);
+  const std::string user = file_uri(mod / "common/scripted_effects/mod_effects.txt");
+  const std::string edited = file_uri(mod / "common/scripted_effects/other.txt");
+  write(mod / "common/scripted_effects/other.txt", "old_effect = { }\n");
+  open(server, user, "mod_effect = {\n\tunsaved_effect = yes\n}\n");
+  open(server, edited, "old_effect = { }\n");
+  server.notify("textDocument/didChange", {{"textDocument", {{"uri", edited}, {"version", 2}}},
+                                           {"contentChanges", {{{"text", "unsaved_effect = { }\n"}}}}});
+  ASSERT_TRUE(until(server, [&](const json& m) {
+    return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == edited;
+  }));
+  ASSERT_EQ(definition_uri(server, user, 1, 4), edited);
+
+  server.notify("textDocument/didClose", {{"textDocument", {{"uri", edited}}}});
+  // Requests on the user's document come after the close has been handled.
+  bool gone = false;
+  for (int attempt = 0; attempt < 50 && !gone; ++attempt) {
+    gone = definition(server, user, 1, 4).is_null();
+    if (!gone) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST_F(E2eStartup, EnablingTheWorkspaceScanPublishesUnopenedFiles) {
+  LspProcess server({}, mod);
+  start(server);
+  answer_registration(server);
+  const std::string broken = file_uri(mod / "common/broken.txt");
+  const std::string open_uri = file_uri(mod / "common/open_broken.txt");
+  write(mod / "common/open_broken.txt", "b = {\n");
+  open(server, open_uri, "b = { }\n");
+
+  const json enable = {{"settings", {{"hoi4", {{"validator", {{"workspaceScan", {{"enabled", true}}}}}}}}}};
+  auto scan = [&] {
+    log.clear();
+    server.notify("workspace/didChangeConfiguration", enable);
+    return until_log(server, "Workspace scan complete.");
+  };
+  auto published_for = [&](const std::string& uri) {
+    std::optional<json> last;
+    for (const json& m : log)
+      if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri) last = m["params"];
+    return last;
+  };
+
+  ASSERT_TRUE(scan());
+  const auto first = published_for(broken);
+  ASSERT_TRUE(first) << json(log).dump();
+  EXPECT_FALSE((*first)["diagnostics"].empty());
+  // The open document's list comes from the editor's text, not the disk's.
+  EXPECT_FALSE(published_for(open_uri));
+
+  // Fixed on disk: the next scan clears its list.
+  write(mod / "common/broken.txt", "a = {}\n");
+  ASSERT_TRUE(scan());
+  const auto second = published_for(broken);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE((*second)["diagnostics"].empty()) << second->dump();
+}
+
+}  // namespace
+}  // namespace qmk::test

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lsp/lsp_documents_harness.h"
+#include "lsp/workspace_diagnostic_scan.h"
+#include "support/temp_tree.h"
+
+namespace qmk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::BackendHarness;
+using test::TempTree;
+
+TEST(LspWorkspaceScan, LineCounts) {
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {"", 0}, {"a", 1}, {"a\n", 1}, {"a\nb", 2}, {"a\nb\n", 2}, {"\n", 1}, {"\n\n", 2}, {"a\r\nb", 2},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(count_text_lines(text), want) << '"' << text << '"';
+}
+
+TEST(LspWorkspaceScan, SlownessStartsPastFiftyMilliseconds) {
+  EXPECT_FALSE(is_slow_file(50ms));
+  EXPECT_TRUE(is_slow_file(50ms + 1ns));
+  EXPECT_TRUE(is_slow_file(1s));
+  EXPECT_FALSE(is_slow_file(0ns));
+}
+
+TEST(LspWorkspaceScan, FileNamesKeepTheirEncoding) {
+  EXPECT_EQ(uri_file_name("file:///a/b%20c.txt"), "b%20c.txt");
+  EXPECT_EQ(uri_file_name("plain"), "plain");
+}
+
+TEST(LspWorkspaceScan, TenSlowestLongestFirstTiesInOrder) {
+  std::vector<FileScanResult> results;
+  for (int i = 0; i < 12; ++i) {
+    FileScanResult r;
+    r.uri = "f" + std::to_string(i);
+    // f0 and f1 tie as the slowest; the rest grow.
+    r.slow = SlowFileEntry{r.uri, 1, std::chrono::milliseconds(i < 2 ? 100 : 60 + i)};
+    results.push_back(r);
+  }
+  results.push_back(FileScanResult{"fast", {}, std::nullopt});
+  const auto slow = slowest_files(results);
+  ASSERT_EQ(slow.size(), 10u);
+  EXPECT_EQ(slow[0].name, "f0");
+  EXPECT_EQ(slow[1].name, "f1");
+  EXPECT_EQ(slow[2].name, "f11");
+  EXPECT_EQ(slow[9].name, "f4");
+}
+
+std::vector<Diagnostic> one_finding(const ValidationContext&, std::string_view uri, std::string_view text) {
+  Diagnostic d;
+  d.message = std::string(text.substr(0, text.find('\n')));
+  return text.starts_with("bad") ? std::vector<Diagnostic>{d} : std::vector<Diagnostic>{};
+}
+
+std::vector<Diagnostic> fails_on_boom(const ValidationContext& c, std::string_view uri, std::string_view text) {
+  if (text.starts_with("boom")) throw std::runtime_error("exploded");
+  return one_finding(c, uri, text);
+}
+
+TEST(LspWorkspaceScan, AFailureInOneFileDiscardsEveryResult) {
+  BackendHarness h;
+  ValidationContext context{};
+  std::vector<WorkspaceFileText> files = {{"bad 1", "file:///a"}, {"boom", "file:///b"}, {"bad 2", "file:///c"}};
+  const auto failed = validate_workspace_files(context, files, fails_on_boom);
+  ASSERT_TRUE(std::holds_alternative<std::string>(failed));
+  EXPECT_EQ(std::get<std::string>(failed), "exploded");
+  files[1].text = "fine";
+  const auto ok = validate_workspace_files(context, files, fails_on_boom);
+  ASSERT_TRUE(std::holds_alternative<std::vector<FileScanResult>>(ok));
+  const auto& results = std::get<std::vector<FileScanResult>>(ok);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].uri, "file:///a");
+  EXPECT_EQ(results[2].diagnostics.at(0).message, "bad 2");
+  EXPECT_TRUE(results[1].diagnostics.empty());
+}
+
+class LspWorkspaceScanRun : public ::testing::Test {
+ protected:
+  std::vector<std::string> log_lines() {
+    std::vector<std::string> out;
+    for (const Json& p : h.sink.params_of("window/logMessage")) out.push_back(p["message"]);
+    return out;
+  }
+  std::vector<Json> published() { return h.sink.params_of("textDocument/publishDiagnostics"); }
+  std::string uri(const std::string& relative) { return "file://" + tree.key() + "/" + relative; }
+
+  TempTree tree;
+  BackendHarness h;
+};
+
+TEST_F(LspWorkspaceScanRun, PublishesFilesWithFindingsAndCountsWhatWasRead) {
+  tree.write("common/a.txt", "bad a\n");
+  tree.write("common/b.txt", "fine\n");
+  tree.write("localisation/c_l_english.yml", "bad c\n");
+  tree.write("common/d.txt", "bad \xff\n");  // not UTF-8
+  tree.write(".git/e.txt", "bad e\n");
+  tree.write("common/f.lua", "bad f\n");
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
+
+  const auto lines = log_lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Starting workspace diagnostic scan in: " + tree.key());
+  EXPECT_EQ(lines[1], "Workspace scan collecting 4 files...");
+  EXPECT_TRUE(lines.back().starts_with("Workspace scan complete. Scanned 3 files with 2 diagnostics in ")) << lines.back();
+  std::set<std::string> uris;
+  for (const Json& p : published()) uris.insert(p["uri"]);
+  EXPECT_EQ(uris, (std::set<std::string>{uri("common/a.txt"), uri("localisation/c_l_english.yml")}));
+}
+
+TEST_F(LspWorkspaceScanRun, SkipsOpenDocumentsAndClearsFixedFiles) {
+  tree.write("common/a.txt", "bad a\n");
+  tree.write("common/open.txt", "bad open\n");
+  h.backend.documents->insert(uri("common/open.txt"), std::string("fine\n"));
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
+  ASSERT_EQ(published().size(), 1u);
+  EXPECT_EQ(published()[0]["uri"], uri("common/a.txt"));
+
+  tree.write("common/a.txt", "fine\n");
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
+  ASSERT_EQ(published().size(), 2u);
+  EXPECT_EQ(published()[1]["uri"], uri("common/a.txt"));
+  EXPECT_TRUE(published()[1]["diagnostics"].empty());
+
+  // Nothing left to clear: nothing more is sent.
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
+  EXPECT_EQ(published().size(), 2u);
+}
+
+TEST_F(LspWorkspaceScanRun, EarlyEnds) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"nothing to scan", {{"a.lua", "x"}}, "Workspace scan complete. No files found."},
+      {"nothing readable", {{"a.txt", "\xff"}}, "Workspace scan complete. No readable files."},
+  };
+  for (const Case& c : cases) {
+    TempTree t;
+    BackendHarness run;
+    for (const auto& [name, text] : c.files) t.write(name, text);
+    run_workspace_diagnostic_scan(run.backend, t.key(), one_finding);
+    const auto lines = run.sink.params_of("window/logMessage");
+    ASSERT_FALSE(lines.empty()) << c.label;
+    EXPECT_EQ(lines.back()["message"], c.last_line) << c.label;
+  }
+}
+
+TEST_F(LspWorkspaceScanRun, AValidationFailurePublishesNothing) {
+  tree.write("a.txt", "bad a\n");
+  tree.write("b.txt", "boom\n");
+  run_workspace_diagnostic_scan(h.backend, tree.key(), fails_on_boom);
+  EXPECT_TRUE(published().empty());
+  const auto lines = h.sink.params_of("window/logMessage");
+  EXPECT_EQ(lines.back()["message"], "Workspace scan failed during validation: exploded");
+  EXPECT_EQ(lines.back()["type"], 1);
+}
+
+TEST_F(LspWorkspaceScanRun, ManyFilesAreAllPublished) {
+  h.backend.timings.publication_pause = 0ns;
+  for (int i = 0; i < 250; ++i) tree.write("f" + std::to_string(i) + ".txt", "bad\n");
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
+  EXPECT_EQ(published().size(), 250u);
+  EXPECT_TRUE(log_lines().back().starts_with("Workspace scan complete. Scanned 250 files with 250 diagnostics"));
+}
+
+}  // namespace
+}  // namespace qmk
