@@ -71,6 +71,8 @@ class Backend {
   SnapshotCell<SymbolCompletionList> name_index;
 
   WorkspaceScanState workspace_scan;
+  // Set by the first `initialized`; a repeated one starts nothing.
+  std::atomic<bool> startup_begun{false};
 };
 
 // Counts one handler in `pending_tasks` for as long as it lives.

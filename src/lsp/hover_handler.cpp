@@ -10,6 +10,7 @@
 #include "lsp/backend.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
+#include "utils/text_lines.h"
 
 namespace qmk {
 
@@ -27,7 +28,11 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
     const HoverContext ctx{index, [&](std::string_view raw) {
                              return render_loc_preview(raw, &index.localisation_keys, &colours);
                            }};
-    auto markdown = script_hover(ctx, *parse, uri, position);
+    // The parse does not hold a leading byte-order mark; the client's line 0
+    // counts it as one unit.
+    Position at = position;
+    if (at.line == 0 && has_bom(*text) && !has_bom(parse->text_view()) && at.character > 0) --at.character;
+    auto markdown = script_hover(ctx, *parse, uri, at);
     if (!markdown) return std::nullopt;
     return HoverAnswer{std::move(*markdown), std::nullopt};
   }

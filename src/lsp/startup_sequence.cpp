@@ -170,6 +170,7 @@ void on_initialized(Backend& backend, std::stop_token stop) {
 }
 
 void start_initialized(Backend& backend) {
+  if (backend.startup_begun.exchange(true)) return;
   backend.run_time->blocking.detach([&backend, hold = backend.deferred.hold()] {
     try {
       on_initialized(backend, backend.lifetime.get_token());

@@ -133,7 +133,8 @@ void add_syntax_findings(const ScriptParse& parse, std::string_view text, const 
 
 // The rules over the parse of `text`. The tree's columns count from the end
 // of a byte-order mark the parse dropped; only without one does the index of
-// `text` fit it, else the index of the text after the mark is derived from it.
+// `text` fit it, else the index of the text after the mark is derived from it
+// and line 0 moved back by the mark.
 void run_rules_on(const ValidationContext& context, const ScriptParse& parse, std::string_view text,
                   const LineIndex& line_index, bool styling, const DocumentIdentity& document,
                   std::vector<Diagnostic>& diagnostics) {
@@ -142,7 +143,15 @@ void run_rules_on(const ValidationContext& context, const ScriptParse& parse, st
     run_rules(context, *parse.first, line_index, diagnostics, styling, document);
   } else if (has_bom(text) && parsed == text.substr(3)) {
     const LineIndex after_bom(line_index, text, 3);
+    const std::size_t first = diagnostics.size();
     run_rules(context, *parse.first, after_bom, diagnostics, styling, document);
+    // The client's line 0 holds the mark, one UTF-16 unit, before the text
+    // the rules placed their findings on.
+    for (std::size_t i = first; i < diagnostics.size(); ++i) {
+      Range& range = diagnostics[i].range;
+      if (range.start.line == 0) ++range.start.character;
+      if (range.end.line == 0) ++range.end.character;
+    }
   } else {
     run_rules(context, *parse.first, diagnostics, styling, document);
   }

@@ -32,6 +32,18 @@ class E2eHover : public ::testing::Test {
     return answer ? *answer : json("no answer");
   }
 
+  // The start-up scan fills the index beside requests; hovers that read it
+  // wait for its completion line.
+  static void wait_for_scan(LspProcess& server) {
+    bool done = false;
+    while (!done) {
+      const auto message = server.next_message();
+      ASSERT_TRUE(message) << "the scan never completed";
+      done = message->value("method", "") == "window/logMessage" &&
+             (*message)["params"].value("message", "").starts_with("All scanners completed in ");
+    }
+  }
+
   static void wait_for_diagnostics(LspProcess& server, const std::string& uri) {
     bool published = false;
     while (!published) {
@@ -45,9 +57,15 @@ class E2eHover : public ::testing::Test {
 };
 
 TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
+  // The modifier's name: its localisation when the modifier mappings are
+  // found, its key made readable when not; both read the same here.
+  fs::create_directories(root / "localisation/english");
+  std::ofstream(root / "localisation/english/m_l_english.yml")
+      << "\xEF\xBB\xBFl_english:\n MODIFIER_STABILITY_FACTOR:0 \"Stability Factor\"\n";
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
   server.notify("initialized", json::object());
+  wait_for_scan(server);
   const std::string uri = uri_of("common/decisions/d.txt");
   const std::string text = "my_decision = {\n\tmodifier = { stability_factor = 0.1 }\n}\n";
   server.notify("textDocument/didOpen",
@@ -72,11 +90,29 @@ TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
   EXPECT_TRUE(hover(server, uri_of("common/decisions/closed.txt"), 0, 0)["result"].is_null());
 }
 
+// The client's line 0 counts a leading byte-order mark as one unit; the
+// parse does not hold it.
+TEST_F(E2eHover, LineZeroOfAMarkedScriptCountsTheMark) {
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
+  server.notify("initialized", json::object());
+  wait_for_scan(server);
+  const std::string uri = uri_of("common/decisions/marked.txt");
+  const std::string text = "\xEF\xBB\xBF" "ab = {\n\tmodifier = { stability_factor = 0.1 }\n}\n";
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  wait_for_diagnostics(server, uri);
+  // After the mark, characters 1 to 3 are the key and its end, 4 the "=".
+  EXPECT_TRUE(hover(server, uri, 0, 3)["result"].is_object());
+  EXPECT_TRUE(hover(server, uri, 0, 4)["result"].is_null());
+}
+
 TEST_F(E2eHover, LocalisationTextShowsThePreviewAndTheEntryRange) {
   fs::create_directories(root / "localisation/english");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
   server.notify("initialized", json::object());
+  wait_for_scan(server);
   const std::string uri = uri_of("localisation/english/mod_l_english.yml");
   const std::string text = "l_english:\n my_key:0 \"Hello world\"\n";
   server.notify("textDocument/didOpen",

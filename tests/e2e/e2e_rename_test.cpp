@@ -102,8 +102,11 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   EXPECT_EQ(got, expected) << answer.dump();
   EXPECT_FALSE(changes.contains(game));
 
-  // A definition the index does not hold: null for both.
-  const json none = ask(server, "textDocument/prepareRename", position_params(file_uri(root / "events/b.txt"), 0, 2));
+  // A definition the index does not hold (opened, never saved nor changed):
+  // null for both.
+  const std::string fresh = file_uri(root / "events/d.txt");
+  notify_open(server, fresh, "country_event = {\n\tid = e.9\n}\n");
+  const json none = ask(server, "textDocument/prepareRename", position_params(fresh, 0, 2));
   EXPECT_TRUE(none["result"].is_null()) << none.dump();
 }
 

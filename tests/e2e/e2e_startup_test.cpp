@@ -135,6 +135,18 @@ TEST_F(E2eStartup, StartupLogsInOrderThenDefinitionReachesTheGame) {
   EXPECT_EQ((*codes)["result"].dump(), R"({"R":"#010203","Z":"#0A0B0C"})");
 }
 
+TEST_F(E2eStartup, ARepeatedInitializedStartsNothing) {
+  LspProcess server({}, mod);
+  start(server);
+  answer_registration(server);
+  server.notify("initialized", json::object());
+  // The first thing a sequence does is log; two seconds of silence will do.
+  while (auto message = server.next_message(std::chrono::milliseconds(2000))) {
+    EXPECT_FALSE(is_log_line(*message, "server initialized!")) << message->dump();
+    EXPECT_NE(message->value("method", ""), "client/registerCapability");
+  }
+}
+
 TEST_F(E2eStartup, RequestsAreAnsweredWhileTheScanRunsAndExitIsPrompt) {
   LspProcess server({}, mod);
   start(server);

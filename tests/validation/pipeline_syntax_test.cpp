@@ -74,8 +74,8 @@ TEST(PipelineSyntax, LineZeroRangesCountTheByteOrderMark) {
 }
 
 // Rule findings of a text with a byte-order mark sit where they sit without
-// one, non-ASCII text before them included: the rules place them on the text
-// the parse read, which lacks the mark.
+// one, non-ASCII text before them included, except that line 0 counts the
+// mark as one UTF-16 unit, as the client's text does.
 TEST(PipelineSyntax, RuleFindingsOfAMarkedText) {
   const std::string body =
       "a = { check_variable = { undefined_one > 1 } }\n"
@@ -99,7 +99,9 @@ TEST(PipelineSyntax, RuleFindingsOfAMarkedText) {
   ASSERT_NE(first_before, nullptr);
   ASSERT_NE(first_after, nullptr);
   EXPECT_EQ(first_before->range.start.line, 0u);
-  EXPECT_EQ(first_after->range, first_before->range);
+  EXPECT_EQ(first_after->range.start.line, 0u);
+  EXPECT_EQ(first_after->range.start.character, first_before->range.start.character + 1);
+  EXPECT_EQ(first_after->range.end.character, first_before->range.end.character + 1);
 }
 
 }  // namespace
