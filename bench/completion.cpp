@@ -18,18 +18,13 @@
 #include "parser/parser.h"
 #include "scanner/asset_tables.h"
 #include "scanner/full_scan.h"
+#include "support/reference_index.h"
 #include "utils/file_text.h"
 
 namespace qmk {
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietSink final : public ScanMessageSink {
- public:
-  void log(MessageType, std::string_view) override {}
-  void show(MessageType, std::string_view) override {}
-};
 
 fs::path largest_below(const fs::path& folder) {
   fs::path out;
@@ -40,23 +35,6 @@ fs::path largest_below(const fs::path& folder) {
       size = entry.file_size();
       out = entry.path();
     }
-  return out;
-}
-
-// The protocol position (line, UTF-16 column) of every 211th byte.
-std::vector<Position> sample_positions(std::string_view text) {
-  std::vector<Position> out;
-  std::uint32_t line = 0, column = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i % 211 == 0) out.push_back(Position{line, column});
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else if ((c & 0xC0) != 0x80) {
-      column += c >= 0xF0 ? 2 : 1;
-    }
-  }
   return out;
 }
 
@@ -75,7 +53,7 @@ void run_file(const fs::path& path, const SymbolIndex& index,
   const std::string uri = "file://" + path.generic_string();
   std::vector<double> millis;
   std::vector<double> sizes;
-  for (const Position& position : sample_positions(*text)) {
+  for (const Position& position : bench::sample_positions(*text, 211)) {
     const auto start = std::chrono::steady_clock::now();
     const CompletionRequest request{uri, position, text, [&] { return parse; }, "adjacencies.csv", index, symbols};
     const auto answer = compute_completions(request);
@@ -101,17 +79,8 @@ int run() {
     std::puts("no game files");
     return 0;
   }
-  const std::vector<std::string> roots{canonical_root(game.string())};
-  set_scan_roots(roots);
   SymbolIndex index;
-  QuietSink sink;
-  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
-  {
-    ThreadScanExecutor executor(3);
-    const std::vector<fs::path> assets{fs::path(QMK_SOURCE_DIR)};
-    run_full_scan(index, FullScanInput{roots, true, &files, {}, assets}, executor, sink);
-  }
-  rebuild_file_index(index);
+  bench::index_reference_game(index);
   const auto symbols = std::make_shared<const SymbolCompletionList>(build_symbol_completions(index));
   std::printf("indexed names: %zu\n", symbols->size());
   SymbolItemsJsonCache names;

@@ -25,6 +25,7 @@
 #include "features/hover/script_hover.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
+#include "support/reference_index.h"
 #include "utils/file_text.h"
 
 namespace qmk {
@@ -110,23 +111,6 @@ std::shared_ptr<SymbolIndex> index_game(const fs::path& game) {
   return ix;
 }
 
-// The protocol position (line, UTF-16 column) of every 97th byte.
-std::vector<Position> sample_positions(std::string_view text) {
-  std::vector<Position> out;
-  std::uint32_t line = 0, column = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i % 97 == 0) out.push_back(Position{line, column});
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else if ((c & 0xC0) != 0x80) {
-      column += c >= 0xF0 ? 2 : 1;
-    }
-  }
-  return out;
-}
-
 double percentile(std::vector<double> sorted, double p) {
   if (sorted.empty()) return 0;
   const std::size_t at = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
@@ -161,7 +145,7 @@ int run() {
 
   std::vector<double> micros;
   std::size_t answered = 0;
-  for (const Position& position : sample_positions(*shared)) {
+  for (const Position& position : bench::sample_positions(*shared, 97)) {
     const auto start = std::chrono::steady_clock::now();
     const auto answer = script_hover(ctx, parse, uri, position);
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());

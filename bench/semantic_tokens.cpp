@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_index.h"
 #include "features/semantic_tokens/script_tokens.h"
 #include "features/semantic_tokens/text_tokens.h"
 #include "index/derived_tables.h"
@@ -25,12 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class QuietSink final : public qmk::ScanMessageSink {
- public:
-  void log(qmk::MessageType, std::string_view) override {}
-  void show(qmk::MessageType, std::string_view) override {}
-};
 
 // The answer as the server writes it.
 std::size_t answer_bytes(const qmk::SemanticTokens& tokens) {
@@ -83,17 +78,8 @@ int main() {
     std::puts("no game files");
     return 0;
   }
-  const std::vector<std::string> roots{qmk::canonical_root(game.string())};
-  qmk::set_scan_roots(roots);
   qmk::SymbolIndex index;
-  QuietSink sink;
-  const qmk::ScanFileMap files = qmk::collect_scan_files(roots, qmk::SCAN_EXTENSIONS, nullptr, {});
-  {
-    qmk::ThreadScanExecutor executor(3);
-    const std::vector<fs::path> assets{fs::path(QMK_SOURCE_DIR)};
-    qmk::run_full_scan(index, qmk::FullScanInput{roots, true, &files, {}, assets}, executor, sink);
-  }
-  qmk::rebuild_file_index(index);
+  qmk::bench::index_reference_game(index);
   const qmk::TokenTables tables{
       std::make_shared<const qmk::KnownKeys>(qmk::build_known_key_set(index, qmk::build_known_keys())),
       std::make_shared<const qmk::KindTable>(qmk::build_kind_table(index))};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_index.h"
 #include "features/symbols/workspace_symbols.h"
 #include "index/reverse_file_maps.h"
 #include "lsp/run_time.h"
@@ -22,12 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class QuietSink final : public qmk::ScanMessageSink {
- public:
-  void log(qmk::MessageType, std::string_view) override {}
-  void show(qmk::MessageType, std::string_view) override {}
-};
 
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
@@ -43,17 +38,8 @@ int main() {
     std::puts("no game files");
     return 0;
   }
-  const std::vector<std::string> roots{qmk::canonical_root(game.string())};
-  qmk::set_scan_roots(roots);
   qmk::SymbolIndex index;
-  QuietSink sink;
-  {
-    const qmk::ScanFileMap files = qmk::collect_scan_files(roots, qmk::SCAN_EXTENSIONS, nullptr, {});
-    qmk::ThreadScanExecutor executor(3);
-    const std::vector<fs::path> assets{fs::path(QMK_SOURCE_DIR)};
-    qmk::run_full_scan(index, qmk::FullScanInput{roots, true, &files, {}, assets}, executor, sink);
-    qmk::rebuild_file_index(index);
-  }
+  qmk::bench::index_reference_game(index);
 
   const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
   constexpr int kRounds = 40;

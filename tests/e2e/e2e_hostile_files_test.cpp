@@ -17,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string file_uri(const fs::path& path) { return "file://" + fs::weakly_canonical(path).generic_string(); }
-
 // Resident memory of a process in KiB; none when it cannot be read.
 std::optional<long> resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

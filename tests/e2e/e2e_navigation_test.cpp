@@ -17,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string file_uri(const fs::path& path) { return "file://" + fs::canonical(path).generic_string(); }
-
-json position_params(const std::string& uri, int line, int character) {
-  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
-}
-
 // A workspace written for one test and removed after it (a ".git" folder
 // cannot be a committed fixture).
 class E2eNavigation : public ::testing::Test {

@@ -18,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string file_uri(const fs::path& path) { return "file://" + fs::weakly_canonical(path).generic_string(); }
-
-json position_params(const std::string& uri, int line, int character) {
-  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
-}
-
 // A mod workspace of three files and a folder beside it, both removed after the test.
 class E2eRename : public ::testing::Test {
  protected:

@@ -71,4 +71,14 @@ class LspProcess {
   std::string err_text_;
 };
 
+// The URI of a path, links resolved as far as the path exists.
+inline std::string file_uri(const std::filesystem::path& path) {
+  return "file://" + std::filesystem::weakly_canonical(path).generic_string();
+}
+
+// Parameters of a request at a position of a document.
+inline nlohmann::json position_params(const std::string& uri, int line, int character) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
 }  // namespace qmk::test
