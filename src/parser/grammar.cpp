@@ -587,7 +587,7 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
       if (parse_value(v, depth, st.value, st.value_range, after)) {
         st.key_start = p.off;
         st.key_end = key_rest.off;
-        st.key_range = range_between(p, key_rest);
+        st.set_key_range(range_between(p, key_rest));
         st.op_line = q.line;
         st.op_col = q.col();
         st.op = op;
