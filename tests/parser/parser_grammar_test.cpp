@@ -143,6 +143,57 @@ TEST(ParserGrammar, KeyRanges) {
   }
 }
 
+// Long runs of items move between chunks as they grow; how long a run gets is guessed from the
+// text read so far, and a wrong guess must lose no item and no quoted text.
+TEST(ParserGrammar, LongRunsKeepEveryItem) {
+  const auto items = [](std::size_t count, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < from + count; ++i)
+      out += "k" + std::to_string(i) + " = \"a long quoted text, kept on the heap " + std::to_string(i) + "\"\n";
+    return out;
+  };
+  const std::string padding = "# " + std::string(200000, 'p') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t top_items;  // top-level items; the rest sit in the first item's block
+    std::size_t first;      // number in the first item's key
+    std::size_t nested;
+  };
+  const Case cases[] = {
+      {"evenly spread", items(20000, 0), 20000, 0, 0},
+      {"all at the end", padding + items(20000, 0), 20001, 0, 0},
+      {"all at the start", items(20000, 0) + padding, 20001, 0, 0},
+      {"a block over the whole text", "x = {\n" + items(20000, 0) + "}\n", 1, 0, 20000},
+      {"a block at the end", padding + "x = {\n" + items(20000, 0) + "}\n", 2, 0, 20000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_TRUE(f.errors.empty());
+    ASSERT_EQ(f.items.size(), c.top_items);
+    const NodeList* run = &f.items;
+    if (c.nested != 0) {
+      const auto* block = f.items[f.items.size() - 1].statement();
+      ASSERT_NE(block, nullptr);
+      run = block->value.children();
+      ASSERT_NE(run, nullptr);
+      ASSERT_EQ(run->size(), c.nested);
+    }
+    std::size_t next = c.first;
+    for (const AstNode& node : *run) {
+      const auto* s = node.statement();
+      if (s == nullptr) continue;  // the padding comment
+      const std::string n = std::to_string(next++);
+      ASSERT_EQ(f.key(*s), "k" + n);
+      const auto* q = s->value.quoted();
+      ASSERT_NE(q, nullptr);
+      ASSERT_EQ(q->text, "a long quoted text, kept on the heap " + n);
+    }
+    EXPECT_EQ(next, c.first + (c.nested != 0 ? c.nested : 20000));
+  }
+}
+
 // The operator's range follows from where it starts and its token's length.
 TEST(ParserGrammar, OperatorRanges) {
   struct Case {
