@@ -60,7 +60,7 @@ void dump_items(const qmk::ParsedFile& f, const qmk::NodeList& items, int depth,
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     if (const auto* s = n.statement()) {
       out += "K[" + std::string(f.key(*s)) + "] " + std::to_string(s->key_start) + ' ';
-      put_range(out, s->key_range);
+      put_range(out, s->key_range());
       out += ' ' + std::string(qmk::operator_text(s->op)) + ' ';
       put_range(out, s->op_range());
       out += ' ';

@@ -67,7 +67,7 @@ void read_definitions(const NodeList& definitions, std::string_view text, FileRe
     LeaderAbilityRecord record;
     record.name = std::string(name);
     record.file = file.get();
-    record.range = definition.key_range;
+    record.range = definition.key_range();
     if (const NodeList* fields = block_items(definition.value)) {
       for_each_statement(items_of(*fields), text, [&](const AstNode::Statement& field, std::string_view key) {
         read_field(record, key, field.value, text);

@@ -13,7 +13,7 @@ void extract_ace_modifiers(Items items, std::string_view text, std::string_view 
     if (!modifiers) return;
     for_each_statement(items_of(*modifiers), text, [&](const AstNode::Statement& m, std::string_view name) {
       if (!block_items(m.value)) return;
-      insert_replacing(out, std::string(name), DefinitionRecord{std::string(name), file.get(), m.key_range});
+      insert_replacing(out, std::string(name), DefinitionRecord{std::string(name), file.get(), m.key_range()});
     });
   });
 }

@@ -17,7 +17,7 @@ void extract_achievements(Items items, std::string_view text, std::string_view p
       if (key_is_ci(child, "ribbon")) is_ribbon = 1;
     });
     if (!has_condition && is_ribbon == 0) return;
-    insert_replacing(out, std::string(key), AchievementRecord{std::string(key), file.get(), top.key_range, is_ribbon});
+    insert_replacing(out, std::string(key), AchievementRecord{std::string(key), file.get(), top.key_range(), is_ribbon});
 
     std::string_view name_key;
     if (key_is_ci(key, "custom_ribbon")) {
@@ -31,7 +31,7 @@ void extract_achievements(Items items, std::string_view text, std::string_view p
       if (!key_is_ci(child_key, name_key)) return;
       if (auto name = text_value(child.value, text)) {
         insert_keeping_first(out, std::string(*name),
-                             AchievementRecord{std::string(*name), file.get(), top.key_range, is_ribbon});
+                             AchievementRecord{std::string(*name), file.get(), top.key_range(), is_ribbon});
       }
     });
   });

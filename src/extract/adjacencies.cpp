@@ -55,7 +55,7 @@ void extract_adjacency_rules(Items items, std::string_view text, std::string_vie
     if (!name) return;
     record.name = *name;
     record.file = file.get();
-    record.range = rule.key_range;
+    record.range = rule.key_range();
     insert_replacing(out, std::move(*name), std::move(record));
   });
 }

@@ -27,7 +27,7 @@ void read_area(const AstNode::Statement& area, std::string_view name, std::strin
     }
   });
   record.file = file.get();
-  record.range = area.key_range;
+  record.range = area.key_range();
   insert_replacing(out, std::string(name), std::move(record));
 }
 
@@ -57,7 +57,7 @@ void extract_ai_strategy_plans(Items items, std::string_view text, std::string_v
     AiStrategyPlanRecord record;
     record.name = std::string(name);
     record.file = file.get();
-    record.range = plan.key_range;
+    record.range = plan.key_range();
     struct Flag {
       std::string_view key;
       bool AiStrategyPlanRecord::*field;

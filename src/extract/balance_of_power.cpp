@@ -89,7 +89,7 @@ void extract_bop_definitions(Items items, std::string_view text, std::string_vie
       }
     });
     record.file = file.get();
-    record.range = statement.key_range;
+    record.range = statement.key_range();
     insert_replacing(out, std::string(name), std::move(record));
   });
 }

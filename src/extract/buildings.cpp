@@ -9,7 +9,7 @@ namespace qmk {
 void extract_building(const AstNode::Statement& statement, std::string_view text, FileRef& file,
                       ExtractorOutput<BuildingRecord>& out) {
   const std::string_view name = key_text(statement, text);
-  BuildingRecord record{std::string(name), std::nullopt, file.get(), statement.key_range};
+  BuildingRecord record{std::string(name), std::nullopt, file.get(), statement.key_range()};
   if (const NodeList* fields = block_items(statement.value)) {
     for_each_statement(items_of(*fields), text, [&](const AstNode::Statement& field, std::string_view key) {
       if (!key_is_ci(key, "max_level")) return;

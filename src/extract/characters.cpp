@@ -90,7 +90,7 @@ void define_character(const AstNode::Statement& s, std::string_view key, std::st
   CharacterRecord character;
   character.name = std::string(key);
   character.file = file.get();
-  character.range = s.key_range;
+  character.range = s.key_range();
   if (const NodeList* body = block_items(s.value)) extract_character(items_of(*body), text, character);
   std::string name = character.name;
   insert_replacing(out, std::move(name), std::move(character));

@@ -125,7 +125,7 @@ void extract_country_script_keys(Items items, std::string_view text, std::string
   for_each_statement(items, text, [&](const AstNode::Statement& statement, std::string_view key) {
     // Settings such as color or graphical_culture are no tags.
     if (!is_tag_shaped(key) || out.contains(std::string(key))) return;
-    out.emplace(std::string(key), CountryTagRecord{std::string(key), {}, file.get(), statement.key_range, false});
+    out.emplace(std::string(key), CountryTagRecord{std::string(key), {}, file.get(), statement.key_range(), false});
   });
 }
 

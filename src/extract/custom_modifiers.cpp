@@ -11,7 +11,7 @@ void extract_custom_modifiers(Items items, std::string_view text, std::string_vi
     const auto* s = node.statement();
     if (!s) continue;
     std::string name(key_text(*s, text));
-    DefinitionRecord record{name, file.get(), s->key_range};
+    DefinitionRecord record{name, file.get(), s->key_range()};
     insert_replacing(out, std::move(name), std::move(record));
   }
 }

@@ -20,7 +20,7 @@ void read_category(const AstNode::Statement& category, const NodeList& block, st
   for_each_statement(items_of(block), text, [&](const AstNode::Statement& s, std::string_view key) {
     if (!block_items(s.value) || is_one_of(LowerKey(key).view(), DECISION_PROPERTY_KEYS)) return;
     insert_replacing(out, std::string(key),
-                     DecisionRecord{std::string(key), std::string(category_name), file.get(), s.key_range});
+                     DecisionRecord{std::string(key), std::string(category_name), file.get(), s.key_range()});
   });
 }
 

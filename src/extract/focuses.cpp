@@ -25,7 +25,7 @@ void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<Foc
         const auto* c = child.statement();
         if (!c || !key_is(key_text(*c, text), "id")) continue;
         if (auto id = text_value(c->value, text)) {
-          insert_replacing(out, std::string(*id), FocusRecord{file.get(), s->key_range});
+          insert_replacing(out, std::string(*id), FocusRecord{file.get(), s->key_range()});
           break;
         }
       }

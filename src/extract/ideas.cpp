@@ -29,7 +29,7 @@ void read_categories(Items block, std::string_view text, FileRef& file, Extracto
       record.category = std::string(category_key);
       if (const NodeList* body = block_items(idea.value)) record.picture = picture_of(items_of(*body), text);
       record.file = file.get();
-      record.range = idea.key_range;
+      record.range = idea.key_range();
       insert_replacing(out, std::string(name), std::move(record));
     });
   });

@@ -11,7 +11,7 @@ namespace {
 void read_types(Items types, std::string_view text, IdeologyRecord& record) {
   for_each_statement(types, text, [&](const AstNode::Statement& entry, std::string_view key) {
     record.sub_ideologies.emplace_back(key);
-    record.sub_ideology_ranges.insert_or_assign(std::string(key), entry.key_range);
+    record.sub_ideology_ranges.insert_or_assign(std::string(key), entry.key_range());
   });
 }
 
@@ -26,7 +26,7 @@ void read_ideologies(Items block, std::string_view text, FileRef& file, Extracto
       });
     }
     record.file = file.get();
-    record.range = ideology.key_range;
+    record.range = ideology.key_range();
     insert_replacing(out, std::string(name), std::move(record));
   });
 }

@@ -23,7 +23,7 @@ void extract_music_tracks(Items items, std::string_view text, std::string_view p
     if (!name || !audio_file) return;
     std::string map_key = *name;
     insert_replacing(out, std::move(map_key),
-                     MusicAssetRecord{std::move(*name), std::move(*audio_file), file.get(), s.key_range});
+                     MusicAssetRecord{std::move(*name), std::move(*audio_file), file.get(), s.key_range()});
   });
 }
 
@@ -33,7 +33,7 @@ void extract_music_stations(Items items, std::string_view text, std::string_view
   for_each_statement(items, text, [&](const AstNode::Statement& s, std::string_view key) {
     if (key_is_ci(key, "music_station")) {
       if (auto name = text_value(s.value, text)) {
-        insert_replacing(stations, std::string(*name), DefinitionRecord{std::string(*name), file.get(), s.key_range});
+        insert_replacing(stations, std::string(*name), DefinitionRecord{std::string(*name), file.get(), s.key_range()});
       }
       return;
     }
@@ -43,7 +43,7 @@ void extract_music_stations(Items items, std::string_view text, std::string_view
     for_each_statement(items_of(*body), text, [&](const AstNode::Statement& entry, std::string_view entry_key) {
       if (!key_is_ci(entry_key, "song")) return;
       if (auto name = text_value(entry.value, text)) {
-        insert_replacing(songs, std::string(*name), DefinitionRecord{std::string(*name), file.get(), entry.key_range});
+        insert_replacing(songs, std::string(*name), DefinitionRecord{std::string(*name), file.get(), entry.key_range()});
       }
     });
   });

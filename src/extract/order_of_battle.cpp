@@ -30,7 +30,7 @@ void read_template(const AstNode::Statement& statement, const NodeList& body, st
     }
   });
   if (name.empty()) return;
-  DivisionTemplateRecord record{name, std::move(regiments), std::move(support), file.get(), statement.key_range};
+  DivisionTemplateRecord record{name, std::move(regiments), std::move(support), file.get(), statement.key_range()};
   insert_replacing(out, std::move(name), std::move(record));
 }
 
@@ -46,7 +46,7 @@ void read_fleet(const AstNode::Statement& statement, const NodeList& body, std::
     }
   });
   if (name.empty()) return;
-  FleetRecord record{name, naval_base, file.get(), statement.key_range};
+  FleetRecord record{name, naval_base, file.get(), statement.key_range()};
   insert_replacing(out, std::move(name), std::move(record));
 }
 

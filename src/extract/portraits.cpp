@@ -74,7 +74,7 @@ void extract_portraits(Items items, std::string_view text, std::string_view path
       portrait.name = std::string(key);
     }
     portrait.file = file.get();
-    portrait.range = s.key_range;
+    portrait.range = s.key_range();
     std::string name = portrait.name;
     insert_replacing(out, std::move(name), std::move(portrait));
   });

@@ -91,19 +91,19 @@ void extract_sound_definitions(Items items, std::string_view text, std::string_v
       case Kind::Sound:
         if (!read.audio_file) return;
         insert_replacing(sounds, std::move(map_key),
-                         SoundRecord{std::move(*read.name), std::move(*read.audio_file), file.get(), s.key_range});
+                         SoundRecord{std::move(*read.name), std::move(*read.audio_file), file.get(), s.key_range()});
         break;
       case Kind::SoundEffect:
         insert_replacing(sound_effects, std::move(map_key),
-                         SoundEffectRecord{std::move(*read.name), std::move(read.list), file.get(), s.key_range});
+                         SoundEffectRecord{std::move(*read.name), std::move(read.list), file.get(), s.key_range()});
         break;
       case Kind::Falloff:
         insert_replacing(falloffs, std::move(map_key),
-                         DefinitionRecord{std::move(*read.name), file.get(), s.key_range});
+                         DefinitionRecord{std::move(*read.name), file.get(), s.key_range()});
         break;
       case Kind::Category:
         insert_replacing(categories, std::move(map_key),
-                         SoundCategoryRecord{std::move(*read.name), std::move(read.list), file.get(), s.key_range});
+                         SoundCategoryRecord{std::move(*read.name), std::move(read.list), file.get(), s.key_range()});
         break;
     }
   });

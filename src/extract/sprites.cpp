@@ -34,7 +34,7 @@ void read_sprite(const AstNode::Statement& sprite, std::string_view text, FileRe
                      });
   if (!name || !texture) return;
   insert_replacing(out, std::string(*name),
-                   SpriteRecord{std::string(*name), std::string(*texture), file.get(), sprite.key_range});
+                   SpriteRecord{std::string(*name), std::string(*texture), file.get(), sprite.key_range()});
 }
 
 }  // namespace

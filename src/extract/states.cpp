@@ -22,7 +22,7 @@ void extract_states(Items items, std::string_view text, std::string_view path, N
       }
     });
     if (!id) return;
-    insert_replacing(out, *id, StateRecord{std::string(name), file.get(), state.key_range, *id});
+    insert_replacing(out, *id, StateRecord{std::string(name), file.get(), state.key_range(), *id});
   });
 }
 

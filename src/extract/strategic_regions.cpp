@@ -40,7 +40,7 @@ void extract_strategic_regions(Items items, std::string_view text, std::string_v
     });
     if (!id) return;
     record.file = file.get();
-    record.range = top.key_range;
+    record.range = top.key_range();
     record.id = *id;
     insert_replacing(out, *id, std::move(record));
   });

@@ -110,7 +110,7 @@ void extract_technologies(Items items, std::string_view text, std::string_view p
         read_entry(record, s, key, text);
       });
       record.file = file.get();
-      record.range = tech.key_range;
+      record.range = tech.key_range();
       insert_replacing(out, std::string(name), std::move(record));
     });
   });

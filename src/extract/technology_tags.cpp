@@ -15,7 +15,7 @@ bool doctrine_flag(const AstValue& value, std::string_view text) {
 void read_folders(const NodeList& folders, std::string_view text, FileRef& file,
                   ExtractorOutput<TechnologyTagRecord>& out) {
   for_each_statement(items_of(folders), text, [&](const AstNode::Statement& folder, std::string_view name) {
-    TechnologyTagRecord record{std::string(name), std::nullopt, file.get(), folder.key_range, 1, false};
+    TechnologyTagRecord record{std::string(name), std::nullopt, file.get(), folder.key_range(), 1, false};
     if (const NodeList* fields = block_items(folder.value)) {
       for_each_statement(items_of(*fields), text, [&](const AstNode::Statement& field, std::string_view key) {
         if (key_is_ci(key, "ledger")) {

@@ -11,7 +11,7 @@ void extract_terrain_categories(Items items, std::string_view text, std::string_
     const NodeList* categories = key_is_ci(key, "categories") ? block_items(top.value) : nullptr;
     if (!categories) return;
     for_each_statement(items_of(*categories), text, [&](const AstNode::Statement& category, std::string_view name) {
-      TerrainRecord record{std::string(name), file.get(), category.key_range};
+      TerrainRecord record{std::string(name), file.get(), category.key_range()};
       if (const NodeList* fields = block_items(category.value)) {
         for_each_statement(items_of(*fields), text, [&](const AstNode::Statement& field, std::string_view field_key) {
           const auto* flag = field.value.boolean();

@@ -24,7 +24,7 @@ void walk(Items items, std::string_view text, FileRef& file, std::string_view la
       continue;
     }
     for_each_statement(items_of(*children), text, [&](const AstNode::Statement& trait, std::string_view name) {
-      insert_replacing(out, std::string(name), TraitRecord{std::string(name), std::string(label), file.get(), trait.key_range});
+      insert_replacing(out, std::string(name), TraitRecord{std::string(name), std::string(label), file.get(), trait.key_range()});
     });
   }
 }

@@ -53,7 +53,7 @@ void extract_unit_types(Items items, std::string_view text, std::string_view pat
       if (!body) return;
       UnitTypeRecord record = read_unit_type(name, *body, text);
       record.file = file.get();
-      record.range = s.key_range;
+      record.range = s.key_range();
       insert_replacing(out, std::string(name), std::move(record));
     });
   });

@@ -39,7 +39,7 @@ void read_variable_value(const AstNode::Statement& s, std::string_view text, Fil
     }
   });
   if (named || block->size() != 1) return;
-  if (const auto* only = block->front().statement()) push(variables, key_text(*only, text), file.get(), only->key_range);
+  if (const auto* only = block->front().statement()) push(variables, key_text(*only, text), file.get(), only->key_range());
 }
 
 void push_event_target(const AstNode::Statement& s, bool is_global, std::string_view text, FileRef& file,

@@ -116,7 +116,7 @@ class Walker {
     if (!st) return std::nullopt;
 
     const std::string_view key = checked_slice(text_, st->key_start, st->key_end);
-    if (holds(st->key_range, line_, col_)) {
+    if (holds(st->key_range(), line_, col_)) {
       ScriptContext out;
       out.word = std::string(key);
       out.scope_chain = chain_of(stack_);
@@ -127,7 +127,7 @@ class Walker {
     }
 
     // A block that does not hold the position holds no hit either.
-    if (is_block(st->value) && !holds(LineColRange{st->key_range.start_line, st->key_range.start_col,
+    if (is_block(st->value) && !holds(LineColRange{st->key_range().start_line, st->key_range().start_col,
                                                    st->value_range.end_line, st->value_range.end_col},
                                       line_, col_))
       return std::nullopt;

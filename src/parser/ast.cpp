@@ -12,8 +12,8 @@
 
 namespace qmk {
 
-// Trees of huge documents hold millions of nodes: keep a node within 104 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(AstNode) <= 104, "AstNode grew");
+// Trees of huge documents hold millions of nodes: keep a node within 96 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(AstNode) <= 96, "AstNode grew");
 
 std::ostream& operator<<(std::ostream& os, const ParseMessage& m) { return os << m.view(); }
 
@@ -197,7 +197,7 @@ NodeList* AstValue::children() {
 
 LineColRange AstNode::range() const {
   if (const auto* s = statement())
-    return {s->key_range.start_line, s->key_range.start_col, s->value_range.end_line, s->value_range.end_col};
+    return {s->key_range().start_line, s->key_range().start_col, s->value_range.end_line, s->value_range.end_col};
   if (const auto* b = bare_value()) return b->range;
   return comment()->range;
 }

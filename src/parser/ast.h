@@ -158,12 +158,26 @@ struct AstStatement {
   LineColRange value_range;
   std::uint32_t key_start = 0;  // a quoted key's span includes both quotes
   std::uint32_t key_end = 0;
-  LineColRange key_range;
+  // Where the key starts and ends; only a quoted key spans lines, so its end
+  // line is kept as a count of the lines it crosses (a node of a huge tree is smaller).
+  std::uint32_t key_line = 0;
+  std::uint32_t key_col = 0;
+  std::uint32_t key_end_col = 0;
   // Where the operator starts; it is one token on one line, so its range
-  // follows from its length (kept this way, a node of a huge tree is smaller).
+  // follows from its length.
   std::uint32_t op_line = 0;
   std::uint32_t op_col = 0;
   Operator op = Operator::Eq;
+  std::uint16_t key_lines = 0;  // line feeds inside the key, at most 65535
+
+  LineColRange key_range() const { return {key_line, key_col, key_line + key_lines, key_end_col}; }
+  void set_key_range(const LineColRange& range) {
+    key_line = range.start_line;
+    key_col = range.start_col;
+    key_end_col = range.end_col;
+    const std::uint32_t crossed = range.end_line > range.start_line ? range.end_line - range.start_line : 0;
+    key_lines = static_cast<std::uint16_t>(crossed < 0xFFFF ? crossed : 0xFFFF);
+  }
 
   LineColRange op_range() const {
     const std::uint32_t length = op == Operator::Eq || op == Operator::Lt || op == Operator::Gt ? 1 : 2;

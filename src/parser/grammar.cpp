@@ -106,12 +106,20 @@ AstNode& Grammar::blank(AstNode* at) {
   return *std::launder(at);
 }
 
-void Grammar::grow(Level& level) {
+void Grammar::grow(Level& level, std::size_t at) {
   const auto open = static_cast<std::size_t>(level.top - level.run);
   const auto last = static_cast<std::size_t>(level.end - level.chunk);
-  // A run outgrowing its chunk moves to one four times its size: a long run is copied a third as
-  // often as with doubling, and room never written costs no memory.
-  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), 4 * open);
+  // A run outgrowing its chunk moves to one at most four times its size: a long run is copied a
+  // third as often as with doubling. Past a quarter of the text the run's length so far foretells
+  // its end (the top level of a huge document), so the chunk takes that much and a little more,
+  // and never less than a quarter more than the run, which keeps the copies linear.
+  std::size_t wanted = 4 * open;
+  if (at >= n_ / 4 && at > 0) {
+    const double expected = static_cast<double>(open) * static_cast<double>(n_) / static_cast<double>(at);
+    const auto estimate = static_cast<std::size_t>(expected * 1.0625) + kFirstChunkNodes;
+    wanted = std::clamp(estimate, open + open / 4, 4 * open);
+  }
+  const std::size_t n = std::max(std::clamp(2 * last, kFirstChunkNodes, kMaxChunkNodes), wanted);
   AstNode* fresh = storage_.allocate(n);
   bool texts = false;
   for (std::size_t i = 0; i < open; ++i) {
@@ -474,7 +482,7 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     skip_white(cur);
     if (cur.off >= n_ || s_[cur.off] == '}') break;  // no item starts with "}"
     Pos after;
-    if (!parse_statement(cur, inner, push(items), after)) {
+    if (!parse_statement(cur, inner, push(items, cur.off), after)) {
       pop_to(items, items.top - 1);
       skip_unreadable(cur);
       continue;
@@ -505,7 +513,7 @@ void Grammar::skip_unreadable(Pos& p) {
 
 bool Grammar::parse_top_item(const Pos& p, Pos& rest) {
   Level& top = level(0);
-  if (parse_statement(p, 0, push(top), rest)) return true;
+  if (parse_statement(p, 0, push(top, p.off), rest)) return true;
   pop_to(top, top.top - 1);
   return false;
 }
@@ -587,7 +595,7 @@ bool Grammar::parse_statement(const Pos& p, std::uint32_t depth, AstNode& out, P
       if (parse_value(v, depth, st.value, st.value_range, after)) {
         st.key_start = p.off;
         st.key_end = key_rest.off;
-        st.key_range = range_between(p, key_rest);
+        st.set_key_range(range_between(p, key_rest));
         st.op_line = q.line;
         st.op_col = q.col();
         st.op = op;

@@ -136,15 +136,16 @@ class Grammar {
     AstNode* end;  // end of the chunk
     bool texts;    // the chunk may hold a quoted text outside its small buffer
   };
-  // A fresh node at the end of the open run of `level`.
-  AstNode& push(Level& level) {
-    if (level.top == level.end) grow(level);
+  // A fresh node at the end of the open run of `level`, for an item that starts at byte `at`.
+  AstNode& push(Level& level, std::size_t at) {
+    if (level.top == level.end) grow(level, at);
     return blank(level.top++);
   }
   // A fresh node at `at`: a byte copy of an empty one, which owns nothing.
   static AstNode& blank(AstNode* at);
-  // Moves the open run of `level` to a new, larger chunk.
-  void grow(Level& level);
+  // Moves the open run of `level` to a new, larger chunk, sized from the run's share of the text
+  // read so far (`at` bytes).
+  void grow(Level& level, std::size_t at);
   // Drops the nodes of `level` from `mark` on.
   static void pop_to(Level& level, AstNode* mark);
   // Hands the built part of the current chunk to the storage.

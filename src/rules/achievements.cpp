@@ -25,7 +25,7 @@ void AchievementLocRule::check_document(const NodeList& items, const RuleContext
     for (std::string_view suffix : {"_NAME", "_DESC"}) {
       const std::string loc_key = std::string(key) + std::string(suffix);
       if (context.localisation_keys.contains(loc_key)) continue;
-      report(diagnostics, context, node->key_range, DiagnosticCode::QMK3001,
+      report(diagnostics, context, node->key_range(), DiagnosticCode::QMK3001,
              fmt::format("Achievement '{}' is missing localization key: '{}'", key, loc_key));
     }
   }

@@ -31,7 +31,7 @@ void check_building_names(const NodeList& children, const RuleContext& context,
     if (!child) continue;
     const std::string_view name = rule_key(context, *child);
     if (context.buildings.contains(name)) continue;
-    report(diagnostics, context, child->key_range, DiagnosticCode::QMK5003,
+    report(diagnostics, context, child->key_range(), DiagnosticCode::QMK5003,
            unknown_message("building", name, "common/buildings/*.txt"));
   }
 }
@@ -88,7 +88,7 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
       const std::string_view name = rule_key(context, *child);
       if (!all_digits(name)) {
         if (!context.buildings.contains(name))
-          report(diagnostics, context, child->key_range, DiagnosticCode::QMK5003,
+          report(diagnostics, context, child->key_range(), DiagnosticCode::QMK5003,
                  unknown_message("building", name, "common/buildings/*.txt"));
         continue;
       }
@@ -105,7 +105,7 @@ void BuildingResourceRule::check_node(const AstStatement& node, const RuleContex
       if (!child) continue;
       const std::string_view name = rule_key(context, *child);
       if (context.resources.contains(name)) continue;
-      report(diagnostics, context, child->key_range, DiagnosticCode::QMK5002, DiagnosticSeverity::Warning,
+      report(diagnostics, context, child->key_range(), DiagnosticCode::QMK5002, DiagnosticSeverity::Warning,
              unknown_message("resource", name, "common/resources/*.txt"));
     }
     return;

@@ -28,7 +28,7 @@ void AceModifierRule::enter_node(const AstStatement& node, const RuleContext& co
   if (lower != "type" || !in_add_ace_) return;
   const auto text = value_text(node.value, context.text);
   if (!text || context.ace_modifiers.contains(*text)) return;
-  report(diagnostics, context, node.key_range, DiagnosticCode::QMK3020,
+  report(diagnostics, context, node.key_range(), DiagnosticCode::QMK3020,
          fmt::format("'{}' is not a known ace modifier tag. Must match a tag defined in common/aces/*.txt", *text));
 }
 

@@ -111,7 +111,7 @@ void AbilityRule::enter_node(const AstStatement& node, const RuleContext& contex
     }
     AbilityRecord record;
     record.name = std::string(rule_key(context, node));
-    record.range = node.key_range;
+    record.range = node.key_range();
     open_.push_back(std::move(record));
     depth_ = 1;
     return;

@@ -80,7 +80,7 @@ void CountryTagRule::check_node(const AstStatement& node, const RuleContext& con
     const auto reserved = reserved_tag_kind(ascii_upper(key));
     if (reserved && !country_tag_file_) country_tag_file_ = is_country_tag_file(context, true);
     if (reserved && *country_tag_file_)
-      report(diagnostics, context, node.key_range, DiagnosticCode::QMK4005, std::string(reserved_tag_message(*reserved)));
+      report(diagnostics, context, node.key_range(), DiagnosticCode::QMK4005, std::string(reserved_tag_message(*reserved)));
   }
   const LowerKey folded_lower(key);
   const std::string_view lower = folded_lower.view();

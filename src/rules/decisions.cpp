@@ -72,7 +72,7 @@ void DecisionRule::enter_node(const AstStatement& node, const RuleContext& conte
   const std::string_view key = rule_key(context, node);
   const DecisionFrame top = top_frame(frames_);
   if (top.kind == 2 && is_category_only_key(key))
-    report(diagnostics, context, node.key_range, DiagnosticCode::QMK5007,
+    report(diagnostics, context, node.key_range(), DiagnosticCode::QMK5007,
            fmt::format("'{}' is a category-only key and has no effect inside a decision block.", key));
   bool inside_decision = false;
   for (const DecisionFrame& frame : frames_) inside_decision = inside_decision || frame.name.has_value();
@@ -112,12 +112,12 @@ void DecisionRule::exit_node(const AstStatement& node, const RuleContext& contex
   if (frame.kind != 2 || frame.name != key) return;
   const bool has_effect = has_complete_effect_ || has_remove_effect_ || has_timeout_effect_ || has_modifier_;
   if (!has_effect && skip_decision_display_keys(node.value.block()->children, context.text))
-    report(diagnostics, context, node.key_range, DiagnosticCode::QMK5008,
+    report(diagnostics, context, node.key_range(), DiagnosticCode::QMK5008,
            fmt::format("Decision '{}' has no effect of any kind (complete_effect / remove_effect / timeout_effect / "
                        "modifier) \xE2\x80\x94 it does nothing when selected.",
                        key));
   if (cost_ && *cost_ > 0 && has_custom_cost_trigger_)
-    report(diagnostics, context, node.key_range, DiagnosticCode::QMK5009,
+    report(diagnostics, context, node.key_range(), DiagnosticCode::QMK5009,
            fmt::format("Decision '{}' has a non-zero 'cost' and 'custom_cost_trigger'. A custom cost is display-only "
                        "\xE2\x80\x94 nothing is deducted \xE2\x80\x94 so 'cost' may be redundant or misleading; "
                        "deduct the real resource inside complete_effect.",
@@ -143,7 +143,7 @@ void DecisionCategoryRule::check_document(const NodeList& items, const RuleConte
       holds_decision = holds_decision || (s && s->value.block());
     }
     if (!holds_decision || declared.contains(std::string(key))) continue;
-    report(diagnostics, context, node->key_range, DiagnosticCode::QMK5006,
+    report(diagnostics, context, node->key_range(), DiagnosticCode::QMK5006,
            fmt::format("Decision category '{}' is not declared anywhere. Decisions under this category will not "
                        "appear in-game.",
                        key));

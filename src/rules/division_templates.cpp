@@ -40,7 +40,7 @@ void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContex
       in_division_template_ = true;
     } else if (in_division_) {
       if (const auto text = value_text(node.value, context.text))
-        template_references_.emplace_back(std::string(*text), node.key_range);
+        template_references_.emplace_back(std::string(*text), node.key_range());
     }
     return;
   }
@@ -56,14 +56,14 @@ void DivisionTemplateRule::enter_node(const AstStatement& node, const RuleContex
   if (!in_unit_block_ || !is_block(node.value)) return;
   if (context.unit_types.contains(key)) return;
   if (const auto indexed = find_key_ignore_case(context.unit_types, key)) {
-    report(diagnostics, context, node.key_range, DiagnosticCode::QMK3007,
+    report(diagnostics, context, node.key_range(), DiagnosticCode::QMK3007,
            fmt::format("Unit type '{}' should probably be '{}' (the game accepts both, but consistent casing is good "
                        "practice)",
                        key, *indexed),
            name_data(*indexed));
     return;
   }
-  report(diagnostics, context, node.key_range, DiagnosticCode::QMK3005,
+  report(diagnostics, context, node.key_range(), DiagnosticCode::QMK3005,
          fmt::format("Unknown unit type: '{}' \xE2\x80\x94 not defined in common/units/*.txt", key));
 }
 

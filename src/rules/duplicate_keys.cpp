@@ -82,7 +82,7 @@ void check_duplicate_keys(const NodeList& children, std::vector<Diagnostic>& dia
     if (!e.repeated) continue;
     const std::string_view key = e.key;
     const AstStatement* s = e.statement;
-    const LineColRange range{s->key_range.start_line, s->key_range.start_col, s->value_range.end_line,
+    const LineColRange range{s->key_range().start_line, s->key_range().start_col, s->value_range.end_line,
                              s->value_range.end_col};
     auto it = seen.find(key);
     if (it == seen.end()) {

@@ -231,13 +231,13 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
   if (!options_.empty() && event_key) {
     const auto target = event_target(node.value, context.text);
     if (target && !context.events.contains(*target)) {
-      report(diagnostics, context, node.key_range, DiagnosticCode::QMK3022, "Event reference '" + std::string(*target) +
+      report(diagnostics, context, node.key_range(), DiagnosticCode::QMK3022, "Event reference '" + std::string(*target) +
                     "' does not match any defined event in the workspace.");
     }
   }
   if (event_key && is_plain_block(node.value)) {
     EventFrame frame;
-    frame.key_range = node.key_range;
+    frame.key_range = node.key_range();
     if (!events_.empty()) {
       frame.not_definition = true;
     } else {
@@ -261,7 +261,7 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
     } else if (lower == "desc" || lower == "title") {
       const bool is_title = lower == "title";
       (is_title ? event.has_title : event.has_desc) = true;
-      (is_title ? event.title_key_range : event.desc_key_range) = node.key_range;
+      (is_title ? event.title_key_range : event.desc_key_range) = node.key_range();
       if (const AstScalar* scalar = node.value.scalar())
         (is_title ? event.title : event.desc) = std::string(checked_slice(context.text, scalar->start, scalar->end));
     } else if (lower == "hidden") {
@@ -270,7 +270,7 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
       else
         event.hidden = value_text(node.value, context.text) == std::optional<std::string_view>("yes");
     } else if (lower == "picture") {
-      event.picture_key_range = node.key_range;
+      event.picture_key_range = node.key_range();
       const auto picture = value_text(node.value, context.text);
       if (picture && picture->size() >= 4 && picture->starts_with("GFX_")) event.picture = std::string(*picture);
     }
@@ -284,7 +284,7 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
                   block_checks_is_ai_deep(s->value.block()->children, context.text, context.scripted_triggers);
         break;
       }
-      options_.push_back(OptionFrame{.range = node.key_range, .ai_only = ai_only});
+      options_.push_back(OptionFrame{.range = node.key_range(), .ai_only = ai_only});
     }
     return;
   }

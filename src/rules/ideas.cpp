@@ -65,7 +65,7 @@ void check_picture(const AstStatement& node, std::string_view key, const RuleCon
   }
   const std::string sprite = "GFX_idea_" + std::string(key);
   if (context.sprites.contains(sprite) || any_key_with_prefix(context.sprites, sprite)) return;
-  report(diagnostics, context, node.key_range, DiagnosticCode::QMK4003, "Idea '" + std::string(key) + "' is missing a 'picture' field and the default GFX '" + sprite +
+  report(diagnostics, context, node.key_range(), DiagnosticCode::QMK4003, "Idea '" + std::string(key) + "' is missing a 'picture' field and the default GFX '" + sprite +
                 "' was not found.");
 }
 

@@ -37,7 +37,7 @@ bool looks_like_literal_name(std::string_view text) {
 
 bool ignored_by_comment(const RuleContext& context, const AstStatement& node) {
   for (const AstComment& comment : context.comments) {
-    if (comment.range.start_line != node.key_range.start_line) continue;
+    if (comment.range.start_line != node.key_range().start_line) continue;
     const std::string_view body = checked_slice(context.text, comment.text_start, comment.text_end);
     if (ascii_lower(body).find("ignore") != std::string::npos) return true;
   }

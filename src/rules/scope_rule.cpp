@@ -105,7 +105,7 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   if (effective == Scope::ModifierBag) return;
   std::string message = "'" + std::string(key) + "' is not valid in " + std::string(scope_display_name(effective)) +
                         " scope. Expected scopes: " + join_display_names(usage);
-  push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.key_range),
+  push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.key_range()),
                                                DiagnosticCode::QMK004, std::move(message)));
 }
 

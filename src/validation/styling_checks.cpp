@@ -197,7 +197,7 @@ class TreeWalk {
   void walk(const NodeList& nodes, std::uint32_t depth) {
     for (const auto& node : nodes) {
       if (const auto* s = node.statement()) {
-        const std::uint32_t line = s->key_range.start_line;
+        const std::uint32_t line = s->key_range().start_line;
         expected_.try_emplace(line, depth);
         assignment_spacing(*s);
         block(s->value, s->value_range, line, depth);
@@ -221,12 +221,12 @@ class TreeWalk {
 
   void assignment_spacing(const AstNode::Statement& s) {
     // On one line the spacing does not depend on the line-0 shift.
-    const std::uint32_t on = s.key_range.end_line;
+    const std::uint32_t on = s.key_range().end_line;
     const LineColRange op_range = s.op_range();
     if (op_range.start_line == on && op_range.end_line == on && s.value_range.start_line == on &&
-        op_range.start_col == s.key_range.end_col + 1 && s.value_range.start_col == op_range.end_col + 1)
+        op_range.start_col == s.key_range().end_col + 1 && s.value_range.start_col == op_range.end_col + 1)
       return;
-    const LineColRange key = on_text(s.key_range);
+    const LineColRange key = on_text(s.key_range());
     const LineColRange op = on_text(op_range);
     const LineColRange value = on_text(s.value_range);
     const std::uint32_t line = key.end_line;

@@ -171,7 +171,7 @@ ParsedFile deep_file(std::size_t depth) {
     AstNode::Statement st;
     st.key_start = 0;
     st.key_end = 1;
-    st.key_range = LineColRange{line, 0, line, 1};
+    st.set_key_range(LineColRange{line, 0, line, 1});
     st.value_range = LineColRange{line, 4, last + 1, 1};
     st.value = std::move(value);
     AstNode node;

@@ -88,7 +88,7 @@ TEST(ParserDriver, FindingOrder) {
 TEST(ParserDriver, BomOnlyStrippedAtStart) {
   const ParsedFile f = parse_script("\xEF\xBB\xBF" "a = b");
   EXPECT_EQ(f.text_view(), "a = b");
-  EXPECT_EQ(f.items[0].statement()->key_range, (LineColRange{0, 0, 0, 1}));
+  EXPECT_EQ(f.items[0].statement()->key_range(), (LineColRange{0, 0, 0, 1}));
 }
 
 TEST(ParserDriver, InvalidUtf8IsReplaced) {

@@ -99,19 +99,99 @@ TEST(ParserGrammar, StatementRanges) {
   ASSERT_EQ(f.items.size(), 4u);
   const auto* a = f.items[0].statement();
   EXPECT_EQ(a->op, Operator::Le);
-  EXPECT_EQ(a->key_range, (LineColRange{0, 0, 0, 1}));
+  EXPECT_EQ(a->key_range(), (LineColRange{0, 0, 0, 1}));
   EXPECT_EQ(a->op_range(), (LineColRange{0, 2, 0, 4}));
   EXPECT_EQ(a->value_range, (LineColRange{0, 5, 0, 6}));
   const auto* k = f.items[1].statement();
   EXPECT_EQ(f.key(*k), "\"k\"");
-  EXPECT_EQ(k->key_range, (LineColRange{1, 2, 1, 5}));
+  EXPECT_EQ(k->key_range(), (LineColRange{1, 2, 1, 5}));
   EXPECT_EQ(k->value_range, (LineColRange{1, 8, 1, 13}));
   const auto* c = f.items[2].statement();
   const auto* t = c->value.tagged_block();
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->brace_range(c->value_range), (LineColRange{2, 8, 2, 13}));
   EXPECT_EQ(c->value_range, (LineColRange{2, 4, 2, 13}));
-  EXPECT_EQ(f.items[3].statement()->key_range, (LineColRange{3, 0, 3, 3}));
+  EXPECT_EQ(f.items[3].statement()->key_range(), (LineColRange{3, 0, 3, 3}));
+}
+
+// A key's range: a quoted key may span lines; past 65,535 line feeds its end line is capped.
+TEST(ParserGrammar, KeyRanges) {
+  struct Case {
+    const char* name;
+    std::string text;
+    LineColRange range;
+  };
+  const std::string lines_before(70000, '\n');
+  const auto quoted_over = [](std::size_t feeds) { return "\"a" + std::string(feeds, '\n') + "bc\" = 1"; };
+  const Case cases[] = {
+      {"plain", "abc = 1", {0, 0, 0, 3}},
+      {"quoted", "  \"k\" = 1", {0, 2, 0, 5}},
+      {"quoted over two lines", "\"a\nbc\" = 1", {0, 0, 1, 3}},
+      {"after many lines", lines_before + "\tkey = 1", {70000, 1, 70000, 4}},
+      {"quoted over many lines", lines_before + quoted_over(65535), {70000, 0, 70000 + 65535, 3}},
+      {"quoted over too many lines", quoted_over(65536), {0, 0, 65535, 3}},
+      {"quoted over far too many lines", quoted_over(200000), {0, 0, 65535, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedFile f = parse_script(c.text);
+    ASSERT_EQ(f.items.size(), 1u);
+    const auto* s = f.items[0].statement();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->key_range(), c.range);
+    EXPECT_EQ(f.items[0].range().start_line, c.range.start_line);
+  }
+}
+
+// Long runs of items move between chunks as they grow; how long a run gets is guessed from the
+// text read so far, and a wrong guess must lose no item and no quoted text.
+TEST(ParserGrammar, LongRunsKeepEveryItem) {
+  const auto items = [](std::size_t count, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < from + count; ++i)
+      out += "k" + std::to_string(i) + " = \"a long quoted text, kept on the heap " + std::to_string(i) + "\"\n";
+    return out;
+  };
+  const std::string padding = "# " + std::string(200000, 'p') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t top_items;  // top-level items; the rest sit in the first item's block
+    std::size_t first;      // number in the first item's key
+    std::size_t nested;
+  };
+  const Case cases[] = {
+      {"evenly spread", items(20000, 0), 20000, 0, 0},
+      {"all at the end", padding + items(20000, 0), 20001, 0, 0},
+      {"all at the start", items(20000, 0) + padding, 20001, 0, 0},
+      {"a block over the whole text", "x = {\n" + items(20000, 0) + "}\n", 1, 0, 20000},
+      {"a block at the end", padding + "x = {\n" + items(20000, 0) + "}\n", 2, 0, 20000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_TRUE(f.errors.empty());
+    ASSERT_EQ(f.items.size(), c.top_items);
+    const NodeList* run = &f.items;
+    if (c.nested != 0) {
+      const auto* block = f.items[f.items.size() - 1].statement();
+      ASSERT_NE(block, nullptr);
+      run = block->value.children();
+      ASSERT_NE(run, nullptr);
+      ASSERT_EQ(run->size(), c.nested);
+    }
+    std::size_t next = c.first;
+    for (const AstNode& node : *run) {
+      const auto* s = node.statement();
+      if (s == nullptr) continue;  // the padding comment
+      const std::string n = std::to_string(next++);
+      ASSERT_EQ(f.key(*s), "k" + n);
+      const auto* q = s->value.quoted();
+      ASSERT_NE(q, nullptr);
+      ASSERT_EQ(q->text, "a long quoted text, kept on the heap " + n);
+    }
+    EXPECT_EQ(next, c.first + (c.nested != 0 ? c.nested : 20000));
+  }
 }
 
 // The operator's range follows from where it starts and its token's length.

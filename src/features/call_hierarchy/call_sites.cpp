@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 5> kEventCallKeys{"news_event", "state_ev
 constexpr std::array<std::string_view, 3> kBlockCallKeys{"country_event", "state_event", "news_event"};
 
 LineColRange statement_span(const AstStatement& s) {
-  return {s.key_range.start_line, s.key_range.start_col, s.value_range.end_line, s.value_range.end_col};
+  return {s.key_range().start_line, s.key_range().start_col, s.value_range.end_line, s.value_range.end_col};
 }
 
 bool before_or_equal(std::uint32_t line_a, std::uint32_t col_a, std::uint32_t line_b, std::uint32_t col_b) {

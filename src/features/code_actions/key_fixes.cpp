@@ -40,7 +40,7 @@ void fix_casing_conventions(const NodeList& items, FormattingEdits& edits, std::
     const std::string_view key = key_text(*s, text);
     for (const std::string_view spelling : kSpellings) {
       if (!equals_ignore_ascii_case(key, spelling)) continue;
-      if (key != spelling) edits.push_back({s->key_range, std::string(spelling)});
+      if (key != spelling) edits.push_back({s->key_range(), std::string(spelling)});
       return;
     }
   });
@@ -58,7 +58,7 @@ void fix_unit_type_casing(const UnitTypeSpelling& spelling, const NodeList& item
       if (!unit || !unit->value.children()) continue;
       const auto canonical = spelling(key_text(*unit, text));
       if (!canonical || (filter && *canonical != *filter)) continue;
-      edits.push_back({unit->key_range, *canonical});
+      edits.push_back({unit->key_range(), *canonical});
     }
   });
 }

@@ -162,11 +162,11 @@ void assignment_walk(const NodeList& items, const std::vector<std::string_view>&
   for (const AstNode& node : items) {
     if (const auto* s = node.statement()) {
       const LineColRange op = s->op_range();
-      const std::uint32_t line = s->key_range.end_line;
+      const std::uint32_t line = s->key_range().end_line;
       if (op.start_line == line && s->value_range.start_line == line) {
-        const std::int64_t before = std::int64_t{op.start_col} - s->key_range.end_col;
+        const std::int64_t before = std::int64_t{op.start_col} - s->key_range().end_col;
         const std::int64_t after = std::int64_t{s->value_range.start_col} - op.end_col;
-        const std::uint32_t from = s->key_range.end_col;
+        const std::uint32_t from = s->key_range().end_col;
         const std::uint32_t to = s->value_range.start_col;
         if ((before != 1 || after != 1) && line < lines.size() && from <= to && to <= lines[line].size() &&
             on_boundaries(lines[line], from, to)) {

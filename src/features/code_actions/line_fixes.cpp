@@ -9,7 +9,7 @@ namespace qmk {
 namespace {
 
 std::uint32_t start_line(const AstNode& node) {
-  if (const auto* s = node.statement()) return s->key_range.start_line;
+  if (const auto* s = node.statement()) return s->key_range().start_line;
   if (const auto* b = node.bare_value()) return b->range.start_line;
   return node.comment()->range.start_line;
 }

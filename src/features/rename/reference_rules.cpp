@@ -51,7 +51,7 @@ const NodeList* block_of(const AstStatement& s) {
 }
 
 void edit_key(const AstStatement& s, std::string text, std::vector<ByteEdit>& edits) {
-  edits.push_back(ByteEdit{s.key_range, std::move(text)});
+  edits.push_back(ByteEdit{s.key_range(), std::move(text)});
 }
 
 void edit_value(const AstStatement& s, std::string text, std::vector<ByteEdit>& edits) {

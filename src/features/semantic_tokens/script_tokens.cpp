@@ -150,7 +150,7 @@ void classify_node(const AstNode& node, std::vector<RawSemanticToken>& tokens, c
   }
   const auto& s = *node.statement();
   const std::string_view key = text.text.substr(s.key_start, s.key_end - s.key_start);
-  if (const auto type = key_type(key, at, tables)) push_range(tokens, text, s.key_range, *type);
+  if (const auto type = key_type(key, at, tables)) push_range(tokens, text, s.key_range(), *type);
   push_range(tokens, text, s.op_range(), TokenType::Operator);
   // The key's entry is the parent entry of the nodes inside the value.
   Context inner{key, find_entity(key), std::nullopt, nullptr};

@@ -208,9 +208,9 @@ class Outline {
     out.name = statement_name(key, s.value, text_);
     out.detail = statement_detail(key, s.value, text_);
     if (s.value.block()) out.children = children(s.value.children());
-    out.range = convert(LineColRange{s.key_range.start_line, s.key_range.start_col, s.value_range.end_line,
+    out.range = convert(LineColRange{s.key_range().start_line, s.key_range().start_col, s.value_range.end_line,
                                      s.value_range.end_col});
-    out.selection_range = convert(s.key_range);
+    out.selection_range = convert(s.key_range());
     return out;
   }
 
