@@ -55,7 +55,7 @@ class E2eCallHierarchy : public ::testing::Test {
 
   void start(LspProcess& server) {
     ASSERT_TRUE(server.initialize(nullptr, "file://" + root.generic_string())) << server.stderr_text();
-    server.notify("initialized", json::object());
+    ASSERT_TRUE(initialized_and_scanned(server));
     open(server, a_uri, "country_event = {\n\tid = a.1\n}\n");
     open(server, b_uri,
          "news_event = {\n\tid = b.1\n\timmediate = { country_event = { id = a.1 days = 2 } }\n}\n"

@@ -52,7 +52,7 @@ class E2eCodeActions : public ::testing::Test {
 TEST_F(E2eCodeActions, TrailingWhitespaceOffersTheFixTheFileFixAndFixAll) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = uri_of("common/ideas/x.txt");
   const std::string text = "ideas = {  \n\tcountry = {\n\t}\n}\n";
   server.notify("textDocument/didOpen",

@@ -48,7 +48,7 @@ TEST_F(E2eCompletion, LocalisationBracketAndScriptLists) {
   ASSERT_TRUE(init) << server.stderr_text();
   EXPECT_EQ((*init)["result"]["capabilities"]["completionProvider"]["triggerCharacters"],
             json::array({"=", "{", "[", "."}));
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
 
   const std::string loc = uri_of("localisation/english/a_l_english.yml");
   open(server, loc, "l_english:\n key:0 \"Hello [Root.Get\"\n");

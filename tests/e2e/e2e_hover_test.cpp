@@ -32,18 +32,6 @@ class E2eHover : public ::testing::Test {
     return answer ? *answer : json("no answer");
   }
 
-  // The start-up scan fills the index beside requests; hovers that read it
-  // wait for its completion line.
-  static void wait_for_scan(LspProcess& server) {
-    bool done = false;
-    while (!done) {
-      const auto message = server.next_message();
-      ASSERT_TRUE(message) << "the scan never completed";
-      done = message->value("method", "") == "window/logMessage" &&
-             (*message)["params"].value("message", "").starts_with("All scanners completed in ");
-    }
-  }
-
   static void wait_for_diagnostics(LspProcess& server, const std::string& uri) {
     bool published = false;
     while (!published) {
@@ -64,8 +52,7 @@ TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
       << "\xEF\xBB\xBFl_english:\n MODIFIER_STABILITY_FACTOR:0 \"Stability Factor\"\n";
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
-  server.notify("initialized", json::object());
-  wait_for_scan(server);
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = uri_of("common/decisions/d.txt");
   const std::string text = "my_decision = {\n\tmodifier = { stability_factor = 0.1 }\n}\n";
   server.notify("textDocument/didOpen",
@@ -95,8 +82,7 @@ TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
 TEST_F(E2eHover, LineZeroOfAMarkedScriptCountsTheMark) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
-  server.notify("initialized", json::object());
-  wait_for_scan(server);
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = uri_of("common/decisions/marked.txt");
   const std::string text = "\xEF\xBB\xBF" "ab = {\n\tmodifier = { stability_factor = 0.1 }\n}\n";
   server.notify("textDocument/didOpen",
@@ -111,8 +97,7 @@ TEST_F(E2eHover, LocalisationTextShowsThePreviewAndTheEntryRange) {
   fs::create_directories(root / "localisation/english");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
-  server.notify("initialized", json::object());
-  wait_for_scan(server);
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = uri_of("localisation/english/mod_l_english.yml");
   const std::string text = "l_english:\n my_key:0 \"Hello world\"\n";
   server.notify("textDocument/didOpen",

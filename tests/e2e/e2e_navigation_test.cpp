@@ -61,7 +61,7 @@ class E2eNavigation : public ::testing::Test {
 TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/a.txt");
   // Unsaved text: the search reads the files on disk.
   open(server, uri, "foo = no\n");
@@ -98,7 +98,7 @@ TEST_F(E2eNavigation, ReferencesOfADocumentNotOpenIsNull) {
 TEST_F(E2eNavigation, DefinitionAnswersNullWithoutADefinition) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize());
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/a.txt");
   open(server, uri, "capital = 42\n");
   EXPECT_EQ(ask(server, "textDocument/definition", position_params(uri, 0, 2))["result"], json(nullptr));
@@ -107,7 +107,7 @@ TEST_F(E2eNavigation, DefinitionAnswersNullWithoutADefinition) {
 TEST_F(E2eNavigation, RoutesWithoutTheirFeatureAnswerTheMissingResult) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize());
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/a.txt");
   open(server, uri, "a = b\n");
   const json doc = {{"textDocument", {{"uri", uri}}}};
@@ -155,7 +155,7 @@ TEST_F(E2eNavigation, RoutesWithoutTheirFeatureAnswerTheMissingResult) {
 TEST_F(E2eNavigation, FormattingATableReplacesTheWholeDocument) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize());
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/e.txt").substr(0, file_uri(root / "common/e.txt").size() - 3) + "csv";
   open(server, uri, "a;bb\nccc;d");
   const json answer = ask(server, "textDocument/formatting",
@@ -172,7 +172,7 @@ TEST_F(E2eNavigation, ReferencesInADocumentOfLoneCarriageReturns) {
   write("common/g.txt", "x = 1\rbar_cr = yes\r");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/g.txt");
   open(server, uri, "x = 1\rbar_cr = yes\r");
   const json answer = ask(server, "textDocument/references",
@@ -188,7 +188,7 @@ TEST_F(E2eNavigation, ReferencesInADocumentOfLoneCarriageReturns) {
 TEST_F(E2eNavigation, FormattingEndsAtTheEndOfATextOfLoneCarriageReturns) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize());
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "localisation/b_l_english.yml");
   open(server, uri, "l_english:\r a:0 \"A\"\r b:0 \"\xC3\x84\"");
   const json answer = ask(server, "textDocument/formatting",

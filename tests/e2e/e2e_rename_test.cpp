@@ -55,7 +55,7 @@ class E2eRename : public ::testing::Test {
 TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
 
   const std::string a = file_uri(root / "events/a.txt");
   const std::string game = file_uri(base / "game/events/g.txt");
@@ -67,14 +67,16 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   server.notify("textDocument/didChange", {{"textDocument", {{"uri", a}, {"version", 2}}},
                                            {"contentChanges", json::array({{{"text", unsaved}}})}});
 
+  // The scan indexed the file on disk; the range grows once the change is in.
+  const json changed = json::parse(R"({"start":{"line":1,"character":0},"end":{"line":4,"character":1}})");
   json prepared;
   for (int attempt = 0; attempt < 100; ++attempt) {
     prepared = ask(server, "textDocument/prepareRename", position_params(a, 2, 7));
-    if (prepared.contains("result") && !prepared["result"].is_null()) break;
+    if (prepared.contains("result") && prepared["result"] == changed) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(prepared["result"].is_object()) << prepared.dump();
-  EXPECT_EQ(prepared["result"], json::parse(R"({"start":{"line":1,"character":0},"end":{"line":4,"character":1}})"));
+  EXPECT_EQ(prepared["result"], changed);
 
   json params = position_params(a, 2, 7);
   params["newName"] = "e.2";

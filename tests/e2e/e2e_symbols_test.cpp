@@ -45,7 +45,7 @@ class E2eSymbols : public ::testing::Test {
 TEST_F(E2eSymbols, DocumentSymbolsOfAnOpenDocument) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, uri_of(""))) << server.stderr_text();
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = uri_of("events/e.txt");
   open(server, uri, "\xEF\xBB\xBF" "country_event = {\r\n\tid = ev.1\r\n\thidden = yes\r\n}\r\n");
 
@@ -74,7 +74,7 @@ TEST_F(E2eSymbols, WorkspaceSymbolFindsASavedIdea) {
   std::ofstream(root / "common/ideas/my_ideas.txt", std::ios::binary) << text;
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, uri_of(""))) << server.stderr_text();
-  server.notify("initialized", json::object());
+  ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = uri_of("common/ideas/my_ideas.txt");
   open(server, uri, text);
   server.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});

@@ -31,7 +31,7 @@ class E2eTokensColors : public ::testing::Test {
     const auto init = server.initialize(nullptr, "file://" + fs::canonical(root).generic_string());
     ASSERT_TRUE(init) << server.stderr_text();
     legend = (*init)["result"]["capabilities"]["semanticTokensProvider"]["legend"];
-    server.notify("initialized", json::object());
+    ASSERT_TRUE(initialized_and_scanned(server));
   }
 
   static void open(LspProcess& server, const std::string& uri, const std::string& text) {

@@ -71,6 +71,16 @@ class LspProcess {
   std::string err_text_;
 };
 
+// Sends `initialized` and reads up to the colour-code notification, which the
+// start-up sends once its scan and the index rebuilds after it are done; the
+// messages before it are dropped.
+inline bool initialized_and_scanned(LspProcess& server) {
+  server.notify("initialized", nlohmann::json::object());
+  while (auto message = server.next_message(std::chrono::seconds(60)))
+    if (message->value("method", "") == "hoi4/colorCodes") return true;
+  return false;
+}
+
 // The URI of a path, links resolved as far as the path exists.
 inline std::string file_uri(const std::filesystem::path& path) {
   return "file://" + std::filesystem::weakly_canonical(path).generic_string();
