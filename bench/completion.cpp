@@ -75,12 +75,11 @@ void run_file(const fs::path& path, const SymbolIndex& index,
 
 int run() {
   const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
-  if (!fs::is_directory(game)) {
+  SymbolIndex index;
+  if (!bench::index_reference_game(index)) {
     std::puts("no game files");
     return 0;
   }
-  SymbolIndex index;
-  bench::index_reference_game(index);
   const auto symbols = std::make_shared<const SymbolCompletionList>(build_symbol_completions(index));
   std::printf("indexed names: %zu\n", symbols->size());
   SymbolItemsJsonCache names;

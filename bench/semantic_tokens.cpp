@@ -74,12 +74,11 @@ std::vector<fs::path> largest(const fs::path& folder, std::string_view extension
 
 int main() {
   const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
-  if (!fs::is_directory(game)) {
+  qmk::SymbolIndex index;
+  if (!qmk::bench::index_reference_game(index)) {
     std::puts("no game files");
     return 0;
   }
-  qmk::SymbolIndex index;
-  qmk::bench::index_reference_game(index);
   const qmk::TokenTables tables{
       std::make_shared<const qmk::KnownKeys>(qmk::build_known_key_set(index, qmk::build_known_keys())),
       std::make_shared<const qmk::KindTable>(qmk::build_kind_table(index))};

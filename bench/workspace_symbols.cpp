@@ -33,13 +33,11 @@ double percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main() {
-  const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
-  if (!fs::is_directory(game)) {
+  qmk::SymbolIndex index;
+  if (!qmk::bench::index_reference_game(index)) {
     std::puts("no game files");
     return 0;
   }
-  qmk::SymbolIndex index;
-  qmk::bench::index_reference_game(index);
 
   const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
   constexpr int kRounds = 40;
