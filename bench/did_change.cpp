@@ -36,6 +36,7 @@
 #include "validation/pipeline.h"
 #include "validation/styling_checks.h"
 #include "support/bench_process.h"
+#include "support/reference_index.h"
 
 extern char** environ;
 
@@ -426,6 +427,28 @@ void BM_UpdateIndexOverGame(benchmark::State& state) {
   qmk::set_scan_roots({});
 }
 
+// validate_content of the mod copy of the largest events file over the
+// indexed reference game, the file itself indexed as after a change.
+void BM_ValidateContentOverGame(benchmark::State& state) {
+  const auto& text = largest_text();
+  if (!text) return state.SkipWithError("no game event files");
+  InProcess p;
+  if (!qmk::bench::index_reference_game(*p.backend->symbol_index)) return state.SkipWithError("no reference game");
+  const std::string game = qmk::canonical_root((fs::path(QMK_REFERENCE_DIR) / "game").string());
+  const std::vector<std::string> roots{game, "/qmk_bench_mod"};
+  qmk::set_scan_roots(roots);
+  p.backend->scan_roots.store(std::make_shared<const std::vector<std::string>>(roots));
+  const std::string uri = "file:///qmk_bench_mod/events/largest.txt";
+  p.backend->documents->insert(uri, *text);
+  const auto context = qmk::snapshot_validation_context(*p.backend);
+  const auto parsed = qmk::parse_and_cache_script(context, uri, *text);
+  qmk::update_index_for_document(*p.backend->symbol_index, "/qmk_bench_mod/events/largest.txt", *text, parsed.first);
+  std::size_t count = 0;
+  for (auto _ : state) count = qmk::validate_content(context, uri, *text).size();
+  state.counters["diagnostics"] = static_cast<double>(count);
+  qmk::set_scan_roots({});
+}
+
 // The whole didChange handler, its pause left out (the timer fires at once).
 void BM_DidChangeHandler(benchmark::State& state) {
   const auto& text = largest_text();
@@ -444,6 +467,7 @@ BENCHMARK(BM_DidChangeHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateContentOverGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Styling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClampRanges)->Unit(benchmark::kMillisecond);

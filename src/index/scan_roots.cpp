@@ -81,17 +81,34 @@ std::optional<std::size_t> root_index_of_path(std::span<const std::string> roots
   return std::nullopt;
 }
 
+namespace {
+
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+// Equal texts once every backslash reads as a slash.
+bool same_path_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && !(is_slash(a[i]) && is_slash(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// Runs once per record when a file's entries are swept: no allocation.
 bool is_same_file(std::string_view stored, std::string_view query) {
   if (stored.empty()) return false;
-  const std::string s = to_forward_slashes(stored);
-  const std::string q = to_forward_slashes(query);
-  if (s == q) return true;
-  if (is_absolute_key(s)) return false;
-  std::string_view tail = s;
-  if (tail.starts_with("./")) tail.remove_prefix(2);
+  if (same_path_text(stored, query)) return true;
+  if (!stored.empty() && is_slash(stored.front())) return false;
+  if (stored.size() >= 3 && stored[1] == ':' && is_slash(stored[2]) &&
+      ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z')))
+    return false;
+  std::string_view tail = stored;
+  if (tail.size() >= 2 && tail[0] == '.' && is_slash(tail[1])) tail.remove_prefix(2);
   if (tail.empty()) return false;
-  if (q == tail) return true;
-  return q.size() > tail.size() && std::string_view(q).ends_with(tail) && q[q.size() - tail.size() - 1] == '/';
+  if (same_path_text(query, tail)) return true;
+  return query.size() > tail.size() && same_path_text(query.substr(query.size() - tail.size()), tail) &&
+         is_slash(query[query.size() - tail.size() - 1]);
 }
 
 }  // namespace qmk

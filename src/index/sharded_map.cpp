@@ -36,5 +36,10 @@ std::uint64_t new_map_seed() {
   return z ^ (z >> 31);
 }
 
+std::uint64_t new_map_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace detail
 }  // namespace qmk

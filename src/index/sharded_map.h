@@ -47,6 +47,9 @@ auto key_form(const std::pair<A, B>& p) {
 // A fresh random hash seed; every map takes its own.
 std::uint64_t new_map_seed();
 
+// A number no other map of this process has had.
+std::uint64_t new_map_id();
+
 }  // namespace detail
 
 struct SeededHash {
@@ -136,6 +139,7 @@ class ShardedMap {
     void release() {
       if (!lock_.owns_lock()) return;
       map_->publish_size(*shard_, size_before_, table_->size());
+      map_->generation_.fetch_add(1, std::memory_order_acq_rel);
       lock_.unlock();
     }
 
@@ -206,6 +210,7 @@ class ShardedMap {
         std::unique_lock lock(s.mu);
         dropped.swap(s.table);
         publish_size(s, dropped.size(), 0);
+        generation_.fetch_add(1, std::memory_order_acq_rel);
       }
     }
   }
@@ -221,6 +226,16 @@ class ShardedMap {
   }
   // No entry in any shard, as the writers that have unlocked left it.
   bool empty() const { return total_.load(std::memory_order_acquire) == 0; }
+
+  // Which map this is and how often it was written: a table derived from it
+  // while both stay the same is still current. Read the version before
+  // deriving, so a write during the walk makes the stored version stale.
+  struct Version {
+    std::uint64_t map = 0;
+    std::uint64_t generation = 0;
+    friend bool operator==(const Version&, const Version&) = default;
+  };
+  Version version() const { return {id_, generation_.load(std::memory_order_acquire)}; }
 
   // Copies of the entries of one shard, taken under its read lock.
   std::vector<std::pair<K, V>> copy_shard(std::size_t index) const {
@@ -311,6 +326,8 @@ class ShardedMap {
   unsigned shift_ = 64;
   std::vector<Shard> shards_;
   std::atomic<std::size_t> total_{0};  // sum of the shard counts
+  const std::uint64_t id_ = detail::new_map_id();
+  std::atomic<std::uint64_t> generation_{0};  // write-lock releases and clears
 };
 
 // A set is a map whose value carries nothing.

@@ -172,6 +172,10 @@ struct SymbolIndex {
   LocKeyPairSet duplicate_loc_key_exemptions;
   ShardedSet<SharedStr> known_files;
   ShardedSet<SharedStr> bad_bom_files;
+  // Files purged because a later root's file at the same place hides them:
+  // each is purged once, not again at every update of the file that hides it.
+  // Indexing a file takes it out; a full scan empties the set.
+  ShardedSet<SharedStr> hidden_files;
 
   SnapshotCell<DefinesTable> defines_snapshot;
   MapObjectSnapshots map_object_snapshots;

@@ -6,28 +6,13 @@
 #include "utils/ascii_case.h"
 #include "index/scope_resolution.h"
 #include "rules/idea_keys.h"
+#include "rules/idea_name_lookup.h"
 #include "rules/rule_report.h"
 #include "rules/sprites.h"
 #include "validation/diagnostics.h"
 
 namespace qmk {
 namespace {
-
-// A defined idea name equal to `text` but for ASCII letter case.
-std::optional<std::string> idea_in_other_case(const KindMap<IdeaRecord>& ideas, std::string_view text) {
-  for (std::size_t shard = 0; shard < ideas.shard_count(); ++shard)
-    for (const SharedStr& name : ideas.keys_of_shard(shard))
-      if (equals_ignore_ascii_case(name.view(), text)) return std::string(name.view());
-  return std::nullopt;
-}
-
-bool is_character_idea_token(const KindMap<CharacterRecord>& characters, std::string_view text) {
-  for (std::size_t shard = 0; shard < characters.shard_count(); ++shard)
-    for (const auto& [name, value] : characters.copy_shard(shard))
-      for (const CharacterRole& role : value.current().roles)
-        if (role.idea_token && equals_ignore_ascii_case(*role.idea_token, text)) return true;
-  return false;
-}
 
 bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
 

@@ -7,13 +7,13 @@
 
 namespace qmk {
 bool has_sprite_named(const KindMap<SpriteRecord>& sprites, std::string_view name) {
-  for (std::size_t shard = 0; shard < sprites.shard_count(); ++shard) {
-    for (const SharedStr& key : sprites.keys_of_shard(shard)) {
+  bool found = false;
+  for (std::size_t shard = 0; shard < sprites.shard_count() && !found; ++shard)
+    sprites.for_each_in_shard(shard, [&](const SharedStr& key, const auto&) {
       const std::string_view k = key.view();
-      if (k.size() > name.size() && k.starts_with(name) && k[name.size()] == '_') return true;
-    }
-  }
-  return false;
+      if (k.size() > name.size() && k.starts_with(name) && k[name.size()] == '_') found = true;
+    });
+  return found;
 }
 
 bool any_key_with_prefix(const KindMap<SpriteRecord>& sprites, std::string_view name) {

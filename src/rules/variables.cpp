@@ -125,16 +125,7 @@ bool variable_scope_reachable(Scope defined, Scope current) {
   return false;
 }
 
-bool VariableRule::indexed(std::string_view name) {
-  if (!variable_index_) {
-    variable_index_.emplace();
-    for (std::size_t shard = 0; shard < variables_.shard_count(); ++shard) {
-      for (auto& [key, occurrences] : variables_.copy_shard(shard))
-        if (!occurrences.empty()) variable_index_->insert(std::string(key.view()));
-    }
-  }
-  return variable_index_->contains(absl::string_view(name.data(), name.size()));
-}
+bool VariableRule::indexed(std::string_view name) const { return variables_.has_occurrences(name); }
 
 RuleInterest VariableRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVariableKeys); }
 

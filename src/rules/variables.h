@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 
 #include "rules/rule.h"
 
@@ -43,12 +42,11 @@ class VariableRule final : public StatelessRule {
   void check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
              std::vector<Diagnostic>& diagnostics);
 
-  bool indexed(std::string_view name);
+  bool indexed(std::string_view name) const;
 
   bool busy_ = false;
   absl::flat_hash_map<std::string, VariableDefinition> definitions_;
   const OccurrenceMap<DefinitionRecord>& variables_;
-  std::optional<absl::flat_hash_set<std::string>> variable_index_;
 };
 
 // True when a definition made in `defined` can be read from `current`.

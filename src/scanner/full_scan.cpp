@@ -55,6 +55,8 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
   FullScanInput in = input;
   if (!in.files) in.files = &no_files;
   const ScanTaskContext ctx{index, in, messages};
+  // The scan reads no hidden file, and the roots may have changed.
+  index.hidden_files.clear();
   std::vector<ScanStage> stages;
   stages.reserve(41);
   ctx.info(fmt::format("Starting localization scan in {} roots", in.roots.size()));

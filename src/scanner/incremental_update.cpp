@@ -62,12 +62,20 @@ namespace {
 void purge_one_file(SymbolIndex& index, std::string_view path) {
   FileUpdateLock lock(path);
   purge_file_unlocked(index, path);
+  index.hidden_files.erase(normalize_path_key(path));
+}
+
+// A file that a later root's file hides leaves the index; once is enough
+// until something indexes it again.
+void hide_file(SymbolIndex& index, std::string_view path) {
+  FileUpdateLock lock(path);
+  if (index.hidden_files.insert(normalize_path_key(path))) purge_file_unlocked(index, path);
 }
 
 // Files of earlier roots at the place of a file just indexed are hidden now.
 // Each is purged under its own lock, after the indexed file's was let go.
 void hide_earlier_peers(SymbolIndex& index, const ShadowPeers& peers) {
-  for (const std::string& peer : peers.earlier) purge_one_file(index, peer);
+  for (const std::string& peer : peers.earlier) hide_file(index, peer);
 }
 
 }  // namespace
@@ -82,9 +90,10 @@ void update_index_for_document(SymbolIndex& index, std::string_view path, std::s
 
 void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
   const ShadowPeers peers = shadow_peers(path);
-  if (peers.hidden) return purge_one_file(index, path);
+  if (peers.hidden) return hide_file(index, path);
   {
     FileUpdateLock lock(path);
+    index.hidden_files.erase(normalize_path_key(path));
     update_open_document_unlocked(index, path, parsed);
   }
   hide_earlier_peers(index, peers);
@@ -92,9 +101,10 @@ void update_index_for_open_document(SymbolIndex& index, std::string_view path, c
 
 void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
   const ShadowPeers peers = shadow_peers(path);
-  if (peers.hidden) return purge_one_file(index, path);
+  if (peers.hidden) return hide_file(index, path);
   {
     FileUpdateLock lock(path);
+    index.hidden_files.erase(normalize_path_key(path));
     update_from_text_unlocked(index, path, text);
   }
   hide_earlier_peers(index, peers);

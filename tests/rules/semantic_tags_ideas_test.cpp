@@ -1,11 +1,15 @@
-// Country tags, ideologies, ideas and localisation keys; and a run over the game files.
+// Country tags, ideologies, ideas and localisation keys; a run over the game files; letter-case-blind idea lookups.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "index/index_kind.h"
+#include "index/symbol_index.h"
+#include "rules/idea_name_lookup.h"
+#include "scanner/incremental_update.h"
 #include "support/index_fixture.h"
 #include "support/paths.h"
 #include "support/rule_harness.h"
@@ -87,3 +91,55 @@ TEST(SemanticRulesGameFiles, RunWithoutCrash) {
 
 }  // namespace
 }  // namespace qmk::test
+
+// Letter-case-blind idea lookups follow every change of the idea and
+// character maps, and two indexes never share a table.
+namespace qmk {
+namespace {
+
+const std::string kIdeas = "/qmk_lookup/common/ideas/a.txt";
+const std::string kCharacters = "/qmk_lookup/common/characters/a.txt";
+
+std::string ideas_text(const std::string& name) { return "ideas = { country = { " + name + " = { } } }"; }
+std::string character_text(const std::string& token) {
+  return "characters = { c = { advisor = { slot = political_advisor idea_token = " + token + " } } }";
+}
+
+TEST(IdeaNameLookup, FollowsUpdatesAndPurges) {
+  SymbolIndex index;
+  EXPECT_EQ(idea_in_other_case(index.ideas, "my_idea"), std::nullopt);
+
+  update_index_from_text(index, kIdeas, ideas_text("My_Idea"));
+  EXPECT_EQ(idea_in_other_case(index.ideas, "my_idea"), std::optional<std::string>("My_Idea"));
+  EXPECT_EQ(idea_in_other_case(index.ideas, "MY_IDEA"), std::optional<std::string>("My_Idea"));
+
+  update_index_from_text(index, kIdeas, ideas_text("Other_Idea"));
+  EXPECT_EQ(idea_in_other_case(index.ideas, "my_idea"), std::nullopt);
+  EXPECT_EQ(idea_in_other_case(index.ideas, "other_IDEA"), std::optional<std::string>("Other_Idea"));
+
+  purge_file_from_index(index, kIdeas);
+  EXPECT_EQ(idea_in_other_case(index.ideas, "other_idea"), std::nullopt);
+
+  EXPECT_FALSE(is_character_idea_token(index.characters, "tok"));
+  update_index_from_text(index, kCharacters, character_text("Some_Token"));
+  EXPECT_TRUE(is_character_idea_token(index.characters, "some_token"));
+  update_index_from_text(index, kCharacters, character_text("Next_Token"));
+  EXPECT_FALSE(is_character_idea_token(index.characters, "some_token"));
+  EXPECT_TRUE(is_character_idea_token(index.characters, "NEXT_TOKEN"));
+}
+
+TEST(IdeaNameLookup, TwoIndexesKeepTheirOwnNames) {
+  SymbolIndex first;
+  SymbolIndex second;
+  update_index_from_text(first, kIdeas, ideas_text("First_Idea"));
+  update_index_from_text(second, kIdeas, ideas_text("Second_Idea"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(idea_in_other_case(first.ideas, "first_idea"), std::optional<std::string>("First_Idea"));
+    EXPECT_EQ(idea_in_other_case(first.ideas, "second_idea"), std::nullopt);
+    EXPECT_EQ(idea_in_other_case(second.ideas, "second_idea"), std::optional<std::string>("Second_Idea"));
+    EXPECT_EQ(idea_in_other_case(second.ideas, "first_idea"), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace qmk

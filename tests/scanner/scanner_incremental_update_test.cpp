@@ -347,10 +347,21 @@ TEST(FileShadowing, WorkspaceFileHidesTheGameFileOfTheSamePlace) {
   update_index_from_text(index, game, "country_event = { id = ev.1 }");
   EXPECT_TRUE(layer_files(index.events, "ev.1").empty());
 
+  // Edits of the workspace file keep the game file out.
+  update_index_from_text(index, mod, "country_event = { id = ev.3 }");
+  EXPECT_TRUE(layer_files(index.events, "ev.1").empty());
+  EXPECT_EQ(layer_files(index.events, "ev.3"), std::vector<std::string>{mod});
+
   std::filesystem::remove(mod);
   purge_file_from_index(index, mod);
-  EXPECT_TRUE(layer_files(index.events, "ev.2").empty());
+  EXPECT_TRUE(layer_files(index.events, "ev.3").empty());
   EXPECT_EQ(layer_files(index.events, "ev.1"), std::vector<std::string>{game});
+
+  // Created again, the workspace file hides the game file again.
+  tree.write("w/events/a.txt", "country_event = { id = ev.2 }");
+  update_index_from_text(index, mod, "country_event = { id = ev.2 }");
+  EXPECT_TRUE(layer_files(index.events, "ev.1").empty());
+  EXPECT_EQ(layer_files(index.events, "ev.2"), std::vector<std::string>{mod});
   set_scan_roots({});
 }
 
