@@ -16,6 +16,7 @@
 #include "lsp/validation_scheduler.h"
 #include "lsp/watched_files.h"
 #include "utils/file_text.h"
+#include "utils/free_memory.h"
 #include "scanner/incremental_update.h"
 
 namespace qmk {
@@ -122,6 +123,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       break;
     }
   }
+  return_free_memory_after(text->size());
   validate_document(backend, params.uri, stop);
 }
 
@@ -173,6 +175,8 @@ void finish_change(const PausedChange& change) {
       if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree);
     }
   }
+  // The older tree and the message that brought the text are gone by now.
+  return_free_memory_after(text->size());
   validate_document(backend, uri, backend.lifetime.get_token());
 }
 

@@ -12,6 +12,7 @@
 #include "lsp/document_kind.h"
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
+#include "utils/free_memory.h"
 #include "utils/numbers.h"
 
 namespace qmk {
@@ -98,6 +99,8 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
 
   clamp_ranges_to_text(diagnostics, *taken->text);
   backend.diagnostics_gate.publish(backend.client, uri, taken->sequence, diagnostics);
+  std::vector<Diagnostic>().swap(diagnostics);
+  return_free_memory_after(taken->text->size());
 }
 
 void validate_document_job(ValidationJob job) {
