@@ -221,12 +221,14 @@ void rebuild_file_index(SymbolIndex& ix) {
   constexpr std::size_t kSteps = std::size(steps);
   // Every map is emptied before its kind is read; the kinds' shards are then
   // read on the thread pool together, and each kind's lists stored at once.
+  ix.occurrence_files_listed.store(false, std::memory_order_release);
   parallel_for_each_index(kSteps, [&](std::size_t i) { steps[i].clear(); });
   std::vector<std::pair<const Step*, std::size_t>> jobs;
   for (const Step& s : steps)
     for (std::size_t shard = 0; shard < s.shards; ++shard) jobs.emplace_back(&s, shard);
   parallel_for_each_index(jobs.size(), [&](std::size_t j) { jobs[j].first->collect(jobs[j].second); });
   parallel_for_each_index(kSteps, [&](std::size_t i) { steps[i].store(); });
+  ix.occurrence_files_listed.store(true, std::memory_order_release);
 }
 
 }  // namespace qmk

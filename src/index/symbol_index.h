@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,11 @@ struct SymbolIndex {
   ReverseFileMap variables_by_file;
   OccurrenceMap<EventTargetRecord> event_targets;
   ReverseFileMap event_targets_by_file;
+  // Set once the two reverse maps above list every file with occurrences
+  // (they are rebuilt after a full scan and kept by every update since); a
+  // file without an entry then has none. Cleared while a scan stores the
+  // occurrence maps anew: updates then sweep the whole map for a file.
+  std::atomic<bool> occurrence_files_listed{false};
   ShardedMap<std::uint32_t, ProvinceRecord> provinces;
   KindMap<DefinitionRecord> custom_modifiers;
   KindMap<DecisionRecord> decisions;

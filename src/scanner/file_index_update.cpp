@@ -101,10 +101,10 @@ void update_ideologies(SymbolIndex& index, std::string_view path, const ParsedFi
 }
 
 // Occurrence lists: the file's old occurrences leave the names its reverse
-// entry lists (the whole map is swept only without an entry), and the new
-// ones are appended.
+// entry lists, and the new ones are appended. A file without an entry has
+// none once the reverse maps are complete; before that the whole map is swept.
 template <class R>
-void replace_file_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse,
+void replace_file_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, bool reverse_complete,
                               absl::flat_hash_map<std::string, std::vector<R>>&& output, std::string_view path) {
   const SharedStr key = normalize_path_key(path);
   if (auto entry = reverse.remove(key)) {
@@ -115,7 +115,7 @@ void replace_file_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse,
       std::erase_if(*list, [&](const R& r) { return is_same_file(r.file.view(), path); });
       if (list->empty()) guard.erase(name);
     }
-  } else {
+  } else if (!reverse_complete) {
     retain_other_files(map, path);
   }
   std::vector<SharedStr> names;
@@ -134,8 +134,9 @@ void update_variables(SymbolIndex& index, std::string_view path, const ParsedFil
   VariableOutput variables;
   EventTargetOutput targets;
   extract_variables_and_event_targets(items_of(parsed.items), parsed.text_view(), path, variables, targets);
-  replace_file_occurrences(index.variable_occurrences, index.variables_by_file, std::move(variables), path);
-  replace_file_occurrences(index.event_targets, index.event_targets_by_file, std::move(targets), path);
+  const bool complete = index.occurrence_files_listed.load(std::memory_order_acquire);
+  replace_file_occurrences(index.variable_occurrences, index.variables_by_file, complete, std::move(variables), path);
+  replace_file_occurrences(index.event_targets, index.event_targets_by_file, complete, std::move(targets), path);
 }
 
 void update_music(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {

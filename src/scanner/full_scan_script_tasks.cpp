@@ -119,6 +119,7 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         return r;
       },
       [&ctx, &index](auto&& r) {
+        index.occurrence_files_listed.store(false, std::memory_order_release);
         const std::size_t v = store_occurrences(index.variable_occurrences, std::move(r.first));
         const std::size_t e = store_occurrences(index.event_targets, std::move(r.second));
         ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));

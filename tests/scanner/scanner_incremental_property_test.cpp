@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -223,11 +224,11 @@ TEST_P(IncrementalMatchesFresh, RandomStepsMatchAFullScanOfTheFinalFiles) {
   for (FixtureFile& f : files) f.path = on_disk_path(tree.key(), f.path);
   const auto relative = [&](const std::string& path) { return path.substr(tree.key().size() + 1); };
   std::mt19937 random(GetParam());
+  // The walk starts, as the server does, from a full scan of the files there
+  // at start: the reverse maps are complete from then on.
   SymbolIndex incremental;
-  for (std::size_t i = 0; i < files.size(); i += 2) {
-    tree.write(relative(files[i].path), files[i].texts[0]);
-    update_index_from_text(incremental, files[i].path, files[i].texts[0]);
-  }
+  for (std::size_t i = 0; i < files.size(); i += 2) tree.write(relative(files[i].path), files[i].texts[0]);
+  full_scan_of(incremental, roots);
   for (int step = 0; step < 200; ++step) {
     const FixtureFile& file = files[random() % files.size()];
     const std::string& text = file.texts[random() % file.texts.size()];
@@ -242,6 +243,43 @@ TEST_P(IncrementalMatchesFresh, RandomStepsMatchAFullScanOfTheFinalFiles) {
   SymbolIndex scanned;
   full_scan_of(scanned, roots);
   EXPECT_EQ(visible_dump(incremental), visible_dump(scanned));
+}
+
+// After the start-up scan the reverse maps are complete: a file's update or
+// purge finds its variables there, and a file without an entry has none.
+TEST(OccurrencesAfterAFullScan, LeaveWithTheirFile) {
+  test::TempTree tree;
+  const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+  tree.make_dir("g");
+  const std::string a = tree.write("w/common/ideas/a.txt", "set_variable = { v1 = 1 }").string();
+  const std::string b = tree.write("w/events/b.txt", "set_variable = { v2 = 1 }").string();
+  const std::string c = tree.write("w/events/c.txt", "x = y").string();
+  set_scan_roots(roots);
+  SymbolIndex index;
+  full_scan_of(index, roots);
+  const auto files_of = [&](const char* name) {
+    std::vector<std::string> out;
+    for (const auto& r : index.variable_occurrences.get(name).value_or(std::vector<DefinitionRecord>{}))
+      out.emplace_back(r.file.view());
+    return out;
+  };
+  ASSERT_EQ(files_of("v1"), std::vector<std::string>{a});
+  ASSERT_EQ(files_of("v2"), std::vector<std::string>{b});
+
+  update_index_from_text(index, a, "set_variable = { v3 = 1 }");
+  EXPECT_TRUE(files_of("v1").empty());
+  EXPECT_EQ(files_of("v3"), std::vector<std::string>{a});
+
+  std::filesystem::remove(b);
+  purge_file_from_index(index, b);
+  EXPECT_TRUE(files_of("v2").empty());
+
+  update_index_from_text(index, c, "set_variable = { v4 = 1 }");
+  EXPECT_EQ(files_of("v4"), std::vector<std::string>{c});
+  update_index_from_text(index, c, "x = y");
+  EXPECT_TRUE(files_of("v4").empty());
+  EXPECT_EQ(files_of("v3"), std::vector<std::string>{a});
+  set_scan_roots({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalMatchesFresh, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
