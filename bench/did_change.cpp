@@ -449,6 +449,21 @@ void BM_ValidateContentOverGame(benchmark::State& state) {
   qmk::set_scan_roots({});
 }
 
+// The re-index alone of a mod copy of the game's largest localisation file
+// over the indexed reference game (its keys and the duplicate-key table).
+void BM_UpdateLocalisationOverGame(benchmark::State& state) {
+  const fs::path file = fs::path(QMK_REFERENCE_DIR) / "game" / "localisation" / "english" / "events_l_english.yml";
+  const auto text = qmk::read_utf8_file(file);
+  if (!text) return state.SkipWithError("no game localisation");
+  qmk::SymbolIndex index;
+  if (!qmk::bench::index_reference_game(index)) return state.SkipWithError("no reference game");
+  const std::string game = qmk::canonical_root((fs::path(QMK_REFERENCE_DIR) / "game").string());
+  qmk::set_scan_roots({game, "/qmk_bench_mod"});
+  const std::string mod_file = "/qmk_bench_mod/localisation/english/events_l_english.yml";
+  for (auto _ : state) qmk::update_localisation_from_text(index, mod_file, *text);
+  qmk::set_scan_roots({});
+}
+
 // The whole didChange handler, its pause left out (the timer fires at once).
 void BM_DidChangeHandler(benchmark::State& state) {
   const auto& text = largest_text();
@@ -463,6 +478,7 @@ void BM_DidChangeHandler(benchmark::State& state) {
 BENCHMARK(BM_DecodeDidChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateIndexOverGame)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateLocalisationOverGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DidChangeHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineIndex)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include "index/kind_map.h"
@@ -37,6 +39,17 @@ using LocKeyPairTable = absl::flat_hash_set<std::pair<SharedStr, SharedStr>, See
 struct LocFileKeys {
   SharedStr language;
   std::vector<SharedStr> keys;
+};
+
+// How many files define each (language, key) pair, and the pairs that more
+// than one does: taken from the recorded files at the first localisation
+// update after a scan, then moved by each update, so an update costs the
+// size of its file. Only the localisation updates touch it, under its lock.
+struct LocKeyCounts {
+  std::mutex mutex;
+  bool counted = false;
+  absl::flat_hash_map<std::pair<SharedStr, SharedStr>, std::uint32_t, SeededHash, KeyFormEq> files;
+  LocKeyPairTable duplicates;
 };
 
 // The six map-object lists, each replaced whole by the full scan.
@@ -175,6 +188,7 @@ struct SymbolIndex {
   SnapshotCell<LocKeyPairTable> duplicate_loc_keys;
   // File key -> its language and keys; the duplicates are recounted from it.
   ShardedMap<SharedStr, LocFileKeys> loc_file_keys;
+  LocKeyCounts loc_key_counts;
   LocKeyPairSet duplicate_loc_key_exemptions;
   ShardedSet<SharedStr> known_files;
   ShardedSet<SharedStr> bad_bom_files;

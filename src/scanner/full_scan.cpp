@@ -8,6 +8,7 @@
 #include "index/scan_roots.h"
 #include "scanner/asset_tables.h"
 #include "scanner/full_scan_tasks.h"
+#include "scanner/loc_duplicates.h"
 #include "scanner/loc_loader.h"
 #include "utils/numbers.h"
 
@@ -26,9 +27,11 @@ ScanStage localisation_stage(const ScanTaskContext& ctx) {
         for (const LocScanMessage& m : r.messages) ctx.messages.log(m.type, m.text);
         index.bad_bom_files.clear();
         for (const SharedStr& file : r.bad_bom_files) index.bad_bom_files.insert(file);
-        index.duplicate_loc_keys.store(std::make_shared<const LocKeyPairTable>(std::move(r.duplicate_keys)));
         index.loc_file_keys.clear();
         for (auto& [file, keys] : r.file_keys) index.loc_file_keys.insert(std::move(file), std::move(keys));
+        // The next update counts the files just recorded.
+        forget_loc_key_counts(index);
+        index.duplicate_loc_keys.store(std::make_shared<const LocKeyPairTable>(std::move(r.duplicate_keys)));
         index.duplicate_loc_key_exemptions.clear();
         for (const LocKeyPair& pair : r.game_keys) index.duplicate_loc_key_exemptions.insert(pair);
         index.localisation_keys.clear();

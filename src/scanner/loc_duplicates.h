@@ -8,13 +8,17 @@
 namespace qmk {
 
 // Records the language and keys of one localisation file, or forgets the
-// file, then recounts the duplicate pairs of every file and publishes them as
-// a new table.
+// file; the duplicate pairs move by the difference, and a changed set is
+// published as a new table.
 void update_loc_file_keys(SymbolIndex& index, std::string_view path, const LocFile& file);
 void remove_loc_file_keys(SymbolIndex& index, std::string_view path);
 
 // Counts the (language, key) pairs over every recorded file and publishes
 // those that more than one file defines.
 void rebuild_duplicate_loc_keys(SymbolIndex& index);
+
+// Drops the counts: the next update counts the recorded files again (after
+// a scan recorded them anew).
+void forget_loc_key_counts(SymbolIndex& index);
 
 }  // namespace qmk

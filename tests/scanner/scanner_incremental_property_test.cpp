@@ -282,6 +282,47 @@ TEST(OccurrencesAfterAFullScan, LeaveWithTheirFile) {
   set_scan_roots({});
 }
 
+// The duplicate localisation pairs the start-up scan found move with later
+// updates, and a second scan's files are what the next update counts.
+TEST(DuplicateLocKeysAfterAFullScan, MoveWithUpdatesAndRescans) {
+  test::TempTree tree;
+  const std::vector<std::string> roots = {tree.key() + "/w"};
+  const std::string a = tree.write("w/localisation/a_l_english.yml", "l_english:\n K:0 \"a\"\n").string();
+  const std::string b = tree.write("w/localisation/b_l_english.yml", "l_english:\n K:0 \"b\"\n").string();
+  set_scan_roots(roots);
+  SymbolIndex index;
+  const auto pairs = [&] {
+    std::vector<std::string> out;
+    for (const auto& [language, key] : *index.duplicate_loc_keys.load())
+      out.push_back(std::string(language.view()) + ":" + std::string(key.view()));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  full_scan_of(index, roots);
+  EXPECT_EQ(pairs(), std::vector<std::string>{"l_english:K"});
+
+  // Each text saved, then the index told.
+  const auto save = [&](const std::string& path, const std::string& text) {
+    tree.write(path.substr(tree.key().size() + 1), text);
+    update_index_from_text(index, path, text);
+  };
+  save(b, "l_english:\n L:0 \"b\"\n");
+  EXPECT_TRUE(pairs().empty());
+  save(a, "l_english:\n K:0 \"a\"\n L:0 \"a\"\n");
+  EXPECT_EQ(pairs(), std::vector<std::string>{"l_english:L"});
+
+  // A second scan over changed files; the update after it counts those.
+  tree.write("w/localisation/b_l_english.yml", "l_english:\n K:0 \"b\"\n L:0 \"b\"\n");
+  full_scan_of(index, roots);
+  EXPECT_EQ(pairs(), (std::vector<std::string>{"l_english:K", "l_english:L"}));
+  save(b, "l_english:\n K:0 \"b\"\n L:0 \"b\"\n M:0 \"b\"\n");
+  EXPECT_EQ(pairs(), (std::vector<std::string>{"l_english:K", "l_english:L"}));
+  std::filesystem::remove(a);
+  purge_file_from_index(index, a);
+  EXPECT_TRUE(pairs().empty());
+  set_scan_roots({});
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalMatchesFresh, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
 }  // namespace
