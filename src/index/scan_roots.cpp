@@ -27,10 +27,21 @@ std::string strip_trailing_slash(std::string p) {
   return p;
 }
 
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+// Either slash counts, so a stored path is read as it is, unconverted.
 bool is_absolute_key(std::string_view p) {
-  if (!p.empty() && p.front() == '/') return true;
-  return p.size() >= 3 && p[1] == ':' && p[2] == '/' &&
+  if (!p.empty() && is_slash(p.front())) return true;
+  return p.size() >= 3 && p[1] == ':' && is_slash(p[2]) &&
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// Equal texts once every backslash reads as a slash.
+bool same_path_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && !(is_slash(a[i]) && is_slash(b[i]))) return false;
+  return true;
 }
 
 }  // namespace
@@ -81,28 +92,11 @@ std::optional<std::size_t> root_index_of_path(std::span<const std::string> roots
   return std::nullopt;
 }
 
-namespace {
-
-bool is_slash(char c) { return c == '/' || c == '\\'; }
-
-// Equal texts once every backslash reads as a slash.
-bool same_path_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && !(is_slash(a[i]) && is_slash(b[i]))) return false;
-  return true;
-}
-
-}  // namespace
-
 // Runs once per record when a file's entries are swept: no allocation.
 bool is_same_file(std::string_view stored, std::string_view query) {
   if (stored.empty()) return false;
   if (same_path_text(stored, query)) return true;
-  if (!stored.empty() && is_slash(stored.front())) return false;
-  if (stored.size() >= 3 && stored[1] == ':' && is_slash(stored[2]) &&
-      ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z')))
-    return false;
+  if (is_absolute_key(stored)) return false;
   std::string_view tail = stored;
   if (tail.size() >= 2 && tail[0] == '.' && is_slash(tail[1])) tail.remove_prefix(2);
   if (tail.empty()) return false;

@@ -186,7 +186,7 @@ struct SymbolIndex {
   // Pairs that more than one file defines: replaced whole, never edited in
   // place, so a validation never sees it half refilled.
   SnapshotCell<LocKeyPairTable> duplicate_loc_keys;
-  // File key -> its language and keys; the duplicates are recounted from it.
+  // File key -> its language and keys; the duplicate counts start from it.
   ShardedMap<SharedStr, LocFileKeys> loc_file_keys;
   LocKeyCounts loc_key_counts;
   LocKeyPairSet duplicate_loc_key_exemptions;

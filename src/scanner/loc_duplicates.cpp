@@ -81,13 +81,6 @@ void update_loc_file_keys(SymbolIndex& index, std::string_view path, const LocFi
 
 void remove_loc_file_keys(SymbolIndex& index, std::string_view path) { replace_file(index, path, std::nullopt); }
 
-void rebuild_duplicate_loc_keys(SymbolIndex& index) {
-  LocKeyCounts& counts = index.loc_key_counts;
-  std::lock_guard lock(counts.mutex);
-  count_all_files(index, counts);
-  publish(index, counts);
-}
-
 void forget_loc_key_counts(SymbolIndex& index) {
   LocKeyCounts& counts = index.loc_key_counts;
   std::lock_guard lock(counts.mutex);

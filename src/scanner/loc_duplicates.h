@@ -13,10 +13,6 @@ namespace qmk {
 void update_loc_file_keys(SymbolIndex& index, std::string_view path, const LocFile& file);
 void remove_loc_file_keys(SymbolIndex& index, std::string_view path);
 
-// Counts the (language, key) pairs over every recorded file and publishes
-// those that more than one file defines.
-void rebuild_duplicate_loc_keys(SymbolIndex& index);
-
 // Drops the counts: the next update counts the recorded files again (after
 // a scan recorded them anew).
 void forget_loc_key_counts(SymbolIndex& index);
