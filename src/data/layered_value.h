@@ -2,6 +2,7 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -37,6 +38,12 @@ class LayeredValue {
   }
 
   void push_layer(R layer) { layers_.push_back(std::move(layer)); }
+
+  // Orders the layers by `less`, keeping the order of equal ones.
+  template <class Less>
+  void stable_sort_layers(Less&& less) {
+    std::stable_sort(layers_.begin(), layers_.end(), std::forward<Less>(less));
+  }
 
   // Removes every layer that `pred` accepts, keeping the others in order.
   // Returns whether any layer is left.

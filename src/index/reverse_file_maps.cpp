@@ -159,11 +159,11 @@ Step occurrences(SymbolIndex& index, const OccurrenceMap<R>& map, ReverseFileMap
               });
 }
 
-// Strategic regions: the file of each region's record lists its id.
+// Strategic regions: the file of each of a region's layers lists its id.
 Step strategic_regions(SymbolIndex& index) {
-  return step(index, index.strategic_regions, index.strategic_regions_by_file,
-              [](HitCollector<std::uint32_t>& out, std::uint32_t id, const StrategicRegionRecord& record) {
-                out.add(id, record.file);
+  return step(index, index.strategic_region_layers, index.strategic_regions_by_file,
+              [](HitCollector<std::uint32_t>& out, std::uint32_t id, const LayeredValue<StrategicRegionRecord>& value) {
+                out.add(id, value.layers());
               });
 }
 

@@ -125,7 +125,11 @@ struct SymbolIndex {
   KindMap<PortraitRecord> portraits;
   KindMap<DefinitionRecord> scripted_localisation;
   KindMap<AdjacencyRuleRecord> adjacency_rules;
+  // The region in force of each id, and every file's region of it (in
+  // scan-root order, the one in force last), so removing one file's region
+  // brings back the one a fresh scan would keep.
   ShardedMap<std::uint32_t, StrategicRegionRecord> strategic_regions;
+  ShardedMap<std::uint32_t, LayeredValue<StrategicRegionRecord>> strategic_region_layers;
   KindMap<TerrainRecord> terrain;
   KindMap<BopRecord> balance_of_power;
   KindMap<TextColorRecord> text_colours;

@@ -151,27 +151,37 @@ void update_music(SymbolIndex& index, std::string_view path, const ParsedFile& p
   }
 }
 
-// Removes the regions the file gave: those its reverse entry lists and whose
-// record still names it (another file may have taken a number since), or by
-// a sweep without an entry.
-void remove_file_regions(SymbolIndex& index, std::string_view path) {
-  if (auto entry = index.strategic_regions_by_file.remove(normalize_path_key(path))) {
-    for (std::uint32_t id : entry->second) {
-      auto guard = index.strategic_regions.lock_key(id);
-      const StrategicRegionRecord* record = guard.find(id);
-      if (record && is_same_file(record->file.view(), path)) guard.erase(id);
-    }
-  } else {
-    retain_other_files(index.strategic_regions, path);
-  }
+// Makes the region in force of `id` that of `value`'s last layer, or takes
+// the id out when no file defines it any more. Called under the write guard
+// of the id's layers, so two files' updates of one id publish in turn.
+void publish_region(SymbolIndex& index, std::uint32_t id, const LayeredValue<StrategicRegionRecord>* value) {
+  if (value)
+    index.strategic_regions.insert(id, value->current());
+  else
+    index.strategic_regions.remove(id);
 }
 
-bool region_root_is_later(std::string_view stored, std::string_view path) {
-  if (is_same_file(stored, path)) return false;
-  ScanRootsLock lock;
-  const auto stored_root = root_index_of_path(lock.roots(), stored);
-  const auto new_root = root_index_of_path(lock.roots(), path);
-  return stored_root && new_root && *stored_root > *new_root;
+// Removes the file's layer of each region it gave: those its reverse entry
+// lists, or every region by a sweep without an entry. Another file's region
+// of the same id is then the one in force, as a fresh scan would keep it.
+void remove_file_regions(SymbolIndex& index, std::string_view path) {
+  std::vector<std::uint32_t> ids;
+  if (auto entry = index.strategic_regions_by_file.remove(normalize_path_key(path)))
+    ids = std::move(entry->second);
+  else
+    ids = index.strategic_region_layers.keys();
+  for (std::uint32_t id : ids) {
+    auto guard = index.strategic_region_layers.lock_key(id);
+    LayeredValue<StrategicRegionRecord>* value = guard.find(id);
+    if (!value) continue;
+    const std::size_t before = value->len();
+    if (!retain_layers_of_other_files(*value, path)) {
+      guard.erase(id);
+      publish_region(index, id, nullptr);
+    } else if (value->len() != before) {
+      publish_region(index, id, value);
+    }
+  }
 }
 
 void update_strategic_regions(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
@@ -181,12 +191,13 @@ void update_strategic_regions(SymbolIndex& index, std::string_view path, const P
   std::vector<std::uint32_t> ids;
   ids.reserve(regions.size());
   for (auto& [id, record] : regions) {
-    auto guard = index.strategic_regions.lock_key(id);
-    auto [slot, created] = guard.try_emplace(id, record);
-    if (!created) {
-      // A region of a later scan root stays in force over this file's.
-      if (region_root_is_later(slot->file.view(), path)) continue;
-      *slot = std::move(record);
+    auto guard = index.strategic_region_layers.lock_key(id);
+    if (LayeredValue<StrategicRegionRecord>* value = guard.find(id)) {
+      insert_layer_in_root_order(*value, std::move(record), path);
+      publish_region(index, id, value);
+    } else {
+      auto [created, unused] = guard.try_emplace(id, std::move(record));
+      publish_region(index, id, created);
     }
     ids.push_back(id);
   }

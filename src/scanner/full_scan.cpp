@@ -35,16 +35,23 @@ ScanStage localisation_stage(const ScanTaskContext& ctx) {
         index.duplicate_loc_key_exemptions.clear();
         for (const LocKeyPair& pair : r.game_keys) index.duplicate_loc_key_exemptions.insert(pair);
         index.localisation_keys.clear();
-        for (LocEntryMap& root : r.root_entries) {
-          for (auto& [key, entry] : root) {
-            auto guard = index.localisation_keys.lock_key(key);
-            if (LayeredValue<LocEntry>* value = guard.find(key)) {
-              value->push_layer(std::move(entry));
-            } else {
-              guard.try_emplace(key, LayeredValue<LocEntry>(std::move(entry)));
-            }
+        const auto push = [&index](const SharedStr& key, LocEntry&& entry) {
+          auto guard = index.localisation_keys.lock_key(key);
+          if (LayeredValue<LocEntry>* value = guard.find(key)) {
+            value->push_layer(std::move(entry));
+          } else {
+            guard.try_emplace(key, LayeredValue<LocEntry>(std::move(entry)));
           }
+        };
+        // Root by root: the layers of the files a later file of the root
+        // replaced, then the one in force.
+        for (std::size_t root = 0; root < r.root_entries.size(); ++root) {
+          if (root < r.root_replaced.size())
+            for (LocEntry& entry : r.root_replaced[root]) push(SharedStr(entry.key), std::move(entry));
+          for (auto& [key, entry] : r.root_entries[root]) push(key, std::move(entry));
         }
+        // As for every kind: updates during the scan sweep until the rebuild.
+        index.localisation_keys_by_file.clear();
         ctx.info(fmt::format("Total: Loaded {} localization keys ({} from game path)", index.localisation_keys.size(),
                              index.duplicate_loc_key_exemptions.size()));
       });

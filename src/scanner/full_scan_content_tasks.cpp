@@ -38,8 +38,8 @@ ScanStage event_namespace_stage(const ScanTaskContext& ctx) {
       [files = ctx.select({"events"}, is_event_key), patterns = ctx.patterns()]() {
         return scan_event_namespace_files(files, patterns);
       },
-      [&ctx, &index](ExtractorOutput<DefinitionRecord>&& r) {
-        store_kind(index.event_namespaces, std::move(r));
+      [&ctx, &index](LayeredOutput<DefinitionRecord>&& r) {
+        store_kind(ctx, index.event_namespaces, index.event_namespaces_by_file, std::move(r));
         ctx.info(fmt::format("Total: Loaded {} event definitions", index.events.size()));
       });
 }
@@ -54,10 +54,10 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   if (const auto single = ctx.input.files->find("common/achievements.txt"); single != ctx.input.files->end())
     achievement_files.insert(achievement_files.begin(), single->second.path);
   out.push_back(single_map_task<AchievementRecord>(ctx, "achievements", std::move(achievement_files),
-                                                   scan_achievement_files, index.achievements,
+                                                   scan_achievement_files, index.achievements, index.achievements_by_file,
                                                    "Total: Loaded {} achievements"));
   out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select({"common/bop"}, is_txt_key),
-                                           scan_bop_files, index.balance_of_power,
+                                           scan_bop_files, index.balance_of_power, index.balance_of_power_by_file,
                                            "Total: Loaded {} balance of power definitions"));
 
   out.push_back(make_stage(
@@ -74,13 +74,13 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
     out.push_back(make_stage(
         "events",
         [files = std::move(files), patterns = ctx.patterns()]() {
-          ExtractorOutput<EventRecord> r;
+          LayeredOutput<EventRecord> r;
           scan_event_files(files, patterns, r);
           return r;
         },
-        [&ctx, &index, file_count, started](ExtractorOutput<EventRecord>&& r) {
+        [&ctx, &index, file_count, started](LayeredOutput<EventRecord>&& r) {
           const auto took = std::chrono::steady_clock::now() - started;
-          const std::size_t n = store_kind(index.events, std::move(r));
+          const std::size_t n = store_kind(ctx, index.events, index.events_by_file, std::move(r));
           rebuild_event_call_graph(index.event_calls, index.events);
           ctx.info(fmt::format("Loaded {} events from {} files in {}", n, file_count,
                                format_duration_1(std::chrono::duration_cast<std::chrono::nanoseconds>(took))));
@@ -90,25 +90,22 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
 
   out.push_back(single_map_task<FocusRecord>(ctx, "focuses",
                                              ctx.select({"common/national_focus", "common/continuous_focus"}, is_txt_key),
-                                             scan_focus_files, index.national_focuses,
+                                             scan_focus_files, index.national_focuses, index.national_focuses_by_file,
                                              "Total: Loaded {} focus definitions"));
 
   out.push_back(make_stage(
       "music",
       [files = ctx.select({"music"}, any_key), patterns = ctx.patterns()]() {
-        std::tuple<ExtractorOutput<MusicAssetRecord>, ExtractorOutput<DefinitionRecord>,
-                   ExtractorOutput<DefinitionRecord>>
+        std::tuple<LayeredOutput<MusicAssetRecord>, LayeredOutput<DefinitionRecord>, LayeredOutput<DefinitionRecord>>
             r;
         scan_music_files(files, patterns, std::get<0>(r), std::get<1>(r), std::get<2>(r));
         return r;
       },
       [&ctx, &index](auto&& r) {
-        index.music_assets.clear();
-        index.music_stations.clear();
-        index.songs.clear();
-        const std::size_t a = store_kind(index.music_assets, std::move(std::get<0>(r)));
-        const std::size_t s = store_kind(index.music_stations, std::move(std::get<1>(r)));
-        const std::size_t g = store_kind(index.songs, std::move(std::get<2>(r)));
+        const std::size_t a = store_kind(ctx, index.music_assets, index.music_assets_by_file, std::move(std::get<0>(r)));
+        const std::size_t s =
+            store_kind(ctx, index.music_stations, index.music_stations_by_file, std::move(std::get<1>(r)));
+        const std::size_t g = store_kind(ctx, index.songs, index.songs_by_file, std::move(std::get<2>(r)));
         ctx.info(fmt::format("Total: Loaded {} music assets, {} stations, and {} songs", a, s, g));
       }));
 
@@ -122,37 +119,40 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
     out.push_back(make_stage(
         "sounds",
         [files = std::move(files), patterns = ctx.patterns()]() {
-          std::tuple<ExtractorOutput<SoundRecord>, ExtractorOutput<SoundEffectRecord>,
-                     ExtractorOutput<DefinitionRecord>, ExtractorOutput<SoundCategoryRecord>>
+          std::tuple<LayeredOutput<SoundRecord>, LayeredOutput<SoundEffectRecord>, LayeredOutput<DefinitionRecord>,
+                     LayeredOutput<SoundCategoryRecord>>
               r;
           scan_sound_files(files, patterns, std::get<0>(r), std::get<1>(r), std::get<2>(r), std::get<3>(r));
           return r;
         },
         [&ctx, &index](auto&& r) {
-          index.sounds.clear();
-          index.sound_effects.clear();
-          index.sound_falloffs.clear();
-          index.sound_categories.clear();
-          const std::size_t s = store_kind(index.sounds, std::move(std::get<0>(r)));
-          const std::size_t e = store_kind(index.sound_effects, std::move(std::get<1>(r)));
-          const std::size_t f = store_kind(index.sound_falloffs, std::move(std::get<2>(r)));
-          const std::size_t c = store_kind(index.sound_categories, std::move(std::get<3>(r)));
+          const std::size_t s = store_kind(ctx, index.sounds, index.sounds_by_file, std::move(std::get<0>(r)));
+          const std::size_t e =
+              store_kind(ctx, index.sound_effects, index.sound_effects_by_file, std::move(std::get<1>(r)));
+          const std::size_t f =
+              store_kind(ctx, index.sound_falloffs, index.sound_falloffs_by_file, std::move(std::get<2>(r)));
+          const std::size_t c =
+              store_kind(ctx, index.sound_categories, index.sound_categories_by_file, std::move(std::get<3>(r)));
           ctx.info(fmt::format("Total: Loaded {} sounds, {} sound effects, {} falloffs, and {} categories", s, e, f, c));
         }));
   }
 
   out.push_back(single_map_task<LeaderAbilityRecord>(
       ctx, "abilities", ctx.select({"common/abilities"}, is_txt_key),
-      [](ScanFileList files, const IgnorePatterns& patterns, ExtractorOutput<LeaderAbilityRecord>& r) {
+      [](ScanFileList files, const IgnorePatterns& patterns, LayeredOutput<LeaderAbilityRecord>& r) {
         scan_ability_files(files, patterns, r);
-        add_builtin_abilities_if_empty(r);
+        if (!r.empty()) return;
+        ExtractorOutput<LeaderAbilityRecord> builtin;
+        add_builtin_abilities_if_empty(builtin);
+        add_file_layers(r, builtin);
       },
-      index.leader_abilities, "Total: Loaded {} abilities"));
+      index.leader_abilities, index.leader_abilities_by_file, "Total: Loaded {} abilities"));
   out.push_back(single_map_task<DefinitionRecord>(ctx, "aces", ctx.select({"common/aces"}, is_txt_key), scan_ace_files,
-                                                  index.ace_modifiers, "Total: Loaded {} ace modifiers"));
+                                                  index.ace_modifiers, index.ace_modifiers_by_file, "Total: Loaded {} ace modifiers"));
   out.push_back(single_map_task<AiStrategyPlanRecord>(ctx, "AI strategy plans",
                                                       ctx.select({"common/ai_strategy_plans"}, is_txt_key),
                                                       scan_ai_strategy_plan_files, index.ai_strategy_plans,
+                                                      index.ai_strategy_plans_by_file,
                                                       "Total: Loaded {} AI strategy plans"));
 }
 

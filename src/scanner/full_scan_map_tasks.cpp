@@ -67,6 +67,21 @@ ScanStage decision_category_stage(const ScanTaskContext& ctx) {
       });
 }
 
+// Every region's layers, and the layer in force of each id.
+std::size_t store_regions(const ScanTaskContext& ctx, LayeredNumberedOutput<StrategicRegionRecord>&& out) {
+  SymbolIndex& index = ctx.index;
+  index.strategic_regions.clear();
+  index.strategic_region_layers.clear();
+  for (auto& [id, value] : out) {
+    order_layers_by_root(value, ctx.input.roots);
+    index.strategic_regions.insert(id, value.current());
+    index.strategic_region_layers.insert(id, std::move(value));
+  }
+  out.clear();
+  index.strategic_regions_by_file.clear();
+  return index.strategic_regions.size();
+}
+
 }  // namespace
 
 void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
@@ -142,26 +157,27 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
   out.push_back(make_stage(
       "strategic regions",
       [files = ctx.select({"map/strategicregions"}, is_txt_key), patterns = ctx.patterns()]() {
-        NumberedOutput<StrategicRegionRecord> r;
+        LayeredNumberedOutput<StrategicRegionRecord> r;
         scan_strategic_region_files(files, patterns, r);
         return r;
       },
-      [&ctx, &index](NumberedOutput<StrategicRegionRecord>&& r) {
-        ctx.info(fmt::format("Loaded {} strategic regions", store_numbered(index.strategic_regions, std::move(r))));
+      [&ctx, &index](LayeredNumberedOutput<StrategicRegionRecord>&& r) {
+        ctx.info(fmt::format("Loaded {} strategic regions", store_regions(ctx, std::move(r))));
       }));
 
   out.push_back(single_map_task<TerrainRecord>(ctx, "terrain", ctx.select({"common/terrain"}, is_txt_key),
-                                               scan_terrain_files, index.terrain, "Loaded {} terrain categories"));
+                                               scan_terrain_files, index.terrain, index.terrain_by_file,
+                                               "Loaded {} terrain categories"));
 
   out.push_back(make_stage(
       "modifiers",
       [files = ctx.select({"common/modifiers", "common/dynamic_modifiers"}, is_txt_key), patterns = ctx.patterns()]() {
-        ExtractorOutput<DefinitionRecord> r;
+        LayeredOutput<DefinitionRecord> r;
         scan_modifier_files(files, patterns, r);
         return r;
       },
-      [&ctx, &index](ExtractorOutput<DefinitionRecord>&& r) {
-        const std::size_t custom = store_kind(index.custom_modifiers, std::move(r));
+      [&ctx, &index](LayeredOutput<DefinitionRecord>&& r) {
+        const std::size_t custom = store_kind(ctx, index.custom_modifiers, index.custom_modifiers_by_file, std::move(r));
         for (const auto& [name, key] : BUILTIN_MODIFIER_MAPPINGS) {
           index.modifier_mappings.insert(SharedStr(name), std::string(key));
         }
@@ -170,25 +186,29 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
       }));
 
   out.push_back(single_map_task<BuildingRecord>(ctx, "buildings", ctx.select({"common/buildings"}, is_txt_key),
-                                                scan_building_files, index.buildings, "Total: Loaded {} buildings"));
+                                                scan_building_files, index.buildings, index.buildings_by_file,
+                                                "Total: Loaded {} buildings"));
 
   out.push_back(make_stage(
       "decisions",
       [files = ctx.select({"common/decisions"}, is_decision_key), patterns = ctx.patterns()]() {
-        ExtractorOutput<DecisionRecord> r;
+        LayeredOutput<DecisionRecord> r;
         scan_decision_files(files, patterns, r);
         return r;
       },
-      [&ctx, &index](ExtractorOutput<DecisionRecord>&& r) {
-        ctx.info(fmt::format("Total: Loaded {} decisions", store_kind(index.decisions, std::move(r))));
+      [&ctx, &index](LayeredOutput<DecisionRecord>&& r) {
+        ctx.info(fmt::format("Total: Loaded {} decisions",
+                             store_kind(ctx, index.decisions, index.decisions_by_file, std::move(r))));
         return decision_category_stage(ctx);
       }));
 
   out.push_back(single_map_task<ResourceRecord>(ctx, "resources", ctx.select({"common/resources"}, is_txt_key),
-                                                scan_resource_files, index.resources, "Total: Loaded {} resources"));
+                                                scan_resource_files, index.resources, index.resources_by_file,
+                                                "Total: Loaded {} resources"));
   out.push_back(single_map_task<StateCategoryRecord>(ctx, "state categories",
                                                      ctx.select({"common/state_category"}, is_txt_key),
                                                      scan_state_category_files, index.state_categories,
+                                                     index.state_categories_by_file,
                                                      "Total: Loaded {} state categories"));
 }
 

@@ -18,10 +18,12 @@ bool is_interface_key(std::string_view key) { return has_extension(key, "gfx") |
 
 bool is_variable_source_key(std::string_view key) { return is_txt_key(key) && is_variable_scan_path(key); }
 
+// Like store_kind: the reverse map is emptied after the store.
 template <class R>
-std::size_t store_occurrences(OccurrenceMap<R>& map, OccurrenceOutput<R>&& out) {
+std::size_t store_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, OccurrenceOutput<R>&& out) {
   map.clear();
   for (auto& [name, list] : out) map.insert(SharedStr(name), std::move(list));
+  reverse.clear();
   return map.size();
 }
 
@@ -35,8 +37,8 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
       [triggers = ctx.select({"common/scripted_triggers"}, any_key),
        effects = ctx.select({"common/scripted_effects"}, any_key),
        locs = ctx.select({"common/scripted_localisation"}, any_key), patterns = ctx.patterns()]() {
-        std::tuple<ExtractorOutput<ScriptedDefinitionRecord>, ExtractorOutput<ScriptedDefinitionRecord>,
-                   ExtractorOutput<DefinitionRecord>>
+        std::tuple<LayeredOutput<ScriptedDefinitionRecord>, LayeredOutput<ScriptedDefinitionRecord>,
+                   LayeredOutput<DefinitionRecord>>
             r;
         scan_scripted_trigger_files(triggers, patterns, std::get<0>(r));
         scan_scripted_trigger_files(effects, patterns, std::get<1>(r));
@@ -44,27 +46,25 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         return r;
       },
       [&ctx, &index](auto&& r) {
-        index.scripted_triggers.clear();
-        index.scripted_effects.clear();
-        index.scripted_localisation.clear();
-        const std::size_t t = store_kind(index.scripted_triggers, std::move(std::get<0>(r)));
-        const std::size_t e = store_kind(index.scripted_effects, std::move(std::get<1>(r)));
-        const std::size_t l = store_kind(index.scripted_localisation, std::move(std::get<2>(r)));
+        const std::size_t t =
+            store_kind(ctx, index.scripted_triggers, index.scripted_triggers_by_file, std::move(std::get<0>(r)));
+        const std::size_t e =
+            store_kind(ctx, index.scripted_effects, index.scripted_effects_by_file, std::move(std::get<1>(r)));
+        const std::size_t l = store_kind(ctx, index.scripted_localisation, index.scripted_localisation_by_file,
+                                         std::move(std::get<2>(r)));
         ctx.info(fmt::format("Total: Loaded {} scripted triggers, {} scripted effects, {} scripted locs", t, e, l));
       }));
 
   out.push_back(make_stage(
       "ideologies",
       [files = ctx.select({"common/ideologies"}, any_key), patterns = ctx.patterns()]() {
-        ExtractorOutput<IdeologyRecord> ideologies = scan_ideology_files(files, patterns);
-        ExtractorOutput<SubIdeologyRecord> subs = derive_sub_ideologies(ideologies);
-        return std::pair(std::move(ideologies), std::move(subs));
+        std::pair<LayeredOutput<IdeologyRecord>, LayeredOutput<SubIdeologyRecord>> r;
+        scan_ideology_files(files, patterns, r.first, r.second);
+        return r;
       },
       [&ctx, &index](auto&& r) {
-        index.ideologies.clear();
-        index.sub_ideologies.clear();
-        const std::size_t i = store_kind(index.ideologies, std::move(r.first));
-        const std::size_t s = store_kind(index.sub_ideologies, std::move(r.second));
+        const std::size_t i = store_kind(ctx, index.ideologies, index.ideologies_by_file, std::move(r.first));
+        const std::size_t s = store_kind(ctx, index.sub_ideologies, index.sub_ideologies_by_file, std::move(r.second));
         ctx.info(fmt::format("Total: Loaded {} ideologies and {} sub-ideologies", i, s));
       }));
 
@@ -72,9 +72,9 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
       "traits",
       [unit = ctx.select({"common/unit_leader"}, any_key), country = ctx.select({"common/country_leader"}, any_key),
        traits = ctx.select({"common/traits"}, any_key), roots = ctx.input.roots, patterns = ctx.patterns()]() {
-        // Root by root, so a later root's trait wins over an earlier root's
-        // of the same name in any of the three folders; within a root the
-        // folders keep their order.
+        // Root by root, so a later root's trait is in force over an earlier
+        // root's of the same name in any of the three folders; within a root
+        // the folders keep their order.
         struct TraitFile {
           std::size_t root;
           std::size_t list;
@@ -89,26 +89,23 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         std::stable_sort(files.begin(), files.end(), [](const TraitFile& a, const TraitFile& b) {
           return a.root != b.root ? a.root < b.root : a.list < b.list;
         });
-        ExtractorOutput<TraitRecord> result;
-        for (const TraitFile& file : files) {
-          ExtractorOutput<TraitRecord> part;
+        LayeredOutput<TraitRecord> result;
+        for (const TraitFile& file : files)
           scan_trait_files(std::span<const std::filesystem::path>(file.path, 1), patterns, lists[file.list].second,
-                           part);
-          for (auto& [name, record] : part) result.insert_or_assign(name, std::move(record));
-        }
+                           result);
         return result;
       },
-      [&ctx, &index](ExtractorOutput<TraitRecord>&& r) {
-        ctx.info(fmt::format("Total: Loaded {} traits", store_kind(index.traits, std::move(r))));
+      [&ctx, &index](LayeredOutput<TraitRecord>&& r) {
+        ctx.info(fmt::format("Total: Loaded {} traits", store_kind(ctx, index.traits, index.traits_by_file, std::move(r))));
       }));
 
   out.push_back(single_map_task<SpriteRecord>(ctx, "sprites", ctx.select({"interface"}, is_interface_key),
-                                              scan_sprite_files, index.sprites,
+                                              scan_sprite_files, index.sprites, index.sprites_by_file,
                                               "Total: Loaded {} sprite definitions"));
   out.push_back(single_map_task<IdeaRecord>(ctx, "ideas", ctx.select({"common/ideas"}, is_txt_key), scan_idea_files,
-                                            index.ideas, "Total: Loaded {} ideas"));
+                                            index.ideas, index.ideas_by_file, "Total: Loaded {} ideas"));
   out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select({"common/characters"}, is_txt_key),
-                                                 scan_character_files, index.characters,
+                                                 scan_character_files, index.characters, index.characters_by_file,
                                                  "Total: Loaded {} characters"));
 
   out.push_back(make_stage(
@@ -120,8 +117,9 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
       },
       [&ctx, &index](auto&& r) {
         index.occurrence_files_listed.store(false, std::memory_order_release);
-        const std::size_t v = store_occurrences(index.variable_occurrences, std::move(r.first));
-        const std::size_t e = store_occurrences(index.event_targets, std::move(r.second));
+        const std::size_t v =
+            store_occurrences(index.variable_occurrences, index.variables_by_file, std::move(r.first));
+        const std::size_t e = store_occurrences(index.event_targets, index.event_targets_by_file, std::move(r.second));
         ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));
       }));
 }

@@ -15,6 +15,7 @@
 #include "extract/extractor_kernel.h"
 #include "index/symbol_index.h"
 #include "scanner/full_scan.h"
+#include "scanner/layered_output.h"
 
 namespace qmk {
 
@@ -62,7 +63,24 @@ ScanStage make_stage(std::string task, Body body, Store store) {
                    }};
 }
 
-// Empties `map`, then gives every name of `out` one layer.
+// Empties `map` and gives every name of `out` its layers in scan-root order;
+// then empties `reverse`. An update that ran while the scan read the files
+// may have listed names there that the store has just replaced: until the
+// reverse maps are rebuilt, an update finds no entry and sweeps the map for
+// its file instead, so no layer of the disk text is left behind.
+template <class R>
+std::size_t store_kind(const ScanTaskContext& ctx, KindMap<R>& map, ReverseFileMap& reverse, LayeredOutput<R>&& out) {
+  map.clear();
+  for (auto& [name, value] : out) {
+    order_layers_by_root(value, ctx.input.roots);
+    map.insert(SharedStr(name), std::move(value));
+  }
+  out.clear();
+  reverse.clear();
+  return map.size();
+}
+
+// The same for a kind that no update touches: one layer per name.
 template <class R>
 std::size_t store_kind(KindMap<R>& map, ExtractorOutput<R>&& out) {
   map.clear();
@@ -77,20 +95,20 @@ std::size_t store_numbered(ShardedMap<std::uint32_t, R>& map, NumberedOutput<R>&
   return map.size();
 }
 
-// A task with one file list, one fresh map filled by `job`, one kind map and
-// the line `line` with its size.
+// A task with one file list, one fresh map filled by `job`, one kind map with
+// its reverse map, and the line `line` with its size.
 template <class R, class Job>
 ScanStage single_map_task(const ScanTaskContext& ctx, std::string task, std::vector<std::filesystem::path> files,
-                          Job job, KindMap<R>& target, std::string_view line) {
+                          Job job, KindMap<R>& target, ReverseFileMap& reverse, std::string_view line) {
   return make_stage(
       std::move(task),
       [files = std::move(files), patterns = ctx.patterns(), job]() {
-        ExtractorOutput<R> out;
+        LayeredOutput<R> out;
         job(std::span<const std::filesystem::path>(files), patterns, out);
         return out;
       },
-      [&ctx, &target, line](ExtractorOutput<R>&& out) {
-        const std::size_t n = store_kind(target, std::move(out));
+      [&ctx, &target, &reverse, line](LayeredOutput<R>&& out) {
+        const std::size_t n = store_kind(ctx, target, reverse, std::move(out));
         ctx.info(fmt::format(fmt::runtime(line), n));
       });
 }

@@ -82,6 +82,7 @@ class Loader {
 
   void load_root(std::string_view root, bool is_game, const IgnorePatterns& patterns) {
     LocEntryMap entries;
+    std::vector<LocEntry> replaced;
     const fs::path folder = fs::path(std::string(root)) / "localisation";
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
@@ -89,7 +90,7 @@ class Loader {
       std::uint64_t key_count = 0;
       std::uint32_t file_count = 0;
       for (const LocFilePath& file : english_files(root, folder, patterns)) {
-        const auto added = load_file(file, is_game, entries);
+        const auto added = load_file(file, is_game, entries, replaced);
         if (!added) continue;
         ++file_count;
         key_count += *added;
@@ -99,11 +100,13 @@ class Loader {
                                                is_game ? "game path" : "workspace root"));
     }
     out_.root_entries.push_back(std::move(entries));
+    out_.root_replaced.push_back(std::move(replaced));
   }
 
  private:
   // The number of the file's entries; none when it could not be read as text.
-  std::optional<std::size_t> load_file(const LocFilePath& file, bool is_game, LocEntryMap& entries) {
+  std::optional<std::size_t> load_file(const LocFilePath& file, bool is_game, LocEntryMap& entries,
+                                       std::vector<LocEntry>& replaced) {
     FileBytes read = read_regular_file(file.path);
     if (!read.bytes) {
       message(MessageType::Error, fmt::format("Failed to read localization file {}: {}", file.key, read.message));
@@ -127,7 +130,8 @@ class Loader {
       LocKeyPair pair{language, key};
       if (is_game) out_.game_keys.insert(pair);
       if (!seen_.insert(pair).second) out_.duplicate_keys.insert(std::move(pair));
-      entries.insert_or_assign(key, std::move(entry));
+      auto [it, created] = entries.try_emplace(key, std::move(entry));
+      if (!created) replaced.push_back(std::exchange(it->second, std::move(entry)));
     }
     out_.file_keys.emplace_back(SharedStr(file.key), std::move(keys));
     return count;

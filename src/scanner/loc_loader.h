@@ -30,6 +30,9 @@ struct LocScanMessage {
 
 struct LocScanResult {
   std::vector<LocEntryMap> root_entries;  // one map per root, in root order
+  // Per root, the entries that a later file of the root defined again, in
+  // load order: each is the layer of its file below the one in force.
+  std::vector<std::vector<LocEntry>> root_replaced;
   LocKeyPairs duplicate_keys;             // pairs met again in a later file
   LocKeyPairs game_keys;                  // pairs of the game root's files
   absl::flat_hash_set<SharedStr> bad_bom_files;

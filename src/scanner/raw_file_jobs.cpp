@@ -34,11 +34,14 @@ auto named_one_of(std::initializer_list<std::string_view> list) {
 
 }  // namespace
 
-void scan_country_files(std::span<const fs::path> files, const IgnorePatterns& patterns, CountryTagOutput& out) {
+void scan_country_files(std::span<const fs::path> files, const IgnorePatterns& patterns,
+                        LayeredOutput<CountryTagRecord>& out) {
   // Every file is read, the history files named by their tag too: an
   // unreadable file gives nothing.
+  CountryTagOutput file;
   for_each_readable_file(files, patterns, any_file, [&](const fs::path&, const std::string& path_text, const std::string& text) {
-    extract_country_tags(path_text, text, out);
+    extract_country_tags(path_text, text, file);
+    add_file_layers(out, file, FileLayerOrder::FirstKept);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "extract/province_definitions.h"
 #include "index/records.h"
 #include "scanner/ignore_patterns.h"
+#include "scanner/layered_output.h"
 
 namespace qmk {
 
@@ -17,9 +18,10 @@ namespace qmk {
 // hands the rest to its reader.
 
 // Country tag files of common/country_tags, common/countries and
-// history/countries; the first record of a tag stays.
+// history/countries, one layer per file; the first file's record of a tag is
+// the one in force.
 void scan_country_files(std::span<const std::filesystem::path> files, const IgnorePatterns& patterns,
-                        CountryTagOutput& out);
+                        LayeredOutput<CountryTagRecord>& out);
 
 // supply_nodes.txt and railways.txt anywhere in the list.
 void scan_supply_files(std::span<const std::filesystem::path> files, const IgnorePatterns& patterns,
