@@ -1,5 +1,7 @@
 #include "index/reference_graph.h"
 
+#include <absl/hash/hash.h>
+
 namespace qmk {
 namespace {
 
@@ -21,7 +23,16 @@ void ReferenceGraph::add_edge(std::string_view from, std::string_view to) {
   }
 }
 
+std::mutex& ReferenceGraph::name_lock(std::string_view name) {
+  return name_locks_[absl::HashOf(name) % name_locks_.size()];
+}
+
 void ReferenceGraph::remove_outgoing(std::string_view name) {
+  std::lock_guard lock(name_lock(name));
+  remove_outgoing_locked(name);
+}
+
+void ReferenceGraph::remove_outgoing_locked(std::string_view name) {
   auto removed = forward.remove(name);
   if (!removed) return;
   for (const auto& target : removed->second) {
@@ -38,13 +49,26 @@ void ReferenceGraph::remove_nodes(std::span<const std::string> names) {
 }
 
 void ReferenceGraph::set_outgoing(std::string_view name, std::span<const std::string> targets) {
+  std::lock_guard lock(name_lock(name));
+  set_outgoing_locked(name, targets);
+}
+
+void ReferenceGraph::set_outgoing_locked(std::string_view name, std::span<const std::string> targets) {
   NameSet wanted;
   for (const auto& t : targets)
     if (t != name) wanted.insert(t);
   auto existing = forward.get(name);
   if (existing ? *existing == wanted : wanted.empty()) return;
-  remove_outgoing(name);
+  remove_outgoing_locked(name);
   for (const auto& t : wanted) add_edge(name, t);
+}
+
+void ReferenceGraph::sync_outgoing(std::string_view name, const TargetsOf& current) {
+  std::lock_guard lock(name_lock(name));
+  if (auto targets = current())
+    set_outgoing_locked(name, *targets);
+  else
+    remove_outgoing_locked(name);
 }
 
 std::vector<std::string> ReferenceGraph::incoming(std::string_view name) const { return copy_set(reverse.get(name)); }
@@ -78,10 +102,10 @@ void rebuild(ReferenceGraph& graph, const KindMap<R>& map) {
 template <class R>
 void sync(ReferenceGraph& graph, const KindMap<R>& map, std::span<const std::string> names) {
   for (const auto& name : names) {
-    if (auto layer = map.current(name))
-      graph.set_outgoing(name, targets_of(*layer));
-    else
-      graph.remove_outgoing(name);
+    graph.sync_outgoing(name, [&]() -> std::optional<std::vector<std::string>> {
+      if (auto layer = map.current(name)) return targets_of(*layer);
+      return std::nullopt;
+    });
   }
 }
 

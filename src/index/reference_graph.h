@@ -2,6 +2,10 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include <array>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +40,13 @@ class ReferenceGraph {
   // left out). Nothing changes when they are already so.
   void set_outgoing(std::string_view name, std::span<const std::string> targets);
 
+  // Makes the outgoing edges of `name` those `current` reads (none when it
+  // reads nothing). The read and the change run under the name's own lock,
+  // so two updates of one name never mix their edges, and the one that runs
+  // last reads the newest definition.
+  using TargetsOf = std::function<std::optional<std::vector<std::string>>()>;
+  void sync_outgoing(std::string_view name, const TargetsOf& current);
+
   // Names referring to `name`, in no particular order.
   std::vector<std::string> incoming(std::string_view name) const;
   // Names that `name` refers to, in no particular order.
@@ -45,6 +56,15 @@ class ReferenceGraph {
 
   ShardedMap<std::string, NameSet> forward;
   ShardedMap<std::string, NameSet> reverse;
+
+ private:
+  std::mutex& name_lock(std::string_view name);
+  void remove_outgoing_locked(std::string_view name);
+  void set_outgoing_locked(std::string_view name, std::span<const std::string> targets);
+
+  // Changes of one name's outgoing edges take its stripe first (before any
+  // shard of the two maps). Different names may share a stripe.
+  std::array<std::mutex, 64> name_locks_;
 };
 
 // Replace the graph's contents with the edges of the current layers: an

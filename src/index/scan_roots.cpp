@@ -9,6 +9,7 @@ namespace {
 struct RootList {
   std::mutex mu;
   std::vector<std::string> roots;
+  std::vector<std::string> replace_paths;
 };
 
 RootList& root_list() {
@@ -59,7 +60,7 @@ std::string canonical_root(std::string_view root) {
   return strip_trailing_slash(to_forward_slashes(canon.generic_string()));
 }
 
-void set_scan_roots(std::vector<std::string> roots) {
+void set_scan_roots(std::vector<std::string> roots, std::vector<std::string> replace_paths) {
   for (auto& r : roots) r = canonical_root(r);
   RootList& list = root_list();
   std::vector<std::string> old;
@@ -67,7 +68,14 @@ void set_scan_roots(std::vector<std::string> roots) {
     std::lock_guard lock(list.mu);
     old.swap(list.roots);
     list.roots = std::move(roots);
+    list.replace_paths = std::move(replace_paths);
   }
+}
+
+std::vector<std::string> scan_replace_paths() {
+  RootList& list = root_list();
+  std::lock_guard lock(list.mu);
+  return list.replace_paths;
 }
 
 std::vector<std::string> scan_roots() {

@@ -22,8 +22,13 @@ SharedStr normalize_path_key(std::string_view path);
 std::string canonical_root(std::string_view root);
 
 // Replaces the process-wide scan-root list (layer order: game, dependency
-// mods, workspace last). Every entry is made canonical with canonical_root.
-void set_scan_roots(std::vector<std::string> roots);
+// mods, workspace last) and the folders the workspace replaces (its
+// descriptor's replace_path values, below their roots: no root but the last
+// is read there). Every root is made canonical with canonical_root.
+void set_scan_roots(std::vector<std::string> roots, std::vector<std::string> replace_paths = {});
+
+// A copy of the replaced folders published with the roots.
+std::vector<std::string> scan_replace_paths();
 
 // A copy of the current scan-root list.
 std::vector<std::string> scan_roots();

@@ -28,7 +28,7 @@ ScanRootList build_scan_roots(Backend& backend) {
 
 void publish_scan_roots(Backend& backend, const ScanRootList& roots) {
   backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(roots.roots));
-  set_scan_roots(roots.roots);
+  set_scan_roots(roots.roots, roots.replace_paths);
 }
 
 }  // namespace qmk

@@ -27,8 +27,14 @@ ShadowPeers shadow_peers(std::string_view path) {
   if (key.size() <= root.size() + 1) return peers;
   const std::string relative = key.substr(root.size() + (root.ends_with('/') ? 0 : 1));
   if (is_scan_path_excluded(relative, std::filesystem::path(key), {})) return peers;
+  // A folder the workspace replaces is read in the last root only.
+  const bool replaced = is_replaced(relative, scan_replace_paths());
+  if (replaced && *own + 1 != roots.size()) {
+    peers.hidden = true;
+    return peers;
+  }
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    if (i == *own) continue;
+    if (i == *own || (replaced && i < *own)) continue;
     std::string peer = roots[i];
     if (!peer.ends_with('/')) peer += '/';
     peer += relative;

@@ -17,7 +17,8 @@ struct ShadowPeers {
 
 // Looks at the current scan roots on disk. Paths the full scan reads through
 // other loaders (localisation, the game defines) and paths outside every root
-// have no peers.
+// have no peers. A file of an earlier root in a folder the workspace replaces
+// is hidden, and is no peer of the workspace's files.
 ShadowPeers shadow_peers(std::string_view path);
 
 }  // namespace qmk

@@ -58,14 +58,18 @@ std::string_view file_extension(std::string_view name) {
   return name.substr(dot + 1);
 }
 
+bool extension_is(std::string_view name, std::string_view extension) {
+  const std::string_view ext = file_extension(name);
+  return !ext.empty() && equals_ignore_ascii_case(ext, extension);
+}
+
 std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,
                                     const IgnorePatterns& patterns, bool skip_git, std::stop_token stop) {
   std::vector<fs::path> out;
   walk_files(root, patterns, skip_git, [&](const fs::path& file) {
     const std::string name = file.filename().string();
-    const std::string ext = ascii_lower(file_extension(name));
     for (std::string_view wanted : extensions) {
-      if (ext == wanted) {
+      if (extension_is(name, wanted)) {
         out.push_back(file);
         return;
       }

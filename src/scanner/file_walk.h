@@ -24,6 +24,10 @@ void walk_files(const std::filesystem::path& root, const IgnorePatterns& pattern
 // or the only dot leads the name.
 std::string_view file_extension(std::string_view name);
 
+// Whether a file name's extension is `extension` (given in small letters) in
+// any letter case: the one extension rule of every walk and file selection.
+bool extension_is(std::string_view name, std::string_view extension);
+
 // The files of `walk_files` whose extension, lower-cased, is one of
 // `extensions` (lower case, without the dot). The one collection of files
 // for known files, references and the localisation loader.

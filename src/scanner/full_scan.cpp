@@ -86,7 +86,7 @@ std::vector<ScanTaskTiming> scan_workspace(SymbolIndex& index, const ScanRootSet
                                            ScanExecutor& executor, ScanMessageSink& messages,
                                            const DerivedTableTargets* derived) {
   ScanRootList roots = build_scan_roots(settings, messages);
-  set_scan_roots(roots.roots);
+  set_scan_roots(roots.roots, roots.replace_paths);
   const IgnorePatterns patterns = ignore_patterns ? ignore_patterns() : IgnorePatterns{};
   const ScanFileMap files = collect_scan_files(roots.roots, SCAN_EXTENSIONS, patterns, roots.replace_paths);
   const auto started = std::chrono::steady_clock::now();

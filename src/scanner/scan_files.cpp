@@ -43,6 +43,14 @@ std::string relative_key(const fs::path& root, const fs::path& path) {
   return p.substr(start);
 }
 
+bool wanted_extension(std::string_view name, std::span<const std::string_view> extensions) {
+  if (name == "..") return false;
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](std::string_view ext) { return extension_is(name, ext); });
+}
+
+}  // namespace
+
 bool is_replaced(std::string_view relative, std::span<const std::string> replace_paths) {
   for (const std::string& value : replace_paths) {
     if (value.empty()) continue;
@@ -51,15 +59,6 @@ bool is_replaced(std::string_view relative, std::span<const std::string> replace
   }
   return false;
 }
-
-bool wanted_extension(std::string_view name, std::span<const std::string_view> extensions) {
-  if (name == "..") return false;
-  const std::string_view ext = file_extension(name);
-  if (ext.empty()) return false;
-  return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
-}
-
-}  // namespace
 
 bool is_scan_path_excluded(std::string_view relative, const fs::path& full, const IgnorePatterns& patterns) {
   const std::string lower = ascii_lower(relative);
@@ -130,8 +129,7 @@ bool has_extension(std::string_view key, std::string_view extension) {
   const std::size_t slash = key.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
   if (name == "..") return false;
-  const std::string_view ext = file_extension(name);
-  return !ext.empty() && ext == extension;
+  return extension_is(name, extension);
 }
 
 std::vector<fs::path> paths_of(const std::vector<ScanFile>& files) {

@@ -25,7 +25,7 @@ struct ScanFile {
 // Relative key -> the file of the latest root that has it.
 using ScanFileMap = absl::flat_hash_map<std::string, ScanFile>;
 
-// The extensions the walk keeps, compared exactly.
+// The extensions the walk keeps, in any letter case.
 inline constexpr std::array<std::string_view, 7> SCAN_EXTENSIONS = {"txt", "yml", "asset", "gfx", "gui", "csv", "lua"};
 
 // Whether the walk leaves out a folder or file, given its path below its root:
@@ -34,6 +34,10 @@ inline constexpr std::array<std::string_view, 7> SCAN_EXTENSIONS = {"txt", "yml"
 // ignored files and the patterns, tested on the full path.
 bool is_scan_path_excluded(std::string_view relative, const std::filesystem::path& full,
                            const IgnorePatterns& patterns);
+
+// Whether a path below its root lies in one of the folders of
+// `replace_paths` (whole components).
+bool is_replaced(std::string_view relative, std::span<const std::string> replace_paths);
 
 // Walks every root in order; a later root's file replaces an earlier one of
 // the same key. The folders of `replace_paths` are left out of every root but
@@ -45,8 +49,8 @@ ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<con
 // sorted by (root index, key).
 std::vector<ScanFile> files_under_folder(const ScanFileMap& files, std::string_view folder);
 
-// The extension of a key's file name (after the last dot; none when the only
-// dot leads the name), compared exactly.
+// Whether the extension of a key's file name (after the last dot; none when
+// the only dot leads the name) is `extension`, in any letter case.
 bool has_extension(std::string_view key, std::string_view extension);
 
 // The paths of `files`, in order.

@@ -246,15 +246,14 @@ void scan_music_files(ScanFileList files, const IgnorePatterns& ignore, LayeredO
   // The extension decides before the file is read: an .ogg is never loaded.
   const auto music_script = [](const std::filesystem::path& path) {
     const std::string name = path.filename().native();
-    const std::string_view ext = file_extension(name);
-    return ext == "asset" || ext == "txt";
+    return extension_is(name, "asset") || extension_is(name, "txt");
   };
   ExtractorOutput<MusicAssetRecord> file_assets;
   ExtractorOutput<DefinitionRecord> file_stations, file_songs;
   for_each_readable_file(files, ignore, music_script,
                          [&](const std::filesystem::path& path, const std::string& name, std::string&& text) {
                            const std::string file_name = path.filename().native();
-                           const bool asset = file_extension(file_name) == "asset";
+                           const bool asset = extension_is(file_name, "asset");
                            const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
                            const Items items = items_of(parsed.items);
                            if (asset) {

@@ -74,7 +74,7 @@ void scan_portrait_files(ScanFileList files, const IgnorePatterns& ignore, Layer
 void scan_ace_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<DefinitionRecord>& out);
 
 // Music: ".asset" files give music assets, ".txt" files stations and songs
-// (extensions compared with their letter case); other files are not read.
+// (extensions in any letter case); other files are not read.
 void scan_music_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<MusicAssetRecord>& assets,
                       LayeredOutput<DefinitionRecord>& stations, LayeredOutput<DefinitionRecord>& songs);
 // Sound ".asset" files, each through parse_sound_file.

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/lsp_client.h"
+#include "support/paths.h"
 
 namespace qmk::test {
 namespace {
@@ -94,6 +97,45 @@ TEST_F(E2eSymbols, WorkspaceSymbolFindsASavedIdea) {
 
   const json none = ask(server, "workspace/symbol", {{"query", "zzzzqq"}});
   EXPECT_EQ(none["result"], json::array()) << none.dump();
+}
+
+// An open document edited while the start-up scan over the game runs: once
+// the start-up is done the index holds the editor's text of the file, so the
+// event the edit removed is gone and the one it added is there.
+TEST_F(E2eSymbols, AnEditDuringTheStartUpScanLeavesNoRemovedEvent) {
+  QMK_REQUIRE_GAME();
+  const std::string disk = "country_event = { id = qmkrace.1 }\ncountry_event = { id = qmkrace.2 }\n";
+  fs::create_directories(root / "events");
+  std::ofstream(root / "events/race.txt", std::ios::binary) << disk;
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, uri_of(""))) << server.stderr_text();
+  server.notify("initialized", json::object());
+  const std::string uri = uri_of("events/race.txt");
+  open(server, uri, disk);
+  std::string edited = disk;
+  edited.replace(edited.find("qmkrace.2"), 9, "qmkrace.3");
+  server.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", {{{"text", edited}}}}});
+  bool scanned = false;
+  while (auto message = server.next_message(std::chrono::seconds(60)))
+    if (message->value("method", "") == "hoi4/colorCodes") {
+      scanned = true;
+      break;
+    }
+  ASSERT_TRUE(scanned);
+
+  // The change may reach the index after the start-up: asked until it has.
+  std::vector<std::string> names;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const json answer = ask(server, "workspace/symbol", {{"query", "qmkrace"}});
+    ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+    names.clear();
+    for (const json& symbol : answer["result"]) names.push_back(symbol["name"].get<std::string>());
+    std::sort(names.begin(), names.end());
+    if (std::find(names.begin(), names.end(), "qmkrace.3") != names.end()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"qmkrace.1", "qmkrace.3"}));
 }
 
 }  // namespace

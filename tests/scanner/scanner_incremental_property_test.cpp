@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "index/scan_roots.h"
+#include "index/layer_fields.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "index/reverse_file_maps.h"
@@ -115,37 +117,6 @@ std::vector<std::string> canonical_dump(const SymbolIndex& index) {
   return out;
 }
 
-// What a reader sees: every name with its current definition's file, the
-// graphs, regions, categories and variables. The full scan keeps one layer
-// per name where updates keep one per file, so earlier layers are left out.
-template <class R>
-void dump_current(std::vector<std::string>& out, const char* map_name, const KindMap<R>& map) {
-  for (const SharedStr& name : map.keys())
-    if (auto value = map.get(name))
-      out.push_back(std::string(map_name) + " " + std::string(name.view()) + " " +
-                    std::string(value->current().file.view()));
-}
-
-std::vector<std::string> visible_dump(const SymbolIndex& index) {
-  std::vector<std::string> out;
-  dump_current(out, "events", index.events);
-  dump_current(out, "ideas", index.ideas);
-  dump_current(out, "technologies", index.technologies);
-  dump_current(out, "traits", index.traits);
-  dump_current(out, "ideologies", index.ideologies);
-  dump_current(out, "sub_ideologies", index.sub_ideologies);
-  dump_current(out, "stations", index.music_stations);
-  dump_current(out, "songs", index.songs);
-  dump_current(out, "sounds", index.sounds);
-  dump_current(out, "sound_categories", index.sound_categories);
-  for (const std::string& line : canonical_dump(index))
-    if (line.starts_with("calls ") || line.starts_with("links ") || line.starts_with("region ") ||
-        line.starts_with("category ") || line.starts_with("variable "))
-      out.push_back(line);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class NoMessages final : public ScanMessageSink {
  public:
   void log(MessageType, std::string_view) override {}
@@ -165,6 +136,275 @@ void full_scan_of(SymbolIndex& index, const std::vector<std::string>& roots) {
 std::string on_disk_path(const std::string& base, const std::string& path) {
   return base + (path.starts_with("/qmk_g/") ? "/g/" : "/w/") + path.substr(7);
 }
+
+// A workspace over a game with a file of (nearly) every kind, several of
+// them at the same place in both roots or defining the same names in two
+// files of one root. Files that define one event or technology with
+// different calls lie in different roots: within one root the definition in
+// force is the last one indexed, which a fresh scan cannot know.
+std::vector<FixtureFile> scanned_fixture_files() {
+  return {
+      {"/qmk_g/events/a.txt",
+       {"add_namespace = ev country_event = { id = ev.1 immediate = { country_event = ev.2 } }",
+        "country_event = { id = ev.1 } country_event = { id = ev.3 option = { country_event = ev.1 } }"}},
+      {"/qmk_w/events/b.txt",
+       {"add_namespace = ev country_event = { id = ev.1 immediate = { country_event = ev.4 } }",
+        "country_event = { id = ev.5 }", ""}},
+      {"/qmk_w/events/a.txt", {"country_event = { id = ev.6 }", "country_event = { id = ev.2 }"}},
+      {"/qmk_g/common/scripted_effects/a.txt", {"shared_effect = { } game_effect = { }", "game_effect = { }"}},
+      {"/qmk_w/common/scripted_effects/b.txt", {"shared_effect = { }", "# override removed"}},
+      {"/qmk_w/common/scripted_effects/c.txt", {"shared_effect = { } mod_effect = { }", "mod_effect = { }"}},
+      {"/qmk_g/common/scripted_triggers/t.txt", {"shared_trigger = { }", ""}},
+      {"/qmk_w/common/scripted_triggers/t.txt", {"shared_trigger = { } other_trigger = { }"}},
+      {"/qmk_g/common/ideas/a.txt",
+       {"ideas = { country = { i1 = { } i2 = { } } } set_variable = { v1 = 1 }", "ideas = { country = { i2 = { } } }"}},
+      {"/qmk_w/common/ideas/b.txt",
+       {"ideas = { country = { i2 = { } i3 = { } } } set_variable = { v1 = 2 }", "set_variable = { v2 = 1 }"}},
+      {"/qmk_w/common/ideas/c.txt",
+       {"ideas = { country = { i2 = { } } } save_event_target_as = t1", "ideas = { country = { i1 = { } } }"}},
+      {"/qmk_w/common/technologies/t.txt",
+       {"technologies = { t1 = { path = { leads_to_tech = t2 } } }", "technologies = { t2 = { } }"}},
+      {"/qmk_g/common/technologies/t.txt", {"technologies = { t1 = { path = { leads_to_tech = t3 } } }"}},
+      {"/qmk_g/common/technologies/u.txt", {"technologies = { t4 = { path = { leads_to_tech = t1 } } }", ""}},
+      {"/qmk_w/map/strategicregions/1.txt",
+       {"strategic_region = { id = 1 name = A }", "strategic_region = { id = 2 name = B }"}},
+      {"/qmk_g/map/strategicregions/1.txt", {"strategic_region = { id = 3 name = G }"}},
+      {"/qmk_g/map/strategicregions/2.txt",
+       {"strategic_region = { id = 1 name = G1 }", "strategic_region = { id = 2 name = G2 }"}},
+      {"/qmk_w/common/decisions/categories/c.txt", {"cat_a = { } cat_b = { }", "cat_b = { }"}},
+      {"/qmk_g/common/decisions/categories/c.txt", {"cat_b = { }", "cat_c = { }"}},
+      {"/qmk_g/common/decisions/d.txt", {"cat_b = { dec_1 = { } dec_2 = { } }", "cat_c = { dec_2 = { } }"}},
+      {"/qmk_w/common/decisions/d2.txt", {"cat_a = { dec_1 = { } }", ""}},
+      {"/qmk_w/common/unit_leader/t.txt", {"leader_traits = { brave = { } }", "leader_traits = { calm = { } }"}},
+      {"/qmk_g/common/country_leader/t.txt", {"leader_traits = { brave = { } }"}},
+      {"/qmk_w/common/ideologies/i.txt",
+       {"ideologies = { f = { types = { s1 = { } } } }", "ideologies = { g = { types = { s1 = { } s2 = { } } } }"}},
+      {"/qmk_g/common/ideologies/i.txt", {"ideologies = { f = { types = { s1 = { } } } }"}},
+      {"/qmk_g/common/ideologies/j.txt", {"ideologies = { g = { types = { s3 = { } } } }", ""}},
+      {"/qmk_w/common/national_focus/f.txt",
+       {"focus_tree = { focus = { id = fo_1 } focus = { id = fo_2 } }", "focus_tree = { focus = { id = fo_2 } }"}},
+      {"/qmk_g/common/national_focus/f.txt", {"focus_tree = { focus = { id = fo_1 } }"}},
+      {"/qmk_g/common/national_focus/g.txt", {"focus_tree = { focus = { id = fo_1 } }", ""}},
+      {"/qmk_w/common/characters/c.txt", {"characters = { ch_1 = { } }", "characters = { ch_2 = { } }"}},
+      {"/qmk_g/common/characters/c2.txt", {"characters = { ch_1 = { } ch_2 = { } }"}},
+      {"/qmk_w/common/country_tags/t.txt", {"AAA = \"countries/a.txt\"", "BBB = \"countries/b.txt\""}},
+      {"/qmk_g/common/country_tags/t.txt", {"AAA = \"countries/a.txt\" CCC = \"countries/c.txt\""}},
+      {"/qmk_g/common/country_tags/u.txt", {"BBB = \"countries/b.txt\"", ""}},
+      {"/qmk_w/music/m.txt", {"music_station = \"r\" music = { song = \"a\" }", "music = { song = \"b\" }"}},
+      {"/qmk_g/music/m2.txt", {"music = { song = \"a\" }"}},
+      {"/qmk_w/sound/s.asset", {"sound = { name = \"s1\" file = \"a.wav\" }", "category = { name = \"c1\" }"}},
+      {"/qmk_g/sound/s2.asset", {"sound = { name = \"s1\" file = \"b.wav\" }"}},
+      {"/qmk_g/localisation/a_l_english.yml", {"l_english:\n K1:0 \"a\"\n K2:0 \"b\"\n", "l_english:\n K2:0 \"b\"\n"}},
+      {"/qmk_w/localisation/b_l_english.yml", {"l_english:\n K1:0 \"w\"\n", "l_english:\n K3:0 \"w\"\n"}},
+      {"/qmk_w/localisation/c_l_english.yml", {"l_english:\n K1:0 \"c\"\n K3:0 \"c\"\n", "l_english:\n"}},
+  };
+}
+
+// Script files whose edits the index takes from the parse (the editor's
+// open documents); localisation and country-tag files count only when saved.
+bool takes_edits(const std::string& path) {
+  return path.ends_with(".txt") && path.find("/common/country_tags/") == std::string::npos;
+}
+
+// Everything a reader can see, with file keys made relative to `base`:
+// every name of every kind with the file of each layer (in no order) and the
+// roots of its layers in order; the graphs, regions, decision categories,
+// variables, event targets, localisation keys and duplicate sets. Which
+// same-root file holds the layer in force is left out: it is the one indexed
+// last, which a fresh scan of files cannot tell.
+class ReaderDump {
+ public:
+  ReaderDump(const SymbolIndex& index, std::string base) : roots_(scan_roots()), base_(std::move(base)) {
+    layers("events", index.events);
+    layers("event_namespaces", index.event_namespaces);
+    layers("scripted_effects", index.scripted_effects);
+    layers("scripted_triggers", index.scripted_triggers);
+    layers("ideas", index.ideas);
+    layers("technologies", index.technologies);
+    layers("decisions", index.decisions);
+    layers("traits", index.traits);
+    layers("ideologies", index.ideologies);
+    layers("sub_ideologies", index.sub_ideologies);
+    layers("focuses", index.national_focuses);
+    layers("characters", index.characters);
+    layers("country_tags", index.country_tags);
+    layers("stations", index.music_stations);
+    layers("songs", index.songs);
+    layers("sounds", index.sounds);
+    layers("sound_categories", index.sound_categories);
+    layers("localisation", index.localisation_keys);
+    graph("calls", index.event_calls);
+    graph("links", index.technology_links);
+    for (std::uint32_t id : index.strategic_regions.keys())
+      if (auto region = index.strategic_regions.get(id))
+        add("region " + std::to_string(id) + " current root " + root_tag(roots_, region->file.view()));
+    for (std::uint32_t id : index.strategic_region_layers.keys())
+      if (auto value = index.strategic_region_layers.get(id))
+        for (const auto& layer : value->layers()) add("region " + std::to_string(id) + " " + file(layer.file));
+    for (const SharedStr& c : index.decision_categories.keys()) add("category " + std::string(c.view()));
+    occurrences("variable", index.variable_occurrences);
+    occurrences("event_target", index.event_targets);
+    if (auto duplicates = index.duplicate_loc_keys.load())
+      for (const auto& [language, key] : *duplicates)
+        add("duplicate " + std::string(language.view()) + ":" + std::string(key.view()));
+    std::sort(lines_.begin(), lines_.end());
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  void add(std::string line) { lines_.push_back(std::move(line)); }
+  std::string file(const SharedStr& key) const {
+    std::string_view k = key.view();
+    if (k.starts_with(base_)) k.remove_prefix(base_.size());
+    return std::string(k);
+  }
+  template <class R>
+  void layers(const char* kind, const KindMap<R>& map) {
+    for (const SharedStr& name : map.keys()) {
+      auto value = map.get(name);
+      if (!value) continue;
+      std::string order;
+      for (const R& layer : value->layers()) {
+        add(std::string(kind) + " " + std::string(name.view()) + " " + file(layer_file(layer)));
+        order += root_tag(roots_, layer_file(layer).view());
+      }
+      add(std::string(kind) + " " + std::string(name.view()) + " roots " + order);
+    }
+  }
+  void graph(const char* label, const ReferenceGraph& g) {
+    for (const std::string& from : g.forward.keys())
+      for (const std::string& to : g.outgoing(from)) add(std::string(label) + " " + from + " " + to);
+    for (const std::string& to : g.reverse.keys())
+      for (const std::string& from : g.incoming(to)) add(std::string(label) + " " + from + " " + to);
+  }
+  template <class R>
+  void occurrences(const char* label, const OccurrenceMap<R>& map) {
+    for (const SharedStr& name : map.keys())
+      for (const R& r : map.get(name).value_or(std::vector<R>{}))
+        add(std::string(label) + " " + std::string(name.view()) + " " + file(r.file));
+  }
+
+  std::vector<std::string> roots_;
+  std::string base_;
+  std::vector<std::string> lines_;
+};
+
+// The lines of `a` missing from `b`, for a readable failure.
+std::vector<std::string> missing_from(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+// One walk: its seed, its length, and whether every step deletes a file.
+struct Walk {
+  unsigned seed;
+  int steps;
+  bool deletions_only;
+};
+
+std::string walk_name(const ::testing::TestParamInfo<Walk>& info) {
+  return (info.param.deletions_only ? "Deleting" : "Mixed") + std::to_string(info.param.steps) + "Steps" + "Seed" +
+         std::to_string(info.param.seed);
+}
+
+std::vector<Walk> walks() {
+  std::vector<Walk> out;
+  for (unsigned seed = 1; seed <= 40; ++seed) out.push_back({seed, 6, false});
+  for (unsigned seed = 1; seed <= 12; ++seed) out.push_back({seed, 200, false});
+  for (unsigned seed = 1; seed <= 12; ++seed) out.push_back({seed, 8, true});
+  return out;
+}
+
+class WalkMatchesFreshScan : public ::testing::TestWithParam<Walk> {
+ protected:
+  void TearDown() override { set_scan_roots({}); }
+};
+
+// From a full scan of an arbitrary set of the fixture's files, random
+// editor and disk steps (edits of open documents, saves, closes, creations,
+// changes and deletions, each on disk before the index hears of it) end
+// where a fresh full scan of the final texts does: the open documents'
+// editor texts and the disk files of the rest. Files at the same place in
+// both roots hide the game's.
+TEST_P(WalkMatchesFreshScan, RandomStepsMatchAFullScanOfTheFinalFiles) {
+  const Walk walk = GetParam();
+  test::TempTree tree;
+  const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+  tree.make_dir("g");
+  tree.make_dir("w");
+  set_scan_roots(roots);
+  std::vector<FixtureFile> files = scanned_fixture_files();
+  for (FixtureFile& f : files) f.path = on_disk_path(tree.key(), f.path);
+  const auto relative = [&](const std::string& path) { return path.substr(tree.key().size() + 1); };
+  std::mt19937 random(walk.seed);
+  std::map<std::string, std::string> disk, open;
+  // Every file for a quarter of the seeds, a random half otherwise.
+  const bool all_files = random() % 4 == 0;
+  for (const FixtureFile& f : files) {
+    if (!all_files && random() % 2 == 0) continue;
+    disk[f.path] = f.texts[random() % f.texts.size()];
+    tree.write(relative(f.path), disk[f.path]);
+  }
+  SymbolIndex incremental;
+  full_scan_of(incremental, roots);
+
+  const auto write_disk = [&](const std::string& path, const std::string& text) {
+    tree.write(relative(path), text);
+    disk[path] = text;
+  };
+  const auto remove_disk = [&](const std::string& path) {
+    std::filesystem::remove(path);
+    disk.erase(path);
+  };
+  for (int step = 0; step < walk.steps; ++step) {
+    const FixtureFile& file = files[random() % files.size()];
+    const std::string& text = file.texts[random() % file.texts.size()];
+    const bool is_open = open.contains(file.path);
+    const unsigned action = walk.deletions_only ? 5 : random() % 6;
+    switch (action) {
+      case 0:  // an edit of the open document (of a file on disk)
+        if (!takes_edits(file.path) || !disk.contains(file.path)) break;
+        update_index_for_document(incremental, file.path, text,
+                                  std::make_shared<const ParsedFile>(
+                                      parse_script(std::make_shared<const std::string>(text))));
+        open[file.path] = text;
+        break;
+      case 1:  // a save: the editor's text goes to disk and to the index
+        write_disk(file.path, is_open ? open[file.path] : text);
+        if (is_open) open[file.path] = disk[file.path];
+        update_index_for_document(incremental, file.path, disk[file.path], nullptr);
+        break;
+      case 2:  // a close: the disk counts again
+        if (!is_open) break;
+        open.erase(file.path);
+        if (disk.contains(file.path))
+          update_index_from_text(incremental, file.path, disk[file.path]);
+        else
+          purge_file_from_index(incremental, file.path);
+        break;
+      case 3:  // created or changed on disk by another program
+      case 4:
+        if (is_open) break;
+        write_disk(file.path, text);
+        update_index_from_text(incremental, file.path, text);
+        break;
+      default:  // deleted on disk
+        if (is_open || !disk.contains(file.path)) break;
+        remove_disk(file.path);
+        purge_file_from_index(incremental, file.path);
+    }
+  }
+  for (const auto& [path, text] : open) tree.write(relative(path), text);
+  SymbolIndex scanned;
+  full_scan_of(scanned, roots);
+  const std::vector<std::string> got = ReaderDump(incremental, tree.key()).lines();
+  const std::vector<std::string> want = ReaderDump(scanned, tree.key()).lines();
+  EXPECT_EQ(missing_from(want, got), std::vector<std::string>{}) << "missing after the walk";
+  EXPECT_EQ(missing_from(got, want), std::vector<std::string>{}) << "left over after the walk";
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, WalkMatchesFreshScan, ::testing::ValuesIn(walks()), walk_name);
 
 class IncrementalMatchesFresh : public ::testing::TestWithParam<unsigned> {
  protected:
@@ -207,42 +447,6 @@ TEST_P(IncrementalMatchesFresh, RandomEditsSavesCreationsAndDeletions) {
   for (const auto& [path, text] : on_disk)  // game paths sort before the workspace's
     update_index_from_text(fresh, path, text);
   EXPECT_EQ(canonical_dump(incremental), canonical_dump(fresh));
-}
-
-// The same kind of walk under real roots, each step on disk before the index
-// hears of it (as a watched-file event would come), ends where the start-up's
-// full scan of the final files does: the same names, each with its current
-// definition from the same root. Files at the same place in both roots hide
-// the game's.
-TEST_P(IncrementalMatchesFresh, RandomStepsMatchAFullScanOfTheFinalFiles) {
-  test::TempTree tree;
-  const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
-  tree.make_dir("g");
-  tree.make_dir("w");
-  set_scan_roots(roots);
-  std::vector<FixtureFile> files = fixture_files();
-  for (FixtureFile& f : files) f.path = on_disk_path(tree.key(), f.path);
-  const auto relative = [&](const std::string& path) { return path.substr(tree.key().size() + 1); };
-  std::mt19937 random(GetParam());
-  // The walk starts, as the server does, from a full scan of the files there
-  // at start: the reverse maps are complete from then on.
-  SymbolIndex incremental;
-  for (std::size_t i = 0; i < files.size(); i += 2) tree.write(relative(files[i].path), files[i].texts[0]);
-  full_scan_of(incremental, roots);
-  for (int step = 0; step < 200; ++step) {
-    const FixtureFile& file = files[random() % files.size()];
-    const std::string& text = file.texts[random() % file.texts.size()];
-    if (random() % 4 == 3) {
-      std::filesystem::remove(file.path);
-      purge_file_from_index(incremental, file.path);
-    } else {
-      tree.write(relative(file.path), text);
-      update_index_from_text(incremental, file.path, text);
-    }
-  }
-  SymbolIndex scanned;
-  full_scan_of(scanned, roots);
-  EXPECT_EQ(visible_dump(incremental), visible_dump(scanned));
 }
 
 // After the start-up scan the reverse maps are complete: a file's update or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,8 +30,21 @@ void expect_one_layer_per_file(const KindMap<R>& map, const ReverseFileMap& reve
   }
 }
 
-// Several writers re-index the same files (and files of their own) while
-// readers look the names up; every file must end with one layer per name.
+// Whether some name of `map` holds two layers of one file.
+template <class R>
+bool has_two_layers_of_one_file(const KindMap<R>& map, std::string_view name) {
+  auto value = map.get(name);
+  if (!value) return false;
+  std::set<std::string_view> files;
+  for (const R& layer : value->layers())
+    if (!files.insert(layer.file.view()).second) return true;
+  return false;
+}
+
+// Several writers re-index the same files at the same moments (each round
+// starts together) and files of their own, while readers look the names up:
+// no reader ever sees two layers of one file under a name, and every file
+// ends with one layer per name.
 TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   set_scan_roots({"/qmk_g", "/qmk_w"});
   SymbolIndex index;
@@ -48,11 +62,14 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   constexpr int kWriters = 4;
   constexpr int kRounds = 150;
   std::atomic<bool> stop{false};
+  std::atomic<int> doubled{0};
+  std::barrier round_start(kWriters);
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
       const std::string own = "/qmk_w/common/ideas/own" + std::to_string(w) + ".txt";
       for (int round = 0; round < kRounds; ++round) {
+        round_start.arrive_and_wait();
         // A purge lets the next update sweep, which would hide a stale layer
         // of the shared files; only the own files are purged.
         for (const std::string& path : shared_files) update_index_from_text(index, path, text_for(path, round + w));
@@ -66,8 +83,9 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   for (int r = 0; r < 2; ++r) {
     threads.emplace_back([&] {
       while (!stop.load()) {
-        (void)index.ideas.current("common");
-        (void)index.traits.layer_count("common");
+        if (has_two_layers_of_one_file(index.ideas, "common") || has_two_layers_of_one_file(index.traits, "common") ||
+            has_two_layers_of_one_file(index.sounds, "common") || has_two_layers_of_one_file(index.events, "ev.common"))
+          doubled.fetch_add(1);
         (void)index.event_calls.outgoing("ev.common");
         (void)index.variable_occurrences.first("v1");
       }
@@ -77,6 +95,7 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   stop = true;
   for (std::size_t t = kWriters; t < threads.size(); ++t) threads[t].join();
 
+  EXPECT_EQ(doubled.load(), 0) << "a reader saw two layers of one file under one name";
   // No name holds two layers of one file, and every layer of a file is
   // listed in that file's reverse entry, so its next update removes it.
   expect_one_layer_per_file(index.ideas, index.ideas_by_file);
@@ -92,6 +111,54 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   EXPECT_EQ(index.traits.layer_count("common"), 1u);
   EXPECT_EQ(index.events.layer_count("ev.common"), 1u);
   EXPECT_EQ(index.event_calls.outgoing("ev.common"), std::vector<std::string>{"ev.0"});
+  set_scan_roots({});
+}
+
+// Two files of different roots define one event, and both are re-indexed at
+// the same moment, round after round, the later root's file with a new call
+// each time: after every round the event's outgoing calls are those of its
+// definition in force, never the other file's or a mix of both.
+TEST(IncrementalStress, ConcurrentUpdatesOfOneEventLeaveTheEdgesOfItsDefinitionInForce) {
+  set_scan_roots({"/qmk_g", "/qmk_w"});
+  SymbolIndex index;
+  const std::string game = "/qmk_g/events/a.txt";
+  const std::string mod = "/qmk_w/events/b.txt";
+  const auto event_calling = [](const std::string& target) {
+    return "country_event = { id = ev.1 immediate = { country_event = " + target + " } }";
+  };
+  constexpr int kRounds = 2000;
+  std::barrier round_start(3);
+  std::thread game_writer([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      round_start.arrive_and_wait();
+      update_index_from_text(index, game, event_calling("ev.game" + std::to_string(round % 2)));
+      round_start.arrive_and_wait();
+    }
+  });
+  std::thread mod_writer([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      round_start.arrive_and_wait();
+      update_index_from_text(index, mod, event_calling("ev.mod" + std::to_string(round)));
+      round_start.arrive_and_wait();
+    }
+  });
+  int wrong = 0;
+  std::string first_wrong;
+  for (int round = 0; round < kRounds; ++round) {
+    round_start.arrive_and_wait();
+    round_start.arrive_and_wait();
+    const auto current = index.events.current("ev.1");
+    ASSERT_TRUE(current);
+    std::vector<std::string> edges = index.event_calls.outgoing("ev.1");
+    std::sort(edges.begin(), edges.end());
+    if (edges != current->triggered_events) {
+      if (wrong++ == 0)
+        for (const std::string& e : edges) first_wrong += e + " ";
+    }
+  }
+  game_writer.join();
+  mod_writer.join();
+  EXPECT_EQ(wrong, 0) << "first wrong edges: " << first_wrong;
   set_scan_roots({});
 }
 

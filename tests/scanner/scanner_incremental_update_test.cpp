@@ -209,12 +209,15 @@ TEST_F(IncrementalIndex, TextOnlyKindsIgnoreTheOpenDocumentPath) {
   EXPECT_TRUE(index.variable_occurrences.contains(std::string_view("v1")));
 }
 
+// A second save merges into the table: its values replace those of the same
+// names, and the names it does not mention keep theirs.
 TEST_F(IncrementalIndex, DefinesMergeKeepsOtherValues) {
   update_index_from_text(index, "/qmk_w/common/defines/a.lua", "NDefines.NGame.A = 1\nNDefines.NGame.B = 2\n");
   update_index_from_text(index, "/qmk_w/common/defines/a.lua", "NDefines.NGame.A = 3\nNDefines.NGame.C = 4\n");
   auto table = index.defines_snapshot.load();
   ASSERT_TRUE(table);
-  EXPECT_EQ(table->size(), 3u);
+  const DefinesTable want = {{"NGame.A", 3.0}, {"NGame.B", 2.0}, {"NGame.C", 4.0}};
+  EXPECT_EQ(*table, want);
 }
 
 TEST_F(IncrementalIndex, PurgeOfUnknownPathChangesNothing) {

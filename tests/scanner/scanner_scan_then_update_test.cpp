@@ -1,0 +1,266 @@
+// Updates after (and during) the start-up scan leave what a fresh scan of the
+// same files gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "index/reverse_file_maps.h"
+#include "index/scan_roots.h"
+#include "index/symbol_index.h"
+#include "parser/parser.h"
+#include "scanner/full_scan.h"
+#include "scanner/incremental_update.h"
+#include "scanner/scan_files.h"
+#include "support/temp_tree.h"
+
+namespace qmk {
+namespace {
+
+// Calls `hook` once, after the first line that contains `after`; the scan
+// logs each task's line right after its store.
+class HookedMessages final : public ScanMessageSink {
+ public:
+  HookedMessages(std::string after, std::function<void()> hook) : after_(std::move(after)), hook_(std::move(hook)) {}
+  void log(MessageType, std::string_view text) override {
+    if (hook_ && !after_.empty() && text.find(after_) != std::string_view::npos) std::exchange(hook_, {})();
+  }
+  void show(MessageType, std::string_view) override {}
+
+ private:
+  std::string after_;
+  std::function<void()> hook_;
+};
+
+// A game root "g" and a workspace root "w" in a fresh folder.
+class ScanThenUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.make_dir("g");
+    tree_.make_dir("w");
+    roots_ = {tree_.key() + "/g", tree_.key() + "/w"};
+  }
+  void TearDown() override { set_scan_roots({}); }
+
+  std::string write(const std::string& relative, const std::string& text) {
+    return tree_.write(relative, text).string();
+  }
+  // The start-up scan over the roots, with `replace_paths` from the
+  // workspace's descriptor; `messages` hears the scan's lines. The start-up
+  // re-indexes the open documents (`before_rebuild`) before it rebuilds the
+  // reverse maps.
+  void scan(SymbolIndex& index, std::vector<std::string> replace_paths = {}, ScanMessageSink* messages = nullptr,
+            const std::function<void()>& before_rebuild = {}) {
+    set_scan_roots(roots_, replace_paths);
+    const ScanFileMap files = collect_scan_files(roots_, SCAN_EXTENSIONS, nullptr, replace_paths);
+    ThreadScanExecutor executor(2);
+    HookedMessages quiet("", {});
+    run_full_scan(index, FullScanInput{roots_, true, &files, {}, {}}, executor, messages ? *messages : quiet);
+    if (before_rebuild) before_rebuild();
+    rebuild_file_index(index);
+  }
+
+  test::TempTree tree_;
+  std::vector<std::string> roots_;
+};
+
+template <class R>
+std::vector<std::string> layer_files(const KindMap<R>& map, std::string_view name) {
+  std::vector<std::string> out;
+  if (auto value = map.get(name))
+    for (const R& layer : value->layers()) out.emplace_back(layer.file.view());
+  return out;
+}
+
+// One kind whose name the game defines and the workspace overrides.
+struct OverrideCase {
+  const char* label;
+  std::string game_file;  // below the root
+  std::string game_text;
+  std::string mod_file;
+  std::string mod_text;
+  std::string name;
+  std::function<std::vector<std::string>(const SymbolIndex&, std::string_view)> files_of;
+};
+
+class OverrideRemoved : public ScanThenUpdate, public ::testing::WithParamInterface<OverrideCase> {};
+
+// After the scan the name has both files' layers; once the override is
+// saved away, the game's definition is the one in force again, as a fresh
+// start would give, and a second save of the override brings it back on top.
+TEST_P(OverrideRemoved, BringsBackTheOverriddenDefinition) {
+  const OverrideCase& c = GetParam();
+  const std::string game = write("g/" + c.game_file, c.game_text);
+  const std::string mod = write("w/" + c.mod_file, c.mod_text);
+  SymbolIndex index;
+  scan(index);
+  EXPECT_EQ(c.files_of(index, c.name), (std::vector<std::string>{game, mod}));
+
+  write("w/" + c.mod_file, "# override removed");
+  update_index_from_text(index, mod, "# override removed");
+  EXPECT_EQ(c.files_of(index, c.name), std::vector<std::string>{game});
+
+  write("w/" + c.mod_file, c.mod_text);
+  update_index_from_text(index, mod, c.mod_text);
+  EXPECT_EQ(c.files_of(index, c.name), (std::vector<std::string>{game, mod}));
+}
+
+template <class R>
+std::function<std::vector<std::string>(const SymbolIndex&, std::string_view)> files_in(KindMap<R> SymbolIndex::*map) {
+  return [map](const SymbolIndex& index, std::string_view name) { return layer_files(index.*map, name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OverrideRemoved,
+    ::testing::Values(
+        OverrideCase{"ScriptedEffect", "common/scripted_effects/a.txt", "shared_effect = { }",
+                     "common/scripted_effects/b.txt", "shared_effect = { }", "shared_effect",
+                     files_in(&SymbolIndex::scripted_effects)},
+        OverrideCase{"Event", "events/a.txt", "country_event = { id = ev.1 }", "events/b.txt",
+                     "country_event = { id = ev.1 }", "ev.1", files_in(&SymbolIndex::events)},
+        OverrideCase{"Idea", "common/ideas/a.txt", "ideas = { country = { my_idea = { } } }", "common/ideas/b.txt",
+                     "ideas = { country = { my_idea = { } } }", "my_idea", files_in(&SymbolIndex::ideas)},
+        OverrideCase{"Trait", "common/country_leader/a.txt", "leader_traits = { brave = { } }",
+                     "common/unit_leader/b.txt", "leader_traits = { brave = { } }", "brave",
+                     files_in(&SymbolIndex::traits)},
+        OverrideCase{"Technology", "common/technologies/a.txt", "technologies = { t1 = { } }",
+                     "common/technologies/b.txt", "technologies = { t1 = { } }", "t1",
+                     files_in(&SymbolIndex::technologies)},
+        OverrideCase{"CountryTag", "common/country_tags/a.txt", "AAA = \"countries/a.txt\"",
+                     "common/country_tags/b.txt", "AAA = \"countries/a.txt\"", "AAA",
+                     files_in(&SymbolIndex::country_tags)},
+        OverrideCase{"LocalisationKey", "localisation/a_l_english.yml", "l_english:\n KEY:0 \"g\"\n",
+                     "localisation/b_l_english.yml", "l_english:\n KEY:0 \"w\"\n", "KEY",
+                     files_in(&SymbolIndex::localisation_keys)},
+        OverrideCase{"StrategicRegion", "map/strategicregions/a.txt", "strategic_region = { id = 7 name = G }",
+                     "map/strategicregions/b.txt", "strategic_region = { id = 7 name = W }", "7",
+                     [](const SymbolIndex& index, std::string_view) {
+                       std::vector<std::string> out;
+                       if (auto value = index.strategic_region_layers.get(7u))
+                         for (const auto& layer : value->layers()) out.emplace_back(layer.file.view());
+                       // The region readers see is the last layer's.
+                       const auto current = index.strategic_regions.get(7u);
+                       if (!current || out.empty() || current->file.view() != out.back()) out.push_back("(stale)");
+                       return out;
+                     }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Two files of one root define a name: removing the later one leaves the
+// earlier one's definition, as a fresh scan of the remaining file gives.
+TEST_F(ScanThenUpdate, TwoFilesOfOneRootKeepTheirLayers) {
+  const std::string a = write("w/common/scripted_effects/a.txt", "shared_effect = { }");
+  const std::string b = write("w/common/scripted_effects/b.txt", "shared_effect = { }");
+  const std::string la = write("w/localisation/a_l_english.yml", "l_english:\n KEY:0 \"a\"\n");
+  const std::string lb = write("w/localisation/b_l_english.yml", "l_english:\n KEY:0 \"b\"\n");
+  SymbolIndex index;
+  scan(index);
+  EXPECT_EQ(layer_files(index.scripted_effects, "shared_effect"), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(layer_files(index.localisation_keys, "KEY"), (std::vector<std::string>{la, lb}));
+
+  std::filesystem::remove(b);
+  purge_file_from_index(index, b);
+  std::filesystem::remove(lb);
+  purge_file_from_index(index, lb);
+  EXPECT_EQ(layer_files(index.scripted_effects, "shared_effect"), std::vector<std::string>{a});
+  EXPECT_EQ(layer_files(index.localisation_keys, "KEY"), std::vector<std::string>{la});
+}
+
+// The event names the index lists for a file, sorted.
+std::vector<std::string> event_names(const SymbolIndex& index) {
+  std::vector<std::string> out;
+  for (const SharedStr& name : index.events.keys()) out.emplace_back(name.view());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// When the editor's change of an open document reaches the index.
+struct EditDuringScanCase {
+  const char* label;
+  std::string hook_after;  // a scan line after which the edit arrives; empty: before the scan
+};
+
+class EditDuringScan : public ScanThenUpdate, public ::testing::WithParamInterface<EditDuringScanCase> {
+ protected:
+  SymbolIndex index_;
+};
+
+// An open document edited while the start-up scan runs: after the scan and
+// the re-index of the open documents, the index holds the editor's text of
+// that file and the disk text of the others, nothing of the file's old text.
+TEST_P(EditDuringScan, LeavesNoDefinitionOfTheDiskText) {
+  const std::string disk = "country_event = { id = qmkrace.1 } country_event = { id = qmkrace.2 }";
+  const std::string edited = "country_event = { id = qmkrace.1 } country_event = { id = qmkrace.3 }";
+  const std::string path = write("w/events/race.txt", disk);
+  write("g/events/game.txt", "country_event = { id = game.1 }");
+  const auto edit = [&] {
+    auto parsed = std::make_shared<const ParsedFile>(parse_script(std::make_shared<const std::string>(edited)));
+    update_index_for_document(index_, path, edited, parsed);
+  };
+  if (GetParam().hook_after.empty()) {
+    set_scan_roots(roots_);
+    edit();
+  }
+  HookedMessages messages(GetParam().hook_after, edit);
+  scan(index_, {}, &messages, [&] { update_index_from_text(index_, path, edited); });
+
+  EXPECT_EQ(event_names(index_), (std::vector<std::string>{"game.1", "qmkrace.1", "qmkrace.3"}));
+  EXPECT_EQ(layer_files(index_.events, "qmkrace.1"), std::vector<std::string>{path});
+  // The next edit finds the file's names through its reverse entry.
+  update_index_from_text(index_, path, disk);
+  EXPECT_EQ(event_names(index_), (std::vector<std::string>{"game.1", "qmkrace.1", "qmkrace.2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EditDuringScan,
+                         ::testing::Values(EditDuringScanCase{"BeforeTheStore", ""},
+                                           EditDuringScanCase{"AfterTheEventsStore", "events from"},
+                                           EditDuringScanCase{"AfterTheVariablesStore", "variables and"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A workspace whose descriptor replaces "events": the game's events are never
+// read, so deleting or saving the workspace's file of the same place does not
+// bring them in, and neither does an update of a game file there.
+TEST_F(ScanThenUpdate, ReplacedFolderKeepsTheGameFilesOut) {
+  const std::string game_a = write("g/events/a.txt", "country_event = { id = game.1 }");
+  const std::string game_b = write("g/events/b.txt", "country_event = { id = game.2 }");
+  const std::string mod_a = write("w/events/a.txt", "country_event = { id = mod.1 }");
+  write("g/common/ideas/i.txt", "ideas = { country = { game_idea = { } } }");
+  SymbolIndex index;
+  scan(index, {"events"});
+  ASSERT_EQ(event_names(index), std::vector<std::string>{"mod.1"});
+  ASSERT_TRUE(index.ideas.contains(std::string_view("game_idea")));
+
+  std::filesystem::remove(mod_a);
+  purge_file_from_index(index, mod_a);
+  EXPECT_EQ(event_names(index), std::vector<std::string>{});
+
+  update_index_from_text(index, game_b, "country_event = { id = game.3 }");
+  EXPECT_EQ(event_names(index), std::vector<std::string>{});
+
+  write("w/events/a.txt", "country_event = { id = mod.2 }");
+  update_index_from_text(index, mod_a, "country_event = { id = mod.2 }");
+  EXPECT_EQ(event_names(index), std::vector<std::string>{"mod.2"});
+  (void)game_a;
+}
+
+// Upper-case extensions: the file is indexed by the scan as the walk and
+// the updates take it.
+TEST_F(ScanThenUpdate, UpperCaseExtensionsAreScanned) {
+  const std::string events = write("w/events/Upper.TXT", "country_event = { id = up.1 }");
+  const std::string ideas = write("w/common/ideas/Mixed.Txt", "ideas = { country = { up_idea = { } } }");
+  const std::string sound = write("w/sound/s.ASSET", "sound = { name = \"up_sound\" file = \"a.wav\" }");
+  SymbolIndex index;
+  scan(index);
+  EXPECT_EQ(layer_files(index.events, "up.1"), std::vector<std::string>{events});
+  EXPECT_EQ(layer_files(index.ideas, "up_idea"), std::vector<std::string>{ideas});
+  EXPECT_EQ(layer_files(index.sounds, "up_sound"), std::vector<std::string>{sound});
+}
+
+}  // namespace
+}  // namespace qmk
