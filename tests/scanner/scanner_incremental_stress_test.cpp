@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "index/reference_graph.h"
 #include "index/scan_roots.h"
 #include "index/symbol_index.h"
 #include "scanner/incremental_update.h"
@@ -114,31 +119,35 @@ TEST(IncrementalStress, OverlappingUpdatesLeaveOneLayerPerFile) {
   set_scan_roots({});
 }
 
-// Two files of different roots define one event, and both are re-indexed at
-// the same moment, round after round, the later root's file with a new call
-// each time: after every round the event's outgoing calls are those of its
-// definition in force, never the other file's or a mix of both.
+// Two files of different roots define the same events, and both are
+// re-indexed at the same moment, round after round, the later root's file
+// with new calls each time: after every round each event's outgoing calls
+// are those of its definition in force, never the other file's or a mix.
 TEST(IncrementalStress, ConcurrentUpdatesOfOneEventLeaveTheEdgesOfItsDefinitionInForce) {
   set_scan_roots({"/qmk_g", "/qmk_w"});
   SymbolIndex index;
   const std::string game = "/qmk_g/events/a.txt";
   const std::string mod = "/qmk_w/events/b.txt";
-  const auto event_calling = [](const std::string& target) {
-    return "country_event = { id = ev.1 immediate = { country_event = " + target + " } }";
+  constexpr int kEvents = 100;
+  const auto events_calling = [](const std::string& target) {
+    std::string text;
+    for (int e = 0; e < kEvents; ++e)
+      text += "country_event = { id = ev." + std::to_string(e) + " immediate = { country_event = " + target + " } }\n";
+    return text;
   };
-  constexpr int kRounds = 2000;
+  constexpr int kRounds = 300;
   std::barrier round_start(3);
   std::thread game_writer([&] {
     for (int round = 0; round < kRounds; ++round) {
       round_start.arrive_and_wait();
-      update_index_from_text(index, game, event_calling("ev.game" + std::to_string(round % 2)));
+      update_index_from_text(index, game, events_calling("ev.game" + std::to_string(round % 2)));
       round_start.arrive_and_wait();
     }
   });
   std::thread mod_writer([&] {
     for (int round = 0; round < kRounds; ++round) {
       round_start.arrive_and_wait();
-      update_index_from_text(index, mod, event_calling("ev.mod" + std::to_string(round)));
+      update_index_from_text(index, mod, events_calling("ev.mod" + std::to_string(round)));
       round_start.arrive_and_wait();
     }
   });
@@ -147,19 +156,57 @@ TEST(IncrementalStress, ConcurrentUpdatesOfOneEventLeaveTheEdgesOfItsDefinitionI
   for (int round = 0; round < kRounds; ++round) {
     round_start.arrive_and_wait();
     round_start.arrive_and_wait();
-    const auto current = index.events.current("ev.1");
-    ASSERT_TRUE(current);
-    std::vector<std::string> edges = index.event_calls.outgoing("ev.1");
-    std::sort(edges.begin(), edges.end());
-    if (edges != current->triggered_events) {
-      if (wrong++ == 0)
-        for (const std::string& e : edges) first_wrong += e + " ";
+    for (int e = 0; e < kEvents; ++e) {
+      const std::string name = "ev." + std::to_string(e);
+      const auto current = index.events.current(name);
+      ASSERT_TRUE(current);
+      std::vector<std::string> edges = index.event_calls.outgoing(name);
+      std::sort(edges.begin(), edges.end());
+      if (edges == current->triggered_events) continue;
+      if (wrong++ == 0) {
+        first_wrong = name + ":";
+        for (const std::string& edge : edges) first_wrong += " " + edge;
+      }
     }
   }
   game_writer.join();
   mod_writer.join();
   EXPECT_EQ(wrong, 0) << "first wrong edges: " << first_wrong;
   set_scan_roots({});
+}
+
+// One update reads an event's definition, and before it writes the edges it
+// read, another update of the same event reads the newer definition and
+// tries to write its edges. The second must wait for the first (it waits at
+// most a moment here, then goes on): the edges left are the newer ones.
+TEST(IncrementalStress, AGraphSyncReadsAndWritesInOneStep) {
+  ReferenceGraph graph;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_has_read = false;
+  bool second_done = false;
+  std::thread first([&] {
+    graph.sync_outgoing("ev.1", [&]() -> std::optional<std::vector<std::string>> {
+      std::unique_lock lock(mutex);
+      first_has_read = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return second_done; });
+      return std::vector<std::string>{"ev.old"};
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return first_has_read; });
+  }
+  graph.sync_outgoing("ev.1", [] { return std::optional<std::vector<std::string>>{{"ev.new"}}; });
+  {
+    std::lock_guard lock(mutex);
+    second_done = true;
+    changed.notify_all();
+  }
+  first.join();
+  EXPECT_EQ(graph.outgoing("ev.1"), std::vector<std::string>{"ev.new"});
+  EXPECT_TRUE(graph.incoming("ev.old").empty());
 }
 
 }  // namespace
