@@ -42,6 +42,4 @@ DocumentKind document_kind(const Backend& backend, std::string_view uri) {
   return DocumentKind::Script;
 }
 
-std::optional<std::string> document_file_path(std::string_view uri) { return uri_to_path(uri).path; }
-
 }  // namespace qmk

@@ -22,7 +22,4 @@ MapConfig map_config_for_path(const Backend& backend, std::string_view path);
 // The kind of an open document, decided on its URI text.
 DocumentKind document_kind(const Backend& backend, std::string_view uri);
 
-// The file path of a document's URI; none when it is not a file URI.
-std::optional<std::string> document_file_path(std::string_view uri);
-
 }  // namespace qmk
