@@ -79,19 +79,26 @@ TEST_F(E2eDocumentKeys, ADocumentNamedThroughAFolderLinkIsTheScannedFile) {
   json params = position_params(events, 2, 7);
   params["newName"] = "qmk.7";
   const json renamed = ask(server, "textDocument/rename", params);
-  ASSERT_TRUE(renamed["result"].is_object()) << renamed.dump();
+  EXPECT_TRUE(renamed["result"].is_object()) << renamed.dump();
   // The open document keeps the URI the editor sent, and is edited once.
-  EXPECT_TRUE(renamed["result"]["changes"].contains(events)) << renamed.dump();
-  EXPECT_FALSE(renamed["result"]["changes"].contains("file://" + (base / "real/events/a.txt").generic_string()))
-      << renamed.dump();
+  if (renamed["result"].is_object()) {
+    EXPECT_TRUE(renamed["result"]["changes"].contains(events)) << renamed.dump();
+    EXPECT_FALSE(renamed["result"]["changes"].contains("file://" + (base / "real/events/a.txt").generic_string()))
+        << renamed.dump();
+  }
 
   const json calls = ask(server, "textDocument/prepareCallHierarchy", position_params(events, 2, 7));
-  ASSERT_TRUE(calls["result"].is_array() && calls["result"].size() == 1) << calls.dump();
-  EXPECT_EQ(calls["result"][0]["uri"], events);
+  EXPECT_TRUE(calls["result"].is_array() && calls["result"].size() == 1) << calls.dump();
+  if (calls["result"].size() == 1) EXPECT_EQ(calls["result"][0]["uri"], events);
   const std::string effects = link + "/common/scripted_effects/fx.txt";
   const json unopened = ask(server, "textDocument/prepareCallHierarchy", position_params(effects, 0, 3));
-  ASSERT_TRUE(unopened["result"].is_array() && unopened["result"].size() == 1) << unopened.dump();
-  EXPECT_EQ(unopened["result"][0]["name"], "my_effect");
+  EXPECT_TRUE(unopened["result"].is_array() && unopened["result"].size() == 1) << unopened.dump();
+  if (unopened["result"].size() == 1) EXPECT_EQ(unopened["result"][0]["name"], "my_effect");
+}
+
+TEST_F(E2eDocumentKeys, AnEventEditedOutAndSavedThroughAFolderLinkLeavesTheIndex) {
+  LspProcess server({}, base);
+  start(server);
 
   // An event edited out and saved leaves the index.
   const std::string edited = "add_namespace = qmk\ncountry_event = {\n\tid = qmk.1\n}\n";
