@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/lsp_client.h"
@@ -26,24 +25,15 @@ class E2eDocumentKeys : public ::testing::Test {
     base = fs::weakly_canonical(fs::temp_directory_path()) /
            ("qmk_keys_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(base);
-    write(base / "real/events/a.txt", kEvents);
-    write(base / "real/common/scripted_effects/fx.txt", "my_effect = {\n\tcountry_event = qmk.1\n}\n");
-    write(base / "elsewhere/secret.txt", "secret_effect = {\n\tcountry_event = qmk.1\n}\n");
+    write_file(base / "real/events/a.txt", kEvents);
+    write_file(base / "real/common/scripted_effects/fx.txt", "my_effect = {\n\tcountry_event = qmk.1\n}\n");
+    write_file(base / "elsewhere/secret.txt", "secret_effect = {\n\tcountry_event = qmk.1\n}\n");
     fs::create_directory_symlink(base / "real", base / "link");
     link = "file://" + (base / "link").generic_string();
     events = link + "/events/a.txt";
   }
   void TearDown() override { fs::remove_all(base); }
 
-  static void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  }
-
-  json ask(LspProcess& server, const std::string& method, const json& params) {
-    const auto answer = server.response(server.request(method, params));
-    return answer ? *answer : json("no answer");
-  }
 
   // The next diagnostics published for `uri`.
   static json diagnostics(LspProcess& server, const std::string& uri) {
@@ -105,7 +95,7 @@ TEST_F(E2eDocumentKeys, AnEventEditedOutAndSavedThroughAFolderLinkLeavesTheIndex
   server.notify("textDocument/didChange",
                 {{"textDocument", {{"uri", events}, {"version", 2}}}, {"contentChanges", {{{"text", edited}}}}});
   diagnostics(server, events);
-  write(base / "real/events/a.txt", edited);
+  write_file(base / "real/events/a.txt", edited);
   server.notify("textDocument/didSave", {{"textDocument", {{"uri", events}}}, {"text", edited}});
   diagnostics(server, events);
   const json symbols = ask(server, "workspace/symbol", {{"query", "qmk."}});

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,19 +27,15 @@ class E2eWatchedFiles : public ::testing::Test {
            ("qmk_watched_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(base);
     mod = base / "mod";
-    write(mod / "common/ideas/user.txt", idea_file("user_idea"));
-    write(mod / "common/ideas/sub/a.txt", idea_file("sub_idea_a"));
-    write(mod / "common/ideas/sub/deeper/b.txt", idea_file("sub_idea_b"));
-    write(mod / "common/ideas/kept.txt", idea_file("kept_idea"));
-    write(base / "elsewhere/common/ideas/o.txt", idea_file("outside_idea"));
-    write(base / "cwd/common/ideas/rel.txt", idea_file("relative_idea"));
+    write_file(mod / "common/ideas/user.txt", idea_file("user_idea"));
+    write_file(mod / "common/ideas/sub/a.txt", idea_file("sub_idea_a"));
+    write_file(mod / "common/ideas/sub/deeper/b.txt", idea_file("sub_idea_b"));
+    write_file(mod / "common/ideas/kept.txt", idea_file("kept_idea"));
+    write_file(base / "elsewhere/common/ideas/o.txt", idea_file("outside_idea"));
+    write_file(base / "cwd/common/ideas/rel.txt", idea_file("relative_idea"));
   }
   void TearDown() override { fs::remove_all(base); }
 
-  static void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  }
   static std::string uri(const fs::path& path) { return "file://" + path.generic_string(); }
 
   void start(LspProcess& server) {
@@ -126,8 +121,8 @@ TEST_F(E2eWatchedFiles, FolderEventsApplyToEveryFileBelowAndTheDiskIsTrusted) {
   EXPECT_FALSE(indexed(server, "sub_idea_b"));
 
   // A folder created with files in it: one event for the folder.
-  write(mod / "common/ideas/fresh/c.txt", idea_file("fresh_idea_c"));
-  write(mod / "common/ideas/fresh/inner/d.txt", idea_file("fresh_idea_d"));
+  write_file(mod / "common/ideas/fresh/c.txt", idea_file("fresh_idea_c"));
+  write_file(mod / "common/ideas/fresh/inner/d.txt", idea_file("fresh_idea_d"));
   events(server, json::array({{{"uri", uri(mod / "common/ideas/fresh")}, {"type", 1}}}));
   ASSERT_TRUE(published(server));
   EXPECT_TRUE(indexed(server, "fresh_idea_c"));
