@@ -75,8 +75,7 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   if (!context.scope_validation_enabled) return;
   const std::string_view key = rule_key(context, node);
   // A key is written in the scope below the frame its own block opened.
-  const Scope scope = pushed_frame ? (stack.size() >= 2 ? stack[stack.size() - 2].scope : Scope::Global)
-                                   : current_scope(stack);
+  const Scope scope = written_scope(stack, pushed_frame);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
   if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.document.path);
