@@ -250,6 +250,9 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   if (!others.empty()) {
     if (const DocumentText text = backend.documents->get(others.back()))
       update_index_from_text(*backend.symbol_index, *path, *text);
+  } else if (path && closed && !is_under_scan_roots(backend, *path)) {
+    // A scan never reads a file outside the roots: what its edits gave goes.
+    purge_file_from_index(*backend.symbol_index, *path);
   } else if (path && closed && closed->second) {
     // Edits that were never saved leave the index: the disk counts again.
     const std::string key = *path;

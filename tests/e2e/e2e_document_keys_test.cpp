@@ -27,7 +27,7 @@ class E2eDocumentKeys : public ::testing::Test {
     fs::remove_all(base);
     write_file(base / "real/events/a.txt", kEvents);
     write_file(base / "real/common/scripted_effects/fx.txt", "my_effect = {\n\tcountry_event = qmk.1\n}\n");
-    write_file(base / "elsewhere/secret.txt", "secret_effect = {\n\tcountry_event = qmk.1\n}\n");
+    write_file(base / "elsewhere/common/scripted_effects/secret.txt", "secret_effect = {\n\tcountry_event = qmk.1\n}\n");
     fs::create_directory_symlink(base / "real", base / "link");
     link = "file://" + (base / "link").generic_string();
     events = link + "/events/a.txt";
@@ -79,11 +79,15 @@ TEST_F(E2eDocumentKeys, ADocumentNamedThroughAFolderLinkIsTheScannedFile) {
 
   const json calls = ask(server, "textDocument/prepareCallHierarchy", position_params(events, 2, 7));
   EXPECT_TRUE(calls["result"].is_array() && calls["result"].size() == 1) << calls.dump();
-  if (calls["result"].size() == 1) EXPECT_EQ(calls["result"][0]["uri"], events);
+  if (calls["result"].size() == 1) {
+    EXPECT_EQ(calls["result"][0]["uri"], events);
+  }
   const std::string effects = link + "/common/scripted_effects/fx.txt";
   const json unopened = ask(server, "textDocument/prepareCallHierarchy", position_params(effects, 0, 3));
   EXPECT_TRUE(unopened["result"].is_array() && unopened["result"].size() == 1) << unopened.dump();
-  if (unopened["result"].size() == 1) EXPECT_EQ(unopened["result"][0]["name"], "my_effect");
+  if (unopened["result"].size() == 1) {
+    EXPECT_EQ(unopened["result"][0]["name"], "my_effect");
+  }
 }
 
 TEST_F(E2eDocumentKeys, AnEventEditedOutAndSavedThroughAFolderLinkLeavesTheIndex) {
@@ -105,7 +109,7 @@ TEST_F(E2eDocumentKeys, AnEventEditedOutAndSavedThroughAFolderLinkLeavesTheIndex
 }
 
 TEST_F(E2eDocumentKeys, RequestsNeverReadAnUnopenedFileOutsideTheScanRoots) {
-  const fs::path secret = base / "elsewhere/secret.txt";
+  const fs::path secret = base / "elsewhere/common/scripted_effects/secret.txt";
   ReadProbe probe(secret);
   if (!probe.works()) GTEST_SKIP() << "this file system does not record reads";
   LspProcess server({}, base);
@@ -119,6 +123,23 @@ TEST_F(E2eDocumentKeys, RequestsNeverReadAnUnopenedFileOutsideTheScanRoots) {
   json params = position_params(uri, 0, 3);
   params["newName"] = "other_effect";
   EXPECT_TRUE(ask(server, "textDocument/rename", params)["result"].is_null());
+  EXPECT_FALSE(probe.was_read());
+
+  // Opened by the editor, its edits count while it is open; closed, the file
+  // goes as a scan would leave it: unread.
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", "x = 1\n"}}}});
+  diagnostics(server, uri);
+  server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                           {"contentChanges", {{{"text", "typed_effect = { }\n"}}}}});
+  diagnostics(server, uri);
+  EXPECT_NE(ask(server, "workspace/symbol", {{"query", "typed_effect"}}).dump().find("\"typed_effect\""), std::string::npos);
+  probe.arm();
+  server.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  // A request naming the document runs after its close.
+  EXPECT_TRUE(ask(server, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"].is_null());
+  EXPECT_EQ(ask(server, "workspace/symbol", {{"query", "typed_effect"}}).dump().find("\"typed_effect\""),
+            std::string::npos);
   EXPECT_FALSE(probe.was_read());
 }
 
