@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "extract/scripted_definitions.h"
 #include "utils/ascii_case.h"
 #include "utils/lower_key.h"
 #include "rules/rule_report.h"
@@ -33,12 +34,6 @@ std::optional<std::string_view> event_target(const AstValue& value, std::string_
   if (auto t = value_text(value, text)) return t;
   if (value.block()) return block_id(value, text);
   return std::nullopt;
-}
-
-bool is_ai_yes(const AstValue& value, std::string_view text) {
-  if (const AstBool* b = value.boolean()) return b->value;
-  const auto t = value_text(value, text);
-  return t && equals_ignore_ascii_case(*t, "yes");
 }
 
 // Whether an "ai_chance" block gives the AI a weight of exactly zero.
@@ -109,30 +104,6 @@ std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
   const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), value);
   if (error != std::errc() || end != suffix.data() + suffix.size()) return std::nullopt;
   return value;
-}
-
-bool block_checks_is_ai_deep(const NodeList& items, std::string_view text,
-                             const KindMap<ScriptedDefinitionRecord>& scripted_triggers) {
-  const auto flagged = [&](std::string_view name) -> std::optional<bool> {
-    if (auto record = scripted_triggers.current(name)) return record->excludes_ai;
-    return std::nullopt;
-  };
-  for (const AstNode& item : items) {
-    const AstStatement* s = item.statement();
-    if (!s) continue;
-    const std::string_view written = checked_slice(text, s->key_start, s->key_end);
-    const LowerKey key(written);
-    if ((key.view() == "and" || key.view() == "limit") && s->value.block()) {
-      if (block_checks_is_ai_deep(s->value.block()->children, text, scripted_triggers)) return true;
-    } else if (key.view() == "is_ai") {
-      if (is_ai_yes(s->value, text)) return true;
-    } else {
-      std::optional<bool> excludes_ai = flagged(key.view());
-      if (!excludes_ai && key.view() != written) excludes_ai = flagged(written);
-      if (excludes_ai.value_or(false)) return true;
-    }
-  }
-  return false;
 }
 
 void EventRule::check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
@@ -276,15 +247,15 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
     }
     if (lower == "option" && is_plain_block(node.value)) {
       ++event.options;
-      bool ai_only = false;
+      bool human_only = false;
       for (const AstNode& child : node.value.block()->children) {
         const AstStatement* s = child.statement();
         if (!s || !equals_ignore_ascii_case(rule_key(context, *s), "trigger")) continue;
-        ai_only = s->value.block() &&
-                  block_checks_is_ai_deep(s->value.block()->children, context.text, context.scripted_triggers);
+        human_only = s->value.block() &&
+                     block_excludes_ai(items_of(s->value.block()->children), context.text, &context.scripted_triggers);
         break;
       }
-      options_.push_back(OptionFrame{.range = node.key_range(), .ai_only = ai_only});
+      options_.push_back(OptionFrame{.range = node.key_range(), .human_only = human_only});
     }
     return;
   }
@@ -302,7 +273,8 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
   if (!options_.empty() && is_plain_block(node.value) && equals_ignore_ascii_case(key, "option")) {
     const OptionFrame option = options_.back();
     options_.pop_back();
-    if (!events_.empty() && !option.ai_only) {
+    // The AI never takes a human-only option, so its weight does not matter.
+    if (!events_.empty() && !option.human_only) {
       EventFrame& event = events_.back();
       if (!(option.has_ai_chance && option.ai_chance_zero)) ++event.choosable_options;
       if (!option.has_ai_chance) {
@@ -310,15 +282,20 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
         event.last_unweighted_option = option.range;
       }
     }
-    if (!option.has_name) {
-      report(diagnostics, context, option.range, DiagnosticCode::QMK3013, "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
-    }
+    // A hidden event shows no options; `hidden` may follow them, so the
+    // finding waits for the event's end.
+    if (!option.has_name && !events_.empty()) events_.back().unnamed_options.push_back(option.range);
     return;
   }
   if (events_.empty() || !is_event_type_key(key) || !is_plain_block(node.value)) return;
   const EventFrame event = std::move(events_.back());
   events_.pop_back();
   --open_events_;
+  if (!event.hidden) {
+    for (const LineColRange& range : event.unnamed_options)
+      report(diagnostics, context, range, DiagnosticCode::QMK3013,
+             "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
+  }
   if (!event.not_definition) finish_event(event, context, diagnostics);
 }
 

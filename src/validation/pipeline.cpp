@@ -239,6 +239,9 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     return diagnostics;
   }
 
+  // A .txt file directly in a root (changelog.txt, description.txt) is prose.
+  if (document.root_index && components.size() == 1 && uri.ends_with(".txt")) return diagnostics;
+
   const bool styling = context.settings.styling_enabled;
   const std::string_view map_root = document.root_index && *document.root_index < roots.size()
                                         ? std::string_view(roots[*document.root_index])
