@@ -183,12 +183,17 @@ bool EventRule::in_events_folder(const RuleContext& context) const {
 
 void EventRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                            std::vector<Diagnostic>& diagnostics) {
+  const std::size_t open_before = events_.size();
   enter(node, context, diagnostics);
+  // A block inside the current event (not a new event) goes one level down.
+  if (node.value.children() && !events_.empty() && events_.size() == open_before) ++events_.back().depth;
   follow_every_node(!events_.empty() || !options_.empty());
 }
 
 void EventRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                           std::vector<Diagnostic>& diagnostics) {
+  // Depth 0 is the event's own block, which `exit` closes.
+  if (node.value.children() && !events_.empty() && events_.back().depth > 0) --events_.back().depth;
   exit(node, context, diagnostics);
   follow_every_node(!events_.empty() || !options_.empty());
 }
@@ -224,23 +229,26 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
   const std::string_view lower = folded_lower.view();
   if (options_.empty()) {
     EventFrame& event = events_.back();
-    if (lower == "id") {
+    // The event's own fields are its direct children: an "id" or "picture"
+    // inside an effect of its immediate block belongs to that effect.
+    const bool own_field = event.depth == 0;
+    if (own_field && lower == "id") {
       if (auto id = value_text(node.value, context.text)) {
         event.id = std::string(*id);
         event.id_range = node.value_range;
       }
-    } else if (lower == "desc" || lower == "title") {
+    } else if (own_field && (lower == "desc" || lower == "title")) {
       const bool is_title = lower == "title";
       (is_title ? event.has_title : event.has_desc) = true;
       (is_title ? event.title_key_range : event.desc_key_range) = node.key_range();
       if (const AstScalar* scalar = node.value.scalar())
         (is_title ? event.title : event.desc) = std::string(checked_slice(context.text, scalar->start, scalar->end));
-    } else if (lower == "hidden") {
+    } else if (own_field && lower == "hidden") {
       if (const AstBool* b = node.value.boolean())
         event.hidden = b->value;
       else
         event.hidden = value_text(node.value, context.text) == std::optional<std::string_view>("yes");
-    } else if (lower == "picture") {
+    } else if (own_field && lower == "picture") {
       event.picture_key_range = node.key_range();
       const auto picture = value_text(node.value, context.text);
       if (picture && picture->size() >= 4 && picture->starts_with("GFX_")) event.picture = std::string(*picture);

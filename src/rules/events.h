@@ -50,6 +50,7 @@ class EventRule final : public StatefulRule {
     std::optional<LineColRange> picture_key_range;
     std::optional<LineColRange> id_range;
     std::vector<LineColRange> unnamed_options;  // options closed without a "name"
+    std::uint32_t depth = 0;                    // open blocks between the event's block and the walk
     std::uint32_t options = 0;
     std::uint32_t unweighted_options = 0;
     std::uint32_t choosable_options = 0;

@@ -118,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
             "country_event = { id = e.2 hidden = yes title = missing.t desc = { text = nope } picture = GFX_nope option "
             "= { name = a } }\n",
             {"QMK3013", "QMK3016", "QMK3018", "QMK3020"}},
+        Row{"fields_of_nested_effects_are_not_the_events", "/mod/events/x.txt",
+            "add_namespace = q\ncountry_event = { id = q.1" BODY
+            "immediate = { add_ai_strategy = { type = befriend id = SPB } create_country_leader = { picture = GFX_nope "
+            "} } }\ncountry_event = { id = q.2" BODY "immediate = { add_ai_strategy = { id = SPB } } }\n",
+            {}},
         Row{"hidden_event_options_need_no_name", "/mod/events/x.txt",
             "add_namespace = e\ncountry_event = { id = e.1 hidden = yes option = { } }\n"
             "country_event = { id = e.2 option = { } hidden = yes }\n",
