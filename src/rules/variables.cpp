@@ -129,22 +129,21 @@ bool VariableRule::indexed(std::string_view name) const { return variables_.has_
 
 RuleInterest VariableRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVariableKeys); }
 
-void VariableRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
-                              std::vector<Diagnostic>& diagnostics) {
+void VariableRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+                              bool pushed_frame, std::vector<Diagnostic>& diagnostics) {
   if (busy_) throw std::logic_error("VariableRule entered twice");
   busy_ = true;
   struct Release {
     bool& flag;
     ~Release() { flag = false; }
   } release{busy_};
-  check(node, context, stack, diagnostics);
+  check(node, context, written_scope(stack, pushed_frame), diagnostics);
 }
 
-void VariableRule::check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+void VariableRule::check(const AstStatement& node, const RuleContext& context, Scope current,
                          std::vector<Diagnostic>& diagnostics) {
   const auto op = classify_variable_key(rule_key(context, node));
   if (!op) return;
-  const Scope current = current_scope(stack);
   auto found = variable_name(node, context);
   if (!found) return;
   std::string_view name = *found;

@@ -39,7 +39,8 @@ class VariableRule final : public StatelessRule {
                   std::vector<Diagnostic>& diagnostics) override;
 
  private:
-  void check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+  // `current` is the scope the node is written in.
+  void check(const AstStatement& node, const RuleContext& context, Scope current,
              std::vector<Diagnostic>& diagnostics);
 
   bool indexed(std::string_view name) const;
