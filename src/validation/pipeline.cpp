@@ -13,6 +13,7 @@
 #include "rules/rule_engine.h"
 #include "scanner/ignore.h"
 #include "utils/line_index.h"
+#include "parser/file_kind.h"
 #include "parser/map_config.h"
 #include "utils/numbers.h"
 #include "utils/paths.h"
@@ -98,6 +99,21 @@ void check_railways(const SymbolIndex& index, std::string_view text, const LineI
       if (!id || index.provinces.empty()) continue;
       if (!index.provinces.contains(*id)) report_unknown_province(line_index, number, *id, diagnostics);
     }
+  }
+}
+
+// Runs `check` on the text after a byte-order mark, which is no part of the
+// first line; findings on line 0 move back by the mark's one UTF-16 unit.
+template <class Check>
+void check_after_bom(std::string_view text, std::vector<Diagnostic>& diagnostics, Check&& check) {
+  const std::string_view body = skip_bom(text);
+  const std::size_t first = diagnostics.size();
+  check(body);
+  if (body.size() == text.size()) return;
+  for (std::size_t i = first; i < diagnostics.size(); ++i) {
+    Range& range = diagnostics[i].range;
+    if (range.start.line == 0) ++range.start.character;
+    if (range.end.line == 0) ++range.end.character;
   }
 }
 
@@ -192,7 +208,7 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
   if (ends_with_components(parts, {"map", "buildings.txt"})) return Branch::MapBuildings;
   if (ends_with_components(parts, {"map", "unitstacks.txt"})) return Branch::UnitStacks;
   if (ends_with_components(parts, {"map", "weatherpositions.txt"})) return Branch::WeatherPositions;
-  if (uri.ends_with("adjacency_rules.txt")) return Branch::AdjacencyRules;
+  if (is_adjacency_rules_file(uri)) return Branch::AdjacencyRules;
   if (uri.ends_with(map_config.adjacencies)) return Branch::Adjacencies;
   if (uri.ends_with(map_config.definitions)) return Branch::ProvinceDefinitions;
   if (in_strategic_regions(parts) && uri.ends_with(".txt")) return Branch::StrategicRegion;
@@ -239,6 +255,9 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     return diagnostics;
   }
 
+  // A .txt file directly in a root (changelog.txt, description.txt) is prose.
+  if (document.root_index && components.size() == 1 && uri.ends_with(".txt")) return diagnostics;
+
   const bool styling = context.settings.styling_enabled;
   const std::string_view map_root = document.root_index && *document.root_index < roots.size()
                                         ? std::string_view(roots[*document.root_index])
@@ -254,28 +273,34 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
       run_localisation_checks(context, uri, text, line_index, diagnostics);
       break;
     case Branch::SupplyNodes:
-      check_supply_nodes(index, text, line_index, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) {
+        check_supply_nodes(index, body, LineIndex(body), diagnostics);
+      });
       break;
     case Branch::Railways:
-      check_railways(index, text, line_index, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { check_railways(index, body, LineIndex(body), diagnostics); });
       break;
     case Branch::MapBuildings:
-      validate_map_buildings(index, text, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { validate_map_buildings(index, body, diagnostics); });
       break;
     case Branch::UnitStacks:
-      validate_unit_stacks(index, text, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) { validate_unit_stacks(index, body, diagnostics); });
       break;
     case Branch::WeatherPositions:
-      validate_weather_positions(index, text, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { validate_weather_positions(index, body, diagnostics); });
       break;
     case Branch::AdjacencyRules:
       validate_adjacency_rules(index, text, diagnostics);
       break;
     case Branch::Adjacencies:
-      validate_adjacencies(index, text, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) { validate_adjacencies(index, body, diagnostics); });
       break;
     case Branch::ProvinceDefinitions:
-      validate_province_definitions(index, text, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { validate_province_definitions(index, body, diagnostics); });
       break;
     case Branch::OtherTable:
       break;

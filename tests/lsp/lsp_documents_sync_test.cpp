@@ -12,10 +12,12 @@
 
 #include "index/document_maps.h"
 #include "lsp/handler.h"
+#include "lsp/hover_handler.h"
 #include "lsp/router.h"
 #include "lsp/text_document_sync.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp_documents_harness.h"
+#include "support/temp_tree.h"
 #include "utils/uri.h"
 
 namespace qmk::test {
@@ -62,6 +64,37 @@ TEST_F(LspDocumentsSync, OpenStoresParsesAndValidatesEachKind) {
   }
   EXPECT_EQ(published().size(), std::size(cases));
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+// A file holds adjacency rules only when it is named adjacency_rules.txt; the
+// handlers never parse such a file, so the hover parses the newest text
+// itself instead of answering from the parse of an older one.
+TEST_F(LspDocumentsSync, AdjacencyRulesEditedTwiceHoverTheirNewestText) {
+  struct Case {
+    std::string uri;
+    bool changes_parsed;
+  };
+  const Case cases[] = {
+      {"file:///mod/map/adjacency_rules.txt", false},
+      {"file:///mod/common/scripted_effects/my_adjacency_rules.txt", true},
+      {"file:///mod/map/my_adjacency_rules.txt", true},
+  };
+  for (const Case& c : cases) {
+    did_open(backend, {c.uri, "a = yes\n"});
+    ASSERT_TRUE(compute_hover(backend, c.uri, Position{0, 0})) << c.uri;
+    EXPECT_FALSE(compute_hover(backend, c.uri, Position{1, 3})) << c.uri;
+
+    did_change(backend, {c.uri, {{std::nullopt, "a = no\n"}}});
+    const std::string newest = "a = yes\nadd_political_power = 1\n";
+    did_change(backend, {c.uri, {{std::nullopt, newest}}});
+    const auto cached = backend.parsed_scripts->get(c.uri);
+    EXPECT_EQ(cached && cached->first->text_view() == newest, c.changes_parsed) << c.uri;
+
+    const auto answer = compute_hover(backend, c.uri, Position{1, 3});
+    ASSERT_TRUE(answer) << c.uri << ": hovered an older text";
+    EXPECT_NE(answer->markdown.find("add_political_power"), std::string::npos) << answer->markdown;
+    EXPECT_EQ(backend.parsed_scripts->get(c.uri)->first->text_view(), newest) << "the hover's parse is kept";
+  }
 }
 
 TEST_F(LspDocumentsSync, OpeningALocalisationFileWithTwoMarksRecordsIt) {
@@ -217,6 +250,40 @@ TEST_F(LspDocumentsSync, CloseRemovesTheDocumentAndPublishesNothing) {
     EXPECT_FALSE(backend.pending_validations.contains(uri));
   }
   EXPECT_EQ(published().size(), before);
+}
+
+// A file named through a folder link and by its own path is one file: one
+// key, one set of definitions, whichever spelling was saved last.
+TEST_F(LspDocumentsSync, TwoSpellingsOfOneFileShareItsKey) {
+  TempTree tree;
+  tree.write("real/common/scripted_effects/e.txt", "disk_effect = { }\n");
+  fs::create_directory_symlink(tree.path("real"), tree.path("link"));
+  const std::string key = tree.key() + "/real/common/scripted_effects/e.txt";
+  const std::string real = "file://" + key;
+  const std::string linked = "file://" + tree.key() + "/link/common/scripted_effects/e.txt";
+  backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{tree.key()}));
+  did_open(backend, {linked, "linked_effect = { }\n"});
+  did_open(backend, {real, "real_effect = { }\n"});
+  EXPECT_EQ(backend.open_files.key_of(linked), key);
+  EXPECT_EQ(backend.open_files.key_of(real), key);
+  EXPECT_EQ(backend.open_files.uris_of(key), (std::vector<std::string>{linked, real}));
+
+  const auto& effects = backend.symbol_index->scripted_effects;
+  did_save(backend, {linked, std::string("saved_effect = { }\n")});
+  EXPECT_EQ(effects.layer_count("saved_effect"), 1u);
+  did_save(backend, {real, std::string("other_effect = { }\n")});
+  EXPECT_EQ(effects.layer_count("saved_effect"), 0u);
+  EXPECT_EQ(effects.layer_count("other_effect"), 1u);
+
+  // Closing one spelling leaves the other's text in force.
+  did_close(backend, {real});
+  EXPECT_EQ(backend.open_files.uris_of(key), (std::vector<std::string>{linked}));
+  EXPECT_EQ(effects.layer_count("linked_effect"), 1u);
+  EXPECT_EQ(effects.layer_count("other_effect"), 0u);
+  did_close(backend, {linked});
+  EXPECT_TRUE(backend.open_files.uris_of(key).empty());
+  EXPECT_EQ(effects.layer_count("disk_effect"), 1u);
+  EXPECT_EQ(effects.layer_count("linked_effect"), 0u);
 }
 
 TEST_F(LspDocumentsSync, ReadersOfTheNotifications) {
