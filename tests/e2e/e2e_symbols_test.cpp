@@ -130,7 +130,9 @@ TEST_F(E2eSymbols, AnEditDuringTheStartUpScanLeavesNoRemovedEvent) {
     const json answer = ask(server, "workspace/symbol", {{"query", "qmkrace"}});
     ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
     names.clear();
-    for (const json& symbol : answer["result"]) names.push_back(symbol["name"].get<std::string>());
+    for (const json& symbol : answer["result"])
+      if (const std::string name = symbol["name"].get<std::string>(); name.starts_with("qmkrace."))
+        names.push_back(name);
     std::sort(names.begin(), names.end());
     if (std::find(names.begin(), names.end(), "qmkrace.3") != names.end()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -65,20 +65,20 @@ TEST_F(ScanMod, WalkEndsTheLinkCycleAndListsEachFileOnce) {
 }
 
 TEST_F(ScanMod, CountryTags) {
-  CountryTagOutput tags;
+  LayeredOutput<CountryTagRecord> tags;
   scan_country_files(under({"common/country_tags", "common/countries", "history/countries"}), nullptr, tags);
   std::vector<std::string> names;
   for (const auto& [tag, r] : tags) names.push_back(tag);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"D01", "D02", "ENG", "FRA", "GER", "ITA", "POR", "SPR"}));
-  EXPECT_EQ(tags.at("GER").name, "many");
-  EXPECT_EQ(tags.at("GER").file, (root / "common/country_tags/00_countries.txt").string());
-  EXPECT_EQ(tags.at("ITA").name, "ly");
-  EXPECT_TRUE(tags.at("D02").dynamic);
-  EXPECT_FALSE(tags.at("ENG").dynamic);
-  EXPECT_EQ(tags.at("FRA").range, (LineColRange{3, 0, 3, 3}));
-  EXPECT_EQ(tags.at("SPR").name, "Spain");
-  EXPECT_EQ(tags.at("SPR").range, LineColRange{});
+  EXPECT_EQ(tags.at("GER").current().name, "many");
+  EXPECT_EQ(tags.at("GER").current().file, (root / "common/country_tags/00_countries.txt").string());
+  EXPECT_EQ(tags.at("ITA").current().name, "ly");
+  EXPECT_TRUE(tags.at("D02").current().dynamic);
+  EXPECT_FALSE(tags.at("ENG").current().dynamic);
+  EXPECT_EQ(tags.at("FRA").current().range, (LineColRange{3, 0, 3, 3}));
+  EXPECT_EQ(tags.at("SPR").current().name, "Spain");
+  EXPECT_EQ(tags.at("SPR").current().range, LineColRange{});
 }
 
 TEST_F(ScanMod, MapObjects) {
@@ -173,7 +173,7 @@ TEST_F(ScanMod, Defines) {
 // A list whose every path is ignored yields nothing.
 TEST_F(ScanMod, AllIgnored) {
   const auto all = patterns_of({"."});
-  CountryTagOutput tags;
+  LayeredOutput<CountryTagRecord> tags;
   scan_country_files(files, all, tags);
   std::vector<SupplyNodeRecord> nodes;
   std::vector<RailwayRecord> railways;

@@ -181,13 +181,13 @@ TEST_F(GameFiles, CountryTags) {
     const auto more = under(folder);
     list.insert(list.end(), more.begin(), more.end());
   }
-  CountryTagOutput tags;
+  LayeredOutput<CountryTagRecord> tags;
   scan_country_files(list, nullptr, tags);
   std::set<std::string> got;
   std::size_t dynamic = 0;
   for (const auto& [tag, r] : tags) {
     got.insert(tag);
-    dynamic += r.dynamic ? 1 : 0;
+    dynamic += r.current().dynamic ? 1 : 0;
   }
   report("country tags", tags.size());
   report("dynamic country tags", dynamic);

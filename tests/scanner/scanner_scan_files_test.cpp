@@ -82,8 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"game/x.asset", ""}, {"game/x.lua", ""}, {"game/x.md", ""}},
                  {},
                  {},
+                 // Extensions count in any letter case, as the walk takes them.
                  {{"localization/c.yml", 0}, {"common/defines_extra/e.lua", 0}, {"gfx/fontsx/g.txt", 0},
-                  {"x.asset", 0}, {"x.lua", 0}}},
+                  {"x.TXT", 0}, {"x.asset", 0}, {"x.lua", 0}}},
         WalkCase{"built-in ignored files",
                  {{"game/a/fake.txt", ""}, {"game/a/Fake.txt", ""}, {"ws/console_history.txt", ""},
                   {"ws/licenses.txt", ""}},

@@ -91,13 +91,16 @@ TEST_F(ScanJobTest, MusicJobChoosesByExactExtension) {
       write("B.TXT", "music_station = upper\n"),
       write("d.Asset", "music = { name = track_d file = \"d.ogg\" }\n"),
   };
-  ExtractorOutput<MusicAssetRecord> assets;
-  ExtractorOutput<DefinitionRecord> stations, songs;
+  LayeredOutput<MusicAssetRecord> assets;
+  LayeredOutput<DefinitionRecord> stations, songs;
   scan_music_files(files, nullptr, assets, stations, songs);
-  ASSERT_EQ(assets.size(), 1u);
-  EXPECT_EQ(assets.at("track_a").audio_file, "a.ogg");
-  ASSERT_EQ(stations.size(), 1u);
+  // Extensions count in any letter case, as the walk takes them.
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(assets.at("track_a").current().audio_file, "a.ogg");
+  EXPECT_EQ(assets.at("track_d").current().audio_file, "d.ogg");
+  ASSERT_EQ(stations.size(), 2u);
   EXPECT_TRUE(stations.contains("ger"));
+  EXPECT_TRUE(stations.contains("upper"));
   EXPECT_TRUE(songs.contains("song_b"));
 }
 
@@ -107,14 +110,16 @@ TEST_F(ScanJobTest, SoundJobLaterFileWins) {
       write("s1.asset", "soundeffect = { name = fx sounds = { sound = a } }\nsound = { name = a file = \"a.wav\" }\n"),
       write("s2.asset", "soundeffect = { name = fx sounds = { sound = b } }\n"),
   };
-  ExtractorOutput<SoundRecord> sounds;
-  ExtractorOutput<SoundEffectRecord> effects;
-  ExtractorOutput<DefinitionRecord> falloffs;
-  ExtractorOutput<SoundCategoryRecord> categories;
+  LayeredOutput<SoundRecord> sounds;
+  LayeredOutput<SoundEffectRecord> effects;
+  LayeredOutput<DefinitionRecord> falloffs;
+  LayeredOutput<SoundCategoryRecord> categories;
   scan_sound_files(files, nullptr, sounds, effects, falloffs, categories);
-  EXPECT_EQ(sounds.at("a").audio_file, "a.wav");
-  EXPECT_EQ(effects.at("fx").sounds, (std::vector<std::string>{"b"}));
-  EXPECT_EQ(effects.at("fx").file.view(), files[1].native());
+  EXPECT_EQ(sounds.at("a").current().audio_file, "a.wav");
+  // Both files keep their layer; the later one is in force.
+  ASSERT_EQ(effects.at("fx").len(), 2u);
+  EXPECT_EQ(effects.at("fx").current().sounds, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(effects.at("fx").current().file.view(), files[1].native());
 }
 
 // Colour codes come from the textcolors blocks of the raw text, with columns
@@ -123,14 +128,14 @@ TEST_F(ScanJobTest, ColourCodesFromTextcolorsBlocks) {
   const std::vector<fs::path> files = {
       write("a.gfx", "bitmapfonts = {\n\ttextcolors = { W = { 255 255 255 }\n\t\t\"R\" = { 300 0 7 }\n\t}\n}\n"),
   };
-  ExtractorOutput<TextColorRecord> out;
+  LayeredOutput<TextColorRecord> out;
   scan_color_codes(files, nullptr, out);
   ASSERT_EQ(out.size(), 2u);
-  const TextColorRecord& w = out.at("W");
+  const TextColorRecord& w = out.at("W").current();
   EXPECT_EQ(std::tie(w.r, w.g, w.b), std::make_tuple(255, 255, 255));
   EXPECT_EQ(w.range.start_line, 1u);
   EXPECT_EQ(w.range.start_col, 16u);
-  const TextColorRecord& r = out.at("R");
+  const TextColorRecord& r = out.at("R").current();
   EXPECT_EQ(std::tie(r.r, r.g, r.b), std::make_tuple(0, 0, 7));
   EXPECT_EQ(r.range.start_line, 2u);
   EXPECT_EQ(r.range.start_col, 2u);

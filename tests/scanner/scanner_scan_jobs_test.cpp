@@ -46,28 +46,28 @@ TEST(ScanJobs, EachJobFillsItsMapFromItsFolder) {
   const Row rows[] = {
       {"common/ideas",
        [](ScanFileList files) {
-         ExtractorOutput<IdeaRecord> out;
+         LayeredOutput<IdeaRecord> out;
          scan_idea_files(files, nullptr, out);
          return sorted_keys(out);
        },
        {"Mod_Idea", "mod_idea"}},
       {"common/decisions",
        [](ScanFileList files) {
-         ExtractorOutput<DecisionRecord> out;
+         LayeredOutput<DecisionRecord> out;
          scan_decision_files(files, nullptr, out);
          return sorted_keys(out);
        },
        {"mod_decision"}},
       {"common/modifiers",
        [](ScanFileList files) {
-         ExtractorOutput<DefinitionRecord> out;
+         LayeredOutput<DefinitionRecord> out;
          scan_modifier_files(files, nullptr, out);
          return sorted_keys(out);
        },
        {"mod_modifier", "mod_number"}},
       {"common/scripted_triggers",
        [](ScanFileList files) {
-         ExtractorOutput<ScriptedDefinitionRecord> out;
+         LayeredOutput<ScriptedDefinitionRecord> out;
          scan_scripted_trigger_files(files, nullptr, out);
          return sorted_keys(out);
        },
@@ -77,16 +77,16 @@ TEST(ScanJobs, EachJobFillsItsMapFromItsFolder) {
        {"mod"}},
       {"interface",
        [](ScanFileList files) {
-         ExtractorOutput<SpriteRecord> out;
+         LayeredOutput<SpriteRecord> out;
          scan_sprite_files(files, nullptr, out);  // the stray brace is reported, the sprite kept
          return sorted_keys(out);
        },
        {"GFX_mod"}},
       {"common/unit_leader",
        [](ScanFileList files) {
-         ExtractorOutput<TraitRecord> out;
+         LayeredOutput<TraitRecord> out;
          scan_trait_files(files, nullptr, "Unit Leader Trait", out);
-         EXPECT_EQ(out.at("mod_trait").label, "Unit Leader Trait");
+         EXPECT_EQ(out.at("mod_trait").current().label, "Unit Leader Trait");
          return sorted_keys(out);
        },
        {"mod_trait"}},
@@ -98,12 +98,12 @@ TEST(ScanJobs, EachJobFillsItsMapFromItsFolder) {
 }
 
 TEST(ScanJobs, EventsCarryTheEventsTheyFire) {
-  ExtractorOutput<EventRecord> out;
+  LayeredOutput<EventRecord> out;
   const std::vector<fs::path> files = files_under("events");
   scan_event_files(files, nullptr, out);
   ASSERT_EQ(sorted_keys(out), (Names{"mod.1", "mod.2"}));
-  EXPECT_EQ(out.at("mod.1").triggered_events, (Names{"mod.2"}));
-  EXPECT_TRUE(out.at("mod.2").triggered_events.empty());
+  EXPECT_EQ(out.at("mod.1").current().triggered_events, (Names{"mod.2"}));
+  EXPECT_TRUE(out.at("mod.2").current().triggered_events.empty());
 }
 
 TEST(ScanJobs, DecisionCategoryFilesListTheirBlockKeys) {

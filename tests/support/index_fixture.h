@@ -138,9 +138,18 @@ class IndexFixture {
       case IndexKind::EventTarget:
         append(ix.event_targets, name, file, range, edit);
         return *this;
-      case IndexKind::StrategicRegion:
+      case IndexKind::StrategicRegion: {
         put(ix.strategic_regions, name, file, range, edit);
+        // The region in force is also the top layer of its id, as the scan keeps them.
+        const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(std::string(name)));
+        const auto region = ix.strategic_regions.get(id);
+        auto guard = ix.strategic_region_layers.lock_key(id);
+        if (auto* layers = guard.find(id))
+          layers->push_layer(*region);
+        else
+          guard.try_emplace(id, *region);
         return *this;
+      }
       case IndexKind::Province:
         put(ix.provinces, name, file, range, edit);
         return *this;
