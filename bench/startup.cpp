@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -91,9 +92,10 @@ struct ScanRun {
   double peak_rss_mib = 0;
 };
 
-// Starts the server in the reference game with the game path and the
-// workspace scan on, and times the two completion lines.
-ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& game) {
+// Starts the server in `workspace` with the reference game as game path and
+// the workspace scan on, and times the two completion lines.
+ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& game,
+                       const std::filesystem::path& workspace) {
   ScanRun run;
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return run;
@@ -102,7 +104,7 @@ ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& g
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, workspace.c_str());
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ);
@@ -114,7 +116,7 @@ ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& g
     ::close(out[0]);
     return run;
   }
-  const std::string root = "file://" + game.string();
+  const std::string root = "file://" + workspace.string();
   const std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{},"rootUri":")" +
                            root + R"(","initializationOptions":{"gamePath":")" + game.string() +
                            R"(","workspaceScanEnabled":true}}})";
@@ -156,7 +158,7 @@ void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
   }
   ScanRun last;
   for (auto _ : state) {
-    last = start_and_scan(binary, game);
+    last = start_and_scan(binary, game, game);
     if (last.workspace_scan_seconds < 0) {
       state.SkipWithError("the scans did not complete");
       return;
@@ -168,6 +170,50 @@ void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = last.peak_rss_mib;
 }
 BENCHMARK(BM_StartupScanOfTheReferenceGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A small mod over the reference game; with the argument 1 its folder holds a
+// link to "/", which the walks must not follow: the start-up takes as long
+// as without it.
+void BM_StartupScanOfAModLinkingTheDiskRoot(benchmark::State& state) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string binary = server_path().string();
+  std::error_code ec;
+  const auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
+  if (ec) {
+    state.SkipWithError("the reference game is not there");
+    return;
+  }
+  const auto mod = std::filesystem::temp_directory_path() / ("qmk_bench_link_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(mod);
+  std::filesystem::create_directories(mod / "common/scripted_effects");
+  {
+    std::FILE* f = std::fopen((mod / "common/scripted_effects/a.txt").c_str(), "w");
+    if (f) {
+      std::fputs("bench_effect = { add_political_power = 1 }\n", f);
+      std::fclose(f);
+    }
+  }
+  if (state.range(0) != 0) std::filesystem::create_directory_symlink("/", mod / "root");
+  ScanRun last;
+  for (auto _ : state) {
+    last = start_and_scan(binary, game, mod);
+    if (last.workspace_scan_seconds < 0) {
+      state.SkipWithError("the scans did not complete");
+      break;
+    }
+    state.SetIterationTime(last.workspace_scan_seconds);
+  }
+  std::filesystem::remove_all(mod);
+  state.counters["full_scan_s"] = last.scan_seconds;
+  state.counters["workspace_scan_s"] = last.workspace_scan_seconds;
+  state.counters["peak_rss_MiB"] = last.peak_rss_mib;
+}
+BENCHMARK(BM_StartupScanOfAModLinkingTheDiskRoot)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -115,6 +115,7 @@ TEST_F(E2eSymbols, LongQueriesAnswerAndCancelledQueriesStop) {
     if (fill == '\xC3')
       for (std::size_t i = 1; i < query.size(); i += 2) query[i] = '\xA9';  // "é" again and again
     const json answer = ask(server, "workspace/symbol", {{"query", query}});
+    ASSERT_TRUE(answer.is_object()) << "a " << (fill == 'e' ? "ASCII" : "non-ASCII") << " query was not answered in time";
     EXPECT_EQ(answer["result"], json::array()) << answer.dump().substr(0, 200);
   }
 
