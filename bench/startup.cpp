@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -147,18 +148,22 @@ ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& g
   return run;
 }
 
-void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
+// The reference game's folder; none when it is not there.
+std::optional<std::filesystem::path> reference_game() {
+  std::error_code ec;
+  auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
+  if (ec) return std::nullopt;
+  return game;
+}
+
+// Runs the start-up in `workspace` once per iteration, timed to the end of
+// the workspace scan; the last run's figures become counters.
+void time_scans(benchmark::State& state, const std::filesystem::path& game, const std::filesystem::path& workspace) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string binary = server_path().string();
-  std::error_code ec;
-  const auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
-  if (ec) {
-    state.SkipWithError("the reference game is not there");
-    return;
-  }
   ScanRun last;
   for (auto _ : state) {
-    last = start_and_scan(binary, game, game);
+    last = start_and_scan(binary, game, workspace);
     if (last.workspace_scan_seconds < 0) {
       state.SkipWithError("the scans did not complete");
       return;
@@ -169,44 +174,33 @@ void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
   state.counters["workspace_scan_s"] = last.workspace_scan_seconds;
   state.counters["peak_rss_MiB"] = last.peak_rss_mib;
 }
+
+void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
+  const auto game = reference_game();
+  if (!game) {
+    state.SkipWithError("the reference game is not there");
+    return;
+  }
+  time_scans(state, *game, *game);
+}
 BENCHMARK(BM_StartupScanOfTheReferenceGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A small mod over the reference game; with the argument 1 its folder holds a
 // link to "/", which the walks must not follow: the start-up takes as long
 // as without it.
 void BM_StartupScanOfAModLinkingTheDiskRoot(benchmark::State& state) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const std::string binary = server_path().string();
-  std::error_code ec;
-  const auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
-  if (ec) {
+  const auto game = reference_game();
+  if (!game) {
     state.SkipWithError("the reference game is not there");
     return;
   }
   const auto mod = std::filesystem::temp_directory_path() / ("qmk_bench_link_" + std::to_string(::getpid()));
   std::filesystem::remove_all(mod);
   std::filesystem::create_directories(mod / "common/scripted_effects");
-  {
-    std::FILE* f = std::fopen((mod / "common/scripted_effects/a.txt").c_str(), "w");
-    if (f) {
-      std::fputs("bench_effect = { add_political_power = 1 }\n", f);
-      std::fclose(f);
-    }
-  }
+  std::ofstream(mod / "common/scripted_effects/a.txt") << "bench_effect = { add_political_power = 1 }\n";
   if (state.range(0) != 0) std::filesystem::create_directory_symlink("/", mod / "root");
-  ScanRun last;
-  for (auto _ : state) {
-    last = start_and_scan(binary, game, mod);
-    if (last.workspace_scan_seconds < 0) {
-      state.SkipWithError("the scans did not complete");
-      break;
-    }
-    state.SetIterationTime(last.workspace_scan_seconds);
-  }
+  time_scans(state, *game, mod);
   std::filesystem::remove_all(mod);
-  state.counters["full_scan_s"] = last.scan_seconds;
-  state.counters["workspace_scan_s"] = last.workspace_scan_seconds;
-  state.counters["peak_rss_MiB"] = last.peak_rss_mib;
 }
 BENCHMARK(BM_StartupScanOfAModLinkingTheDiskRoot)
     ->Arg(0)
