@@ -75,6 +75,17 @@ void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_
       stop);
 }
 
+std::optional<fs::path> real_folder_below(const fs::path& root, std::string_view relative) {
+  fs::path folder = root;
+  for (const fs::path& part : fs::path(std::string(relative))) {
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    folder /= part;
+    std::error_code ec;
+    if (fs::symlink_status(folder, ec).type() != fs::file_type::directory || ec) return std::nullopt;
+  }
+  return folder;
+}
+
 std::string_view file_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string_view>
@@ -31,6 +32,11 @@ void walk_tree(const std::filesystem::path& root, const FolderTest& enter, const
 // `skip_git` is set, ".git" folders.
 void walk_files(const std::filesystem::path& root, const IgnorePatterns& patterns, bool skip_git,
                 const FileVisit& visit, std::stop_token stop = {});
+
+// `root` joined with `relative` ("/" separators) when every folder on the way
+// is a real folder, not a link: where a walk of a folder inside a root starts,
+// so that it stays inside the root. None otherwise (a link, a missing folder).
+std::optional<std::filesystem::path> real_folder_below(const std::filesystem::path& root, std::string_view relative);
 
 // The extension of a file name, after its last dot; empty when it has none
 // or the only dot leads the name.

@@ -336,6 +336,7 @@ TEST_F(E2eStartup, NoWorkspaceNamedWalksNoFolder) {
 // and its broken file published by the workspace scan if they were.
 TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
   write(base / "other/common/sibling.txt", "set_variable = { sibling_var = 1 }\nb = {\n");
+  write(base / "other/localisation/sibling_l_english.yml", "l_english:\n sibling_key:0 \"Sibling\"\n");
   write(mod / "common/own.txt", "set_variable = { own_var = 1 }\n");
   struct Case {
     const char* name;
@@ -347,6 +348,8 @@ TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
       {"around", base, true},
       {"beside", base / "other", true},
       {"common/beside.txt", base / "other/common/sibling.txt", false},
+      // A linked folder the loaders read by name.
+      {"localisation", base / "other/localisation", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,7 +368,7 @@ TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
       return out;
     };
     EXPECT_EQ(names("own_var"), std::vector<std::string>{"own_var"});
-    EXPECT_TRUE(names("sibling_var").empty());
+    EXPECT_TRUE(names("sibling").empty()) << "sibling_var or sibling_key indexed";
     bool broken_published = false;
     for (const json& m : log) {
       if (m.value("method", "") != "textDocument/publishDiagnostics") continue;

@@ -93,6 +93,29 @@ TEST_F(FileWalk, LinksAreNotFollowed) {
   EXPECT_EQ(through, expected);
 }
 
+// A folder the loaders read by name (localisation, common/defines) is walked
+// only when no folder on the way is a link.
+TEST_F(FileWalk, FoldersInsideARootAreRealFolders) {
+  fs::create_directories(root / "localisation");
+  fs::create_directory_symlink(outside, root / "linked");
+  fs::create_directories(root / "common" / "defines");
+  fs::create_directory_symlink(outside, root / "common" / "linked_defines");
+  std::ofstream(root / "file.txt") << "";
+  struct Case {
+    const char* relative;
+    bool found;
+  };
+  const Case cases[] = {
+      {"localisation", true}, {"common/defines", true}, {"linked", false},       {"common/linked_defines", false},
+      {"missing", false},     {"file.txt", false},      {"../mod/common", false}, {"", true},
+  };
+  for (const Case& c : cases) {
+    const auto folder = real_folder_below(root, c.relative);
+    EXPECT_EQ(folder.has_value(), c.found) << c.relative;
+    if (folder && *c.relative) EXPECT_EQ(*folder, root / c.relative) << c.relative;
+  }
+}
+
 TEST_F(FileWalk, StopsOnceAsked) {
   std::stop_source source;
   source.request_stop();
