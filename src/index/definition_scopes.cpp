@@ -82,10 +82,20 @@ constexpr B kUnits[] = {
     {"*/can_use", Scope::Country},
 };
 
+// Event definitions run on the object their kind names.
+constexpr B kEvents[] = {
+    {"country_event|news_event", Scope::Country},
+    {"state_event", Scope::State},
+    {"unit_leader_event|operative_leader_event", Scope::Character},
+};
+
 template <std::size_t N>
-constexpr DefinitionKind kind(std::string_view folder, const B (&blocks)[N]) {
-  return DefinitionKind{folder, std::span<const B>(blocks, N)};
+constexpr DefinitionKind kind(std::string_view folder, const B (&blocks)[N], bool script_top = false) {
+  return DefinitionKind{folder, std::span<const B>(blocks, N), script_top};
 }
+
+// A country's history runs its effects from the file's top.
+constexpr DefinitionKind kCountryHistory{"/history/countries/", {}, true};
 
 constexpr std::array kKinds = {
     kind("/common/characters/", kCharacters),
@@ -102,6 +112,18 @@ constexpr std::array kKinds = {
     kind("/common/peace_conference/", kPeaceConference),
     kind("/common/modifiers/", kStaticModifiers),
     kind("/common/units/", kUnits),
+    kind("/events/", kEvents),
+    kCountryHistory,
+};
+
+constexpr std::string_view kScriptBlockKeys[] = {
+    "after", "ai_will_do", "allow_branch", "allowed", "allowed_civil_war", "allowed_to_remove", "available",
+    "bypass", "bypass_effect", "can_use", "cancel", "cancel_effect", "cancel_trigger", "chance", "complete_effect",
+    "complete_tooltip", "completion_reward", "completion_reward_joint_member", "completion_reward_joint_originator",
+    "do_effect", "effect", "enable", "happened", "historical_ai", "immediate", "joint_trigger", "limit",
+    "on_activate", "on_add", "on_complete", "on_deactivate", "on_remove", "on_start", "option", "possible",
+    "potential", "remove_effect", "remove_trigger", "select_effect", "target_root_trigger", "target_trigger",
+    "timeout_effect", "trigger", "visible",
 };
 
 // One key of a pattern against one key of a path.
@@ -144,6 +166,12 @@ bool runs_in_caller_scope(std::string_view location) {
   };
   for (std::string_view folder : kFolders)
     if (location.find(folder) != std::string_view::npos) return true;
+  return false;
+}
+
+bool is_script_block_key(std::string_view key) {
+  for (std::string_view k : kScriptBlockKeys)
+    if (equals_ignore_ascii_case(k, key)) return true;
   return false;
 }
 

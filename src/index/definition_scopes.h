@@ -21,6 +21,7 @@ struct DefinitionBlock {
 struct DefinitionKind {
   std::string_view folder;  // "/common/characters/"
   std::span<const DefinitionBlock> blocks;
+  bool script_top = false;  // the file's top level is script, not definitions
 };
 
 // The kind of definition file at `location` (a path or URI text with "/"
@@ -31,6 +32,10 @@ const DefinitionKind* definition_kind_of(std::string_view location);
 // file's top, the block's own key last), when the kind's table names it; the
 // first matching row wins.
 std::optional<Scope> definition_block_scope(const DefinitionKind& kind, std::span<const std::string_view> path);
+
+// Keys of definition blocks whose contents are script (triggers or
+// effects), matched ignoring ASCII case.
+bool is_script_block_key(std::string_view key);
 
 // Files whose top level runs in the scope of whatever calls it (scripted
 // triggers, effects and localisation, dynamic modifiers).

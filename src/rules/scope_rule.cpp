@@ -78,9 +78,17 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   const Scope scope = written_scope(stack, pushed_frame);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
-  if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.document.path);
+  if (!caller_scoped_) {
+    caller_scoped_ = runs_in_caller_scope(context.document.path);
+    const DefinitionKind* kind = definition_kind_of(context.document.path);
+    definitions_top_ = kind && !kind->script_top;
+  }
+  const std::size_t depth = pushed_frame ? stack.size() - 1 : stack.size();
   // The root scope of such a file is the caller's, which nothing here knows.
-  if (*caller_scoped_ && only_root_scope(stack, pushed_frame ? stack.size() - 1 : stack.size())) return;
+  if (*caller_scoped_ && only_root_scope(stack, depth)) return;
+  // The keys at the top of a definition file name definitions (an event, a
+  // character list), not triggers or effects.
+  if (definitions_top_ && depth == 1) return;
   if (effective == Scope::Idea && is_idea_key(key)) return;
   // The database lookup takes no lock, so it goes before the event targets.
   const HOI4Entity* entity = find_exact(*GAME_DATA, key);

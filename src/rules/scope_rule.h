@@ -19,8 +19,10 @@ class ScopeRule final : public StatelessRule {
                   std::vector<Diagnostic>& diagnostics) override;
 
  private:
-  // Whether the document runs in its caller's scope; learnt from the first node.
+  // Learnt from the first node: whether the document runs in its caller's
+  // scope, and whether its top level holds definitions rather than script.
   std::optional<bool> caller_scoped_;
+  bool definitions_top_ = false;
 };
 
 // The scope a check is judged in: focus trees, focuses and technologies run
