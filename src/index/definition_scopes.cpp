@@ -22,6 +22,17 @@ constexpr B kLeaderTraits[] = {
     {"leader_traits/*", Scope::ModifierBag},
 };
 
+// A unit leader's trait: data, modifiers, and triggers on the leader.
+constexpr B kUnitLeaderTraits[] = {
+    {"leader_traits/*", kData},
+    {"leader_traits/*/gain_xp|gain_xp_leader|unit_trigger|allowed|prerequisites|new_commander_weight",
+     Scope::Character},
+    {"leader_traits/*/modifier|non_shared_modifier|corps_commander_modifier|field_marshal_modifier|"
+     "sub_unit_modifiers",
+     Scope::ModifierBag},
+    {"*/*", Scope::ModifierBag},
+};
+
 constexpr B kIdeas[] = {
     {"ideas/*/*/modifier|targeted_modifier|research_bonus|equipment_bonus", Scope::ModifierBag},
     {"ideas/*/*/rule", kData},
@@ -41,11 +52,81 @@ constexpr B kTechnologySharing[] = {
 
 constexpr B kProfilePictures[] = {
     {"profile_pictures|profile_backgrounds", kData},
+    {"profile_pictures|profile_backgrounds/*", kData},
 };
 
 // Tactics run on a combatant, which the model has no value for.
 constexpr B kCombatTactics[] = {
     {"*", kData},
+    {"*/base/modifier", kData},
+};
+
+// A balance of power and its ranges run on the country that holds it.
+constexpr B kBalanceOfPower[] = {
+    {"*", Scope::Country},
+    {"*/side?/range/modifier", Scope::ModifierBag},
+};
+
+// Raids run on a raid, which the model has no value for; who may use them is
+// a country test.
+constexpr B kRaids[] = {
+    {"categories/*|types/*", kData},
+    {"categories/*/visible|available", Scope::Country},
+    {"types/*/allowed", Scope::Country},
+};
+
+// Resistance activities run on the occupied state.
+constexpr B kResistanceActivities[] = {
+    {"*", Scope::State},
+    {"*/available|effect|weight", Scope::State},
+};
+
+constexpr B kOccupationLaws[] = {
+    {"*", kData},
+    {"*/visible|ai_will_do", Scope::Country},
+    {"*/state_modifier|suppressed_state_modifier", Scope::ModifierBag},
+};
+
+constexpr B kAgencyUpgrades[] = {
+    {"*/*", kData},
+    {"*/*/available|visible|ai_will_do", Scope::Country},
+};
+
+constexpr B kStateCategories[] = {
+    {"state_categories/*", Scope::ModifierBag},
+};
+
+constexpr B kGeneration[] = {
+    {"*", kData},
+};
+
+// An inlay window's tests run on the country whose focus tree shows it.
+constexpr B kFocusInlays[] = {
+    {"*", kData},
+    {"*/visible", Scope::Country},
+    {"*/scripted_images/*/*", Scope::Country},
+};
+
+// A special project and its rewards: data around effects on the country,
+// the facility's state and the scientist.
+constexpr B kSpecialProjects[] = {
+    {"*", kData},
+    {"*/allowed", Scope::Country},
+    {"*/project_output|option/iteration_output?/country_effects", Scope::Country},
+    {"*/project_output|option/iteration_output?/facility_state_effects", Scope::State},
+    {"*/project_output|option/iteration_output?/scientist_effects", Scope::Character},
+};
+
+constexpr B kAiResearch[] = {
+    {"*/research", kData},
+};
+
+constexpr B kAiStrategies[] = {
+    {"*/ai_strategy", kData},
+};
+
+constexpr B kOrdersOfBattle[] = {
+    {"air_wings/*/ace", kData},
 };
 
 constexpr B kAutonomousStates[] = {
@@ -84,9 +165,9 @@ constexpr B kUnits[] = {
 
 // Event definitions run on the object their kind names.
 constexpr B kEvents[] = {
-    {"country_event|news_event", Scope::Country},
+    {"country_event|news_event|unit_leader_event", Scope::Country},
     {"state_event", Scope::State},
-    {"unit_leader_event|operative_leader_event", Scope::Character},
+    {"operative_leader_event", Scope::Character},
 };
 
 template <std::size_t N>
@@ -112,6 +193,20 @@ constexpr std::array kKinds = {
     kind("/common/peace_conference/", kPeaceConference),
     kind("/common/modifiers/", kStaticModifiers),
     kind("/common/units/", kUnits),
+    kind("/common/unit_leader/", kUnitLeaderTraits),
+    kind("/common/bop/", kBalanceOfPower),
+    kind("/common/raids/", kRaids),
+    kind("/common/resistance_activity/", kResistanceActivities),
+    kind("/common/occupation_laws/", kOccupationLaws),
+    kind("/common/intelligence_agency_upgrades/", kAgencyUpgrades),
+    kind("/common/state_category/", kStateCategories),
+    kind("/common/generation/", kGeneration),
+    kind("/common/focus_inlay_windows/", kFocusInlays),
+    kind("/common/special_projects/", kSpecialProjects),
+    kind("/common/ai_focuses/", kAiResearch),
+    kind("/common/ai_strategy_plans/", kAiResearch),
+    kind("/common/ai_strategy/", kAiStrategies),
+    kind("/history/units/", kOrdersOfBattle),
     kind("/events/", kEvents),
     kCountryHistory,
 };

@@ -136,11 +136,16 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-// Scope of the n-th non-transparent frame below the top.
+// Scope of the n-th opaque frame below the one that opened the current
+// scope (the topmost opaque frame; transparent frames above it only keep it).
 Scope prev_scope(const ScopeStack& stack, int n) {
   if (stack.size() < 2) return Scope::Unknown;
+  std::size_t i = stack.size();
+  while (i > 0 && stack[i - 1].transparent) --i;
+  if (i == 0) return Scope::Unknown;
+  --i;
   int seen = 0;
-  for (std::size_t i = stack.size() - 1; i-- > 0;) {
+  while (i-- > 0) {
     if (stack[i].transparent) continue;
     if (++seen == n) return stack[i].scope;
   }
