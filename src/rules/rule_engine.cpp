@@ -159,6 +159,8 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
   const Scope current = current_scope(stack);
   // An idea's triggers and effects run on the country that holds it.
   if (current == Scope::Idea && is_idea_script_block(key)) return ScopeFrame{false, Scope::Country};
+  // A loop over an array of scopes runs its block on each of them.
+  if (equals_ignore_ascii_case(key, "for_each_scope_loop")) return ScopeFrame{false, Scope::Unknown};
   // A strategic region's weather holds data, not script.
   if (current == Scope::StrategicRegion && key == "weather") return ScopeFrame{false, Scope::Unknown};
   ScopeFrame frame = resolve_entry_scope(stack, key, entry);

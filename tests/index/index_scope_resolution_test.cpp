@@ -88,9 +88,10 @@ TEST(ResolveScopeKeyword, Table) {
       {"ROOT of a Global top alone", global_alone, "ROOT", Scope::Global},
       {"THIS of an empty stack", empty, "THIS", Scope::Global},
       {"FROM", one, "FROM", Scope::Country},
-      {"from.from", one, "from.from", Scope::Country},
+      {"from.from names the sender's sender", one, "from.from", Scope::Unknown},
       {"FROM.owner", one, "FROM.owner", Scope::Country},
-      {"FROM three times", one, "FROM.FROM.FROM", Scope::Country},
+      {"FROM three times", one, "FROM.FROM.FROM", Scope::Unknown},
+      {"PREV reaching a Global file top", global_top, "PREVPREV", Scope::Unknown},
       {"FROM four times", one, "FROM.FROM.FROM.FROM", Scope::Unknown},
       {"FROMX is no keyword", one, "FROMX", std::nullopt},
       {"other keys", one, "owner", std::nullopt},
@@ -203,7 +204,7 @@ TEST(ResolveEntryScope, Table) {
       {"not a number", country, "12a", plain, {false, Scope::Unknown}},
       {"from in a state-targeted list", country, "from", targeted, {false, Scope::State}},
       {"FROM in a state-targeted list", country, "FROM", targeted, {false, Scope::State}},
-      {"FROM.FROM stays Country", country, "FROM.FROM", targeted, {false, Scope::Country}},
+      {"FROM.FROM is not the target", country, "FROM.FROM", targeted, {false, Scope::Unknown}},
       {"FROM elsewhere", country, "FROM", plain, {false, Scope::Country}},
   };
   for (const auto& c : cases) {
