@@ -21,7 +21,9 @@ struct DefinitionBlock {
 struct DefinitionKind {
   std::string_view folder;  // "/common/characters/"
   std::span<const DefinitionBlock> blocks;
-  bool script_top = false;  // the file's top level is script, not definitions
+  // The depth from which blocks hold script whatever their keys (0: the
+  // file's top level; 1: inside each top-level definition); -1 for none.
+  int script_depth = -1;
 };
 
 // The kind of definition file at `location` (a path or URI text with "/"

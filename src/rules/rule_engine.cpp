@@ -218,7 +218,9 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
     const bool block = is_block(node->value);
     if (block) {
       path.keys.push_back(key);
-      const bool parent_script = path.script.empty() ? path.kind && path.kind->script_top : path.script.back();
+      const bool parent_script = (!path.script.empty() && path.script.back()) ||
+                                 (path.kind && path.kind->script_depth >= 0 &&
+                                  path.keys.size() > static_cast<std::size_t>(path.kind->script_depth));
       const EntryScopeContext entry{
           .location = context.uri,
           .event_targets = &context.event_targets,

@@ -81,7 +81,7 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   if (!caller_scoped_) {
     caller_scoped_ = runs_in_caller_scope(context.document.path);
     const DefinitionKind* kind = definition_kind_of(context.document.path);
-    definitions_top_ = kind && !kind->script_top;
+    definitions_top_ = kind && kind->script_depth != 0;
   }
   const std::size_t depth = pushed_frame ? stack.size() - 1 : stack.size();
   // The root scope of such a file is the caller's, which nothing here knows.
