@@ -227,7 +227,9 @@ constexpr B kUnits[] = {
 constexpr B kEvents[] = {
     {"country_event|news_event|unit_leader_event", Scope::Country},
     {"state_event", Scope::State},
+    {"state_event/immediate|after", Scope::State},
     {"operative_leader_event", Scope::Character},
+    {"operative_leader_event/immediate|after", Scope::Character},
 };
 
 template <std::size_t N>

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/definition_scopes.h"
 #include "rules/rule.h"
 
 namespace qmk {
@@ -20,9 +21,9 @@ class ScopeRule final : public StatelessRule {
 
  private:
   // Learnt from the first node: whether the document runs in its caller's
-  // scope, and whether its top level holds definitions rather than script.
+  // scope, and the table of its definitions when its top level holds them.
   std::optional<bool> caller_scoped_;
-  bool definitions_top_ = false;
+  const DefinitionKind* definitions_ = nullptr;
 };
 
 // The scope a check is judged in: focus trees, focuses and technologies run
