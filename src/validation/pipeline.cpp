@@ -255,8 +255,12 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     return diagnostics;
   }
 
-  // A .txt file directly in a root (changelog.txt, description.txt) is prose.
-  if (document.root_index && components.size() == 1 && uri.ends_with(".txt")) return diagnostics;
+  // A .txt file directly in a root (changelog.txt, description.txt) is prose,
+  // and so is the credits screen's interface/credits.txt.
+  if (document.root_index && uri.ends_with(".txt") &&
+      (components.size() == 1 || (components.size() == 2 && components[0] == "interface" &&
+                                  components[1] == "credits.txt")))
+    return diagnostics;
 
   const bool styling = context.settings.styling_enabled;
   const std::string_view map_root = document.root_index && *document.root_index < roots.size()

@@ -62,6 +62,8 @@ TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
       {"plain script", "/mod", "common/ideas/a.txt", "a = {\n", false, {"QMK6000"}},
       {"prose text directly in the root", "/mod", "changelog.txt", "v1.2 (MtG only) fixes:\n a = {  \n", true, {}},
       {"text file under no root is a script", "", "/x/notes.txt", "a = {\n", false, {"QMK6000"}},
+      {"the credits screen's text", "/mod", "interface/credits.txt", "#GAME DIRECTOR\nA. Person (lead)\n", true, {}},
+      {"other text in interface is a script", "/mod", "interface/messagetypes.txt", "a = {\n", false, {"QMK6000"}},
       {"table names from the root's default.map", custom, "map/provinces.csv", "1;2\n", false,
        {"msg:Expected at least 8 columns"}},
       {"default name not named by that root", custom, "map/definition.csv", "1;2\n", false, {}},
