@@ -131,19 +131,19 @@ TEST(CodeActionsFileFixes, EachFixSettlesAndKeepsTheFileReadable) {
       round = whole_file(every_kind(), Document{.text = text});
       action = titled(round, first.title);
     }
-    EXPECT_EQ(results[2], results[1]) << "not settled after two passes:\n" << results[1];
+    EXPECT_EQ(results[1], results[0]) << "not settled after one pass:\n" << results[0];
   }
 }
 
+// One application gives the settled text: nested blocks padded at every
+// depth, and nothing left for a second one.
 TEST(CodeActionsFileFixes, CombinedFixResult) {
-  const std::string original = read_fixture("messy.txt");
-  std::string text = original;
-  for (int pass = 0; pass < 2; ++pass) {
-    const auto actions = whole_file(Json::array({diagnostic("styling_trailing")}), Document{.text = text});
-    const auto* fix = titled(actions, "Fix all styling issues in this file");
-    ASSERT_TRUE(fix);
-    text = apply_edits(text, fix->edits);
-  }
+  const Json trailing = Json::array({diagnostic("styling_trailing")});
+  const auto actions = whole_file(trailing, Document{.text = read_fixture("messy.txt")});
+  const auto* fix = titled(actions, "Fix all styling issues in this file");
+  ASSERT_TRUE(fix);
+  const std::string text = apply_edits(read_fixture("messy.txt"), fix->edits);
+  EXPECT_EQ(titled(whole_file(trailing, Document{.text = text}), "Fix all styling issues in this file"), nullptr);
   EXPECT_EQ(text,
             "spriteTypes = {\n"
             "\tspriteType = {\n"
