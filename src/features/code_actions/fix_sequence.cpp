@@ -152,8 +152,47 @@ class Composition {
            old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
       ++tail;
     while (tail > 0 && (continuation(old[old.size() - tail]) || continuation(text[text.size() - tail]))) --tail;
-    out.push_back({static_cast<std::uint32_t>(from + head), static_cast<std::uint32_t>(to - tail),
-                   std::string(text.substr(head, text.size() - head - tail))});
+    from += head;
+    old = old.substr(head, old.size() - head - tail);
+    text = text.substr(head, text.size() - head - tail);
+    if (!add_white_space_changes(from, old, text, out))
+      out.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(from + old.size()), std::string(text)});
+  }
+
+  // Adds the change of `old` (at original offset `from`) into `text` as
+  // insertions and deletions of white space between the bytes both keep;
+  // false, adding nothing, when the change is more than that.
+  static bool add_white_space_changes(std::size_t from, std::string_view old, std::string_view text,
+                                      std::vector<ByteEdit>& out) {
+    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::vector<ByteEdit> found;
+    const auto note = [&](std::size_t at, std::size_t end, std::string_view inserted) {
+      const auto start = static_cast<std::uint32_t>(from + at);
+      if (!found.empty() && found.back().end == start) {
+        found.back().end = static_cast<std::uint32_t>(from + end);
+        found.back().text.append(inserted);
+      } else {
+        found.push_back({start, static_cast<std::uint32_t>(from + end), std::string(inserted)});
+      }
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < old.size() || j < text.size()) {
+      if (i < old.size() && j < text.size() && old[i] == text[j]) {
+        ++i;
+        ++j;
+      } else if (j < text.size() && white(text[j])) {
+        note(i, i, text.substr(j, 1));
+        ++j;
+      } else if (i < old.size() && white(old[i])) {
+        note(i, i + 1, {});
+        ++i;
+      } else {
+        return false;
+      }
+    }
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
   }
 
   std::string_view original_;
