@@ -158,7 +158,7 @@ FixPlan combined_plan(const FileFixInputs& inputs, bool localisation) {
   if (!localisation)
     plan.steps = {casing_step(inputs.defined_name), path_step(), brace_newline_step(), brace_spacing_step(),
                   assignment_step()};
-  plan.steps.push_back(version_step(inputs.file_path));
+  if (localisation) plan.steps.push_back(version_step(inputs.file_path));
   plan.steps.push_back(trailing_step);
   plan.steps.push_back(indentation_step);
   if (!inputs.uri.ends_with("map/buildings.txt")) plan.steps.push_back(end_of_file_line_feed);
@@ -215,10 +215,12 @@ std::vector<CodeActionValue> whole_file_fixes(const FileFixFlags& flags, const F
   if (flags.braces)
     add_fix(actions, "Fix all curly brace issues in this file", on_tree({brace_newline_step(), brace_spacing_step()}),
             inputs);
-  if (flags.versions)
+  // Version numbers and quotes are read as a localisation file has them; in
+  // a script, quotes around two values on one line are no error.
+  if (flags.versions && localisation)
     add_fix(actions, "Remove all unnecessary version numbers in this file", FixPlan{.steps = {version_step(inputs.file_path)}},
             inputs);
-  if (flags.quotes)
+  if (flags.quotes && localisation)
     add_fix(actions, "Escape all unescaped double quotes in this file", FixPlan{.steps = {escape_quotes}}, inputs);
   if (flags.any_styling())
     add_fix(actions, "Fix all styling issues in this file", combined_plan(inputs, localisation), inputs, true);
