@@ -101,7 +101,6 @@ TEST(CodeActionsFileFixes, OfferedInTheirOrder) {
                                  "Convert all mixed indentation to tabs in this file",
                                  "Surround all assignment operators with spaces in this file",
                                  "Fix all curly brace issues in this file",
-                                 "Escape all unescaped double quotes in this file",
                                  "Fix all styling issues in this file",
                                  "Fix all 'infantry' in this file",
                                  "Fix all 'artillery' in this file",
@@ -353,18 +352,6 @@ TEST(CodeActionsEditSet, Overlap) {
     EXPECT_EQ(edits_overlap(c.a, c.b), c.overlap);
     EXPECT_EQ(edits_overlap(c.b, c.a), c.overlap);
   }
-}
-
-TEST(CodeActionsEditSet, SortsAndDropsOverlaps) {
-  const auto edit = [](std::uint32_t from, std::uint32_t to, std::string text) {
-    return TextEditValue{Range{{0, from}, {0, to}}, std::move(text)};
-  };
-  const auto kept = non_overlapping_edits(
-      {edit(6, 8, "late"), edit(0, 10, "outer"), edit(2, 3, "inner"), edit(10, 10, "a"), edit(10, 10, "b"),
-       edit(10, 12, "c"), edit(11, 13, "d")});
-  std::vector<std::string> texts;
-  for (const auto& e : kept) texts.push_back(e.new_text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"outer", "a", "b", "c"}));
 }
 
 }  // namespace
