@@ -67,6 +67,7 @@ struct FixPlan {
   bool requires_parse = false;  // offered only when the document has a parse
   bool with_tree = false;       // the steps get the tree of their text when there is a parse
   bool on_parse = false;        // runs over the parse's text instead of the stored text
+  std::size_t reshaping = 0;    // the first steps that may leave work for one another
 };
 
 void add_fix(std::vector<CodeActionValue>& actions, std::string title, const FixPlan& plan,
@@ -75,7 +76,7 @@ void add_fix(std::vector<CodeActionValue>& actions, std::string title, const Fix
   if (plan.requires_parse && !parse) return;
   std::optional<FixText> text = plan.on_parse ? parsed_text(inputs) : stored_text(inputs);
   if (!text) return;
-  const auto edits = composed_edits(text->body, parse, plan.with_tree && parse, plan.steps);
+  const auto edits = composed_edits(text->body, parse, plan.with_tree && parse, plan.steps, plan.reshaping);
   if (edits.empty()) return;
   CodeActionValue action;
   action.title = std::move(title);
@@ -158,6 +159,8 @@ FixPlan combined_plan(const FileFixInputs& inputs, bool localisation) {
   if (!localisation)
     plan.steps = {casing_step(inputs.defined_name), path_step(), brace_newline_step(), brace_spacing_step(),
                   assignment_step()};
+  // Trailing white space, indentation and the last line feed change nothing the tree steps read.
+  plan.reshaping = plan.steps.size();
   if (localisation) plan.steps.push_back(version_step(inputs.file_path));
   plan.steps.push_back(trailing_step);
   plan.steps.push_back(indentation_step);
@@ -196,7 +199,8 @@ std::vector<CodeActionValue> whole_file_fixes(const FileFixFlags& flags, const F
     return FixPlan{.steps = {std::move(step)}, .requires_parse = true, .with_tree = true, .on_parse = true};
   };
   const auto on_tree = [](std::vector<FixStep> steps) {
-    return FixPlan{.steps = std::move(steps), .requires_parse = true, .with_tree = true};
+    const std::size_t reshaping = steps.size() > 1 ? steps.size() : 0;
+    return FixPlan{.steps = std::move(steps), .requires_parse = true, .with_tree = true, .reshaping = reshaping};
   };
   // Line-based: without a parse they run without a tree.
   const auto by_lines = [&](FixStep step) { return FixPlan{.steps = {std::move(step)}, .with_tree = !localisation}; };

@@ -27,9 +27,14 @@ class Composition {
 
   const std::string& text() const { return text_; }
 
+  struct Applied {
+    bool changed = false;
+    bool left_out = false;  // an edit overlapped one taken before it
+  };
+
   // Applies edits over the current text; an edit that overlaps one taken
-  // before it, or changes nothing, is left out. True when the text changed.
-  bool apply(const FormattingEdits& edits) {
+  // before it, or changes nothing, is left out.
+  Applied apply(const FormattingEdits& edits) {
     std::vector<ByteEdit> spans = offsets_of(edits);
     std::stable_sort(spans.begin(), spans.end(), [](const ByteEdit& a, const ByteEdit& b) {
       return a.start != b.start ? a.start < b.start : a.end < b.end;
@@ -39,9 +44,12 @@ class Composition {
     out.reserve(text_.size());
     Cursor cursor;
     std::size_t at = 0;
-    bool changed = false;
+    Applied result;
     for (const ByteEdit& e : spans) {
-      if (e.start < at) continue;
+      if (e.start < at) {
+        result.left_out = true;
+        continue;
+      }
       if (std::string_view(text_).substr(e.start, e.end - e.start) == e.text) continue;
       copy(cursor, e.start - at, next);
       out.append(text_, at, e.start - at);
@@ -52,14 +60,14 @@ class Composition {
         out.append(e.text);
       }
       at = e.end;
-      changed = true;
+      result.changed = true;
     }
-    if (!changed) return false;
+    if (!result.changed) return result;
     copy(cursor, text_.size() - at, next);
     out.append(text_, at, std::string::npos);
     pieces_ = std::move(next);
     text_ = std::move(out);
-    return true;
+    return result;
   }
 
   // The edits over the original text that give the current text.
@@ -204,13 +212,14 @@ class Composition {
 }  // namespace
 
 std::vector<ByteEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
-                                     std::span<const FixStep> steps) {
+                                     std::span<const FixStep> steps, std::size_t reshaping) {
   Composition composition(text);
   std::optional<ParsedFile> own;
   bool parse_current = parse && parse->text_view() == text;
   for (int round = 0; round < kMaxFixRounds; ++round) {
-    bool changed = false;
-    for (const FixStep& step : steps) {
+    bool again = false;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const FixStep& step = steps[k];
       const NodeList* tree = nullptr;
       if (with_tree) {
         if (!parse_current) {
@@ -222,12 +231,11 @@ std::vector<ByteEdit> composed_edits(std::string_view text, const ParsedFile* pa
       }
       FormattingEdits edits;
       step(composition.text(), tree, edits);
-      if (composition.apply(edits)) {
-        changed = true;
-        parse_current = false;
-      }
+      const auto applied = composition.apply(edits);
+      if (applied.changed) parse_current = false;
+      if (applied.left_out || (applied.changed && k < reshaping)) again = true;
     }
-    if (!changed) break;
+    if (!again) break;
   }
   return composition.edits();
 }

@@ -29,13 +29,15 @@ struct ByteEdit {
 inline constexpr int kMaxFixRounds = 3;
 
 // Runs the steps in order, each over the text the one before left (parsed
-// afresh when `with_tree`; `parse` serves while it is the parse of the text),
-// and the sequence again while a round changes the text. Edits of one step
-// that overlap an earlier edit of that step wait for the next round. Gives the
-// edits over `text` that lead to the result: sorted, disjoint, each trimmed
-// to the bytes that differ; none when nothing changes.
+// afresh when `with_tree`; `parse` serves while it is the parse of the text).
+// The first `reshaping` steps may leave work for one another: the sequence
+// runs again while one of them changed the text, or while an edit of any step
+// was left out for overlapping an earlier edit of that step. The steps after
+// them settle in one pass (they change only what no step before them reads).
+// Gives the edits over `text` that lead to the result: sorted, disjoint, each
+// trimmed to the bytes that differ; none when nothing changes.
 std::vector<ByteEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
-                                     std::span<const FixStep> steps);
+                                     std::span<const FixStep> steps, std::size_t reshaping = 0);
 
 // The text with byte edits (sorted and disjoint) applied.
 std::string apply_byte_edits(std::string_view text, std::span<const ByteEdit> edits);
