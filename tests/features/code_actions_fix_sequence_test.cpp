@@ -26,7 +26,7 @@ TEST(CodeActionsFixSequence, ComposedEdits) {
     const char* name;
     std::string text;
     std::vector<FixStep> steps;
-    std::vector<ByteEdit> edits;
+    std::vector<OffsetEdit> edits;
     std::string result;
     std::size_t reshaping = 0;
   };
@@ -50,7 +50,7 @@ TEST(CodeActionsFixSequence, ComposedEdits) {
     SCOPED_TRACE(c.name);
     const auto edits = composed_edits(c.text, nullptr, false, c.steps, c.reshaping);
     EXPECT_EQ(edits, c.edits);
-    EXPECT_EQ(apply_byte_edits(c.text, edits), c.result);
+    EXPECT_EQ(apply_offset_edits(c.text, edits), c.result);
   }
 }
 

@@ -46,13 +46,13 @@ FixText parsed_text(const FileFixInputs& inputs) {
 
 // Protocol edits of byte edits over `text`, moved past a mark of `shift`
 // UTF-16 units on line 0.
-std::vector<TextEditValue> protocol_edits(const std::vector<ByteEdit>& edits, std::string_view text,
+std::vector<TextEditValue> protocol_edits(const std::vector<OffsetEdit>& edits, std::string_view text,
                                           std::uint32_t shift) {
   std::vector<TextEditValue> out;
   if (edits.empty()) return out;
   out.reserve(edits.size());
   const LineIndex lines(text);
-  for (const ByteEdit& e : edits) {
+  for (const OffsetEdit& e : edits) {
     Range r{lines.offset_to_position(e.start), lines.offset_to_position(e.end)};
     if (r.start.line == 0) r.start.character += shift;
     if (r.end.line == 0) r.end.character += shift;

@@ -35,8 +35,8 @@ class Composition {
   // Applies edits over the current text; an edit that overlaps one taken
   // before it, or changes nothing, is left out.
   Applied apply(const FormattingEdits& edits) {
-    std::vector<ByteEdit> spans = offsets_of(edits);
-    std::stable_sort(spans.begin(), spans.end(), [](const ByteEdit& a, const ByteEdit& b) {
+    std::vector<OffsetEdit> spans = offsets_of(edits);
+    std::stable_sort(spans.begin(), spans.end(), [](const OffsetEdit& a, const OffsetEdit& b) {
       return a.start != b.start ? a.start < b.start : a.end < b.end;
     });
     std::vector<Piece> next;
@@ -45,7 +45,7 @@ class Composition {
     Cursor cursor;
     std::size_t at = 0;
     Applied result;
-    for (const ByteEdit& e : spans) {
+    for (const OffsetEdit& e : spans) {
       if (e.start < at) {
         result.left_out = true;
         continue;
@@ -71,8 +71,8 @@ class Composition {
   }
 
   // The edits over the original text that give the current text.
-  std::vector<ByteEdit> edits() const {
-    std::vector<ByteEdit> out;
+  std::vector<OffsetEdit> edits() const {
+    std::vector<OffsetEdit> out;
     std::size_t from = 0;
     std::string replacement;
     for (const Piece& p : pieces_) {
@@ -126,7 +126,7 @@ class Composition {
 
   // Byte offsets of line-and-column edits over the current text; columns
   // past a line's end stop at its end.
-  std::vector<ByteEdit> offsets_of(const FormattingEdits& edits) const {
+  std::vector<OffsetEdit> offsets_of(const FormattingEdits& edits) const {
     std::vector<std::size_t> starts{0};
     for (std::size_t i = text_.find('\n'); i != std::string::npos; i = text_.find('\n', i + 1)) starts.push_back(i + 1);
     const auto offset = [&](std::uint32_t line, std::uint32_t col) -> std::optional<std::size_t> {
@@ -134,7 +134,7 @@ class Composition {
       const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : text_.size();
       return std::min(starts[line] + col, end);
     };
-    std::vector<ByteEdit> out;
+    std::vector<OffsetEdit> out;
     out.reserve(edits.size());
     for (const FormattingEdit& e : edits) {
       const auto start = offset(e.range.start_line, e.range.start_col);
@@ -147,7 +147,7 @@ class Composition {
 
   // Adds the replacement of original bytes [from, to) by `text`, without the
   // bytes both share at either end (whole characters only).
-  void add_trimmed(std::size_t from, std::size_t to, std::string_view text, std::vector<ByteEdit>& out) const {
+  void add_trimmed(std::size_t from, std::size_t to, std::string_view text, std::vector<OffsetEdit>& out) const {
     std::string_view old = original_.substr(from, to - from);
     if (old == text) return;
     const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
@@ -171,9 +171,9 @@ class Composition {
   // insertions and deletions of white space between the bytes both keep;
   // false, adding nothing, when the change is more than that.
   static bool add_white_space_changes(std::size_t from, std::string_view old, std::string_view text,
-                                      std::vector<ByteEdit>& out) {
+                                      std::vector<OffsetEdit>& out) {
     const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    std::vector<ByteEdit> found;
+    std::vector<OffsetEdit> found;
     const auto note = [&](std::size_t at, std::size_t end, std::string_view inserted) {
       const auto start = static_cast<std::uint32_t>(from + at);
       if (!found.empty() && found.back().end == start) {
@@ -211,7 +211,7 @@ class Composition {
 
 }  // namespace
 
-std::vector<ByteEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
+std::vector<OffsetEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
                                      std::span<const FixStep> steps, std::size_t reshaping) {
   Composition composition(text);
   std::optional<ParsedFile> own;
@@ -240,10 +240,10 @@ std::vector<ByteEdit> composed_edits(std::string_view text, const ParsedFile* pa
   return composition.edits();
 }
 
-std::string apply_byte_edits(std::string_view text, std::span<const ByteEdit> edits) {
+std::string apply_offset_edits(std::string_view text, std::span<const OffsetEdit> edits) {
   std::string out;
   std::size_t at = 0;
-  for (const ByteEdit& e : edits) {
+  for (const OffsetEdit& e : edits) {
     out.append(text.substr(at, e.start - at));
     out.append(e.text);
     at = e.end;

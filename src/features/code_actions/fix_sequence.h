@@ -18,11 +18,11 @@ namespace qmk {
 using FixStep = std::function<void(std::string_view text, const NodeList* tree, FormattingEdits& edits)>;
 
 // One replacement of bytes [start, end) of the original text.
-struct ByteEdit {
+struct OffsetEdit {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::string text;
-  friend bool operator==(const ByteEdit&, const ByteEdit&) = default;
+  friend bool operator==(const OffsetEdit&, const OffsetEdit&) = default;
 };
 
 // Rounds of the whole sequence a fix runs at most while it still changes the text.
@@ -36,10 +36,10 @@ inline constexpr int kMaxFixRounds = 3;
 // them settle in one pass (they change only what no step before them reads).
 // Gives the edits over `text` that lead to the result: sorted, disjoint, each
 // trimmed to the bytes that differ; none when nothing changes.
-std::vector<ByteEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
+std::vector<OffsetEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
                                      std::span<const FixStep> steps, std::size_t reshaping = 0);
 
 // The text with byte edits (sorted and disjoint) applied.
-std::string apply_byte_edits(std::string_view text, std::span<const ByteEdit> edits);
+std::string apply_offset_edits(std::string_view text, std::span<const OffsetEdit> edits);
 
 }  // namespace qmk
