@@ -113,35 +113,23 @@ FixStep tree_step(Fn fn) {
   };
 }
 
+// A layout or key computation of the form (items, edits, text) as a tree step.
+using TreeComputation = void (*)(const NodeList& items, FormattingEdits& edits, std::string_view text);
+
+FixStep tree_step(TreeComputation compute) {
+  return tree_step([compute](const NodeList& tree, std::string_view text, FormattingEdits& e) { compute(tree, e, text); });
+}
+
 FixStep casing_step(const DefinedName& defined) {
   return tree_step([defined](const NodeList& tree, std::string_view text, FormattingEdits& e) {
     fix_casing_conventions(tree, e, text, defined);
   });
 }
 
-FixStep path_step() {
-  return tree_step([](const NodeList& tree, std::string_view text, FormattingEdits& e) {
-    fix_path_separators(tree, e, text);
-  });
-}
-
-FixStep brace_newline_step() {
-  return tree_step([](const NodeList& tree, std::string_view text, FormattingEdits& e) {
-    fix_brace_newlines(tree, e, text);
-  });
-}
-
-FixStep brace_spacing_step() {
-  return tree_step([](const NodeList& tree, std::string_view text, FormattingEdits& e) {
-    fix_brace_spacing(tree, e, text);
-  });
-}
-
-FixStep assignment_step() {
-  return tree_step([](const NodeList& tree, std::string_view text, FormattingEdits& e) {
-    fix_assignment_spacing(tree, e, text);
-  });
-}
+FixStep path_step() { return tree_step(fix_path_separators); }
+FixStep brace_newline_step() { return tree_step(fix_brace_newlines); }
+FixStep brace_spacing_step() { return tree_step(fix_brace_spacing); }
+FixStep assignment_step() { return tree_step(fix_assignment_spacing); }
 
 void trailing_step(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
   fix_trailing_whitespace(text, tree, edits);
