@@ -221,6 +221,12 @@ constexpr B kUnits[] = {
     {"equipments|equipment_modules|sub_units", kData},
     {"*/can_use", Scope::Country},
     {"upgrades/*/level_requirements/*", Scope::Country},
+    {"duplicate_archetypes", kData},
+};
+
+// A decision's highlighted states are tested one by one.
+constexpr B kDecisions[] = {
+    {"*/*/highlight_states/highlight_states_trigger", Scope::State},
 };
 
 // Event definitions run on the object their kind names.
@@ -282,6 +288,7 @@ constexpr std::array kKinds = {
     kind("/common/buildings/", kBuildings),
     kind("/common/modifier_definitions/", kModifierDefinitions),
     kind("/common/operation_phases/", kOperationPhases),
+    kind("/common/decisions/", kDecisions),
     kind("/events/", kEvents),
     kCountryHistory,
     kScriptedTriggers,

@@ -163,6 +163,9 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
   if (equals_ignore_ascii_case(key, "for_each_scope_loop")) return ScopeFrame{false, Scope::Unknown};
   // A strategic region's weather holds data, not script.
   if (current == Scope::StrategicRegion && key == "weather") return ScopeFrame{false, Scope::Unknown};
+  // A weight's modifier in script tests the scope around it.
+  if (in_script && equals_ignore_ascii_case(key, "modifier"))
+    return ScopeFrame{true, current};
   ScopeFrame frame = resolve_entry_scope(stack, key, entry);
   // ROOT and FROM of a file run by its callers name the caller's scopes.
   if (path.caller_scoped && (equals_ignore_ascii_case(key, "ROOT") || equals_ignore_ascii_case(key, "FROM")))
