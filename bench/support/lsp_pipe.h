@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,12 +59,16 @@ class LspPipe {
 
   // The next message within the limit.
   std::optional<Arrival> next(std::chrono::milliseconds limit) {
+    auto raw = next_body(limit);
+    if (!raw) return std::nullopt;
+    return Arrival{nlohmann::json::parse(raw->first, nullptr, false), raw->second};
+  }
+
+  // The body of the next message, unparsed, and the moment its last byte was read.
+  std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> next_body(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      if (auto body = take()) {
-        const auto at = std::chrono::steady_clock::now();
-        return Arrival{nlohmann::json::parse(*body, nullptr, false), at};
-      }
+      if (auto body = take()) return std::make_pair(std::move(*body), std::chrono::steady_clock::now());
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0) return std::nullopt;
       pollfd p{out_, POLLIN, 0};
