@@ -16,7 +16,7 @@
 #include "features/rename/workspace_rename.h"
 #include "index/symbol_at_position.h"
 #include "lsp/backend.h"
-#include "lsp/document_kind.h"
+#include "lsp/document_keys.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
@@ -60,7 +60,7 @@ bool starts_with_bom(std::string_view text) { return text.size() >= kBomBytes &&
 // The definition recorded at the position. The index counts line 0 from
 // after a byte-order mark, the editor counts the mark as one character.
 std::optional<DefinitionHit> definition_at(Backend& backend, std::string_view uri, Position position) {
-  const auto path = document_file_path(uri);
+  const auto path = readable_file_key(backend, uri);
   if (!path) return std::nullopt;
   DocumentText text = document_text(backend, uri, *path);
   if (!text) return std::nullopt;
@@ -106,12 +106,12 @@ std::vector<RenameSource> rename_sources(Backend& backend, const std::string& ro
   std::map<std::string, OpenDocument> open;
   for (auto& [uri, text] : backend.documents->entries()) {
     if (!text) continue;
-    const auto path = document_file_path(uri);
-    if (!path) continue;
-    const std::string written = to_forward_slashes(*path);
-    std::string key = full_path(written).value_or(written);
+    auto file_key = document_file_key(backend, uri);
+    if (!file_key) continue;
+    std::string key = std::move(*file_key);
     if (!key_is_under(root, key) || !wanted(key)) continue;
-    OpenDocument candidate{uri, text, written == key};
+    const auto written = uri_to_path(uri).path;
+    OpenDocument candidate{uri, text, written && to_forward_slashes(*written) == key};
     auto [it, inserted] = open.try_emplace(std::move(key), candidate);
     if (!inserted && std::tie(candidate.exact_key, it->second.uri) > std::tie(it->second.exact_key, candidate.uri))
       it->second = std::move(candidate);

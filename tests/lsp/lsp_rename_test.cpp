@@ -21,6 +21,9 @@ class RenameTest : public ::testing::Test {
   RenameTest() {
     harness.backend.symbol_index = fixture.shared();
     harness.backend.config->set_workspace_root(workspace.key());
+    // Unopened files are read under the scan roots only.
+    harness.backend.scan_roots.store(
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{outside.key(), workspace.key()}));
     workspace.write("events/a.txt", kEvents);
     workspace.write("events/b.txt", "option = { country_event = { id = e.1 days = 2 } }\n");
     workspace.write("common/scripted_effects/x.txt", "fire = { country_event = e.1 }\n");
