@@ -140,8 +140,8 @@ std::vector<RenameSource> rename_sources(Backend& backend, const std::string& ro
                       RealPathCache reals;
                       // Real path -> the chosen name; open documents first.
                       std::map<std::string, Candidate> chosen;
-                      auto consider = [&](std::string written, std::string uri, DocumentText text) {
-                        const auto real = reals.resolve(fs::path(written));
+                      auto consider = [&](const std::string& written, std::string uri, DocumentText text) {
+                        const auto real = reals.resolve(fs::path(full_path(written).value_or(written)));
                         if (!real || !key_is_under(real_root, *real) || !wanted(*real)) return;
                         const bool natural = written.size() >= root.size() && real->size() >= real_root.size() &&
                                              written.substr(root.size()) == real->substr(real_root.size());
@@ -161,13 +161,12 @@ std::vector<RenameSource> rename_sources(Backend& backend, const std::string& ro
                         const auto path = document_file_path(uri);
                         if (!path) continue;
                         const std::string written = to_forward_slashes(*path);
-                        consider(full_path(written).value_or(written), uri, text);
+                        consider(written, uri, text);
                       }
                       for (const fs::path& file : collect_files(fs::path(root), extensions, patterns, true, stop)) {
                         if (stop.stop_requested()) break;
-                        std::string key = file.generic_string();
-                        auto uri = path_to_uri(key);
-                        if (uri) consider(std::move(key), std::move(*uri), nullptr);
+                        const std::string key = file.generic_string();
+                        if (auto uri = path_to_uri(key)) consider(key, std::move(*uri), nullptr);
                       }
                       std::vector<Candidate> out;
                       out.reserve(chosen.size());
