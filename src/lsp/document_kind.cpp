@@ -1,28 +1,13 @@
 #include "lsp/document_kind.h"
 
-#include <array>
-
 #include "lsp/backend.h"
-#include "utils/paths.h"
+#include "parser/file_kind.h"
 #include "utils/uri.h"
 
 namespace qmk {
 
-namespace {
-
-constexpr std::array<std::string_view, 6> kMapDataSuffixes = {
-    "/map/supply_nodes.txt", "/map/railways.txt",         "/map/buildings.txt",
-    "/map/unitstacks.txt",   "/map/weatherpositions.txt", "adjacency_rules.txt",
-};
-
-}  // namespace
-
 bool is_map_data_file(std::string_view path, const MapConfig& config) {
-  if (path.size() >= 4 && path.ends_with(".csv")) return true;
-  const std::string p = to_forward_slashes(path);
-  for (std::string_view suffix : kMapDataSuffixes)
-    if (p.ends_with(suffix)) return true;
-  return p.ends_with(config.adjacencies) || p.ends_with(config.definitions);
+  return is_map_data_kind(file_kind(path, config));
 }
 
 MapConfig map_config_for_path(const Backend& backend, std::string_view path) {
@@ -37,9 +22,11 @@ MapConfig map_config_for_path(const Backend& backend, std::string_view path) {
 }
 
 DocumentKind document_kind(const Backend& backend, std::string_view uri) {
-  if (uri.size() >= 4 && uri.ends_with(".yml")) return DocumentKind::Localisation;
-  if (is_map_data_file(uri, map_config_for_path(backend, uri))) return DocumentKind::MapData;
-  return DocumentKind::Script;
+  const std::optional<std::string> path = document_file_path(uri);
+  const std::string_view named = path ? std::string_view(*path) : uri;
+  const FileKind kind = file_kind(named, map_config_for_path(backend, named));
+  if (kind == FileKind::Localisation) return DocumentKind::Localisation;
+  return is_map_data_kind(kind) ? DocumentKind::MapData : DocumentKind::Script;
 }
 
 std::optional<std::string> document_file_path(std::string_view uri) { return uri_to_path(uri).path; }

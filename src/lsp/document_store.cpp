@@ -18,6 +18,17 @@ std::optional<ScriptParse> get_or_parse_document(Backend& backend, std::string_v
   return parse;
 }
 
+std::shared_ptr<const ParsedFile> current_script_parse(Backend& backend, std::string_view uri,
+                                                       const DocumentText& text) {
+  const DocumentText parsed_text = text ? text : std::make_shared<const std::string>();
+  if (auto cached = backend.parsed_scripts->get(uri);
+      cached && cached->first && parse_is_current(*cached->first, *parsed_text))
+    return std::move(cached->first);
+  ScriptParse parse = parse_script_job(parsed_text);
+  if (text && backend.documents->get(uri) == text) backend.parsed_scripts->insert(std::string(uri), parse);
+  return std::move(parse.first);
+}
+
 std::optional<ScriptParse> parse_document_cached(Backend& backend, std::string_view uri) {
   auto text = backend.documents->get(uri);
   if (!text) return std::nullopt;

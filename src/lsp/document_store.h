@@ -16,6 +16,12 @@ class Backend;
 // The cached parse may be of an older text.
 std::optional<ScriptParse> get_or_parse_document(Backend& backend, std::string_view uri);
 
+// The cached parse when it was made from `text`, else a parse of `text` made
+// on this thread, cached while the store still holds that very text. Never
+// null: no text parses as the empty text.
+std::shared_ptr<const ParsedFile> current_script_parse(Backend& backend, std::string_view uri,
+                                                       const DocumentText& text);
+
 // Like get_or_parse_document, but the cached parse counts only when it was
 // made from the stored text; otherwise the text is parsed on the blocking
 // pool (waiting for it) and cached. None when the document is not open or

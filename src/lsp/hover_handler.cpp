@@ -16,15 +16,17 @@ namespace qmk {
 
 std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri, Position position) {
   const std::optional<std::string> path = document_file_path(uri);
-  const MapConfig map_config = map_config_for_path(backend, path ? std::string_view(*path) : uri);
+  const std::string_view named = path ? std::string_view(*path) : uri;
+  const MapConfig map_config = map_config_for_path(backend, named);
   const DocumentText text = backend.documents->get(uri);
   if (!text) return std::nullopt;
 
   const SymbolIndex& index = *backend.symbol_index;
   const TextColorHexMap colours = collect_text_color_hex(index.text_colours);
-  const HoverCase which = hover_case_for_uri(uri, map_config);
+  // The same file kinds as the document handlers use.
+  const HoverCase which = hover_case_for_kind(file_kind(named, map_config));
   if (which == HoverCase::Script) {
-    const auto parse = take_or_parse_script(get_or_parse_document(backend, uri), text);
+    const auto parse = current_script_parse(backend, uri, text);
     const HoverContext ctx{index, [&](std::string_view raw) {
                              return render_loc_preview(raw, &index.localisation_keys, &colours);
                            }};
@@ -39,7 +41,7 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
   if (which == HoverCase::OtherTable) return std::nullopt;
   const LineIndex lines(*text);
   if (which == HoverCase::Localisation) {
-    const auto file = get_or_parse_loc_document(backend, uri, *text, path ? std::string_view(*path) : uri);
+    const auto file = get_or_parse_loc_document(backend, uri, *text, named);
     if (!file) return std::nullopt;
     auto hovered = localisation_hover(LocHoverInputs{*file, *text, lines, position, index, colours});
     if (!hovered) return std::nullopt;

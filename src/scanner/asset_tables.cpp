@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "data/modifier_tables.h"
 #include "utils/file_text.h"
 
 namespace qmk {
@@ -40,7 +41,7 @@ std::vector<fs::path> default_asset_bases() {
 namespace {
 
 // The first base whose file reads and parses; a warning for each that exists
-// but does not.
+// but does not. None, silently, when no base holds the file.
 std::optional<AssetTable> load_first(std::span<const fs::path> bases, std::string_view name,
                                      ScanMessageSink& messages) {
   for (const fs::path& base : bases) {
@@ -52,22 +53,29 @@ std::optional<AssetTable> load_first(std::span<const fs::path> bases, std::strin
     if (table) return table;
     messages.log(MessageType::Warning, fmt::format("Could not read {}: not a JSON object of strings", path.string()));
   }
-  messages.log(MessageType::Warning, fmt::format("No usable {} found; modifier names stay unmapped", name));
   return std::nullopt;
+}
+
+void insert_rows(ShardedMap<SharedStr, std::string>& target, std::optional<AssetTable> table) {
+  if (!table) return;
+  for (auto& [name, text] : *table) target.insert(SharedStr(name), std::move(text));
+}
+
+void load_table(ShardedMap<SharedStr, std::string>& target, std::string_view built_in,
+                std::span<const fs::path> bases, std::string_view name, std::string_view what,
+                ScanMessageSink& messages) {
+  insert_rows(target, parse_asset_table(built_in));
+  insert_rows(target, load_first(bases, name, messages));
+  messages.log(MessageType::Info, fmt::format("Loaded {} modifier {} from assets", target.size(), what));
 }
 
 }  // namespace
 
 void load_asset_tables(SymbolIndex& index, std::span<const fs::path> bases, ScanMessageSink& messages) {
-  if (auto table = load_first(bases, "assets/modifier_mappings.json", messages)) {
-    for (auto& [name, text] : *table) index.modifier_mappings.insert(SharedStr(name), std::move(text));
-    messages.log(MessageType::Info,
-                 fmt::format("Loaded {} modifier mappings from assets", index.modifier_mappings.size()));
-  }
-  if (auto table = load_first(bases, "assets/modifier_formats.json", messages)) {
-    for (auto& [name, text] : *table) index.modifier_formats.insert(SharedStr(name), std::move(text));
-    messages.log(MessageType::Info, fmt::format("Loaded {} modifier formats from assets", index.modifier_formats.size()));
-  }
+  load_table(index.modifier_mappings, embedded_modifier_mappings_text(), bases, "assets/modifier_mappings.json",
+             "mappings", messages);
+  load_table(index.modifier_formats, embedded_modifier_formats_text(), bases, "assets/modifier_formats.json",
+             "formats", messages);
 }
 
 }  // namespace qmk

@@ -5,11 +5,13 @@
 
 namespace qmk {
 
-// "file://target": the target is the canonical path when there is one (else
-// the path as given), with "/" separators.
+// The file URI of the canonical path when there is one (else of the path as
+// given), percent-encoded as path_to_uri makes it, so blanks and other
+// characters never cut a Markdown link short.
 std::string file_link_url(std::string_view path);
 
-// "[path](file://target)", the target as file_link_url makes it.
+// "[path](url)": the path as given, its "\", "[" and "]" escaped, shown as the
+// link text; the URL as file_link_url makes it.
 std::string markdown_file_link(std::string_view path);
 
 }  // namespace qmk

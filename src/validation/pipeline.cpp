@@ -13,6 +13,7 @@
 #include "rules/rule_engine.h"
 #include "scanner/ignore.h"
 #include "utils/line_index.h"
+#include "parser/file_kind.h"
 #include "parser/map_config.h"
 #include "utils/numbers.h"
 #include "utils/paths.h"
@@ -192,7 +193,7 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
   if (ends_with_components(parts, {"map", "buildings.txt"})) return Branch::MapBuildings;
   if (ends_with_components(parts, {"map", "unitstacks.txt"})) return Branch::UnitStacks;
   if (ends_with_components(parts, {"map", "weatherpositions.txt"})) return Branch::WeatherPositions;
-  if (uri.ends_with("adjacency_rules.txt")) return Branch::AdjacencyRules;
+  if (is_adjacency_rules_file(uri)) return Branch::AdjacencyRules;
   if (uri.ends_with(map_config.adjacencies)) return Branch::Adjacencies;
   if (uri.ends_with(map_config.definitions)) return Branch::ProvinceDefinitions;
   if (in_strategic_regions(parts) && uri.ends_with(".txt")) return Branch::StrategicRegion;

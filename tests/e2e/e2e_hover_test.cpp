@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/lsp_client.h"
 
@@ -45,8 +46,8 @@ class E2eHover : public ::testing::Test {
 };
 
 TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
-  // The modifier's name: its localisation when the modifier mappings are
-  // found, its key made readable when not; both read the same here.
+  // The modifier's name is its localisation; its value takes the format of
+  // the built-in tables ("%2": a percentage with two decimals).
   fs::create_directories(root / "localisation/english");
   std::ofstream(root / "localisation/english/m_l_english.yml")
       << "\xEF\xBB\xBFl_english:\n MODIFIER_STABILITY_FACTOR:0 \"Stability Factor\"\n";
@@ -69,12 +70,46 @@ TEST_F(E2eHover, DecisionKeyAndModifierBlock) {
   ASSERT_TRUE(block["result"].is_object()) << block.dump();
   const std::string value = block["result"]["contents"]["value"];
   EXPECT_TRUE(value.ends_with("\n\n---\n\n### \xF0\x9F\x93\x8A Modifier Block\n\n**Modifier Effects:**\n  \xE2\x9C\x93 "
-                              "**Stability Factor**: +10.0%"))
+                              "**Stability Factor**: +10.00%"))
       << value;
 
   // Between items, and in a document that was never opened: null.
   EXPECT_TRUE(hover(server, uri, 0, 13)["result"].is_null());
   EXPECT_TRUE(hover(server, uri_of("common/decisions/closed.txt"), 0, 0)["result"].is_null());
+}
+
+// The modifier tables travel inside the program: started from "/", where no
+// asset file lies, the server formats a modifier's value as its table says
+// and names it by its localisation, and warns about nothing.
+TEST_F(E2eHover, ModifierTablesTravelInsideTheProgram) {
+  fs::create_directories(root / "localisation/english");
+  std::ofstream(root / "localisation/english/m_l_english.yml")
+      << "\xEF\xBB\xBFl_english:\n MODIFIER_POLITICAL_POWER_GAIN:0 \"Daily Political Power\"\n";
+  ASSERT_FALSE(fs::exists("/assets"));
+  LspProcess server({}, "/");
+  ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
+  server.notify("initialized", json::object());
+  std::vector<std::string> warnings;
+  bool scanned = false;
+  while (!scanned) {
+    const auto message = server.next_message(std::chrono::seconds(60));
+    ASSERT_TRUE(message) << "the scan did not finish";
+    scanned = message->value("method", "") == "hoi4/colorCodes";
+    if (message->value("method", "") == "window/logMessage" && (*message)["params"]["type"] <= 2)
+      warnings.push_back((*message)["params"]["message"]);
+  }
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+  const std::string uri = uri_of("common/decisions/d.txt");
+  const std::string text = "my_decision = {\n\tmodifier = { political_power_gain = 0.25 }\n}\n";
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  wait_for_diagnostics(server, uri);
+  const json block = hover(server, uri, 1, 3);
+  ASSERT_TRUE(block["result"].is_object()) << block.dump();
+  const std::string value = block["result"]["contents"]["value"];
+  // Without the tables: "**Political Power Gain**: +0.2".
+  EXPECT_TRUE(value.ends_with("\xE2\x9C\x93 **Daily Political Power**: +0.25")) << value;
 }
 
 // The client's line 0 counts a leading byte-order mark as one unit; the

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -116,41 +118,58 @@ TEST(E2eNeovim, BuiltInClientSeesTheUnclosedBlockFindingComeAndGo) {
   EXPECT_FALSE(any_unclosed(result["stages"]["closed"])) << result;
 }
 
-TEST(E2eNeovim, DefinitionAfterTheScanLandsInTheGame) {
+// What scripts/run-example shows, with a made-up game: Neovim, set up by the
+// project's configuration, opens a file of the example mod (its folder found
+// from descriptor.mod) and receives the file's findings, a hover and, after
+// the start-up scan, a definition that lands in the game.
+TEST(E2eNeovim, ExampleModShowsFindingsHoverAndADefinitionInTheGame) {
   const auto nvim = find_on_path("nvim");
   if (!nvim) GTEST_SKIP() << "nvim is not installed";
 
-  const fs::path work = fs::temp_directory_path() / ("qmk_nvim_def_" + std::to_string(::getpid()));
+  const fs::path work = fs::temp_directory_path() / ("qmk_nvim_example_" + std::to_string(::getpid()));
   fs::remove_all(work);
   const fs::path game = work / "game";
-  const fs::path mod = work / "mod";
-  auto write = [](const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  };
-  write(game / "common/scripted_effects/game_effects.txt", "my_game_effect = {\n\tadd_political_power = 1\n}\n");
-  write(mod / "events/user.txt", "my_game_effect = yes\n");
-  const fs::path out = work / "definition.json";
-  const fs::path init = source_dir() / "tests" / "e2e" / "nvim" / "definition.lua";
+  fs::create_directories(game / "common/buildings");
+  std::ofstream(game / "common/buildings/00_buildings.txt")
+      << "buildings = {\n\tcoastal_bunker = {\n\t\tbase_cost = 500\n\t}\n}\n";
+  const fs::path out = work / "example.json";
+  const fs::path report = work / "report.txt";
+  const fs::path file = source_dir() / "examples/mod/common/decisions/example_findings.txt";
+  const fs::path driver = source_dir() / "scripts" / "run-example.lua";
 
   const auto status = run_bounded(
-      {nvim->string(), "--headless", "--clean", "-u", init.string()},
-      {"QMK_SERVER=" + server_binary().string(), "QMK_OUT=" + out.string(),
-       "QMK_FILE=" + (mod / "events/user.txt").string(), "QMK_ROOT=" + mod.string(), "QMK_GAME=" + game.string(),
-       "QMK_LINE=0", "QMK_COL=4", "QMK_WAIT_MS=10000", "XDG_STATE_HOME=" + work.string(),
+      {nvim->string(), "--headless", "--clean", "-u", driver.string()},
+      {"QMK_SERVER=" + server_binary().string(), "QMK_OUT=" + out.string(), "QMK_REPORT=" + report.string(),
+       "QMK_FILE=" + file.string(), "QMK_GAME=" + game.string(), "QMK_HOVER=add_building_construction",
+       "QMK_DEFINITION=coastal_bunker", "QMK_WAIT_MS=20000", "XDG_STATE_HOME=" + work.string(),
        "XDG_DATA_HOME=" + work.string(), "XDG_CACHE_HOME=" + work.string()},
-      30s);
-  ASSERT_TRUE(status) << "nvim did not finish within 30 s";
+      60s);
+  ASSERT_TRUE(status) << "nvim did not finish within 60 s";
 
   std::string text;
   ASSERT_NO_THROW(text = read_file(out)) << "nvim wrote no result";
   const json result = json::parse(text);
-  const std::string want = "file://" + fs::canonical(game / "common/scripted_effects/game_effects.txt").string();
+  std::string shown;
+  ASSERT_NO_THROW(shown = read_file(report)) << "nvim wrote no report";
+  const std::string want = "file://" + fs::canonical(game / "common/buildings/00_buildings.txt").string();
   fs::remove_all(work);
 
   ASSERT_FALSE(result.contains("error")) << result;
   EXPECT_TRUE(result["scanned"].get<bool>()) << result;
-  EXPECT_EQ(result.value("uri", ""), want) << result;
+  EXPECT_TRUE(result["ready"].get<bool>()) << result;
+  // The two mistakes the example is written with (lines 12 and 21).
+  std::vector<std::pair<int, std::string>> found;
+  for (const auto& d : result["diagnostics"]) found.emplace_back(d["lnum"].get<int>(), d["code"].get<std::string>());
+  EXPECT_NE(std::find(found.begin(), found.end(), std::pair<int, std::string>(11, "QMK004")), found.end()) << result;
+  EXPECT_NE(std::find(found.begin(), found.end(), std::pair<int, std::string>(20, "duplicate_key")), found.end())
+      << result;
+  ASSERT_TRUE(result.contains("hover")) << result;
+  EXPECT_NE(result["hover"]["text"].get<std::string>().find("Effect: add_building_construction"), std::string::npos)
+      << result;
+  ASSERT_TRUE(result.contains("definition")) << result;
+  EXPECT_EQ(result["definition"]["uri"], want) << result;
+  EXPECT_EQ(result["definition"]["target_line"], 1) << result;
+  EXPECT_NE(shown.find("Diagnostics received"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "features/hover/script_hover.h"
 #include "parser/parser.h"
 #include "support/index_fixture.h"
+#include "support/markdown_links.h"
 #include "support/temp_tree.h"
 #include "features/hover/texture_search.h"
+#include "utils/uri.h"
 
 namespace qmk {
 namespace {
@@ -382,6 +384,44 @@ TEST_F(HoverDefinitions, ScopeStackAndParameterComeFirst) {
   const std::size_t first_rule = answer->find(kRule);
   ASSERT_NE(first_rule, std::string::npos) << *answer;
   EXPECT_EQ(answer->substr(first_rule + kRule.size(), parameter.size()), parameter) << *answer;
+}
+
+// Mod and game folders often hold blanks ("Paradox Interactive", "Hearts of
+// Iron IV"): the hover's file link must still be one Markdown link whose
+// target is a file URI of that very file.
+TEST_F(HoverDefinitions, FileLinksWorkOnPathsWithBlanksAndMarkdownCharacters) {
+  ASSERT_TRUE(test::markdown_links("[a](file:///my mod/x.txt)").empty()) << "a blank ends a bare destination";
+  test::TempTree tree;
+  struct Case {
+    const char* effect;
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"in_mod_folder", tree.write("Paradox Interactive/mod/my mod/common/scripted_effects/a b.txt", "").string(), true},
+      {"in_game_folder", tree.write("steamapps/common/Hearts of Iron IV/common/scripted_effects/s.txt", "").string(),
+       true},
+      {"odd_characters", tree.write("100% [old] (copy)/common/scripted_effects/#1 \xC3\xA9.txt", "").string(), true},
+      {"missing_file", "/no such folder/my mod/s.txt", false},
+  };
+  for (const Case& c : cases) fx.add(IndexKind::ScriptedEffect, c.effect, c.path);
+  for (const Case& c : cases) {
+    const auto answer = hover(std::string(c.effect) + " = yes", 0, 2);
+    ASSERT_TRUE(answer) << c.effect;
+    const auto links = test::markdown_links(*answer);
+    ASSERT_EQ(links.size(), 1u) << c.effect << "\n" << *answer;
+    EXPECT_EQ(links[0].text, c.path) << "the path is shown as it is";
+    const std::string& target = links[0].destination;
+    const auto uri = parse_uri(target);
+    ASSERT_TRUE(uri) << target;
+    EXPECT_EQ(uri->scheme, "file");
+    EXPECT_EQ(target.find_first_of(" []()<>#\\"), std::string::npos) << target;
+    const auto path = uri_to_path(target).path;
+    ASSERT_TRUE(path) << target;
+    const std::filesystem::path want =
+        c.exists ? std::filesystem::canonical(c.path) : std::filesystem::path(c.path);
+    EXPECT_EQ(*path, want.string()) << target;
+  }
 }
 
 TEST(TextureSearch, NearestMarkedFolderThatHoldsTheFile) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/hover/loc_preview_image.h"
@@ -62,6 +65,7 @@ TEST(PreviewImage, SvgDecodedFromBase64) {
   ASSERT_TRUE(svg) << image;
   EXPECT_EQ(*svg,
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"20\" viewBox=\"0 0 600 20\">"
+            "<rect x=\"0\" y=\"0\" width=\"600\" height=\"20\" fill=\"#1A1D22\"/>"
             "<text x=\"2\" y=\"16\" font-family=\"monospace\" font-size=\"12\" font-weight=\"bold\" "
             "xml:space=\"preserve\"><tspan fill=\"#FFFFFF\">Hello</tspan></text></svg>");
 }
@@ -88,6 +92,52 @@ TEST(PreviewImage, SvgLinesAndEscapes) {
     ASSERT_TRUE(svg) << c.name;
     EXPECT_EQ(*svg, c.svg) << c.name;
   }
+}
+
+// The value of `name="..."` in the first tag of `svg` that starts with `tag`.
+std::optional<std::string> attribute(const std::string& svg, std::string_view tag, std::string_view name) {
+  const std::size_t open = svg.find(std::string(tag));
+  if (open == std::string::npos) return std::nullopt;
+  const std::string element = svg.substr(open, svg.find('>', open) - open);
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t at = element.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t start = at + key.size();
+  return element.substr(start, element.find('"', start) - start);
+}
+
+// Relative luminance (WCAG) of "#RRGGBB".
+double luminance(const std::string& hex) {
+  const auto channel = [&](std::size_t at) {
+    const double c = std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+}
+
+// Light editor themes show the picture on white: the picture brings its own
+// opaque dark ground, drawn first and covering it whole, on which the
+// game's white and yellow text keep a readable contrast.
+TEST(PreviewImage, OpaqueDarkBackgroundUnderTheText) {
+  const std::string image = render_preview_image({{"Hello\nworld", W}, {" yellow", "#FFBD00"}});
+  const auto svg = test::decode_preview_svg(image);
+  ASSERT_TRUE(svg) << image;
+  const std::size_t rect = svg->find("<rect");
+  ASSERT_NE(rect, std::string::npos) << *svg;
+  EXPECT_LT(rect, svg->find("<text")) << "drawn before the text";
+  EXPECT_EQ(attribute(*svg, "<rect", "x"), "0");
+  EXPECT_EQ(attribute(*svg, "<rect", "y"), "0");
+  EXPECT_EQ(attribute(*svg, "<rect", "width"), attribute(*svg, "<svg", "width"));
+  EXPECT_EQ(attribute(*svg, "<rect", "height"), attribute(*svg, "<svg", "height"));
+  EXPECT_FALSE(attribute(*svg, "<rect", "opacity"));
+  EXPECT_FALSE(attribute(*svg, "<rect", "fill-opacity"));
+  const auto fill = attribute(*svg, "<rect", "fill");
+  ASSERT_TRUE(fill);
+  ASSERT_EQ(fill->size(), 7u) << "#RRGGBB, no alpha: " << *fill;
+  ASSERT_EQ(fill->front(), '#');
+  EXPECT_LT(luminance(*fill), 0.05) << *fill;
+  for (const char* text : {"#FFFFFF", "#FFBD00"})
+    EXPECT_GT((luminance(text) + 0.05) / (luminance(*fill) + 0.05), 7.0) << text;
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(HoverCase, DecidedOnTheUriEnding) {
       {"file:///m/map/adj.csv", &custom, HoverCase::Adjacencies},
       {"file:///m\\map\\adj.csv", &custom, HoverCase::Adjacencies},
       {"file:///m/events/a.txt", &defaults, HoverCase::Script},
+      // Adjacency rules are script; a table name counts as a whole file name.
+      {"file:///m/map/adjacency_rules.txt", &defaults, HoverCase::Script},
+      {"file:///m/map/old_adjacencies.csv", &defaults, HoverCase::OtherTable},
+      {"file:///m/map/old_definition.csv", &defaults, HoverCase::OtherTable},
   };
   for (const auto& [uri, config, expected] : cases)
     EXPECT_EQ(hover_case_for_uri(uri, *config), expected) << uri;

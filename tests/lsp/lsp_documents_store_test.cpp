@@ -121,7 +121,11 @@ TEST(LspDocumentsStore, MapDataFiles) {
       {R"(C:\mod\map\railways.txt)", &defaults, true},
       {"file:///mod/map/supply_nodes.txt", &defaults, true},
       {"map/railways.txt", &defaults, false},
-      {"/mod/map/my_adjacency_rules.txt", &defaults, true},
+      // Only a file of that very name holds adjacency rules.
+      {"/mod/map/my_adjacency_rules.txt", &defaults, false},
+      {"/mod/common/scripted_effects/my_adjacency_rules.txt", &defaults, false},
+      {"/mod/map/adjacency_rules.txt", &defaults, true},
+      {R"(C:\mod\map\adjacency_rules.txt)", &defaults, true},
       {"adjacency_rules.txt", &defaults, true},
       {"/mod/map/definition.CSV", &defaults, false},
       {"/mod/map/provinces.CSV", &custom, true},
@@ -216,10 +220,13 @@ TEST(LspDocumentsStore, ReadFileJobGivesTextAndCanonicalUri) {
 }
 
 TEST(LspDocumentsStore, MarkdownLinks) {
-  EXPECT_EQ(markdown_file_link(R"(C:\no\such\file.txt)"), R"([C:\no\such\file.txt](file://C:/no/such/file.txt))");
+  // The target is the file URI of the path (a drive keeps its letter); the
+  // text shows the path, its backslashes escaped so they show as written.
+  EXPECT_EQ(markdown_file_link(R"(C:\no\such\file.txt)"), R"([C:\\no\\such\\file.txt](file:///C%3A/no/such/file.txt))");
   const fs::path file = fixtures_dir() / "documents" / "unclosed_block.txt";
   const std::string odd = (file.parent_path() / "." / file.filename()).string();
-  EXPECT_EQ(markdown_file_link(odd), "[" + odd + "](file://" + fs::canonical(file).string() + ")");
+  EXPECT_EQ(markdown_file_link(odd), "[" + odd + "](" + *path_to_uri(fs::canonical(file).string()) + ")");
+  EXPECT_EQ(markdown_file_link("/no/my mod/[x].txt"), R"([/no/my mod/\[x\].txt](file:///no/my%20mod/%5Bx%5D.txt))");
 
   EXPECT_TRUE(event_target_file_links({}).empty());
   std::vector<EventTargetRecord> records(3);

@@ -12,6 +12,7 @@
 
 #include "index/document_maps.h"
 #include "lsp/handler.h"
+#include "lsp/hover_handler.h"
 #include "lsp/router.h"
 #include "lsp/text_document_sync.h"
 #include "lsp/validation_scheduler.h"
@@ -62,6 +63,37 @@ TEST_F(LspDocumentsSync, OpenStoresParsesAndValidatesEachKind) {
   }
   EXPECT_EQ(published().size(), std::size(cases));
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+// A file holds adjacency rules only when it is named adjacency_rules.txt; the
+// handlers never parse such a file, so the hover parses the newest text
+// itself instead of answering from the parse of an older one.
+TEST_F(LspDocumentsSync, AdjacencyRulesEditedTwiceHoverTheirNewestText) {
+  struct Case {
+    std::string uri;
+    bool changes_parsed;
+  };
+  const Case cases[] = {
+      {"file:///mod/map/adjacency_rules.txt", false},
+      {"file:///mod/common/scripted_effects/my_adjacency_rules.txt", true},
+      {"file:///mod/map/my_adjacency_rules.txt", true},
+  };
+  for (const Case& c : cases) {
+    did_open(backend, {c.uri, "a = yes\n"});
+    ASSERT_TRUE(compute_hover(backend, c.uri, Position{0, 0})) << c.uri;
+    EXPECT_FALSE(compute_hover(backend, c.uri, Position{1, 3})) << c.uri;
+
+    did_change(backend, {c.uri, {{std::nullopt, "a = no\n"}}});
+    const std::string newest = "a = yes\nadd_political_power = 1\n";
+    did_change(backend, {c.uri, {{std::nullopt, newest}}});
+    const auto cached = backend.parsed_scripts->get(c.uri);
+    EXPECT_EQ(cached && cached->first->text_view() == newest, c.changes_parsed) << c.uri;
+
+    const auto answer = compute_hover(backend, c.uri, Position{1, 3});
+    ASSERT_TRUE(answer) << c.uri << ": hovered an older text";
+    EXPECT_NE(answer->markdown.find("add_political_power"), std::string::npos) << answer->markdown;
+    EXPECT_EQ(backend.parsed_scripts->get(c.uri)->first->text_view(), newest) << "the hover's parse is kept";
+  }
 }
 
 TEST_F(LspDocumentsSync, OpeningALocalisationFileWithTwoMarksRecordsIt) {

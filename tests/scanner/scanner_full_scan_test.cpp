@@ -79,7 +79,10 @@ TEST(FullScan, SendsEveryTotalLine) {
       "Loaded 0 adjacencies, 0 adjacency rules",
       "Loaded 0 strategic regions",
       "Loaded 0 terrain categories",
-      "Total: Loaded 0 custom modifiers and 22 builtin mappings",
+      // The whole mapping table: the rows built into the program and the
+      // modifiers task's own.
+      "Total: Loaded 0 custom modifiers and " + std::to_string(scanned().index.modifier_mappings.size()) +
+          " builtin mappings",
       "Total: Loaded 0 buildings",
       "Total: Loaded 1 decisions",
       "Total: Loaded 2 decision categories",
@@ -105,6 +108,7 @@ TEST(FullScan, SendsEveryTotalLine) {
       "Total: Loaded 0 OOB division templates and 0 fleets",
       "Total: Loaded 0 unit types from common/units",
   };
+  EXPECT_GT(scanned().index.modifier_mappings.size(), 1000u);
   const std::multiset<std::string> got(info.begin(), info.end());
   for (const std::string& line : expected) EXPECT_EQ(got.count(line), 1u) << line;
   const auto starts = [&](std::string_view prefix) {

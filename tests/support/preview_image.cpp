@@ -56,7 +56,7 @@ std::string preview_svg_of(
   }
   const std::string h = std::to_string(16 * lines.size() + 4);
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"" + h + "\" viewBox=\"0 0 600 " + h + "\">" +
-         body + "</svg>";
+         "<rect x=\"0\" y=\"0\" width=\"600\" height=\"" + h + "\" fill=\"#1A1D22\"/>" + body + "</svg>";
 }
 
 }  // namespace qmk::test

@@ -52,8 +52,10 @@ TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
       {"map buildings", "/mod", "map/buildings.txt", "\n", false, {"msg:Empty line in buildings.txt"}},
       {"province definitions", "/mod", "map/definition.csv", "1;2\n", false, {"msg:Expected at least 8 columns"}},
       {"other table: no content check", "/mod", "map/other.csv", "a;b  ", true, {"styling_eof_newline"}},
-      {"adjacency rules by file-name suffix", "/mod", "my_adjacency_rules.txt", "a = {\n", false,
-       {"msg:QMK6000"}},
+      {"adjacency rules by file name", "/mod", "map/adjacency_rules.txt", "a = {\n", false, {"msg:QMK6000"}},
+      // A name that only ends like it is a script file.
+      {"script named like adjacency rules", "/mod", "common/scripted_effects/my_adjacency_rules.txt", "a = {\n",
+       false, {"QMK6000"}},
       {"strategic region: syntax, then provinces", "/mod", "map/strategicregions/1.txt",
        "strategic_region = {\n\tid = 1\n\tprovinces = { 1 7 }\n}\n}\n", false,
        {"QMK6001", "msg:Unknown province ID: 7"}},

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "parser/file_kind.h"
 #include "parser/map_config.h"
 #include "protocol/protocol_types.h"
 
@@ -23,9 +24,10 @@ enum class HoverCase {
   Script,
 };
 
-// The first of these tests that holds, case-sensitive "ends with" on the URI
-// text: ".yml", the map's data files (also with backslashes), the two table
-// names of `config`, ".csv", and anything else is a script.
+// The hover of a file kind; adjacency rules get the script hover.
+HoverCase hover_case_for_kind(FileKind kind);
+
+// hover_case_for_kind of file_kind(uri, config).
 HoverCase hover_case_for_uri(std::string_view uri, const MapConfig& config);
 
 // A hover answer: Markdown, with the hovered range only where one is shown.

@@ -17,6 +17,9 @@ constexpr int kWidth = 600;
 constexpr int kFontSize = 12;
 constexpr int kLineHeight = 16;
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+// The game's dark tooltip colour, opaque, so the game's light text colours
+// stay readable on a light editor theme.
+constexpr std::string_view kBackground = "#1A1D22";
 
 class LineBreaker {
  public:
@@ -118,8 +121,9 @@ std::string preview_svg(const std::vector<PreviewLine>& lines) {
     body += "</text>";
   }
   const std::size_t height = kLineHeight * lines.size() + 4;
-  return fmt::format(R"(<svg xmlns="{}" width="{}" height="{}" viewBox="0 0 {} {}">{}</svg>)", kSvgNamespace,
-                     kWidth, height, kWidth, height, body);
+  return fmt::format(R"(<svg xmlns="{}" width="{}" height="{}" viewBox="0 0 {} {}">)"
+                     R"(<rect x="0" y="0" width="{}" height="{}" fill="{}"/>{}</svg>)",
+                     kSvgNamespace, kWidth, height, kWidth, height, kWidth, height, kBackground, body);
 }
 
 std::string render_preview_image(std::vector<PreviewSpan> runs) {

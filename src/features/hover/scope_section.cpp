@@ -5,16 +5,9 @@
 #include <fmt/format.h>
 
 #include "data/game_lookups.h"
-#include "parser/parser.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
-
-std::shared_ptr<const ParsedFile> take_or_parse_script(std::optional<ScriptParse> cached,
-                                                       const std::shared_ptr<const std::string>& text) {
-  if (cached && cached->first) return std::move(cached->first);
-  return std::make_shared<const ParsedFile>(parse_script(text ? text : std::make_shared<const std::string>()));
-}
 
 ScopeStack initial_scope_stack(Scope root) { return ScopeStack{ScopeFrame{false, root}}; }
 

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/scope.h"
-#include "index/document_maps.h"
-#include "parser/ast.h"
 
 namespace qmk {
-
-// The cached parse when there is one, else a parse of `text` for this
-// request only.
-std::shared_ptr<const ParsedFile> take_or_parse_script(std::optional<ScriptParse> cached,
-                                                       const std::shared_ptr<const std::string>& text);
 
 // A stack of the file's root frame alone.
 ScopeStack initial_scope_stack(Scope root);

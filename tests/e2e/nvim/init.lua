@@ -1,6 +1,9 @@
--- Drives the server from Neovim's built-in LSP client: opens $QMK_FILE,
--- waits for the unclosed-block finding, closes the block in the buffer, waits
--- for the finding to go, writes what it saw as JSON to $QMK_OUT and quits.
+-- Drives the server from Neovim's built-in LSP client, set up by the
+-- project's Neovim configuration: opens $QMK_FILE, waits for the
+-- unclosed-block finding, closes the block in the buffer, waits for the
+-- finding to go, writes what it saw as JSON to $QMK_OUT and quits.
+local here = debug.getinfo(1, "S").source:sub(2)
+local quillmark = dofile(vim.fn.fnamemodify(here, ":p:h:h:h:h") .. "/editors/nvim/quillmark.lua")
 local server = os.getenv("QMK_SERVER")
 local out = os.getenv("QMK_OUT")
 local file = os.getenv("QMK_FILE")
@@ -18,15 +21,10 @@ local function finish()
 end
 
 local ok, err = pcall(function()
+  -- The fixture lies in no mod folder: its own folder stands for one.
+  quillmark.setup({ cmd = { server }, root_dir = function(path) return vim.fn.fnamemodify(path, ":p:h") end })
   vim.cmd("edit " .. vim.fn.fnameescape(file))
   local buf = vim.api.nvim_get_current_buf()
-  local config = { name = "quillmark", cmd = { server }, root_dir = vim.fn.fnamemodify(file, ":p:h") }
-  if vim.lsp.start then
-    result.client = vim.lsp.start(config)
-  else
-    result.client = vim.lsp.start_client(config)
-    vim.lsp.buf_attach_client(buf, result.client)
-  end
 
   local function is_unclosed(d)
     return d.code == "QMK6000" or (type(d.message) == "string" and d.message:sub(1, 7) == "QMK6000")

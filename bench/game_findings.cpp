@@ -1,0 +1,223 @@
+// game_findings [--top N] [--list CODE]...: the Errors and Warnings given on
+// the reference game's own files, counted by code.
+//   server: the game indexed by the full scan as the workspace and the game
+//           path, then every .txt, .gui, .gfx, .yml and .csv file validated
+//           as an open document with the server's default settings;
+//   check:  check mode over every .txt of common/, events/ and history/.
+// Prints the count of each code with its most frequent messages (--top, 3 by
+// default); --list CODE prints every finding of that code as file:line.
+// Nothing is counted when the game folder is absent.
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/reference_index.h"
+#include "index/document_maps.h"
+#include "index/scan_roots.h"
+#include "lsp/check_mode.h"
+#include "utils/file_text.h"
+#include "utils/uri.h"
+#include "utils/utf8.h"
+#include "validation/pipeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finding {
+  std::string code;
+  std::string message;
+  std::string where;  // path below the game folder and line
+};
+
+// Findings of one pass by code; codes in name order.
+class Tally {
+ public:
+  void add(Finding f) { by_code_[f.code].push_back(std::move(f)); }
+
+  void print(const char* title, std::size_t top, const std::set<std::string>& listed) const {
+    std::size_t total = 0;
+    for (const auto& [code, findings] : by_code_) total += findings.size();
+    std::printf("%s: %zu findings\n", title, total);
+    for (const auto& [code, findings] : by_code_) {
+      std::printf("  %-32s %7zu\n", code.c_str(), findings.size());
+      std::map<std::string_view, std::size_t> messages;
+      for (const Finding& f : findings) ++messages[f.message];
+      std::vector<std::pair<std::size_t, std::string_view>> ranked;
+      for (const auto& [message, count] : messages) ranked.emplace_back(count, message);
+      std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (std::size_t i = 0; i < ranked.size() && i < top; ++i)
+        std::printf("      %7zu  %.*s\n", ranked[i].first, static_cast<int>(std::min<std::size_t>(
+                                                                         ranked[i].second.size(), 160)),
+                    ranked[i].second.data());
+      if (!listed.contains(code)) continue;
+      for (const Finding& f : findings) std::printf("    %s: %s\n", f.where.c_str(), f.message.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::vector<Finding>> by_code_;
+};
+
+bool is_error_or_warning(const qmk::Diagnostic& d) {
+  return d.severity == qmk::DiagnosticSeverity::Error || d.severity == qmk::DiagnosticSeverity::Warning;
+}
+
+// The code of a finding; a finding without one is grouped by its message up
+// to the first quote ("Texture file not found:").
+std::string group_of(const qmk::Diagnostic& d) {
+  if (d.code) return *d.code;
+  const std::string_view message = d.message;
+  const auto quote = message.find('\'');
+  return "(none) " + std::string(message.substr(0, quote == std::string_view::npos ? 40 : quote));
+}
+
+std::vector<fs::path> files_below(const fs::path& folder, std::initializer_list<std::string_view> extensions) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string extension = it->path().extension().string();
+    for (std::string_view e : extensions)
+      if (extension == e) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string below(const fs::path& path, const fs::path& game) { return fs::relative(path, game).generic_string(); }
+
+// The server pass: each file validated as an open document.
+Tally server_findings(const fs::path& game, const std::shared_ptr<qmk::SymbolIndex>& index) {
+  const std::string root = qmk::canonical_root(game.string());
+  qmk::ValidationSettings settings;
+  settings.styling_enabled = true;
+  settings.game_path = root;
+  const qmk::ValidationContext context{index,
+                                       std::make_shared<qmk::DocumentMap>(),
+                                       std::make_shared<qmk::ParsedScriptMap>(),
+                                       std::make_shared<qmk::ParsedLocMap>(),
+                                       settings,
+                                       std::make_shared<const std::vector<std::string>>(1, root)};
+  const std::vector<fs::path> files = files_below(fs::path(root), {".txt", ".gui", ".gfx", ".yml", ".csv"});
+  std::vector<std::vector<Finding>> found(files.size());
+  tbb::task_arena arena(4);
+  arena.execute([&] {
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+      auto text = qmk::read_file_bytes(files[i]);
+      const auto uri = qmk::path_to_uri(files[i].string());
+      if (!text || !uri) return;
+      qmk::make_valid_utf8(*text);
+      for (const qmk::Diagnostic& d : qmk::validate_content(context, *uri, *text)) {
+        if (!is_error_or_warning(d)) continue;
+        found[i].push_back({group_of(d), d.message,
+                            below(files[i], root) + ":" + std::to_string(d.range.start.line + 1)});
+      }
+    });
+  });
+  std::printf("server: %zu files validated\n", files.size());
+  Tally tally;
+  for (auto& list : found)
+    for (Finding& f : list) tally.add(std::move(f));
+  return tally;
+}
+
+// One line of check mode's output: "<path>:<line>:<col>: <message> [<code>]",
+// or "PARSE <path>:<line>: <message>".
+void add_check_line(std::string_view line, std::string_view path, const std::string& where_file, Tally& tally) {
+  if (line.starts_with("PARSE ")) {
+    // "PARSE <path>:<line>: <message>"
+    std::string_view rest = line.substr(std::min(line.size(), 6 + path.size() + 1));
+    const auto colon = rest.find(": ");
+    if (colon == std::string_view::npos) return;
+    tally.add({"PARSE", std::string(rest.substr(colon + 2)), where_file + ":" + std::string(rest.substr(0, colon))});
+    return;
+  }
+  if (!line.starts_with(path) || line.size() <= path.size() || line[path.size()] != ':') return;
+  std::string_view rest = line.substr(path.size() + 1);
+  const auto line_end = rest.find(':');
+  const auto column_end = line_end == std::string_view::npos ? line_end : rest.find(": ", line_end + 1);
+  if (column_end == std::string_view::npos) return;
+  const std::string where = where_file + ":" + std::string(rest.substr(0, line_end));
+  rest = rest.substr(column_end + 2);
+  std::string code = "?";
+  if (rest.ends_with(']')) {
+    if (const auto open = rest.rfind(" ["); open != std::string_view::npos) {
+      code = std::string(rest.substr(open + 2, rest.size() - open - 3));
+      rest = rest.substr(0, open);
+    }
+  }
+  tally.add({std::move(code), std::string(rest), where});
+}
+
+// The check-mode pass over common/, events/ and history/.
+Tally check_findings(const fs::path& game) {
+  std::vector<fs::path> files;
+  for (const char* folder : {"common", "events", "history"})
+    for (fs::path& p : files_below(game / folder, {".txt"})) files.push_back(std::move(p));
+  std::vector<std::string> outputs(files.size());
+  tbb::task_arena arena(4);
+  arena.execute([&] {
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+      char* buffer = nullptr;
+      std::size_t size = 0;
+      std::FILE* out = open_memstream(&buffer, &size);
+      if (!out) return;
+      qmk::run_cli_check(files[i].string(), out, out);
+      std::fclose(out);
+      outputs[i].assign(buffer, size);
+      std::free(buffer);
+    });
+  });
+  std::printf("check: %zu files checked\n", files.size());
+  Tally tally;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string path = files[i].string();
+    const std::string where = below(files[i], game);
+    std::string_view rest = outputs[i];
+    while (!rest.empty()) {
+      const auto end = rest.find('\n');
+      add_check_line(rest.substr(0, end), path, where, tally);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+  }
+  return tally;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t top = 3;
+  std::set<std::string> listed;
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    if (arg == "--top" && a + 1 < argc) {
+      top = static_cast<std::size_t>(std::strtoul(argv[++a], nullptr, 10));
+    } else if (arg == "--list" && a + 1 < argc) {
+      listed.insert(argv[++a]);
+    } else {
+      std::fprintf(stderr, "usage: game_findings [--top N] [--list CODE]...\n");
+      return 2;
+    }
+  }
+  const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
+  auto index = std::make_shared<qmk::SymbolIndex>();
+  if (!qmk::bench::index_reference_game(*index)) {
+    std::puts("no game files");
+    return 0;
+  }
+  server_findings(game, index).print("server, Errors and Warnings", top, listed);
+  check_findings(game).print("check mode", top, listed);
+  return 0;
+}

@@ -1,0 +1,3 @@
+name="Quillmark example"
+version="1.0"
+supported_version="1.14.*"
