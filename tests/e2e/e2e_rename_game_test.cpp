@@ -128,13 +128,33 @@ class E2eRenameGame : public ::testing::Test {
     return out;
   }
 
-  // Opens every file of `uris` not yet open, with its text on disk.
-  static void open_files(LspProcess& server, const std::set<std::string>& uris, std::set<std::string>& opened) {
+  // Opens every file of `uris` not yet open, with its text on disk; the files it opened.
+  static std::set<std::string> open_files(LspProcess& server, const std::set<std::string>& uris,
+                                          std::set<std::string>& opened) {
+    std::set<std::string> now;
     for (const std::string& uri : uris) {
       if (!opened.insert(uri).second) continue;
+      now.insert(uri);
       server.notify("textDocument/didOpen", {{"textDocument",
                                               {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1},
                                                {"text", read(path_of(uri))}}}});
+    }
+    return now;
+  }
+
+  // Waits until every file of `uris` had its diagnostics published: its
+  // parse is then cached, and the call hierarchy looks through it.
+  static void wait_published(LspProcess& server, const std::set<std::string>& uris) {
+    std::set<std::string> waiting = uris;
+    auto take = [&](const json& message) {
+      if (message.value("method", "") == "textDocument/publishDiagnostics")
+        waiting.erase(message["params"]["uri"].get<std::string>());
+    };
+    for (const json& message : server.seen()) take(message);
+    while (!waiting.empty()) {
+      const auto message = server.next_message(60s);
+      ASSERT_TRUE(message) << "no diagnostics for " << *waiting.begin();
+      take(*message);
     }
   }
 
@@ -200,7 +220,7 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
       // Callers are looked for in the open files: those of the edits.
       std::set<std::string> files{uri};
       for (const auto& site : one.sites) files.insert(std::get<0>(site));
-      open_files(server, files, opened);
+      wait_published(server, open_files(server, files, opened));
       if (r.callable) {
         one.callers = incoming_calls(server, uri, line, character);
         EXPECT_FALSE(one.callers.empty());
@@ -252,7 +272,7 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
     const std::string uri = file_uri(base / r.file);
     std::set<std::string> files{uri};
     for (const auto& site : done[i].sites) files.insert(std::get<0>(site));
-    open_files(server, files, opened);
+    wait_published(server, open_files(server, files, opened));
     const auto [line, character] = done[i].definition;
     const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character + 1));
     EXPECT_EQ(prepared["result"]["placeholder"], r.new_name) << prepared.dump();
