@@ -9,7 +9,28 @@
 namespace qmk {
 namespace {
 
-constexpr std::string_view kOpening = "textcolors = {";
+constexpr std::string_view kKey = "textcolors";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The offset just after the "{" of a "textcolors = {" opening at `key`, with
+// or without blanks around "=": none when the key is part of a longer name
+// or no block follows.
+std::optional<std::size_t> block_start(std::string_view text, std::size_t key) {
+  if (key > 0 && is_name_char(text[key - 1])) return std::nullopt;
+  std::size_t i = key + kKey.size();
+  if (i < text.size() && is_name_char(text[i])) return std::nullopt;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  if (i >= text.size() || text[i] != '=') return std::nullopt;
+  ++i;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  return i + 1;
+}
 
 // A colour entry: a letter, "=", three components in braces.
 constexpr std::string_view kColorCodePattern = R"re("?(.)"?\s*=\s*\{\s*(\d{1,3})\s+(\d{1,3})\s+(\d{1,3})\s*\})re";
@@ -57,16 +78,22 @@ std::vector<TextColorsBlock> find_textcolors_blocks(std::string_view text) {
   std::size_t line = 0;
   std::size_t line_start = 0;  // offset just after the last line feed before `counted_to`
   while (true) {
-    const std::size_t found = text.find(kOpening, pos);
+    const std::size_t found = text.find(kKey, pos);
     if (found == std::string_view::npos) break;
-    for (std::size_t i = counted_to; i < found; ++i) {
+    const std::optional<std::size_t> start = block_start(text, found);
+    if (!start) {
+      pos = found + kKey.size();
+      continue;
+    }
+    // Counted up to the block's inside, which may begin on a later line.
+    for (std::size_t i = counted_to; i < *start; ++i) {
       if (text[i] == '\n') {
         ++line;
         line_start = i + 1;
       }
     }
-    counted_to = found;
-    const std::size_t inner_start = found + kOpening.size();
+    counted_to = *start;
+    const std::size_t inner_start = *start;
     std::size_t depth = 1;
     std::size_t i = inner_start;
     for (; i < text.size(); ++i) {

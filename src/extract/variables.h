@@ -19,8 +19,9 @@ using OccurrenceOutput = absl::flat_hash_map<std::string, std::vector<R>>;
 using VariableOutput = OccurrenceOutput<DefinitionRecord>;
 using EventTargetOutput = OccurrenceOutput<EventTargetRecord>;
 
-// Keys that set, change, clear or test a variable, matched exactly.
-inline constexpr std::array<std::string_view, 23> VARIABLE_KEYS{
+// Keys that set, change, clear or test a variable, or create an array,
+// matched exactly.
+inline constexpr std::array<std::string_view, 25> VARIABLE_KEYS{
     "set_variable",           "has_variable",
     "check_variable",         "clear_variable",
     "round_variable",         "clamp_variable",
@@ -32,10 +33,11 @@ inline constexpr std::array<std::string_view, 23> VARIABLE_KEYS{
     "add_to_temp_variable",   "modulo_temp_variable",
     "multiply_temp_variable", "subtract_from_variable",
     "set_variable_to_random", "subtract_from_temp_variable",
-    "set_temp_variable_to_random"};
+    "set_temp_variable_to_random", "add_to_array",
+    "add_to_temp_array"};
 
 // Keys inside a variable key's block that carry the variable's name.
-inline constexpr std::array<std::string_view, 4> VARIABLE_NAME_KEYS{"var", "name", "variable", "temp_var"};
+inline constexpr std::array<std::string_view, 5> VARIABLE_NAME_KEYS{"var", "name", "variable", "temp_var", "array"};
 
 // Appends every variable and event-target occurrence of the tree, nested
 // blocks included, to the lists of their names.

@@ -155,6 +155,25 @@ int prev_repetitions(std::string_view u) {
   return static_cast<int>(u.size() / 4);
 }
 
+// Frames that hold definitions rather than script: ROOT passes over them.
+bool holds_definitions(Scope scope) {
+  return scope == Scope::Idea || scope == Scope::HiddenIdeaCategory || scope == Scope::OnActions;
+}
+
+// The scope of the outermost script block: the lowest opaque frame, passing
+// over a Global file top with blocks above it and over definition frames.
+Scope root_scope_of(const ScopeStack& stack) {
+  const ScopeFrame* fallback = nullptr;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    const ScopeFrame& frame = stack[i];
+    if (frame.transparent) continue;
+    if (!fallback) fallback = &frame;
+    if ((i == 0 && frame.scope == Scope::Global) || holds_definitions(frame.scope)) continue;
+    return frame.scope;
+  }
+  return fallback ? fallback->scope : Scope::Global;
+}
+
 std::size_t count_from(std::string_view u) {
   std::size_t n = 0;
   for (std::size_t pos = u.find("FROM"); pos != std::string_view::npos; pos = u.find("FROM", pos + 4)) ++n;
@@ -379,11 +398,7 @@ std::optional<Scope> resolve_scope_keyword(const ScopeStack& stack, std::string_
   if (h != "THIS" && h != "ROOT" && h != "PREV" && h != "FROM") return std::nullopt;
   const std::string u = ascii_upper(key);
   if (u == "THIS") return current_scope(stack);
-  if (u == "ROOT") {
-    for (const auto& frame : stack)
-      if (!frame.transparent) return frame.scope;
-    return Scope::Global;
-  }
+  if (u == "ROOT") return root_scope_of(stack);
   if (const int n = prev_repetitions(u); n >= 1 && n <= 4) return prev_scope(stack, n);
   if (u == "FROM") return Scope::Country;
   if (u.size() >= 5 && u.starts_with("FROM.")) return count_from(u) <= 3 ? Scope::Country : Scope::Unknown;

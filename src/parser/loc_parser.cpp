@@ -215,7 +215,9 @@ std::vector<Finding> check_unescaped_quotes(std::string_view text) {
     for (std::size_t k = 1; k + 1 < offsets.size(); ++k) {
       Finding f;
       f.message = "Internal unescaped double quote. Use \\\" instead to prevent parsing errors.";
-      set_code(f, DiagnosticCode::unescaped_quote, FindingSeverity::Warning);
+      // The game reads a value up to the line's last quote, so inner quotes
+      // show as written: a matter of style, not an error.
+      set_code(f, DiagnosticCode::unescaped_quote, FindingSeverity::Information);
       f.range = LineColRange{line_no, offsets[k], line_no, offsets[k] + 1};
       findings.push_back(std::move(f));
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "extract/scripted_definitions.h"
 #include "utils/ascii_case.h"
 #include "utils/lower_key.h"
 #include "rules/rule_report.h"
@@ -33,12 +34,6 @@ std::optional<std::string_view> event_target(const AstValue& value, std::string_
   if (auto t = value_text(value, text)) return t;
   if (value.block()) return block_id(value, text);
   return std::nullopt;
-}
-
-bool is_ai_yes(const AstValue& value, std::string_view text) {
-  if (const AstBool* b = value.boolean()) return b->value;
-  const auto t = value_text(value, text);
-  return t && equals_ignore_ascii_case(*t, "yes");
 }
 
 // Whether an "ai_chance" block gives the AI a weight of exactly zero.
@@ -109,30 +104,6 @@ std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
   const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), value);
   if (error != std::errc() || end != suffix.data() + suffix.size()) return std::nullopt;
   return value;
-}
-
-bool block_checks_is_ai_deep(const NodeList& items, std::string_view text,
-                             const KindMap<ScriptedDefinitionRecord>& scripted_triggers) {
-  const auto flagged = [&](std::string_view name) -> std::optional<bool> {
-    if (auto record = scripted_triggers.current(name)) return record->excludes_ai;
-    return std::nullopt;
-  };
-  for (const AstNode& item : items) {
-    const AstStatement* s = item.statement();
-    if (!s) continue;
-    const std::string_view written = checked_slice(text, s->key_start, s->key_end);
-    const LowerKey key(written);
-    if ((key.view() == "and" || key.view() == "limit") && s->value.block()) {
-      if (block_checks_is_ai_deep(s->value.block()->children, text, scripted_triggers)) return true;
-    } else if (key.view() == "is_ai") {
-      if (is_ai_yes(s->value, text)) return true;
-    } else {
-      std::optional<bool> excludes_ai = flagged(key.view());
-      if (!excludes_ai && key.view() != written) excludes_ai = flagged(written);
-      if (excludes_ai.value_or(false)) return true;
-    }
-  }
-  return false;
 }
 
 void EventRule::check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
@@ -212,12 +183,17 @@ bool EventRule::in_events_folder(const RuleContext& context) const {
 
 void EventRule::enter_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                            std::vector<Diagnostic>& diagnostics) {
+  const std::size_t open_before = events_.size();
   enter(node, context, diagnostics);
+  // A block inside the current event (not a new event) goes one level down.
+  if (node.value.children() && !events_.empty() && events_.size() == open_before) ++events_.back().depth;
   follow_every_node(!events_.empty() || !options_.empty());
 }
 
 void EventRule::exit_node(const AstStatement& node, const RuleContext& context, const ScopeStack&,
                           std::vector<Diagnostic>& diagnostics) {
+  // Depth 0 is the event's own block, which `exit` closes.
+  if (node.value.children() && !events_.empty() && events_.back().depth > 0) --events_.back().depth;
   exit(node, context, diagnostics);
   follow_every_node(!events_.empty() || !options_.empty());
 }
@@ -253,38 +229,41 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
   const std::string_view lower = folded_lower.view();
   if (options_.empty()) {
     EventFrame& event = events_.back();
-    if (lower == "id") {
+    // The event's own fields are its direct children: an "id" or "picture"
+    // inside an effect of its immediate block belongs to that effect.
+    const bool own_field = event.depth == 0;
+    if (own_field && lower == "id") {
       if (auto id = value_text(node.value, context.text)) {
         event.id = std::string(*id);
         event.id_range = node.value_range;
       }
-    } else if (lower == "desc" || lower == "title") {
+    } else if (own_field && (lower == "desc" || lower == "title")) {
       const bool is_title = lower == "title";
       (is_title ? event.has_title : event.has_desc) = true;
       (is_title ? event.title_key_range : event.desc_key_range) = node.key_range();
       if (const AstScalar* scalar = node.value.scalar())
         (is_title ? event.title : event.desc) = std::string(checked_slice(context.text, scalar->start, scalar->end));
-    } else if (lower == "hidden") {
+    } else if (own_field && lower == "hidden") {
       if (const AstBool* b = node.value.boolean())
         event.hidden = b->value;
       else
         event.hidden = value_text(node.value, context.text) == std::optional<std::string_view>("yes");
-    } else if (lower == "picture") {
+    } else if (own_field && lower == "picture") {
       event.picture_key_range = node.key_range();
       const auto picture = value_text(node.value, context.text);
       if (picture && picture->size() >= 4 && picture->starts_with("GFX_")) event.picture = std::string(*picture);
     }
     if (lower == "option" && is_plain_block(node.value)) {
       ++event.options;
-      bool ai_only = false;
+      bool human_only = false;
       for (const AstNode& child : node.value.block()->children) {
         const AstStatement* s = child.statement();
         if (!s || !equals_ignore_ascii_case(rule_key(context, *s), "trigger")) continue;
-        ai_only = s->value.block() &&
-                  block_checks_is_ai_deep(s->value.block()->children, context.text, context.scripted_triggers);
+        human_only = s->value.block() &&
+                     block_excludes_ai(items_of(s->value.block()->children), context.text, &context.scripted_triggers);
         break;
       }
-      options_.push_back(OptionFrame{.range = node.key_range(), .ai_only = ai_only});
+      options_.push_back(OptionFrame{.range = node.key_range(), .human_only = human_only});
     }
     return;
   }
@@ -302,7 +281,8 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
   if (!options_.empty() && is_plain_block(node.value) && equals_ignore_ascii_case(key, "option")) {
     const OptionFrame option = options_.back();
     options_.pop_back();
-    if (!events_.empty() && !option.ai_only) {
+    // The AI never takes a human-only option, so its weight does not matter.
+    if (!events_.empty() && !option.human_only) {
       EventFrame& event = events_.back();
       if (!(option.has_ai_chance && option.ai_chance_zero)) ++event.choosable_options;
       if (!option.has_ai_chance) {
@@ -310,15 +290,20 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
         event.last_unweighted_option = option.range;
       }
     }
-    if (!option.has_name) {
-      report(diagnostics, context, option.range, DiagnosticCode::QMK3013, "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
-    }
+    // A hidden event shows no options; `hidden` may follow them, so the
+    // finding waits for the event's end.
+    if (!option.has_name && !events_.empty()) events_.back().unnamed_options.push_back(option.range);
     return;
   }
   if (events_.empty() || !is_event_type_key(key) || !is_plain_block(node.value)) return;
   const EventFrame event = std::move(events_.back());
   events_.pop_back();
   --open_events_;
+  if (!event.hidden) {
+    for (const LineColRange& range : event.unnamed_options)
+      report(diagnostics, context, range, DiagnosticCode::QMK3013,
+             "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
+  }
   if (!event.not_definition) finish_event(event, context, diagnostics);
 }
 

@@ -27,13 +27,6 @@ std::optional<EventIdParts> event_id_namespace(std::string_view id);
 // The suffix as a number: an optional "+" and decimal digits that fit 64 bits.
 std::optional<std::uint64_t> event_id_number(std::string_view suffix);
 
-// Whether an option's trigger block restricts it to one side: is_ai = yes,
-// directly or inside and/limit blocks, or a scripted trigger whose stored
-// flag marks it (looked up lower-cased, then as written). Keys and values
-// compare ASCII case-insensitively.
-bool block_checks_is_ai_deep(const NodeList& items, std::string_view text,
-                             const KindMap<ScriptedDefinitionRecord>& scripted_triggers);
-
 // Event ids, namespaces and references, and the contents of event definitions
 // (QMK3008-QMK3011, QMK3013, QMK3016-QMK3020, QMK3022).
 class EventRule final : public StatefulRule {
@@ -56,6 +49,8 @@ class EventRule final : public StatefulRule {
     std::optional<LineColRange> desc_key_range;
     std::optional<LineColRange> picture_key_range;
     std::optional<LineColRange> id_range;
+    std::vector<LineColRange> unnamed_options;  // options closed without a "name"
+    std::uint32_t depth = 0;                    // open blocks between the event's block and the walk
     std::uint32_t options = 0;
     std::uint32_t unweighted_options = 0;
     std::uint32_t choosable_options = 0;
@@ -69,7 +64,7 @@ class EventRule final : public StatefulRule {
     bool has_name = false;
     bool has_ai_chance = false;
     bool ai_chance_zero = false;
-    bool ai_only = false;
+    bool human_only = false;  // its trigger excludes the AI
   };
 
   void check_id(std::string_view id, const LineColRange& range, const RuleContext& context,

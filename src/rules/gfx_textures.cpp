@@ -53,8 +53,10 @@ struct TexturePass {
       const AstValue* value = item.value();
       if (!value) continue;
       if (const AstStatement* s = item.statement()) {
-        if (equals_ignore_ascii_case(rule_key(context, *s), "texturefile") && (value->scalar() || value->quoted()))
-          examine(*s, *value_text(*value, context.text));
+        // An empty path is the way to say "no texture".
+        if (equals_ignore_ascii_case(rule_key(context, *s), "texturefile") && (value->scalar() || value->quoted())) {
+          if (const std::string_view path = *value_text(*value, context.text); !path.empty()) examine(*s, path);
+        }
       }
       if (const NodeList* children = value->children()) visit(*children);
     }

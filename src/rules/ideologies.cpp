@@ -36,6 +36,8 @@ void IdeologyReferenceRule::check_node(const AstStatement& node, const RuleConte
   if (!value) return;
   if (context.ideologies.contains(*value) || context.sub_ideologies.contains(*value)) return;
   if (is_scope_keyword(*value) || (value->size() > 3 && value->starts_with("var:")) || has_tag_shape(*value)) return;
+  // "party@ROOT" reads a variable with a target: no ideology name.
+  if (value->find('@') != std::string_view::npos) return;
   report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown ideology: '" + std::string(*value) + "'");
 }
 

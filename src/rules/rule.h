@@ -90,6 +90,9 @@ class EmptyOnce {
 // Key text of a statement (a quoted key keeps its quotes).
 std::string_view rule_key(const RuleContext& context, const AstStatement& node);
 
+// The scope a node is written in: below the frame its own block opened.
+Scope written_scope(const ScopeStack& stack, bool pushed_frame);
+
 // The nodes a rule acts on in one document, asked once before the walk. The
 // engine leaves out every other node, so a rule that states keys must do
 // nothing on the nodes it does not name.

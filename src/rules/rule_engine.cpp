@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "data/hoi4_data.h"
 #include "index/scope_resolution.h"
+#include "utils/ascii_case.h"
 #include "rules/duplicate_keys.h"
 #include "rules/gfx_textures.h"
 #include "rules/idea_keys.h"
@@ -110,20 +112,43 @@ bool has_target_separator(std::string_view key) {
   return false;
 }
 
-// The frame a key's block opens, or none when the block stays in its parent's scope.
-std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry) {
+// Entries whose block holds script for the country it creates, not arguments.
+bool opens_new_country(std::string_view key) { return key == "start_civil_war" || key == "create_dynamic_country"; }
+
+// A trigger or effect that opens no scope of its own: its block holds the
+// entry's arguments, not script in the scope around it.
+bool holds_arguments(std::string_view key) {
+  const AllDataV2& data = *GAME_DATA;
+  for (const EntityMap* map : {&data.triggers, &data.effects}) {
+    const auto it = map->find(absl::string_view(key.data(), key.size()));
+    if (it != map->end()) return !it->second.param_container && !opens_new_country(key);
+  }
+  return false;
+}
+
+// The frame a key's block opens, or none when the block stays in its parent's
+// scope. `path` ends with the key itself.
+std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry,
+                                    const BlockPath& path) {
+  if (path.kind) {
+    if (const std::optional<Scope> scope = definition_block_scope(*path.kind, path.keys))
+      return ScopeFrame{false, *scope};
+  }
   const Scope current = current_scope(stack);
   // An idea's triggers and effects run on the country that holds it.
   if (current == Scope::Idea && is_idea_script_block(key)) return ScopeFrame{false, Scope::Country};
   // A strategic region's weather holds data, not script.
   if (current == Scope::StrategicRegion && key == "weather") return ScopeFrame{false, Scope::Unknown};
   ScopeFrame frame = resolve_entry_scope(stack, key, entry);
+  // ROOT and FROM of a file run by its callers name the caller's scopes.
+  if (path.caller_scoped && (equals_ignore_ascii_case(key, "ROOT") || equals_ignore_ascii_case(key, "FROM")))
+    return ScopeFrame{false, Scope::Unknown};
   if (frame.scope != Scope::Unknown) return frame;
   if (frame_has_idea(stack) && (stack.size() == 2 || stack.size() == 3) && !is_idea_key(key)) {
     frame.scope = Scope::Idea;
     return frame;
   }
-  if (has_target_separator(key)) return frame;
+  if (has_target_separator(key) || holds_arguments(key)) return frame;
   return std::nullopt;
 }
 
@@ -145,8 +170,8 @@ std::vector<AstComment> collect_comments(const NodeList& items) {
 }
 
 void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleContext& context,
-                     std::vector<Diagnostic>& diagnostics, ScopeStack& stack, bool in_air_wings, bool in_random_block,
-                     bool in_state_target) {
+                     std::vector<Diagnostic>& diagnostics, ScopeStack& stack, BlockPath& path, bool in_air_wings,
+                     bool in_random_block, bool in_state_target) {
   const bool state_target = in_state_target || holds_state_target(items, context.text);
   for (const AstNode& item : items) {
     if (const AstBareValue* bare = item.bare_value()) {
@@ -154,7 +179,7 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
       if (!children) continue;
       check_duplicate_keys(*children, diagnostics, context.modifier_mappings, context.text, context.line_index,
                            in_air_wings, std::nullopt);
-      walk_rule_nodes(*children, rules, context, diagnostics, stack, in_air_wings, in_random_block,
+      walk_rule_nodes(*children, rules, context, diagnostics, stack, path, in_air_wings, in_random_block,
                       state_target);
       continue;
     }
@@ -163,7 +188,9 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
     const std::string_view key = rule_key(context, *node);
     // Only a block opens a frame, so leaves skip the scope lookups.
     bool pushed = false;
-    if (is_block(node->value)) {
+    const bool block = is_block(node->value);
+    if (block) {
+      path.keys.push_back(key);
       const EntryScopeContext entry{
           .location = context.uri,
           .event_targets = &context.event_targets,
@@ -172,7 +199,7 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
           .numeric_keys_are_weights = in_random_block,
           .state_targeted = state_target,
       };
-      if (const std::optional<ScopeFrame> frame = frame_for(stack, key, entry)) {
+      if (const std::optional<ScopeFrame> frame = frame_for(stack, key, entry, path)) {
         stack.push_back(*frame);
         pushed = true;
       }
@@ -185,11 +212,12 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
       const bool child_random = key == "random_events" || key == "random_list";
       check_duplicate_keys(*children, diagnostics, context.modifier_mappings, context.text, context.line_index,
                            child_air_wings, key);
-      walk_rule_nodes(*children, rules, context, diagnostics, stack, child_air_wings, child_random,
+      walk_rule_nodes(*children, rules, context, diagnostics, stack, path, child_air_wings, child_random,
                       state_target);
     }
     rules.exit(keyed, *node, context, stack, diagnostics);
     if (pushed) stack.pop_back();
+    if (block) path.keys.pop_back();
   }
 }
 
@@ -197,8 +225,11 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
                 std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
                 std::vector<Diagnostic>& diagnostics, Scope root) {
   ScopeStack stack{ScopeFrame{false, root}};
+  BlockPath path{.keys = {},
+                 .kind = definition_kind_of(context.document.path),
+                 .caller_scoped = runs_in_caller_scope(context.document.path)};
   RuleDispatch rules(stateful, stateless, context);
-  walk_rule_nodes(items, rules, context, diagnostics, stack, false, false, false);
+  walk_rule_nodes(items, rules, context, diagnostics, stack, path, false, false, false);
   rules.finish(context, diagnostics);
 }
 

@@ -6,6 +6,7 @@
 
 #include "utils/ascii_case.h"
 #include "data/hoi4_data.h"
+#include "index/definition_scopes.h"
 #include "index/scope_resolution.h"
 #include "rules/idea_keys.h"
 #include "utils/lower_key.h"
@@ -27,9 +28,15 @@ const HOI4Entity* find_exact(const AllDataV2& data, std::string_view key) {
   return nullptr;
 }
 
-// Only transparent frames lie above the file's root frame.
-bool only_root_scope(const ScopeStack& stack) {
-  for (std::size_t i = 1; i < stack.size(); ++i)
+bool is_trigger(const AllDataV2& data, const HOI4Entity* entity) {
+  const auto it = data.triggers.find(absl::string_view(entity->name));
+  return it != data.triggers.end() && &it->second == entity;
+}
+
+// Only transparent frames lie above the file's root frame, among the first
+// `depth` frames.
+bool only_root_scope(const ScopeStack& stack, std::size_t depth) {
+  for (std::size_t i = 1; i < depth; ++i)
     if (!stack[i].transparent) return false;
   return true;
 }
@@ -44,18 +51,6 @@ std::string join_display_names(const std::vector<Scope>& scopes) {
 }
 
 }  // namespace
-
-bool runs_in_caller_scope(std::string_view location) {
-  static constexpr std::string_view kFolders[] = {
-      "/common/scripted_triggers/",
-      "/common/scripted_effects/",
-      "/common/scripted_localisation/",
-      "/common/dynamic_modifiers/",
-  };
-  for (std::string_view folder : kFolders)
-    if (location.find(folder) != std::string_view::npos) return true;
-  return false;
-}
 
 Scope effective_scope(Scope scope) {
   switch (scope) {
@@ -80,13 +75,12 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   if (!context.scope_validation_enabled) return;
   const std::string_view key = rule_key(context, node);
   // A key is written in the scope below the frame its own block opened.
-  const Scope scope = pushed_frame ? (stack.size() >= 2 ? stack[stack.size() - 2].scope : Scope::Global)
-                                   : current_scope(stack);
+  const Scope scope = written_scope(stack, pushed_frame);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
   if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.document.path);
   // The root scope of such a file is the caller's, which nothing here knows.
-  if (*caller_scoped_ && only_root_scope(stack)) return;
+  if (*caller_scoped_ && only_root_scope(stack, pushed_frame ? stack.size() - 1 : stack.size())) return;
   if (effective == Scope::Idea && is_idea_key(key)) return;
   // The database lookup takes no lock, so it goes before the event targets.
   const HOI4Entity* entity = find_exact(*GAME_DATA, key);
@@ -99,9 +93,11 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
       std::find(kCountryOwnershipKeys.begin(), kCountryOwnershipKeys.end(), key) != kCountryOwnershipKeys.end())
     return;
   const auto& usage = entity->scopes.usage;
-  if (std::find(usage.begin(), usage.end(), effective) != usage.end() ||
-      std::find(usage.begin(), usage.end(), Scope::Global) != usage.end())
-    return;
+  const auto allows = [&](Scope s) { return std::find(usage.begin(), usage.end(), s) != usage.end(); };
+  if (allows(effective) || allows(Scope::Global)) return;
+  // The game reads a country trigger in a character's block on the
+  // character's country (a role's `visible` mixes both kinds).
+  if (effective == Scope::Character && allows(Scope::Country) && is_trigger(*GAME_DATA, entity)) return;
   if (effective == Scope::ModifierBag) return;
   std::string message = "'" + std::string(key) + "' is not valid in " + std::string(scope_display_name(effective)) +
                         " scope. Expected scopes: " + join_display_names(usage);

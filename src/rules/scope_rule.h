@@ -23,10 +23,6 @@ class ScopeRule final : public StatelessRule {
   std::optional<bool> caller_scoped_;
 };
 
-// Files whose top level runs in the scope of whatever calls it (scripted
-// triggers, effects and localisation, dynamic modifiers).
-bool runs_in_caller_scope(std::string_view location);
-
 // The scope a check is judged in: focus trees, focuses and technologies run
 // on the country, on-actions anywhere.
 Scope effective_scope(Scope scope);

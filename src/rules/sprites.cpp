@@ -16,6 +16,15 @@ bool has_sprite_named(const KindMap<SpriteRecord>& sprites, std::string_view nam
   return found;
 }
 
+bool is_known_sprite(const KindMap<SpriteRecord>& sprites, std::string_view name) {
+  if (sprites.contains(name)) return true;
+  const std::size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == name.size()) return false;
+  for (const char c : name.substr(colon + 1))
+    if (c < '0' || c > '9') return false;
+  return sprites.contains(name.substr(0, colon));
+}
+
 bool any_key_with_prefix(const KindMap<SpriteRecord>& sprites, std::string_view name) {
   return has_sprite_named(sprites, name);
 }
@@ -33,7 +42,7 @@ void CountryMetadataSpriteRule::check_node(const AstStatement& node, const RuleC
     return;
   const auto value = value_text(node.value, context.text);
   if (!value || !value->starts_with("GFX_")) return;
-  if (context.sprites.contains(*value)) return;
+  if (is_known_sprite(context.sprites, *value)) return;
   report(diagnostics, context, node.value_range, DiagnosticCode::QMK4002, "Unknown country metadata sprite '" + std::string(*value) +
            "' \xE2\x80\x94 not found in any .gfx sprite definition");
 }
@@ -55,7 +64,7 @@ void IdeaSpriteRule::check_node(const AstStatement& node, const RuleContext& con
   const bool idea_picture = is_picture && current_scope(stack) == Scope::Idea;
   std::string resolved(*value);
   if (idea_picture && !value->starts_with("GFX_idea_")) resolved = "GFX_idea_" + resolved;
-  if (context.sprites.contains(resolved)) return;
+  if (is_known_sprite(context.sprites, resolved)) return;
   if (idea_picture && has_sprite_named(context.sprites, resolved)) return;
   if (!std::string_view(resolved).starts_with("GFX_")) return;
   report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown sprite/GFX: '" + resolved + "' (resolved from '" + std::string(*value) + "')");

@@ -25,6 +25,10 @@ class IdeaSpriteRule final : public StatelessRule {
                   std::vector<Diagnostic>& diagnostics) override;
 };
 
+// Whether `name` is a defined sprite, or one frame of one: "GFX_x:4" is
+// frame 4 of the sprite GFX_x.
+bool is_known_sprite(const KindMap<SpriteRecord>& sprites, std::string_view name);
+
 // True when some sprite name is `name` followed by "_" and more.
 bool has_sprite_named(const KindMap<SpriteRecord>& sprites, std::string_view name);
 bool any_key_with_prefix(const KindMap<SpriteRecord>& sprites, std::string_view name);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/builtin_variables.h"
 #include "utils/lower_key.h"
 #include "utils/ascii_case.h"
 #include "utils/line_index.h"
@@ -32,21 +33,21 @@ constexpr KeyOperation kOperations[] = {
     {"modulo_variable", Op::Mutation},
     {"clamp_variable", Op::Mutation},
     {"round_variable", Op::Mutation},
-    {"clear_variable", Op::Mutation},
-    {"randomize_variable", Op::Mutation},
-    {"set_variable_to_random", Op::Mutation},
-    {"clear_array", Op::Array},
+    {"clear_variable", Op::Clear},
+    {"randomize_variable", Op::Definition},
+    {"set_variable_to_random", Op::Definition},
+    {"clear_array", Op::Clear},
     {"is_in_array", Op::Array},
-    {"add_to_array", Op::Array},
-    {"resize_array", Op::Array},
+    {"add_to_array", Op::Definition},
+    {"resize_array", Op::Definition},
     {"remove_from_array", Op::Array},
     {"for_each_loop", Op::Array},
     {"for_each_scope_loop", Op::Array},
     {"find_lowest_in_array", Op::Array},
     {"find_highest_in_array", Op::Array},
     {"random_scope_in_array", Op::Array},
-    {"clear_temp_array", Op::Array},
-    {"add_to_temp_array", Op::Array},
+    {"clear_temp_array", Op::Clear},
+    {"add_to_temp_array", Op::Definition},
     {"resize_temp_array", Op::Array},
     {"remove_from_temp_array", Op::Array},
     {"set_temp_variable", Op::Temporary},
@@ -107,6 +108,26 @@ std::optional<std::string_view> variable_name(const AstStatement& node, const Ru
   return std::nullopt;
 }
 
+// A variable reference split into its parts: "ROOT.x", "PREV.PREV.x" and
+// "GER.x" name x in another scope, "x@GER", "x^0" and "x?1" name x with a
+// target, an index or a default.
+struct VariableReference {
+  std::string_view name;  // the variable itself
+  bool global = false;    // written "global.x" (any case)
+  bool scoped = false;    // written behind a scope
+};
+
+VariableReference split_reference(std::string_view written) {
+  VariableReference ref{written};
+  if (const auto cut = ref.name.find_first_of("@^?"); cut != std::string_view::npos) ref.name = ref.name.substr(0, cut);
+  const auto dot = ref.name.rfind('.');
+  if (dot == std::string_view::npos) return ref;
+  ref.global = dot == 6 && equals_ignore_ascii_case(ref.name.substr(0, 6), "global");
+  ref.scoped = !ref.global;
+  ref.name = ref.name.substr(dot + 1);
+  return ref;
+}
+
 }  // namespace
 
 std::optional<VariableOperation> classify_variable_key(std::string_view key) {
@@ -127,49 +148,62 @@ bool variable_scope_reachable(Scope defined, Scope current) {
 
 bool VariableRule::indexed(std::string_view name) const { return variables_.has_occurrences(name); }
 
+bool VariableRule::indexed_behind_scope(std::string_view name) {
+  if (!scoped_names_) {
+    scoped_names_.emplace();
+    for (const SharedStr& key : variables_.keys()) {
+      const VariableReference ref = split_reference(key.view());
+      if (ref.scoped && variables_.has_occurrences(key.view())) scoped_names_->emplace(ref.name);
+    }
+  }
+  return scoped_names_->contains(absl::string_view(name.data(), name.size()));
+}
+
 RuleInterest VariableRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVariableKeys); }
 
-void VariableRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack, bool,
-                              std::vector<Diagnostic>& diagnostics) {
+void VariableRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+                              bool pushed_frame, std::vector<Diagnostic>& diagnostics) {
   if (busy_) throw std::logic_error("VariableRule entered twice");
   busy_ = true;
   struct Release {
     bool& flag;
     ~Release() { flag = false; }
   } release{busy_};
-  check(node, context, stack, diagnostics);
+  check(node, context, written_scope(stack, pushed_frame), diagnostics);
 }
 
-void VariableRule::check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+void VariableRule::check(const AstStatement& node, const RuleContext& context, Scope current,
                          std::vector<Diagnostic>& diagnostics) {
   const auto op = classify_variable_key(rule_key(context, node));
   if (!op) return;
-  const Scope current = current_scope(stack);
   auto found = variable_name(node, context);
   if (!found) return;
-  std::string_view name = *found;
-  bool global = false;
-  if (name.size() >= 7 && name.starts_with("global.")) {
-    name.remove_prefix(7);
-    global = true;
-  }
+  const VariableReference ref = split_reference(*found);
+  const std::string_view name = ref.name;
+  // Clearing reads nothing.
+  if (*op == Op::Clear) return;
   if (*op == Op::Definition || *op == Op::Temporary) {
-    if (*op == Op::Temporary && !global) return;
-    definitions_.insert_or_assign(std::string(name), VariableDefinition{*op == Op::Temporary, current});
+    if (*op == Op::Temporary && !ref.global) return;
+    // Set behind a scope: the scope it lives in is not known here.
+    const Scope scope = ref.scoped ? Scope::Global : current;
+    definitions_.insert_or_assign(std::string(name), VariableDefinition{*op == Op::Temporary, scope});
     return;
   }
-  if (global) return;
+  if (ref.global || is_builtin_variable(name)) return;
   bool report = false;
   auto it = definitions_.find(absl::string_view(name.data(), name.size()));
-  if (it != definitions_.end() && it->second.temp) {
+  if (ref.scoped) {
+    // Read in another scope: any definition of the name will do.
+    report = it == definitions_.end() && !indexed(name) && !indexed(*found) && !indexed_behind_scope(name);
+  } else if (it != definitions_.end() && it->second.temp) {
     report = true;
   } else if (it != definitions_.end() && variable_scope_reachable(it->second.scope, current)) {
     return;
   } else {
-    report = !indexed(name);
+    report = !indexed(name) && (name.size() == found->size() || !indexed(*found)) && !indexed_behind_scope(name);
   }
   if (!report) return;
-  std::string message = std::string(label_of(*op)) + " '" + std::string(name) +
+  std::string message = std::string(label_of(*op)) + " '" + std::string(*found) +
                         "' not defined in accessible scope (current: " + std::string(scope_display_name(current)) +
                         ") \u2014 unset variables read as 0; possible typo.";
   push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.value_range),

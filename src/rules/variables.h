@@ -8,13 +8,14 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "rules/rule.h"
 
 namespace qmk {
 
 // How a key uses a variable.
-enum class VariableOperation : std::uint8_t { Definition, Read, Mutation, Array, Temporary };
+enum class VariableOperation : std::uint8_t { Definition, Read, Mutation, Array, Temporary, Clear };
 
 // The class of a key (compared ASCII-lower-cased); none for other keys.
 std::optional<VariableOperation> classify_variable_key(std::string_view key);
@@ -26,7 +27,9 @@ struct VariableDefinition {
 
 // Reports a variable or array that is read, changed or used as an array with
 // no definition reachable from the current scope, earlier in the document or
-// anywhere in the variable index (QMK9001).
+// anywhere in the variable index (QMK9001). The game's own variables are
+// defined; a name written behind a scope ("ROOT.x", "GER.x") or with a target
+// ("x@GER") is the variable x of that scope, and any definition of x counts.
 class VariableRule final : public StatelessRule {
  public:
   // Copies the names of the variable map when a name is first looked up
@@ -39,13 +42,18 @@ class VariableRule final : public StatelessRule {
                   std::vector<Diagnostic>& diagnostics) override;
 
  private:
-  void check(const AstStatement& node, const RuleContext& context, const ScopeStack& stack,
+  // `current` is the scope the node is written in.
+  void check(const AstStatement& node, const RuleContext& context, Scope current,
              std::vector<Diagnostic>& diagnostics);
 
   bool indexed(std::string_view name) const;
+  // Whether the index knows `name` written behind a scope ("ROOT.name");
+  // the set of those names is made at the first question.
+  bool indexed_behind_scope(std::string_view name);
 
   bool busy_ = false;
   absl::flat_hash_map<std::string, VariableDefinition> definitions_;
+  std::optional<absl::flat_hash_set<std::string>> scoped_names_;
   const OccurrenceMap<DefinitionRecord>& variables_;
 };
 

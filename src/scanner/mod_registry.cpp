@@ -70,7 +70,7 @@ struct RegisteredMod {
 };
 
 std::optional<std::string_view> descriptor_name(std::string_view text) {
-  for (std::string_view line : split_lines(text)) {
+  for (std::string_view line : split_lines(skip_bom(text))) {
     line = trim_white_space(line);
     std::string_view rest;
     if (line.starts_with("name = ")) {
@@ -87,7 +87,7 @@ std::optional<std::string_view> descriptor_name(std::string_view text) {
 }
 
 std::optional<std::string_view> descriptor_path(std::string_view text) {
-  for (std::string_view line : split_lines(text)) {
+  for (std::string_view line : split_lines(skip_bom(text))) {
     if (auto value = keyed_value(trim_white_space(line), "path")) return value;
   }
   return std::nullopt;
@@ -177,7 +177,7 @@ std::vector<std::string> parse_descriptor_dependencies(std::string_view text) {
 
 std::vector<std::string> parse_descriptor_replace_paths(std::string_view text) {
   std::vector<std::string> paths;
-  for (std::string_view line : split_lines(text)) {
+  for (std::string_view line : split_lines(skip_bom(text))) {
     line = trim_white_space(line);
     if (line.empty() || line.front() == '#') continue;
     if (auto value = keyed_value(line, "replace_path")) paths.push_back(to_forward_slashes(*value));

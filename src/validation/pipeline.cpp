@@ -102,6 +102,21 @@ void check_railways(const SymbolIndex& index, std::string_view text, const LineI
   }
 }
 
+// Runs `check` on the text after a byte-order mark, which is no part of the
+// first line; findings on line 0 move back by the mark's one UTF-16 unit.
+template <class Check>
+void check_after_bom(std::string_view text, std::vector<Diagnostic>& diagnostics, Check&& check) {
+  const std::string_view body = skip_bom(text);
+  const std::size_t first = diagnostics.size();
+  check(body);
+  if (body.size() == text.size()) return;
+  for (std::size_t i = first; i < diagnostics.size(); ++i) {
+    Range& range = diagnostics[i].range;
+    if (range.start.line == 0) ++range.start.character;
+    if (range.end.line == 0) ++range.end.character;
+  }
+}
+
 // Parse findings whose message starts with one of these codes carry it; the
 // rest are QMK001. A closing brace too many is Information here.
 constexpr std::array<CodedSeverity, 5> kSyntaxCodes = {{
@@ -240,6 +255,9 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     return diagnostics;
   }
 
+  // A .txt file directly in a root (changelog.txt, description.txt) is prose.
+  if (document.root_index && components.size() == 1 && uri.ends_with(".txt")) return diagnostics;
+
   const bool styling = context.settings.styling_enabled;
   const std::string_view map_root = document.root_index && *document.root_index < roots.size()
                                         ? std::string_view(roots[*document.root_index])
@@ -255,28 +273,34 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
       run_localisation_checks(context, uri, text, line_index, diagnostics);
       break;
     case Branch::SupplyNodes:
-      check_supply_nodes(index, text, line_index, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) {
+        check_supply_nodes(index, body, LineIndex(body), diagnostics);
+      });
       break;
     case Branch::Railways:
-      check_railways(index, text, line_index, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { check_railways(index, body, LineIndex(body), diagnostics); });
       break;
     case Branch::MapBuildings:
-      validate_map_buildings(index, text, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { validate_map_buildings(index, body, diagnostics); });
       break;
     case Branch::UnitStacks:
-      validate_unit_stacks(index, text, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) { validate_unit_stacks(index, body, diagnostics); });
       break;
     case Branch::WeatherPositions:
-      validate_weather_positions(index, text, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { validate_weather_positions(index, body, diagnostics); });
       break;
     case Branch::AdjacencyRules:
       validate_adjacency_rules(index, text, diagnostics);
       break;
     case Branch::Adjacencies:
-      validate_adjacencies(index, text, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) { validate_adjacencies(index, body, diagnostics); });
       break;
     case Branch::ProvinceDefinitions:
-      validate_province_definitions(index, text, diagnostics);
+      check_after_bom(text, diagnostics,
+                      [&](std::string_view body) { validate_province_definitions(index, body, diagnostics); });
       break;
     case Branch::OtherTable:
       break;

@@ -42,6 +42,8 @@ TEST(CountryTags, TagLines) {
   const Row rows[] = {
       {path, "\n\n\n\n\nGER = \"countries/Germany.txt\"", {"GER 'many' @5:0-5:0"}},
       {path, "ger = \"countries/GER - Germany.txt\"", {"GER 'Germany' @0:0-0:0"}},
+      {path, "\xEF\xBB\xBFGER = \"countries/GER - Germany.txt\"\nENG = \"a.txt\"",
+       {"ENG '' @1:0-1:0", "GER 'Germany' @0:0-0:0"}},
       {path, "GE = \"a.txt\"\nGERM = \"a.txt\"\n1AB = \"a.txt\"\nG_R = \"a.txt\"\nG1a = \"a.txt\"",
        {"G1A '' @4:0-4:0"}},
       {path, "# GER = \"x.txt\"\n  # ENG = \"x.txt\"\nno equals sign", {}},

@@ -99,6 +99,7 @@ TEST(MapObjectLines, MapBuildings) {
       {"+12;naval_base;-1e2;inf;NaN;+2;+7;extra", {"0:12 naval_base -100 inf NaN 2 7"}},
       {"1;;1;2;3;4;5\r\n2;bunker;1;2;3;4;6\r\n", {"0:1  1 2 3 4 5", "1:2 bunker 1 2 3 4 6"}},
       {"x;y\n\n3;a;0;0;0;0;0", {"2:3 a 0 0 0 0 0"}},
+      {"\xEF\xBB\xBF" "12;arms_factory;1;2;3;4;5", {"0:12 arms_factory 1 2 3 4 5"}},  // the mark is no part of line 0
   };
   const SharedStr file("map/buildings.txt");
   for (const Row& row : rows) {

@@ -32,7 +32,9 @@ TEST(ExtractScriptedDefinitions, ExcludesAiFlag) {
       {"{ AND = { limit = { is_ai = no } } }", true},
       {"{ Limit = { AND = { has_war = yes } } and = { is_ai = no } }", true},
       {"{ OR = { is_ai = no } }", false},
-      {"{ NOT = { is_ai = yes } }", false},
+      {"{ NOT = { is_ai = yes } }", true},  // the same test as is_ai = no
+      {"{ not = { IS_AI = \"Yes\" } }", true},
+      {"{ NOT = { AND = { is_ai = yes } } }", false},
       {"{ if = { limit = { is_ai = no } } }", false},
       {"{ and = tag { is_ai = no } }", false},
       {"{ { is_ai = no } }", false},

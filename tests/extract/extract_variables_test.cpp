@@ -74,6 +74,9 @@ TEST(ExtractVariables, Occurrences) {
       {"set_variable_to_random = { var = r } subtract_from_temp_variable = { s = 1 }"
        " set_temp_variable_to_random = u",
        {"r@0:33-0:34", "s@0:69-0:70", "u@0:107-0:108"}},
+      // Adding to an array creates it.
+      {"add_to_array = { array = list value = 1 } add_to_temp_array = { picked = THIS }",
+       {"list@0:25-0:29", "picked@0:64-0:70"}},
   };
   for (const Row& row : rows) {
     const Found found = extract(row.source);

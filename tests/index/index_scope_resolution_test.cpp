@@ -59,6 +59,10 @@ TEST(ResolveScopeKeyword, Table) {
       stack_of({{true, Scope::Character}, {false, Scope::State}, {false, Scope::Unit}});
   const ScopeStack one = stack_of({{false, Scope::Country}});
   const ScopeStack empty;
+  const ScopeStack global_top = stack_of({{false, Scope::Global}, {false, Scope::Country}, {false, Scope::State}});
+  const ScopeStack idea_top = stack_of(
+      {{false, Scope::Global}, {false, Scope::Idea}, {false, Scope::Idea}, {false, Scope::Country}, {false, Scope::State}});
+  const ScopeStack global_alone = stack_of({{false, Scope::Global}, {true, Scope::Global}});
   const struct {
     const char* name;
     const ScopeStack& stack;
@@ -75,6 +79,9 @@ TEST(ResolveScopeKeyword, Table) {
       {"root skips a transparent bottom", transparent_bottom, "root", Scope::State},
       {"PREV with one frame", one, "PREV", Scope::Unknown},
       {"ROOT of an empty stack", empty, "ROOT", Scope::Global},
+      {"ROOT passes over a Global file top", global_top, "ROOT", Scope::Country},
+      {"ROOT passes over definition frames", idea_top, "ROOT", Scope::Country},
+      {"ROOT of a Global top alone", global_alone, "ROOT", Scope::Global},
       {"THIS of an empty stack", empty, "THIS", Scope::Global},
       {"FROM", one, "FROM", Scope::Country},
       {"from.from", one, "from.from", Scope::Country},
@@ -137,6 +144,10 @@ TEST(ResolveEntryScope, Table) {
   const ScopeStack country = stack_of({{false, Scope::Country}});
   const ScopeStack state = stack_of({{false, Scope::State}});
   const ScopeStack empty;
+  const ScopeStack global_top = stack_of({{false, Scope::Global}, {false, Scope::Country}, {false, Scope::State}});
+  const ScopeStack idea_top = stack_of(
+      {{false, Scope::Global}, {false, Scope::Idea}, {false, Scope::Idea}, {false, Scope::Country}, {false, Scope::State}});
+  const ScopeStack global_alone = stack_of({{false, Scope::Global}, {true, Scope::Global}});
 
   const struct {
     const char* name;

@@ -139,7 +139,7 @@ TEST(LocFindings, MessagesAndSeverities) {
   const auto quotes = check_unescaped_quotes("a:0 \"b\"c\"");
   ASSERT_EQ(quotes.size(), 1u);
   EXPECT_EQ(quotes[0].message, "Internal unescaped double quote. Use \\\" instead to prevent parsing errors.");
-  EXPECT_EQ(quotes[0].severity, FindingSeverity::Warning);
+  EXPECT_EQ(quotes[0].severity, FindingSeverity::Information);  // the game shows inner quotes as written
 }
 
 TEST(VersionHint, OnlyForWrittenVersions) {

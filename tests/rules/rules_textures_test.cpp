@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"run_of_slashes_collapsed", "s = { texturefile = \"gfx///interface/Icon_Big.dds\" }", true,
                     {separator("gfx/interface/Icon_Big.dds")}},
         TextureCase{"styling_off", "s = { texturefile = \"gfx//interface//Icon_Big.dds\" }", false, {}},
+        TextureCase{"empty_path_means_no_texture", "s = { textureFile = \"\" }", true, {}},
         TextureCase{"missing_upper_key", "TEXTUREFILE = missing.dds", false, {missing("missing.dds")}},
         TextureCase{"document_folder", "a = { b = { c = { texturefile = local.dds } } }", false, {}},
         TextureCase{"climbing_out_not_probed", "texturefile = \"../../outside.dds\"", false,

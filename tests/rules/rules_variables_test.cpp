@@ -63,7 +63,40 @@ INSTANTIATE_TEST_SUITE_P(
         VariableCase{"quoted_value_ignored", "has_variable = \"x\"", {}, {}},
         VariableCase{"no_name_item_ignored", "check_variable = { value = 1 compare = less_than }", {}, {}},
         VariableCase{"single_item_names_it", "check_variable = { my_var > 5 }", {}, {"read 'my_var'"}},
-        VariableCase{"array_label", "add_to_array = { array = arr value = 1 }", {}, {"array 'arr'"}},
+        VariableCase{"array_label", "is_in_array = { array = arr value = 1 }", {}, {"array 'arr'"}},
+        // Adding to an array creates it.
+        VariableCase{"add_to_array_creates", "add_to_array = { array = arr value = 1 }\nis_in_array = { arr = 1 }",
+                     {}, {}},
+        VariableCase{"add_to_temp_array_creates",
+                     "add_to_temp_array = { picked = THIS }\nfor_each_scope_loop = { array = picked }", {}, {}},
+        VariableCase{"game_arrays_and_variables",
+                     "for_each_scope_loop = { array = faction_members }\nis_in_array = { potential_and_current_enemies = "
+                     "ROOT }\ncheck_variable = { num_of_civilian_factories > 5 }",
+                     {}, {}},
+        // A name behind a scope is that scope's variable: any definition of it counts.
+        VariableCase{"scoped_forms",
+                     "add_to_array = { ROOT.targets = THIS }\nevery_owned_state = { is_in_array = { PREV.targets = "
+                     "THIS } }\nevery_owned_state = { set_variable = { s = 1 } }\nhas_variable = PREV.PREV.s\n"
+                     "has_variable = FROM.neighbors\nhas_variable = GER.indexed_var\nhas_variable = GLOBAL.anything",
+                     {"indexed_var"}, {}},
+        VariableCase{"scoped_indexed_as_written", "has_variable = ROOT.only_written_so", {"ROOT.only_written_so"}, {}},
+        VariableCase{"target_and_index_suffixes",
+                     "set_variable = { x = 1 }\nhas_variable = x@GER\ncheck_variable = { x^0 > 1 }\nhas_variable = "
+                     "y@GER",
+                     {}, {"read 'y@GER'"}},
+        VariableCase{"set_by_random_or_resize",
+                     "randomize_variable = { var = r min = 0 max = 9 }\nset_variable_to_random = q\nresize_array = { "
+                     "slots = 3 }\nhas_variable = r\nhas_variable = q\nis_in_array = { slots = 1 }",
+                     {}, {}},
+        VariableCase{"clearing_reads_nothing", "clear_array = never_filled\nclear_variable = never_set", {}, {}},
+        VariableCase{"index_knows_it_behind_another_scope",
+                     "is_in_array = { FROM.list = THIS }\nis_in_array = { list = THIS }\nhas_variable = ROOT.other",
+                     {"PREV.PREV.list"}, {"read 'ROOT.other'"}},
+        // Unknown names and typos are still found, with or without a scope.
+        VariableCase{"typos_still_reported",
+                     "set_variable = { my_counter = 1 }\nadd_to_array = { my_list = 1 }\nhas_variable = my_countr\n"
+                     "is_in_array = { ROOT.my_lst = 1 }\nhas_variable = faction_member",
+                     {}, {"read 'my_countr'", "array 'ROOT.my_lst'", "read 'faction_member'"}},
         VariableCase{"later_definition_does_not_count", "has_variable = v\nset_variable = { v = 1 }\nhas_variable = v",
                      {}, {"read 'v'"}}),
     [](const auto& info) { return info.param.name; });

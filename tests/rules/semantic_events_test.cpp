@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "extract/scripted_definitions.h"
 #include "index/index_kind.h"
+#include "parser/parser.h"
 #include "support/index_fixture.h"
 #include "support/rule_harness.h"
 
@@ -116,24 +118,34 @@ INSTANTIATE_TEST_SUITE_P(
             "country_event = { id = e.2 hidden = yes title = missing.t desc = { text = nope } picture = GFX_nope option "
             "= { name = a } }\n",
             {"QMK3013", "QMK3016", "QMK3018", "QMK3020"}},
+        Row{"fields_of_nested_effects_are_not_the_events", "/mod/events/x.txt",
+            "add_namespace = q\ncountry_event = { id = q.1" BODY
+            "immediate = { add_ai_strategy = { type = befriend id = SPB } create_country_leader = { picture = GFX_nope "
+            "} } }\ncountry_event = { id = q.2" BODY "immediate = { add_ai_strategy = { id = SPB } } }\n",
+            {}},
+        Row{"hidden_event_options_need_no_name", "/mod/events/x.txt",
+            "add_namespace = e\ncountry_event = { id = e.1 hidden = yes option = { } }\n"
+            "country_event = { id = e.2 option = { } hidden = yes }\n",
+            {}},
         Row{"ai_chance_counts", "/mod/events/x.txt",
             "add_namespace = e\ncountry_event = { id = e.1 title = my_ns.1.t option = { name = a ai_chance = { base = 1 "
             "} } option = { name = b } option = { name = c ai_chance = { factor = 0 } } }\n"
             "country_event = { id = e.2 title = my_ns.1.t option = { name = a ai_chance = { factor = 0 } } option = { "
             "name = b } }\n"
-            "country_event = { id = e.3 title = my_ns.1.t option = { name = a trigger = { is_ai = yes } } option = { "
+            "country_event = { id = e.3 title = my_ns.1.t option = { name = a trigger = { is_ai = no } } option = { "
             "name = b } }\n"
             "country_event = { id = e.4 title = my_ns.1.t option = { name = a ai_chance = { base = 0 add = 5 } } "
             "option = { name = b } }\n",
             {"QMK3017", "QMK3017"},
             {"1 of 3 option(s)", "1 of 2 option(s)"}},
         Row{"trigger_key_any_case", "/mod/events/x.txt",
-            "add_namespace = e\n" TWO_OPTIONS("1", "TRIGGER = { is_ai = yes }")
-                TWO_OPTIONS("2", "Trigger = { AND = { IS_AI = \"Yes\" } }"),
+            "add_namespace = e\n" TWO_OPTIONS("1", "TRIGGER = { is_ai = no }")
+                TWO_OPTIONS("2", "Trigger = { AND = { IS_AI = \"No\" } }")
+                    TWO_OPTIONS("3", "trigger = { NOT = { is_ai = yes } }"),
             {}},
         Row{"trigger_not_restricting", "/mod/events/x.txt",
-            "add_namespace = e\n" TWO_OPTIONS("1", "trigger = { is_ai = no }")
-                TWO_OPTIONS("2", "trigger = { OR = { is_ai = yes } }") TWO_OPTIONS("3", "ai_trigger = { is_ai = yes }")
+            "add_namespace = e\n" TWO_OPTIONS("1", "trigger = { is_ai = yes }")
+                TWO_OPTIONS("2", "trigger = { OR = { is_ai = no } }") TWO_OPTIONS("3", "ai_trigger = { is_ai = no }")
                     TWO_OPTIONS("4", "trigger = { plain_trigger = yes }")
                         TWO_OPTIONS("5", "trigger = { unknown_trigger = yes }"),
             {"QMK3017", "QMK3017", "QMK3017", "QMK3017", "QMK3017"},
@@ -156,6 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"events_folder_in_root_path", "/game/events/x.txt", "add_namespace = e\ncountry_event = { id = e.1 }\n",
             {"QMK3016"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A trigger block gives the same answer written in the option and behind a
+// scripted trigger whose record the extractor built from the same block.
+TEST(EventRuleTest, HumanOnlyOptionInlineOrThroughScriptedTrigger) {
+  struct Case {
+    const char* body;
+    bool human_only;
+  };
+  const Case cases[] = {{"is_ai = no", true},
+                        {"NOT = { is_ai = yes }", true},
+                        {"AND = { is_ai = no }", true},
+                        {"is_ai = yes", false},
+                        {"OR = { is_ai = no }", false}};
+  for (const Case& c : cases) {
+    const ParsedFile file = parse_script(std::string("shared_test = { ") + c.body + " }");
+    ExtractorOutput<ScriptedDefinitionRecord> records;
+    extract_scripted_definitions(items_of(file.items), file.text_view(), "/mod/common/scripted_triggers/t.txt",
+                                 records);
+    const bool excludes_ai = records.at("shared_test").excludes_ai;
+    EXPECT_EQ(excludes_ai, c.human_only) << c.body;
+    IndexFixture fx = make_index();
+    fx.add(IndexKind::ScriptedTrigger, "shared_test", "/mod/common/scripted_triggers/t.txt", {},
+           [&](ScriptedDefinitionRecord& r) { r.excludes_ai = excludes_ai; });
+    const std::vector<std::string> weighted_warning =
+        c.human_only ? std::vector<std::string>{} : std::vector<std::string>{"QMK3017"};
+    for (const std::string trigger : {std::string("trigger = { ") + c.body + " }",
+                                      std::string("trigger = { shared_test = yes }")}) {
+      const std::string text = "add_namespace = e\ncountry_event = { id = e.1 title = my_ns.1.t option = { name = a " +
+                               trigger + " } option = { name = b } }\n";
+      EXPECT_EQ(codes_of(run_rules_on(fx.index(), "/mod/events/x.txt", text, {.scan_roots = {"/mod"}})),
+                weighted_warning)
+          << trigger;
+    }
+  }
+}
 
 TEST(EventRuleTest, MessagesAndRanges) {
   IndexFixture fx = make_index();

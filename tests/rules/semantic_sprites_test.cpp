@@ -71,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"icon_not_gfx", "/mod/common/x.txt", "icon = some_icon\n", {}},
         Row{"icon_missing", "/mod/common/x.txt", "icon = GFX_missing\n",
             {{"QMK002", 0, 7, 0, 18, "Unknown sprite/GFX: 'GFX_missing' (resolved from 'GFX_missing')"}}},
+        Row{"icon_frame_of_known_sprite", "/mod/common/x.txt", "icon = GFX_known_bg:4\nsprite = GFX_known_bg:12\n", {}},
+        Row{"icon_frame_of_missing_sprite", "/mod/common/x.txt",
+            "icon = GFX_missing:4\nicon = GFX_known_bg:x\nicon = GFX_known_bg:\n",
+            {{"QMK002", 0, 7, 0, 20, "Unknown sprite/GFX: 'GFX_missing:4' (resolved from 'GFX_missing:4')"},
+             {"QMK002", 1, 7, 1, 21, "Unknown sprite/GFX: 'GFX_known_bg:x' (resolved from 'GFX_known_bg:x')"},
+             {"QMK002", 2, 7, 2, 20, "Unknown sprite/GFX: 'GFX_known_bg:' (resolved from 'GFX_known_bg:')"}}},
         Row{"picture_outside_idea_no_prefix", "/mod/common/x.txt", "picture = shiny\n", {}},
         Row{"focus_filters", "/mod/common/national_focus/x.txt",
             "search_filters = { FOCUS_FILTER_POLITICAL FOCUS_FILTER_MY_OWN \"FOCUS_FILTER_QUOTED\" "

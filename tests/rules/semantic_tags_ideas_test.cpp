@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"QMK002", "QMK002"}},
         Row{"ideology_refs", "/mod/common/x.txt",
             "has_ideology = fascism\nideology = nazism\nideology = ROOT\nideology = var:x\nideology = GER\n"
-            "ideology = unknown_one\n",
+            "ideology = unknown_one\nideology = coup_party@ROOT\n",
             {"QMK002"}},
         Row{"idea_refs", "/mod/common/x.txt",
             "add_ideas = My_Idea\nadd_ideas = my_idea\nadd_ideas = { a b }\nremove_ideas = all\nhas_idea = missing\n",

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DescriptorReplacePaths,
     ::testing::Values(
         TextCase{"Quoted", "replace_path = \"common/ideas\"\n", {"common/ideas"}},
+        TextCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFreplace_path = \"common/ideas\"\n", {"common/ideas"}},
         TextCase{"BackslashesAndCapitals", "REPLACE_PATH=\"history\\states\"", {"history/states"}},
         TextCase{"CommentStaysInValue", "replace_path = \"events\" # old", {"events\" # old"}},
         TextCase{"CommentLineSkipped", "# replace_path = \"x\"\n", {}},

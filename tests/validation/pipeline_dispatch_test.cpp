@@ -60,11 +60,31 @@ TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
        "strategic_region = {\n\tid = 1\n\tprovinces = { 1 7 }\n}\n}\n", false,
        {"QMK6001", "msg:Unknown province ID: 7"}},
       {"plain script", "/mod", "common/ideas/a.txt", "a = {\n", false, {"QMK6000"}},
+      {"prose text directly in the root", "/mod", "changelog.txt", "v1.2 (MtG only) fixes:\n a = {  \n", true, {}},
+      {"text file under no root is a script", "", "/x/notes.txt", "a = {\n", false, {"QMK6000"}},
       {"table names from the root's default.map", custom, "map/provinces.csv", "1;2\n", false,
        {"msg:Expected at least 8 columns"}},
       {"default name not named by that root", custom, "map/definition.csv", "1;2\n", false, {}},
   };
   for (const auto& c : cases) expect_labels(c, run_case(c));
+}
+
+// A byte-order mark is no part of the first line of a map table.
+TEST(PipelineDispatch, ByteOrderMarkIsSkippedInMapTables) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<DispatchCase> cases = {
+      {"adjacencies header", "/mod", "map/adjacencies.csv",
+       bom + "From;To;Type;Through;start_x;start_y;stop_x;stop_y;adjacency_rule_name;Comment\n", false, {}},
+      {"unit stack of an unknown province", "/mod", "map/unitstacks.txt", bom + "7;0;0;0;0;0;0\n", false,
+       {"msg:Unknown province ID: 7"}},
+      {"province definitions", "/mod", "map/definition.csv", bom + "1;2\n", false,
+       {"msg:Expected at least 8 columns"}},
+  };
+  for (const auto& c : cases) expect_labels(c, run_case(c));
+  // Findings on line 0 are placed on the editor's line, mark included.
+  const auto got = run_case(cases[1]);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].range.start, (Position{0, 1}));
 }
 
 // Folder tests look at whole components of the path below the scan root.

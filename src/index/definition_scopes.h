@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "data/scope.h"
+
+namespace qmk {
+
+// One block of a definition file whose contents run in a known scope.
+// `pattern` is the key path from the file's top to the block, '/' between
+// keys: "*" stands for any key (a definition's name), "a|b" for either key,
+// and a trailing "?" makes a key optional. Keys compare ignoring ASCII case.
+struct DefinitionBlock {
+  std::string_view pattern;
+  Scope scope;  // Unknown: the block holds data, not script
+};
+
+// The blocks of one kind of definition file, found by its folder.
+struct DefinitionKind {
+  std::string_view folder;  // "/common/characters/"
+  std::span<const DefinitionBlock> blocks;
+};
+
+// The kind of definition file at `location` (a path or URI text with "/"
+// separators); none for files without a table.
+const DefinitionKind* definition_kind_of(std::string_view location);
+
+// The scope of the block at `path` (the keys of the enclosing blocks from the
+// file's top, the block's own key last), when the kind's table names it; the
+// first matching row wins.
+std::optional<Scope> definition_block_scope(const DefinitionKind& kind, std::span<const std::string_view> path);
+
+// Files whose top level runs in the scope of whatever calls it (scripted
+// triggers, effects and localisation, dynamic modifiers).
+bool runs_in_caller_scope(std::string_view location);
+
+// Whether `pattern` matches `path` (exposed for tests).
+bool definition_pattern_matches(std::string_view pattern, std::span<const std::string_view> path);
+
+}  // namespace qmk
