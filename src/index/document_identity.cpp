@@ -69,11 +69,12 @@ bool DocumentIdentity::in_folder(std::string_view folder, bool ignore_case) cons
 }
 
 DocumentIdentity identify_document(std::string_view uri, std::span<const std::string> roots) {
-  std::optional<std::string> key;
-  if (auto path = uri_to_path(uri).path) key = to_forward_slashes(*path);
+  std::optional<std::string> key = file_key_of_uri(uri);
   std::string path;
   if (key) {
     path = *key;
+  } else if (auto named = uri_to_path(uri).path) {
+    path = to_forward_slashes(*named);
   } else if (auto parsed = parse_uri(uri)) {
     path = to_forward_slashes(percent_decode(parsed->path).value_or(parsed->path));
   } else {

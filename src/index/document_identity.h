@@ -14,7 +14,8 @@ namespace qmk {
 // Checks and features read this record instead of converting the URI again.
 struct DocumentIdentity {
   std::string uri;
-  // The file's path with "/" separators; none when the URI names no local file.
+  // The file key (links resolved, "/" separators); none when the URI names
+  // no local file.
   std::optional<std::string> file_key;
   // The file key, or the URI's own path text when it names no local file.
   std::string path;

@@ -1,10 +1,31 @@
 #include "index/document_maps.h"
 
+#include <algorithm>
+
 namespace qmk {
 
 std::string_view strip_one_bom(std::string_view text) {
   if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
+}
+
+void OpenFileKeys::add(const std::string& uri, const std::string& key) {
+  remove(uri);
+  keys_.insert(uri, key);
+  auto guard = uris_.lock_key(key);
+  guard.try_emplace(key).first->push_back(uri);
+}
+
+std::optional<std::string> OpenFileKeys::remove(std::string_view uri) {
+  auto removed = keys_.remove(uri);
+  if (!removed) return std::nullopt;
+  std::string& key = removed->second;
+  auto guard = uris_.lock_key(key);
+  if (std::vector<std::string>* uris = guard.find(key)) {
+    std::erase(*uris, uri);
+    if (uris->empty()) guard.erase(key);
+  }
+  return std::move(key);
 }
 
 bool parse_is_current(const ParsedFile& parsed, std::string_view stored_text) {

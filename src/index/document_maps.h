@@ -54,6 +54,26 @@ class DocumentMap {
   Map map_;
 };
 
+// The file keys of the open documents, made once when each opens: the key of
+// every open URI, and the URIs open for every key (the one opened last
+// last). Two URIs may name one file (a folder link, another spelling).
+class OpenFileKeys {
+ public:
+  // Records `uri` as naming the file `key`, replacing what it named before.
+  void add(const std::string& uri, const std::string& key);
+  // Forgets `uri`; gives back the key it named.
+  std::optional<std::string> remove(std::string_view uri);
+  std::optional<std::string> key_of(std::string_view uri) const { return keys_.get(uri); }
+  // The URIs open for the file, the one opened last last; empty when none.
+  std::vector<std::string> uris_of(std::string_view key) const {
+    return uris_.get(key).value_or(std::vector<std::string>{});
+  }
+
+ private:
+  ShardedMap<std::string, std::string> keys_;
+  ShardedMap<std::string, std::vector<std::string>> uris_;
+};
+
 // The other maps of the store, under the same keys.
 using ParsedScriptMap = ShardedMap<std::string, ScriptParse>;
 using ParsedLocMap = ShardedMap<std::string, std::shared_ptr<const LocFile>>;

@@ -44,6 +44,8 @@ class Backend {
   std::shared_ptr<ParsedScriptMap> parsed_scripts;
   std::shared_ptr<ParsedLocMap> parsed_loc_files;
   PendingValidationMap pending_validations;
+  // The file key of each open document, made when it opens.
+  OpenFileKeys open_files;
 
   // Delays of document handling, and the order of publications: every
   // validation takes the next sequence number with the text it checks.

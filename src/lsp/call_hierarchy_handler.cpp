@@ -12,7 +12,7 @@
 #include "features/call_hierarchy/call_hierarchy.h"
 #include "features/call_hierarchy/document_lines.h"
 #include "lsp/backend.h"
-#include "lsp/document_kind.h"
+#include "lsp/document_keys.h"
 #include "lsp/document_store.h"
 #include "index/scan_roots.h"
 #include "utils/file_text.h"
@@ -51,12 +51,6 @@ std::optional<Position> position_member(const Json& params) {
   return Position{static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)};
 }
 
-std::optional<std::string> file_key_of_uri(std::string_view uri) {
-  auto path = document_file_path(uri);
-  if (!path) return std::nullopt;
-  return to_forward_slashes(*path);
-}
-
 // An open script document: the URI as the client sent it and its file key.
 struct OpenScript {
   std::string uri;
@@ -68,7 +62,7 @@ std::vector<OpenScript> open_scripts(const Backend& backend) {
   const ParsedScriptMap& parses = *backend.parsed_scripts;
   for (std::size_t shard = 0; shard < parses.shard_count(); ++shard)
     for (std::string& uri : parses.keys_of_shard(shard))
-      if (auto key = file_key_of_uri(uri)) out.push_back(OpenScript{std::move(uri), std::move(*key)});
+      if (auto key = document_file_key(backend, uri)) out.push_back(OpenScript{std::move(uri), std::move(*key)});
   return out;
 }
 
@@ -171,7 +165,8 @@ Json prepare_call_hierarchy(Backend& backend, const Json& params) {
   const auto uri = text_member(params, {"textDocument", "uri"});
   const auto position = position_member(params);
   if (!uri || !position || !parse_uri(*uri)) return Json(nullptr);
-  const auto file_key = file_key_of_uri(*uri);
+  // An unopened file outside the scan roots is never read.
+  const auto file_key = readable_file_key(backend, *uri);
   if (!file_key) return Json(nullptr);
 
   DocumentText text = backend.documents->get(*uri);
@@ -223,7 +218,7 @@ Json outgoing_calls(Backend& backend, const Json& params) {
   for (const OpenScript& candidate : open)
     if (candidate.uri == *uri) script = &candidate;
   if (!script)
-    if (const auto key = file_key_of_uri(*uri)) script = open_script_of_file(open, *key);
+    if (const auto key = document_file_key(backend, *uri)) script = open_script_of_file(open, *key);
   if (!script) return answer;
 
   const SymbolIndex& index = *backend.symbol_index;

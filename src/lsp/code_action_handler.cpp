@@ -7,7 +7,7 @@
 #include "features/code_actions/json_fields.h"
 #include "index/symbol_at_position.h"
 #include "lsp/backend.h"
-#include "lsp/document_kind.h"
+#include "lsp/document_keys.h"
 #include "lsp/document_store.h"
 
 namespace qmk {
@@ -40,7 +40,7 @@ Json code_action(Backend& backend, const Json& params) {
   const Json* context = member(params, "context");
   const Json* listed = context ? member(*context, "diagnostics") : nullptr;
   const Json none = Json::array();
-  const std::optional<std::string> path = document_file_path(uri);
+  const std::optional<std::string> path = document_file_key(backend, uri);
   const SymbolIndex& index = *backend.symbol_index;
 
   const CodeActionRequest request{

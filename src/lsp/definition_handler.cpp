@@ -7,6 +7,7 @@
 
 #include "features/hover/loc_reference.h"
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
 #include "lsp/document_store.h"
@@ -15,17 +16,11 @@
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/numbers.h"
+#include "utils/paths.h"
 #include "utils/uri.h"
 
 namespace qmk {
 namespace {
-
-// The file URI of a defining file: its canonical path when it has one.
-std::optional<std::string> file_uri(std::string_view path) {
-  std::error_code ec;
-  const auto canonical = std::filesystem::canonical(std::filesystem::path(path), ec);
-  return path_to_uri(ec ? std::string(path) : canonical.generic_string());
-}
 
 std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string_view uri, std::string_view text,
                                                    Position position) {
@@ -53,14 +48,14 @@ std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string
 
 }  // namespace
 
-std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found,
-                                               const DocumentMap& documents) {
+std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found, const Backend& backend) {
+  const DocumentMap& documents = *backend.documents;
   std::vector<Location> out;
   out.reserve(found.size());
   for (const DefinitionLocation& definition : found) {
     const std::string_view path = definition.file.view();
     if (path.empty()) continue;  // built in: no file to show
-    const auto uri = file_uri(path);
+    const auto uri = answer_uri(backend, file_key_of_path(path));
     if (!uri) continue;
     DocumentText text = documents.get(*uri);
     if (!text)
@@ -91,7 +86,7 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
   } else {
     found = script_definitions(backend, uri, *text, position);
   }
-  const auto locations = definitions_to_locations(found, *backend.documents);
+  const auto locations = definitions_to_locations(found, backend);
   if (locations.empty()) return Json(nullptr);
   return Json(locations);
 }

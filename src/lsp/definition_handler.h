@@ -15,11 +15,11 @@ class Backend;
 // textDocument/definition: null or an array of Location.
 Json goto_definition(Backend& backend, std::string_view uri, Position position);
 
-// One Location per definition, in order. Each range is converted with the
-// text of its own file: the open document's when the file is open, else the
-// file on disk (byte columns kept when it cannot be read). Built-in records
-// (no file) and files whose path makes no URI are left out.
-std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found,
-                                               const DocumentMap& documents);
+// One Location per definition, in order. An open file keeps the URI the
+// editor sent for it; each range is converted with the text of its own file:
+// the open document's when the file is open, else the file on disk (byte
+// columns kept when it cannot be read). Built-in records (no file) and files
+// whose path makes no URI are left out.
+std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found, const Backend& backend);
 
 }  // namespace qmk

@@ -1,6 +1,7 @@
 #include "lsp/document_kind.h"
 
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "parser/file_kind.h"
 #include "utils/uri.h"
 
@@ -22,13 +23,11 @@ MapConfig map_config_for_path(const Backend& backend, std::string_view path) {
 }
 
 DocumentKind document_kind(const Backend& backend, std::string_view uri) {
-  const std::optional<std::string> path = document_file_path(uri);
+  const std::optional<std::string> path = document_file_key(backend, uri);
   const std::string_view named = path ? std::string_view(*path) : uri;
   const FileKind kind = file_kind(named, map_config_for_path(backend, named));
   if (kind == FileKind::Localisation) return DocumentKind::Localisation;
   return is_map_data_kind(kind) ? DocumentKind::MapData : DocumentKind::Script;
 }
-
-std::optional<std::string> document_file_path(std::string_view uri) { return uri_to_path(uri).path; }
 
 }  // namespace qmk

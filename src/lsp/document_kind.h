@@ -19,11 +19,8 @@ bool is_map_data_file(std::string_view path, const MapConfig& config);
 // when none does, "." when there are no roots).
 MapConfig map_config_for_path(const Backend& backend, std::string_view path);
 
-// The kind of an open document, decided by file_kind on the path of its
-// URI (on the URI text when it is not a file URI).
+// The kind of an open document, decided by file_kind on its file key (on
+// the URI text when it names no local file).
 DocumentKind document_kind(const Backend& backend, std::string_view uri);
-
-// The file path of a document's URI; none when it is not a file URI.
-std::optional<std::string> document_file_path(std::string_view uri);
 
 }  // namespace qmk

@@ -8,6 +8,7 @@
 #include "features/hover/scope_section.h"
 #include "features/hover/script_hover.h"
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
 #include "utils/text_lines.h"
@@ -15,7 +16,7 @@
 namespace qmk {
 
 std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri, Position position) {
-  const std::optional<std::string> path = document_file_path(uri);
+  const std::optional<std::string> path = document_file_key(backend, uri);
   const std::string_view named = path ? std::string_view(*path) : uri;
   const MapConfig map_config = map_config_for_path(backend, named);
   const DocumentText text = backend.documents->get(uri);

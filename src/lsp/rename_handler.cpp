@@ -18,7 +18,7 @@
 #include "features/rename/rename_target.h"
 #include "features/rename/workspace_rename.h"
 #include "lsp/backend.h"
-#include "lsp/document_kind.h"
+#include "lsp/document_keys.h"
 #include "parser/parser.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
@@ -65,7 +65,7 @@ std::shared_ptr<const ParsedFile> parse_of(Backend& backend, std::string_view ur
 // The name under the position. The parse counts line 0 from after a
 // byte-order mark, the editor counts the mark as one character.
 std::optional<TargetHit> target_at(Backend& backend, std::string_view uri, Position position) {
-  const auto path = document_file_path(uri);
+  const auto path = readable_file_key(backend, uri);
   if (!path) return std::nullopt;
   DocumentText text = document_text(backend, uri, *path);
   if (!text) return std::nullopt;
@@ -133,15 +133,21 @@ std::vector<RenameSource> rename_sources(Backend& backend, const std::string& ro
     return std::any_of(extensions.begin(), extensions.end(),
                        [&](std::string_view e) { return equals_ignore_ascii_case(extension, e); });
   };
-  const auto documents = backend.documents->entries();
+  // (URI, text, file key) of the open documents.
+  std::vector<std::tuple<std::string, DocumentText, std::string>> documents;
+  for (auto& [uri, text] : backend.documents->entries())
+    if (auto key = document_file_key(backend, uri); text && key)
+      documents.emplace_back(std::move(uri), std::move(text), std::move(*key));
   const IgnorePatterns patterns = backend.config->ignore_files();
   auto listed = backend.run_time->blocking
                     .spawn([root, real_root, extensions, patterns, documents, wanted, stop] {
                       RealPathCache reals;
                       // Real path -> the chosen name; open documents first.
                       std::map<std::string, Candidate> chosen;
-                      auto consider = [&](const std::string& written, std::string uri, DocumentText text) {
-                        const auto real = reals.resolve(fs::path(full_path(written).value_or(written)));
+                      // `written`: the path as the URI or the walk spells it; `key`: its file key.
+                      auto consider = [&](const std::string& written, const std::string& key, std::string uri,
+                                          DocumentText text) {
+                        const auto real = reals.resolve(fs::path(key));
                         if (!real || !key_is_under(real_root, *real) || !wanted(*real)) return;
                         const bool natural = written.size() >= root.size() && real->size() >= real_root.size() &&
                                              written.substr(root.size()) == real->substr(real_root.size());
@@ -156,17 +162,14 @@ std::vector<RenameSource> rename_sources(Backend& backend, const std::string& ro
                              candidate.source.uri < held.source.uri))
                           it->second = std::move(candidate);
                       };
-                      for (const auto& [uri, text] : documents) {
-                        if (!text) continue;
-                        const auto path = document_file_path(uri);
-                        if (!path) continue;
-                        const std::string written = to_forward_slashes(*path);
-                        consider(written, uri, text);
+                      for (const auto& [uri, text, key] : documents) {
+                        const auto path = uri_to_path(uri).path;
+                        consider(path ? to_forward_slashes(*path) : key, key, uri, text);
                       }
                       for (const fs::path& file : collect_files(fs::path(root), extensions, patterns, true, stop)) {
                         if (stop.stop_requested()) break;
                         const std::string key = file.generic_string();
-                        if (auto uri = path_to_uri(key)) consider(key, std::move(*uri), nullptr);
+                        if (auto uri = path_to_uri(key)) consider(key, key, std::move(*uri), nullptr);
                       }
                       std::vector<Candidate> out;
                       out.reserve(chosen.size());

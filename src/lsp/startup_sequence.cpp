@@ -14,8 +14,8 @@
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "lsp/color_codes_handler.h"
-#include "lsp/document_kind.h"
 #include "lsp/scan_roots_setup.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp/workspace_diagnostic_scan.h"
@@ -119,7 +119,7 @@ void record_known_files(SymbolIndex& index, const std::string& root, const Confi
 
 void reindex_open_documents(Backend& backend) {
   for (const std::string& uri : backend.documents->uris()) {
-    const auto path = document_file_path(uri);
+    const auto path = document_file_key(backend, uri);
     const DocumentText text = backend.documents->get(uri);
     if (!path || !text) continue;
     update_index_from_text(*backend.symbol_index, *path, *text);

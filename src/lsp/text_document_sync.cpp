@@ -10,6 +10,7 @@
 #include "index/scan_roots.h"
 #include "lsp/client_log.h"
 #include "lsp/document_jobs.h"
+#include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
 #include "protocol/protocol_types.h"
@@ -17,6 +18,7 @@
 #include "lsp/watched_files.h"
 #include "utils/file_text.h"
 #include "utils/free_memory.h"
+#include "utils/uri.h"
 #include "scanner/incremental_update.h"
 
 namespace qmk {
@@ -95,13 +97,18 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   PendingTask pending(backend);
   // One copy of the text, shared by the store, the parse and the validation.
   const DocumentText text = std::make_shared<const std::string>(std::move(params.text));
+  // The file key is made once, here: every later step of the document and
+  // every request naming it use this key, whatever spelling the URI has.
+  const std::optional<std::string> key = file_key_of_uri(params.uri);
+  if (key) backend.open_files.add(params.uri, *key);
+  else backend.open_files.remove(params.uri);
   backend.documents->insert(params.uri, text);
   done(ordered);
 
   switch (document_kind(backend, params.uri)) {
     case DocumentKind::Localisation: {
-      const std::string path = document_file_path(params.uri).value_or("");
-      auto bom = backend.run_time->blocking.spawn([path] { return has_bad_bom(path); }).join();
+      const std::string path = key.value_or("");
+      auto bom = backend.run_time->blocking.spawn([path] { return !path.empty() && has_bad_bom(path); }).join();
       if (bom.status == TaskStatus::Finished && bom.value && *bom.value)
         backend.symbol_index->bad_bom_files.insert(normalize_path_key(path));
       auto loc = backend.run_time->blocking
@@ -152,7 +159,7 @@ void finish_change(const PausedChange& change) {
   if (!text) return;
   const DocumentKind kind = document_kind(backend, uri);
   if (kind != DocumentKind::MapData) {
-    auto path = document_file_path(uri);
+    auto path = document_file_key(backend, uri);
     const bool localisation = kind == DocumentKind::Localisation;
     // The older tree goes before the newer one is built, so a huge document
     // never holds two; a request in between parses the stored text itself.
@@ -219,7 +226,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   done(ordered);
   if (!text) return;
 
-  auto path = document_file_path(params.uri);
+  auto path = document_file_key(backend, params.uri);
   if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr);
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
@@ -233,12 +240,21 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
   auto closed = backend.documents->remove(params.uri);
+  const std::optional<std::string> path = backend.open_files.remove(params.uri);
   backend.parsed_scripts->remove(params.uri);
   backend.parsed_loc_files->remove(params.uri);
   backend.diagnostics_gate.forget(params.uri);
   done(ordered);
-  // Edits that were never saved leave the index: the disk counts again.
-  if (const auto path = document_file_path(params.uri); path && closed && closed->second) {
+  // The same file still open under another URI: its text counts now.
+  const std::vector<std::string> others = path ? backend.open_files.uris_of(*path) : std::vector<std::string>{};
+  if (!others.empty()) {
+    if (const DocumentText text = backend.documents->get(others.back()))
+      update_index_from_text(*backend.symbol_index, *path, *text);
+  } else if (path && closed && !is_under_scan_roots(backend, *path)) {
+    // A scan never reads a file outside the roots: what its edits gave goes.
+    purge_file_from_index(*backend.symbol_index, *path);
+  } else if (path && closed && closed->second) {
+    // Edits that were never saved leave the index: the disk counts again.
     const std::string key = *path;
     auto disk = backend.run_time->blocking.spawn([key] { return read_utf8_file(key); }).join();
     const bool unchanged = disk.status == TaskStatus::Finished && disk.value && *disk.value &&

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "lsp/client_log.h"
 #include "lsp/config.h"
-#include "lsp/document_kind.h"
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
 #include "utils/free_memory.h"
@@ -95,7 +95,7 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
   const auto elapsed = std::max(std::chrono::nanoseconds::zero(), std::chrono::steady_clock::now() - start);
   if (is_slow_validation(elapsed))
     log_at_level(backend, LogLevel::Debug,
-                 slow_validation_message(document_file_path(uri).value_or(""), elapsed, diagnostics));
+                 slow_validation_message(document_file_key(backend, uri).value_or(""), elapsed, diagnostics));
 
   clamp_ranges_to_text(diagnostics, *taken->text);
   backend.diagnostics_gate.publish(backend.client, uri, taken->sequence, diagnostics);

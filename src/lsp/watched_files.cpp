@@ -6,13 +6,17 @@
 #include <fmt/format.h>
 
 #include "index/derived_tables.h"
+#include "index/indexed_files.h"
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/client_log.h"
+#include "lsp/document_keys.h"
 #include "lsp/run_time.h"
 #include "lsp/validation_scheduler.h"
 #include "scanner/affected_folders.h"
+#include "scanner/file_walk.h"
 #include "scanner/incremental_update.h"
+#include "scanner/scan_files.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
 #include "utils/uri.h"
@@ -24,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCreated = 1;
-constexpr int kChanged = 2;
 constexpr int kDeleted = 3;
 
 bool file_is_gone(const std::string& key) {
@@ -36,9 +39,26 @@ bool file_is_gone(const std::string& key) {
   return status.type() == fs::file_type::symlink && !fs::exists(fs::path(key), ec) && !ec;
 }
 
+bool is_folder(const std::string& key) {
+  std::error_code ec;
+  return fs::is_directory(fs::path(key), ec);
+}
+
 void purge(Backend& backend, const std::string& key) {
   purge_file_from_index(*backend.symbol_index, key);
   backend.symbol_index->known_files.erase(key);
+}
+
+// The files a full scan would read below a folder, as file keys.
+std::vector<std::string> files_on_disk_below(Backend& backend, const std::string& folder) {
+  const IgnorePatterns patterns = backend.config->ignore_files();
+  auto listing = backend.run_time->blocking
+                     .spawn([folder, patterns] { return collect_files(fs::path(folder), SCAN_EXTENSIONS, patterns, true); })
+                     .join();
+  std::vector<std::string> out;
+  if (listing.status != TaskStatus::Finished || !listing.value) return out;
+  for (const fs::path& file : *listing.value) out.push_back(file_key_of_path(file.generic_string()));
+  return out;
 }
 
 }  // namespace
@@ -58,13 +78,6 @@ std::vector<FileEvent> read_file_events(const Json& params) {
   return events;
 }
 
-std::string disk_file_key(std::string_view path) {
-  std::error_code ec;
-  fs::path resolved = fs::weakly_canonical(fs::path(std::string(path)), ec);
-  if (ec) return full_path(path).value_or(to_forward_slashes(path));
-  return to_forward_slashes(resolved.string());
-}
-
 FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
   auto read = backend.run_time->blocking.spawn([key] { return read_utf8_file(fs::path(key)); }).join();
   if (read.status == TaskStatus::Finished && read.value && *read.value) {
@@ -81,27 +94,61 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
   return FileRefresh::Kept;
 }
 
+FileRefresh refresh_file(Backend& backend, const std::string& key) {
+  const std::vector<std::string> open = backend.open_files.uris_of(key);
+  const DocumentText text = open.empty() ? nullptr : backend.documents->get(open.back());
+  if (!text) return refresh_file_from_disk(backend, key);
+  // The editor's text wins over the disk; the known files follow the disk.
+  update_index_from_text(*backend.symbol_index, key, *text);
+  if (file_is_gone(key)) backend.symbol_index->known_files.erase(key);
+  else backend.symbol_index->known_files.insert(normalize_path_key(key));
+  return FileRefresh::Updated;
+}
+
+std::vector<std::string> apply_path_change(Backend& backend, const std::string& key) {
+  std::vector<std::string> touched;
+  if (is_folder(key)) {
+    touched = files_on_disk_below(backend, key);
+  } else {
+    touched.push_back(key);
+    if (!file_is_gone(key)) {
+      refresh_file(backend, key);
+      return touched;
+    }
+  }
+  // A folder, or a path that is gone and may have been one: what the index
+  // holds below it is refreshed too, so files that went with it leave.
+  for (std::string& file : indexed_files_below(*backend.symbol_index, key)) touched.push_back(std::move(file));
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (const std::string& file : touched) refresh_file(backend, file);
+  return touched;
+}
+
 void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop) {
   PendingTask pending(backend);
   std::vector<std::string> affected;
   bool everything = false;
-  for (const FileEvent& event : events) {
-    const auto path = uri_to_path(event.uri).path;
-    if (!path) continue;
-    const std::string key = disk_file_key(*path);
-    if (!everything) {
-      const AffectedFolders folders = affected_folders_for_path(key);
-      for (std::string_view folder : folders) {
-        if (folder == "/") {
-          everything = true;
-          affected.clear();
-          break;
-        }
-        affected.emplace_back(folder);
+  auto note = [&](std::string_view key) {
+    if (everything) return;
+    for (std::string_view folder : affected_folders_for_path(key)) {
+      if (folder == "/") {
+        everything = true;
+        affected.clear();
+        return;
       }
+      affected.emplace_back(folder);
     }
-    if (event.type == kCreated || event.type == kChanged) refresh_file_from_disk(backend, key);
-    else if (event.type == kDeleted) purge(backend, key);
+  };
+  for (const FileEvent& event : events) {
+    const auto key = file_key_of_uri(event.uri);
+    if (!key || !is_under_scan_roots(backend, *key)) {
+      log_at_level(backend, LogLevel::Debug, fmt::format("watched-file event outside the scan roots ignored: {}", event.uri));
+      continue;
+    }
+    note(*key);
+    if (event.type < kCreated || event.type > kDeleted) continue;
+    for (const std::string& file : apply_path_change(backend, *key)) note(file);
   }
 
   for (const std::string& uri : backend.documents->uris()) {

@@ -38,6 +38,13 @@ std::optional<std::string> full_path(std::string_view path) {
   return p.lexically_normal().generic_string();
 }
 
+std::string file_key_of_path(std::string_view path) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(std::string(path)), ec);
+  if (ec) return full_path(path).value_or(to_forward_slashes(path));
+  return to_forward_slashes(resolved.generic_string());
+}
+
 bool path_is_under(std::string_view root, std::string_view path) {
   std::string r = to_forward_slashes(root);
   while (r.size() > 1 && r.back() == '/') r.pop_back();

@@ -20,6 +20,12 @@ bool is_absolute_path(std::string_view path);
 // are not followed). None when the current folder cannot be read.
 std::optional<std::string> full_path(std::string_view path);
 
+// The file key of an absolute local path: links resolved as far as the path
+// exists, "." and ".." resolved, "/" separators. The same key the walk gives a
+// file it finds (its root made canonical), and the key of a file that is gone
+// when its folders are left.
+std::string file_key_of_path(std::string_view path);
+
 // Whether `path` is `root` itself or lies below it, compared on whole "/"
 // components after turning backslashes into "/" (a trailing "/" of the root is
 // ignored). Letter case counts.

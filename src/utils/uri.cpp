@@ -214,4 +214,10 @@ UriPath uri_to_path(std::string_view uri) {
   return result;
 }
 
+std::optional<std::string> file_key_of_uri(std::string_view uri) {
+  auto path = uri_to_path(uri).path;
+  if (!path || !path->starts_with('/') || path->starts_with("//")) return std::nullopt;
+  return file_key_of_path(*path);
+}
+
 }  // namespace qmk

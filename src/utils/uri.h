@@ -37,6 +37,12 @@ struct UriPath {
 // Anything but a file URI, and malformed percent escapes, give an error.
 UriPath uri_to_path(std::string_view uri);
 
+// The file key (see file_key_of_path) of the local file a URI names. None for
+// anything but a file URI with an absolute path on this machine: a relative
+// path ("file:a/b.txt"), a host ("file://server/a.txt"), a drive path and a
+// malformed URI name no file here, so nothing is read for them.
+std::optional<std::string> file_key_of_uri(std::string_view uri);
+
 // Percent-encodes every byte except ASCII letters, digits and "-._~/".
 std::string percent_encode_path(std::string_view text);
 

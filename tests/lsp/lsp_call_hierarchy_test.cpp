@@ -53,6 +53,7 @@ class CallHierarchyHandlerTest : public ::testing::Test {
     disk_file = (disk_root / "events" / "d.txt").generic_string();
     std::ofstream(disk_file, std::ios::binary) << kDiskText;
     set_scan_roots({disk_root.generic_string(), "/qmk_w"});
+    harness.backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(scan_roots()));
 
     SymbolIndex& index = *harness.backend.symbol_index;
     update_index_from_text(index, disk_file, kDiskText);

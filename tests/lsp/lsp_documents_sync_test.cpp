@@ -17,6 +17,7 @@
 #include "lsp/text_document_sync.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp_documents_harness.h"
+#include "support/temp_tree.h"
 #include "utils/uri.h"
 
 namespace qmk::test {
@@ -249,6 +250,40 @@ TEST_F(LspDocumentsSync, CloseRemovesTheDocumentAndPublishesNothing) {
     EXPECT_FALSE(backend.pending_validations.contains(uri));
   }
   EXPECT_EQ(published().size(), before);
+}
+
+// A file named through a folder link and by its own path is one file: one
+// key, one set of definitions, whichever spelling was saved last.
+TEST_F(LspDocumentsSync, TwoSpellingsOfOneFileShareItsKey) {
+  TempTree tree;
+  tree.write("real/common/scripted_effects/e.txt", "disk_effect = { }\n");
+  fs::create_directory_symlink(tree.path("real"), tree.path("link"));
+  const std::string key = tree.key() + "/real/common/scripted_effects/e.txt";
+  const std::string real = "file://" + key;
+  const std::string linked = "file://" + tree.key() + "/link/common/scripted_effects/e.txt";
+  backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{tree.key()}));
+  did_open(backend, {linked, "linked_effect = { }\n"});
+  did_open(backend, {real, "real_effect = { }\n"});
+  EXPECT_EQ(backend.open_files.key_of(linked), key);
+  EXPECT_EQ(backend.open_files.key_of(real), key);
+  EXPECT_EQ(backend.open_files.uris_of(key), (std::vector<std::string>{linked, real}));
+
+  const auto& effects = backend.symbol_index->scripted_effects;
+  did_save(backend, {linked, std::string("saved_effect = { }\n")});
+  EXPECT_EQ(effects.layer_count("saved_effect"), 1u);
+  did_save(backend, {real, std::string("other_effect = { }\n")});
+  EXPECT_EQ(effects.layer_count("saved_effect"), 0u);
+  EXPECT_EQ(effects.layer_count("other_effect"), 1u);
+
+  // Closing one spelling leaves the other's text in force.
+  did_close(backend, {real});
+  EXPECT_EQ(backend.open_files.uris_of(key), (std::vector<std::string>{linked}));
+  EXPECT_EQ(effects.layer_count("linked_effect"), 1u);
+  EXPECT_EQ(effects.layer_count("other_effect"), 0u);
+  did_close(backend, {linked});
+  EXPECT_TRUE(backend.open_files.uris_of(key).empty());
+  EXPECT_EQ(effects.layer_count("disk_effect"), 1u);
+  EXPECT_EQ(effects.layer_count("linked_effect"), 0u);
 }
 
 TEST_F(LspDocumentsSync, ReadersOfTheNotifications) {

@@ -98,7 +98,7 @@ TEST_F(NavigationTest, LocationsUseTheDefiningFilesText) {
       {SharedStr("/nonexistent/x.txt"), LineColRange{3, 4, 3, 9}, IndexKind::Idea},   // unreadable
       {SharedStr(""), LineColRange{0, 0, 0, 1}, IndexKind::LeaderAbility},             // built in
   };
-  const auto got = definitions_to_locations(found, *harness.backend.documents);
+  const auto got = definitions_to_locations(found, harness.backend);
   ASSERT_EQ(got.size(), 5u);
   const std::string disk = read_file(defs);
   const Position end = end_of_text_position(disk);

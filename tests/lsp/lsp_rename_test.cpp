@@ -25,6 +25,9 @@ class RenameTest : public ::testing::Test {
   RenameTest() {
     harness.backend.symbol_index = fixture.shared();
     harness.backend.config->set_workspace_root(workspace.key());
+    // Unopened files are read under the scan roots only.
+    harness.backend.scan_roots.store(
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{outside.key(), workspace.key()}));
     workspace.write("events/a.txt", kEvents);
     workspace.write("events/b.txt", "option = { country_event = { id = e.1 days = 2 } }\n");
     workspace.write("events/calls_game.txt", "x = { country_event = g.5 }\n");

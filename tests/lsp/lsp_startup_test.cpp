@@ -13,6 +13,7 @@
 #include "lsp/watched_files.h"
 #include "scanner/incremental_update.h"
 #include "support/temp_tree.h"
+#include "utils/paths.h"
 
 namespace qmk {
 namespace {
@@ -153,10 +154,12 @@ TEST(LspStartup, KnownFilesHoldFileKeysOnce) {
   EXPECT_EQ(keys(), (std::vector<std::string>{tree.key() + "/common/a.txt", tree.key() + "/localisation/b_l_english.yml"}));
 
   const std::string created = tree.write("common/e.txt", "e = 1\n").string();
-  EXPECT_EQ(refresh_file_from_disk(h.backend, disk_file_key(created)), FileRefresh::Updated);
-  EXPECT_EQ(refresh_file_from_disk(h.backend, disk_file_key(created)), FileRefresh::Updated);
+  EXPECT_EQ(refresh_file_from_disk(h.backend, file_key_of_path(created)), FileRefresh::Updated);
+  EXPECT_EQ(refresh_file_from_disk(h.backend, file_key_of_path(created)), FileRefresh::Updated);
   EXPECT_EQ(keys().size(), 3u);
   std::filesystem::remove(tree.path("common/a.txt"));
+  // Watched-file events count under the scan roots only.
+  h.backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{tree.key()}));
   did_change_watched_files(h.backend, {{"file://" + tree.key() + "/common/a.txt", 3}});
   EXPECT_EQ(keys(), (std::vector<std::string>{tree.key() + "/common/e.txt", tree.key() + "/localisation/b_l_english.yml"}));
 }

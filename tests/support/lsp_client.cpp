@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
 
 #include "support/paths.h"
@@ -192,6 +193,11 @@ std::optional<int> LspProcess::wait_exit(std::chrono::milliseconds limit) {
 std::string LspProcess::stderr_text() {
   std::lock_guard lock(err_mutex_);
   return err_text_;
+}
+
+void write_file(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
 }
 
 }  // namespace qmk::test

@@ -86,6 +86,15 @@ inline std::string file_uri(const std::filesystem::path& path) {
   return "file://" + std::filesystem::weakly_canonical(path).generic_string();
 }
 
+// The whole answer to a request, or the text "no answer" at the time limit.
+inline nlohmann::json ask(LspProcess& server, std::string_view method, const nlohmann::json& params) {
+  const auto answer = server.response(server.request(method, params));
+  return answer ? *answer : nlohmann::json("no answer");
+}
+
+// Writes `text` to `file`, making its folders on the way.
+void write_file(const std::filesystem::path& file, std::string_view text);
+
 // Parameters of a request at a position of a document.
 inline nlohmann::json position_params(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};

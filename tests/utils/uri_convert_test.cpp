@@ -6,6 +6,7 @@
 
 #include "utils/paths.h"
 #include "utils/uri.h"
+#include "support/temp_tree.h"
 
 namespace qmk {
 namespace {
@@ -183,6 +184,35 @@ TEST(FullPath, ResolvesRelativeAndDots) {
   EXPECT_EQ(full_path("a/../b/./c.txt"), cwd + "/b/c.txt");
   EXPECT_EQ(full_path("/x/y/../z"), "/x/z");
   EXPECT_EQ(full_path("C:\\mod\\a.txt"), "C:/mod/a.txt");
+}
+
+// Every spelling of one file gives its one key; URIs that name no file of
+// this machine by an absolute path give none.
+TEST(FileKeyOfUri, OneKeyPerFileAndNoneForOtherMachinesOrRelativePaths) {
+  test::TempTree tree;
+  tree.write("real/events/a.txt", "x\n");
+  std::filesystem::create_directory_symlink(tree.path("real"), tree.path("link"));
+  const std::string key = tree.key() + "/real/events/a.txt";
+  const std::string root = "file://" + tree.key();
+  const struct {
+    std::string uri;
+    std::optional<std::string> want;
+  } cases[] = {
+      {root + "/real/events/a.txt", key},
+      {root + "/link/events/a.txt", key},
+      {root + "/link/events/../events/./a.txt", key},
+      {root + "/link/%65vents/a.txt", key},
+      {"file://localhost" + tree.key() + "/link/events/a.txt", key},
+      {root + "/link/events/gone.txt", tree.key() + "/real/events/gone.txt"},
+      {root + "/real/../../../../../../../../etc/passwd", "/etc/passwd"},
+      {"file:events/a.txt", std::nullopt},
+      {"file:./real/events/a.txt", std::nullopt},
+      {"file://otherhost" + tree.key() + "/real/events/a.txt", std::nullopt},
+      {"file:///C:/mod/events/a.txt", std::nullopt},
+      {"untitled:Untitled-1", std::nullopt},
+      {"file:///mod/%zz.txt", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_key_of_uri(c.uri), c.want) << c.uri;
 }
 
 }  // namespace

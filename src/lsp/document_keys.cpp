@@ -1,0 +1,32 @@
+#include "lsp/document_keys.h"
+
+#include "index/scan_roots.h"
+#include "lsp/backend.h"
+#include "utils/uri.h"
+
+namespace qmk {
+
+std::optional<std::string> document_file_key(const Backend& backend, std::string_view uri) {
+  if (auto key = backend.open_files.key_of(uri)) return key;
+  return file_key_of_uri(uri);
+}
+
+bool is_under_scan_roots(const Backend& backend, std::string_view key) {
+  const auto roots = backend.scan_roots.load();
+  return roots && root_index_of_path(*roots, key).has_value();
+}
+
+std::optional<std::string> readable_file_key(const Backend& backend, std::string_view uri) {
+  if (auto key = backend.open_files.key_of(uri)) return key;
+  auto key = file_key_of_uri(uri);
+  if (!key || !is_under_scan_roots(backend, *key)) return std::nullopt;
+  return key;
+}
+
+std::optional<std::string> answer_uri(const Backend& backend, std::string_view key) {
+  auto uris = backend.open_files.uris_of(key);
+  if (!uris.empty()) return std::move(uris.back());
+  return path_to_uri(key);
+}
+
+}  // namespace qmk

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qmk {
+
+class Backend;
+
+// The file key of a document: the one made when it opened, else the key of
+// the file its URI names; none when the URI names no local file.
+std::optional<std::string> document_file_key(const Backend& backend, std::string_view uri);
+
+// The file key of a document a request may read: an open document's, or a
+// file under one of the scan roots. None for anything else, so a request
+// never opens a file outside the roots.
+std::optional<std::string> readable_file_key(const Backend& backend, std::string_view uri);
+
+// Whether the file key lies under one of the scan roots.
+bool is_under_scan_roots(const Backend& backend, std::string_view key);
+
+// The URI an answer gives a file: the URI of its open document as the editor
+// sent it (the one opened last), else the file URI of the key.
+std::optional<std::string> answer_uri(const Backend& backend, std::string_view key);
+
+}  // namespace qmk

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/lsp_client.h"
+#include "support/read_probe.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string idea_file(const std::string& name) { return "ideas = {\n\teconomy = {\n\t\t" + name + " = { }\n\t}\n}\n"; }
+
+// A mod workspace whose ideas the test changes on disk, a folder outside it
+// and a working folder for the server, all removed after the test.
+class E2eWatchedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    base = fs::weakly_canonical(fs::temp_directory_path()) /
+           ("qmk_watched_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(base);
+    mod = base / "mod";
+    write_file(mod / "common/ideas/user.txt", idea_file("user_idea"));
+    write_file(mod / "common/ideas/sub/a.txt", idea_file("sub_idea_a"));
+    write_file(mod / "common/ideas/sub/deeper/b.txt", idea_file("sub_idea_b"));
+    write_file(mod / "common/ideas/kept.txt", idea_file("kept_idea"));
+    write_file(base / "elsewhere/common/ideas/o.txt", idea_file("outside_idea"));
+    write_file(base / "cwd/common/ideas/rel.txt", idea_file("relative_idea"));
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  static std::string uri(const fs::path& path) { return "file://" + path.generic_string(); }
+
+  void start(LspProcess& server) {
+    ASSERT_TRUE(server.initialize(nullptr, uri(mod))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    server.notify("textDocument/didOpen", {{"textDocument",
+                                            {{"uri", user},
+                                             {"languageId", "hoi4"},
+                                             {"version", 1},
+                                             {"text", idea_file("user_idea")}}}});
+    ASSERT_TRUE(published(server));
+  }
+
+  // Waits for the open document's next list: the end of a notification's handling.
+  bool published(LspProcess& server) {
+    while (auto message = server.next_message(std::chrono::seconds(20)))
+      if (message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == user)
+        return true;
+    return false;
+  }
+
+  // Sends the events followed by a change of the open document's own file,
+  // which re-validates it once they are all applied.
+  void events(LspProcess& server, json changes) {
+    changes.push_back({{"uri", user}, {"type", 2}});
+    server.notify("workspace/didChangeWatchedFiles", {{"changes", changes}});
+  }
+
+  bool indexed(LspProcess& server, const std::string& name) {
+    const auto answer = server.response(server.request("workspace/symbol", {{"query", name}}));
+    return answer && answer->dump().find("\"" + name + "\"") != std::string::npos;
+  }
+
+  fs::path base;
+  fs::path mod;
+  std::string user;
+};
+
+TEST_F(E2eWatchedFiles, EventsOutsideTheScanRootsChangeNothing) {
+  user = uri(mod / "common/ideas/user.txt");
+  LspProcess server({}, base / "cwd");
+  start(server);
+  events(server, json::array({
+                     {{"uri", uri(base / "elsewhere/common/ideas/o.txt")}, {"type", 1}},
+                     // Relative: it would be the server's working folder's file.
+                     {{"uri", "file:common/ideas/rel.txt"}, {"type", 1}},
+                     // A host name: no file of this machine.
+                     {{"uri", "file://otherhost" + (base / "elsewhere/common/ideas/o.txt").generic_string()}, {"type", 2}},
+                     // Climbs out of the workspace.
+                     {{"uri", uri(mod) + "/../elsewhere/common/ideas/o.txt"}, {"type", 1}},
+                 }));
+  ASSERT_TRUE(published(server));
+  EXPECT_FALSE(indexed(server, "outside_idea"));
+  EXPECT_FALSE(indexed(server, "relative_idea"));
+  EXPECT_TRUE(indexed(server, "user_idea"));
+}
+
+TEST_F(E2eWatchedFiles, AFileOutsideTheScanRootsIsNeverRead) {
+  const fs::path outside = base / "elsewhere/common/ideas/o.txt";
+  ReadProbe probe(outside);
+  if (!probe.works()) GTEST_SKIP() << "this file system does not record reads";
+  user = uri(mod / "common/ideas/user.txt");
+  LspProcess server({}, base / "cwd");
+  start(server);
+  probe.arm();
+  events(server, json::array({{{"uri", uri(outside)}, {"type", 2}}}));
+  ASSERT_TRUE(published(server));
+  EXPECT_FALSE(probe.was_read());
+}
+
+TEST_F(E2eWatchedFiles, FolderEventsApplyToEveryFileBelowAndTheDiskIsTrusted) {
+  user = uri(mod / "common/ideas/user.txt");
+  LspProcess server({}, base / "cwd");
+  start(server);
+  ASSERT_TRUE(indexed(server, "sub_idea_a"));
+  ASSERT_TRUE(indexed(server, "sub_idea_b"));
+
+  // A folder removed with everything in it: one event for the folder.
+  fs::remove_all(mod / "common/ideas/sub");
+  events(server, json::array({{{"uri", uri(mod / "common/ideas/sub")}, {"type", 3}}}));
+  ASSERT_TRUE(published(server));
+  EXPECT_FALSE(indexed(server, "sub_idea_a"));
+  EXPECT_FALSE(indexed(server, "sub_idea_b"));
+
+  // A folder created with files in it: one event for the folder.
+  write_file(mod / "common/ideas/fresh/c.txt", idea_file("fresh_idea_c"));
+  write_file(mod / "common/ideas/fresh/inner/d.txt", idea_file("fresh_idea_d"));
+  events(server, json::array({{{"uri", uri(mod / "common/ideas/fresh")}, {"type", 1}}}));
+  ASSERT_TRUE(published(server));
+  EXPECT_TRUE(indexed(server, "fresh_idea_c"));
+  EXPECT_TRUE(indexed(server, "fresh_idea_d"));
+
+  // A deletion reported for a file that is still there keeps it.
+  events(server, json::array({{{"uri", uri(mod / "common/ideas/kept.txt")}, {"type", 3}}}));
+  ASSERT_TRUE(published(server));
+  EXPECT_TRUE(indexed(server, "kept_idea"));
+}
+
+TEST_F(E2eWatchedFiles, AnOpenDocumentKeepsItsEditorTextOverALateChangeEvent) {
+  user = uri(mod / "common/ideas/user.txt");
+  LspProcess server({}, base / "cwd");
+  start(server);
+  // Typed after the last save: the disk still has the older text.
+  server.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", user}, {"version", 2}}},
+                 {"contentChanges", {{{"text", idea_file("user_idea") + idea_file("typed_idea")}}}}});
+  ASSERT_TRUE(published(server));
+  ASSERT_TRUE(indexed(server, "typed_idea"));
+  events(server, json::array());
+  ASSERT_TRUE(published(server));
+  EXPECT_TRUE(indexed(server, "typed_idea"));
+  EXPECT_TRUE(indexed(server, "user_idea"));
+}
+
+}  // namespace
+}  // namespace qmk::test
