@@ -224,6 +224,19 @@ constexpr B kUnits[] = {
     {"duplicate_archetypes", kData},
 };
 
+// A focus's complete_tooltip lists effects to show, not to run: the game
+// writes them without the scope changes of the real reward.
+constexpr B kFocusTrees[] = {
+    {"focus_tree/focus/complete_tooltip", kData},
+    {"shared_focus|joint_focus/complete_tooltip", kData},
+};
+
+// Whether a strait or canal is closed is asked of the country passing it.
+constexpr B kAdjacencyRules[] = {
+    {"adjacency_rule", kData},
+    {"adjacency_rule/is_disabled", Scope::Country},
+};
+
 // A decision's highlighted states are tested one by one.
 constexpr B kDecisions[] = {
     {"*/*/highlight_states/highlight_states_trigger", Scope::State},
@@ -289,6 +302,8 @@ constexpr std::array kKinds = {
     kind("/common/modifier_definitions/", kModifierDefinitions),
     kind("/common/operation_phases/", kOperationPhases),
     kind("/common/decisions/", kDecisions),
+    kind("/common/national_focus/", kFocusTrees),
+    kind("/map/adjacency_rules.txt", kAdjacencyRules),
     kind("/events/", kEvents),
     kCountryHistory,
     kScriptedTriggers,
