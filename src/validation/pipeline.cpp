@@ -239,6 +239,17 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
 
 }  // namespace
 
+bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config) {
+  switch (choose_branch(document.uri, document.components(), map_config)) {
+    case Branch::Localisation:
+    case Branch::StrategicRegion:
+    case Branch::Script:
+      return false;
+    default:
+      return true;
+  }
+}
+
 ScriptParse parse_and_cache_script(const ValidationContext& context, std::string_view uri, std::string_view text) {
   auto parsed = std::make_shared<const ParsedFile>(parse_script(text));
   std::vector<ParseError> errors = parsed->errors;
