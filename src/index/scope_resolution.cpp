@@ -408,7 +408,12 @@ std::optional<Scope> resolve_scope_keyword(const ScopeStack& stack, std::string_
   if (const int n = prev_repetitions(u); n >= 1 && n <= 4) return prev_scope(stack, n);
   if (u == "FROM") return Scope::Country;
   // FROM.FROM and further name what fired the block's sender: anything.
-  if (u.size() >= 5 && u.starts_with("FROM.")) return count_from(u) == 1 ? Scope::Country : Scope::Unknown;
+  if (u.size() >= 5 && u.starts_with("FROM.")) {
+    if (count_from(u) != 1) return Scope::Unknown;
+    // FROM.capital_scope: the country's link.
+    if (const ChainTarget* link = find_chain_target(Scope::Country, key.substr(5))) return link->scope;
+    return Scope::Country;
+  }
   return std::nullopt;
 }
 

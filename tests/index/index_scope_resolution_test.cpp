@@ -90,6 +90,7 @@ TEST(ResolveScopeKeyword, Table) {
       {"FROM", one, "FROM", Scope::Country},
       {"from.from names the sender's sender", one, "from.from", Scope::Unknown},
       {"FROM.owner", one, "FROM.owner", Scope::Country},
+      {"FROM.capital_scope follows the country's link", one, "FROM.capital_scope", Scope::State},
       {"FROM three times", one, "FROM.FROM.FROM", Scope::Unknown},
       {"PREV reaching a Global file top", global_top, "PREVPREV", Scope::Unknown},
       {"FROM four times", one, "FROM.FROM.FROM.FROM", Scope::Unknown},
