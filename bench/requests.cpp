@@ -2,7 +2,7 @@
 // workspace, after the start-up scan), each timed from its last byte sent to
 // the last byte of its answer read: completion in the largest national focus
 // and events files (the first request, then every 211th byte), semantic
-// tokens of the largest country history file, and workspace symbols.
+// tokens of the largest national focus file, and workspace symbols.
 #include <signal.h>
 
 #include <algorithm>
@@ -28,18 +28,6 @@ using Clock = std::chrono::steady_clock;
 using qmk::bench::LspPipe;
 
 fs::path server_path() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmark"; }
-
-fs::path largest_below(const fs::path& folder) {
-  fs::path out;
-  std::uintmax_t size = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".txt" && entry.file_size() > size) {
-      size = entry.file_size();
-      out = entry.path();
-    }
-  return out;
-}
 
 class Session {
  public:
@@ -111,7 +99,7 @@ int main() {
   }
 
   bool first = true;
-  for (const fs::path& file : {largest_below(game / "common/national_focus"), largest_below(game / "events")}) {
+  for (const fs::path& file : {qmk::bench::largest_txt_below(game / "common/national_focus"), qmk::bench::largest_txt_below(game / "events")}) {
     const auto [uri, text] = session.open(file);
     std::vector<double> ms;
     std::size_t bytes = 0;
@@ -131,7 +119,7 @@ int main() {
     print(("completion, " + file.filename().string()).c_str(), ms, bytes);
   }
 
-  if (const fs::path file = largest_below(game / "common/national_focus"); !file.empty()) {
+  if (const fs::path file = qmk::bench::largest_txt_below(game / "common/national_focus"); !file.empty()) {
     const auto [uri, text] = session.open(file);
     std::vector<double> ms;
     std::size_t bytes = 0;
