@@ -15,26 +15,13 @@
 #include "features/code_actions/code_action_request.h"
 #include "parser/parser.h"
 #include "protocol/protocol_types.h"
+#include "tests/support/fix_acceptance.h"
 #include "utils/file_text.h"
 
 namespace qmk {
 namespace {
 
 namespace fs = std::filesystem;
-
-Json every_kind() {
-  const auto d = [](const char* code, Json data) {
-    Json out{{"code", code},
-             {"message", "m"},
-             {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}}};
-    if (!data.is_null()) out["data"] = std::move(data);
-    return out;
-  };
-  return Json::array({d("casing", "name"), d("styling_path_separator", "a"), d("styling_trailing", nullptr),
-                      d("styling_indent", nullptr), d("styling_assignment_space", nullptr),
-                      d("styling_brace_space", nullptr), d("unnecessary_version", nullptr),
-                      d("unescaped_quote", nullptr), d("styling_eof_newline", nullptr), d("QMK3007", "infantry")});
-}
 
 fs::path largest(const fs::path& folder) {
   fs::path best;
@@ -63,7 +50,7 @@ std::string messed(const std::string& text) {
 }
 
 void run(const std::string& name, const std::string& text) {
-  const Json diagnostics = every_kind();
+  const Json diagnostics = test::fix_acceptance::every_kind();
   const auto stored = std::make_shared<const std::string>(text);
   const auto parsed = std::make_shared<const ParsedFile>(parse_script(stored));
   const CodeActionRequest request{"file:///m/common/x.txt", "/m/common/x.txt", diagnostics,

@@ -26,18 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path largest_below(const fs::path& folder) {
-  fs::path out;
-  std::uintmax_t size = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".txt" && entry.file_size() > size) {
-      size = entry.file_size();
-      out = entry.path();
-    }
-  return out;
-}
-
 double percentile(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
   return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
@@ -87,7 +75,7 @@ int run() {
   // the names once; the second shows the steady state.
   for (const char* pass : {"first", "second"})
     for (const auto& folder : {game / "common/national_focus", game / "events"})
-      if (const fs::path file = largest_below(folder); !file.empty()) run_file(file, index, symbols, names, pass);
+      if (const fs::path file = bench::largest_txt_below(folder); !file.empty()) run_file(file, index, symbols, names, pass);
   return 0;
 }
 

@@ -36,6 +36,7 @@
 #include "validation/pipeline.h"
 #include "validation/styling_checks.h"
 #include "support/bench_process.h"
+#include "support/lsp_pipe.h"
 #include "support/reference_index.h"
 
 extern char** environ;
@@ -66,99 +67,8 @@ std::optional<fs::path> largest_event_file() {
   return best;
 }
 
-// The server on two pipes, spoken to as an editor would.
-class Server {
- public:
-  Server(const std::string& binary, const fs::path& cwd) {
-    pid_ = qmk::bench::spawn_on_pipes(binary, cwd, in_, out_);
-  }
-  ~Server() {
-    if (in_ >= 0) ::close(in_);
-    if (out_ >= 0) ::close(out_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  bool ok() const { return pid_ > 0; }
+using Server = qmk::bench::LspPipe;
 
-  static std::string frame(const json& message) {
-    const std::string body = message.dump();
-    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  }
-
-  void send(const json& message) { send_frame(frame(message)); }
-
-  void send_frame(const std::string& bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  // A message and the moment its last byte was read.
-  struct Arrival {
-    json message;
-    Clock::time_point at;
-  };
-
-  // The next message within the limit.
-  std::optional<Arrival> next(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-      if (auto body = take()) {
-        const auto at = Clock::now();
-        return Arrival{json::parse(*body, nullptr, false), at};
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
-      char chunk[1 << 16];
-      const ssize_t n = ::read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  // The first message with this method (an answer when `method` is empty).
-  std::optional<Arrival> wait_for(const std::string& method, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      auto m = next(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-      if (!m) return std::nullopt;
-      if (m->message.value("method", "") == method || (method.empty() && m->message.contains("id"))) return m;
-    }
-    return std::nullopt;
-  }
-
- private:
-  // The body of the next whole frame in the buffer.
-  std::optional<std::string> take() {
-    const auto end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos) return std::nullopt;
-    const auto at = buffer_.find("Content-Length: ");
-    if (at == std::string::npos || at > end) return std::nullopt;
-    const std::size_t length = std::stoul(buffer_.substr(at + 16, end - at - 16));
-    if (buffer_.size() < end + 4 + length) return std::nullopt;
-    std::string body = buffer_.substr(end + 4, length);
-    buffer_.erase(0, end + 4 + length);
-    return body;
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 // From didChange to publishDiagnostics less the pause; with `over_game` the
 // reference game is indexed as the game first and the file is a mod file.
@@ -239,8 +149,8 @@ void did_change_to_publish(benchmark::State& state, bool over_game) {
     samples.push_back(took.count() * 1000.0);
   }
   if (!samples.empty()) {
-    state.counters["p50_ms"] = percentile(samples, 0.50);
-    state.counters["p99_ms"] = percentile(samples, 0.99);
+    state.counters["p50_ms"] = qmk::bench::percentile(samples, 0.50);
+    state.counters["p99_ms"] = qmk::bench::percentile(samples, 0.99);
     state.counters["bytes"] = static_cast<double>(text->size());
   }
   std::error_code ec;

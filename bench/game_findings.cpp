@@ -80,7 +80,9 @@ std::string group_of(const qmk::Diagnostic& d) {
   if (d.code) return *d.code;
   const std::string_view message = d.message;
   const auto quote = message.find('\'');
-  return "(none) " + std::string(message.substr(0, quote == std::string_view::npos ? 40 : quote));
+  std::string_view head = message.substr(0, quote == std::string_view::npos ? 40 : quote);
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  return "(none) " + std::string(head);
 }
 
 std::vector<fs::path> files_below(const fs::path& folder, std::initializer_list<std::string_view> extensions) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
@@ -42,18 +43,19 @@ void BM_RenameWidelyUsedEvent(benchmark::State& state) {
   qmk::update_index_for_document(*backend.symbol_index, events.generic_string(), *text, nullptr);
   qmk::rebuild_file_index(*backend.symbol_index);
   const std::string uri = *qmk::path_to_uri(events.generic_string());
-  // Line 581 holds "\tid = generic.5", inside the event's statement.
+  // Line 581 holds "\tid = generic.5", the event's id at columns 6 to 15.
   const qmk::Position position{581, 6};
 
   std::size_t files = 0;
   for (auto _ : state) {
-    qmk::Json answer = qmk::rename_symbol(backend, uri, position, "generic.500", {});
-    if (!answer.is_object()) {
+    qmk::HandlerResult result = qmk::rename_symbol(backend, uri, position, "generic.500", {});
+    qmk::Json* answer_json = std::get_if<qmk::Json>(&result);
+    if (!answer_json || !answer_json->is_object()) {
       state.SkipWithError("rename answered null");
       return;
     }
-    files = answer["changes"].size();
-    benchmark::DoNotOptimize(answer);
+    files = (*answer_json)["changes"].size();
+    benchmark::DoNotOptimize(answer_json);
   }
   state.counters["files"] = static_cast<double>(files);
 }

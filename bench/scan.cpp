@@ -68,6 +68,14 @@ int run(unsigned threads) {
   std::printf("threads %u: files %zu, walk %.1f ms, scan %.1f ms, reverse maps %.1f ms, total %.1f ms, peak RSS %.1f MiB\n",
               threads, files.size(), ms(walked - start), ms(scanned - walked), ms(done - scanned), ms(done - start),
               static_cast<double>(status_kib("VmHWM:")) / 1024.0);
+  // A task run in slices counts once, with the time of all its bodies.
+  std::vector<qmk::ScanTaskTiming> by_task;
+  for (const auto& t : timings) {
+    auto same = std::find_if(by_task.begin(), by_task.end(), [&](const auto& b) { return b.task == t.task; });
+    if (same == by_task.end()) by_task.push_back(t);
+    else same->body += t.body;
+  }
+  timings = std::move(by_task);
   std::sort(timings.begin(), timings.end(), [](const auto& a, const auto& b) { return a.body > b.body; });
   for (std::size_t i = 0; i < 5 && i < timings.size(); ++i) {
     std::printf("  slow task %zu: %-28s %.1f ms\n", i + 1, timings[i].task.c_str(), ms(timings[i].body));

@@ -28,11 +28,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The answer as the server writes it.
-std::size_t answer_bytes(const qmk::SemanticTokens& tokens) {
-  qmk::Json data = qmk::Json::array();
-  for (const std::uint32_t n : tokens.data) data.push_back(n);
-  return qmk::dump_json(qmk::Json{{"data", std::move(data)}}).size();
-}
+std::size_t answer_bytes(const qmk::SemanticTokens& tokens) { return qmk::semantic_tokens_json(tokens).size(); }
 
 // Times the tokens alone and the whole answer (tokens, JSON value, text).
 template <class Run>

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -91,9 +93,10 @@ struct ScanRun {
   double peak_rss_mib = 0;
 };
 
-// Starts the server in the reference game with the game path and the
-// workspace scan on, and times the two completion lines.
-ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& game) {
+// Starts the server in `workspace` with the reference game as game path and
+// the workspace scan on, and times the two completion lines.
+ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& game,
+                       const std::filesystem::path& workspace) {
   ScanRun run;
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return run;
@@ -102,7 +105,7 @@ ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& g
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, workspace.c_str());
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ);
@@ -114,7 +117,7 @@ ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& g
     ::close(out[0]);
     return run;
   }
-  const std::string root = "file://" + game.string();
+  const std::string root = "file://" + workspace.string();
   const std::string init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{},"rootUri":")" +
                            root + R"(","initializationOptions":{"gamePath":")" + game.string() +
                            R"(","workspaceScanEnabled":true}}})";
@@ -145,18 +148,22 @@ ScanRun start_and_scan(const std::string& binary, const std::filesystem::path& g
   return run;
 }
 
-void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
+// The reference game's folder; none when it is not there.
+std::optional<std::filesystem::path> reference_game() {
+  std::error_code ec;
+  auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
+  if (ec) return std::nullopt;
+  return game;
+}
+
+// Runs the start-up in `workspace` once per iteration, timed to the end of
+// the workspace scan; the last run's figures become counters.
+void time_scans(benchmark::State& state, const std::filesystem::path& game, const std::filesystem::path& workspace) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string binary = server_path().string();
-  std::error_code ec;
-  const auto game = std::filesystem::canonical(std::filesystem::path(QMK_REFERENCE_DIR) / "game", ec);
-  if (ec) {
-    state.SkipWithError("the reference game is not there");
-    return;
-  }
   ScanRun last;
   for (auto _ : state) {
-    last = start_and_scan(binary, game);
+    last = start_and_scan(binary, game, workspace);
     if (last.workspace_scan_seconds < 0) {
       state.SkipWithError("the scans did not complete");
       return;
@@ -167,7 +174,40 @@ void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
   state.counters["workspace_scan_s"] = last.workspace_scan_seconds;
   state.counters["peak_rss_MiB"] = last.peak_rss_mib;
 }
+
+void BM_StartupScanOfTheReferenceGame(benchmark::State& state) {
+  const auto game = reference_game();
+  if (!game) {
+    state.SkipWithError("the reference game is not there");
+    return;
+  }
+  time_scans(state, *game, *game);
+}
 BENCHMARK(BM_StartupScanOfTheReferenceGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A small mod over the reference game; with the argument 1 its folder holds a
+// link to "/", which the walks must not follow: the start-up takes as long
+// as without it.
+void BM_StartupScanOfAModLinkingTheDiskRoot(benchmark::State& state) {
+  const auto game = reference_game();
+  if (!game) {
+    state.SkipWithError("the reference game is not there");
+    return;
+  }
+  const auto mod = std::filesystem::temp_directory_path() / ("qmk_bench_link_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(mod);
+  std::filesystem::create_directories(mod / "common/scripted_effects");
+  std::ofstream(mod / "common/scripted_effects/a.txt") << "bench_effect = { add_political_power = 1 }\n";
+  if (state.range(0) != 0) std::filesystem::create_directory_symlink("/", mod / "root");
+  time_scans(state, *game, mod);
+  std::filesystem::remove_all(mod);
+}
+BENCHMARK(BM_StartupScanOfAModLinkingTheDiskRoot)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -60,5 +60,13 @@ int main() {
                 query, answers, files, percentile(whole, 0.5), percentile(whole, 0.99), percentile(walk, 0.5),
                 percentile(walk, 0.99));
   }
+  // Long queries: the cost grows with the query's length once, not once per
+  // candidate.
+  for (const std::size_t length : {std::size_t{1} << 10, std::size_t{1} << 14, std::size_t{1} << 17, std::size_t{1} << 20}) {
+    const std::string query(length, 'e');
+    const auto start = Clock::now();
+    const std::size_t found = qmk::collect_workspace_symbols(index, query).size();
+    std::printf("query of %zu bytes: %zu symbols, walk %.2f ms\n", length, found, ms(Clock::now() - start));
+  }
   return 0;
 }

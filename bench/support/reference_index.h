@@ -58,4 +58,17 @@ inline std::vector<Position> sample_positions(std::string_view text, std::size_t
   return out;
 }
 
+// The largest .txt file below `folder`; empty when there is none.
+inline std::filesystem::path largest_txt_below(const std::filesystem::path& folder) {
+  std::filesystem::path out;
+  std::uintmax_t size = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".txt" && entry.file_size() > size) {
+      size = entry.file_size();
+      out = entry.path();
+    }
+  return out;
+}
+
 }  // namespace qmk::bench

@@ -22,6 +22,23 @@ constexpr B kLeaderTraits[] = {
     {"leader_traits/*", Scope::ModifierBag},
 };
 
+// A unit leader's trait: data, modifiers, and triggers on the leader.
+constexpr B kUnitLeaderTraits[] = {
+    {"leader_traits/*", kData},
+    {"leader_traits/*/unit_trigger|allowed|prerequisites|new_commander_weight", Scope::Character},
+    {"leader_traits/*/new_commander_weight/modifier", Scope::Character},
+    // An army leader gains experience in combat: the test runs on its units;
+    // an operative's test runs on the operative.
+    {"leader_traits/*/gain_xp", Scope::Unit},
+    {"leader_traits/*/gain_xp/modifier", Scope::Unit},
+    {"leader_traits/*/gain_xp_leader", Scope::Character},
+    {"leader_traits/*/gain_xp_leader/modifier", Scope::Character},
+    {"leader_traits/*/modifier|non_shared_modifier|corps_commander_modifier|field_marshal_modifier|"
+     "sub_unit_modifiers",
+     Scope::ModifierBag},
+    {"*/*", Scope::ModifierBag},
+};
+
 constexpr B kIdeas[] = {
     {"ideas/*/*/modifier|targeted_modifier|research_bonus|equipment_bonus", Scope::ModifierBag},
     {"ideas/*/*/rule", kData},
@@ -41,11 +58,134 @@ constexpr B kTechnologySharing[] = {
 
 constexpr B kProfilePictures[] = {
     {"profile_pictures|profile_backgrounds", kData},
+    {"profile_pictures|profile_backgrounds/*", kData},
 };
 
 // Tactics run on a combatant, which the model has no value for.
 constexpr B kCombatTactics[] = {
     {"*", kData},
+    {"*/base/modifier", kData},
+};
+
+// A balance of power and its ranges run on the country that holds it.
+constexpr B kBalanceOfPower[] = {
+    {"*", Scope::Country},
+    {"*/side?/range/modifier", Scope::ModifierBag},
+};
+
+// Raids run on a raid, which the model has no value for; who may use them is
+// a country test.
+constexpr B kRaids[] = {
+    {"categories/*", kData},
+    {"types/*", kData},
+    {"categories/*/visible|available", Scope::Country},
+    {"types/*/allowed", Scope::Country},
+};
+
+// Resistance activities run on the occupied state.
+constexpr B kResistanceActivities[] = {
+    {"*", Scope::State},
+    {"*/available|effect|weight", Scope::State},
+};
+
+// A law applies to an occupied state; who may pick it is a country test.
+constexpr B kOccupationLaws[] = {
+    {"*", kData},
+    {"*/visible", Scope::Country},
+    {"*/ai_will_do", Scope::State},
+    {"*/ai_will_do/modifier", Scope::State},
+    {"*/state_modifier|suppressed_state_modifier", Scope::ModifierBag},
+};
+
+constexpr B kAgencyUpgrades[] = {
+    {"*/*", kData},
+    {"*/*/available|visible|ai_will_do", Scope::Country},
+};
+
+constexpr B kStateCategories[] = {
+    {"state_categories/*", Scope::ModifierBag},
+};
+
+constexpr B kGeneration[] = {
+    {"*", kData},
+};
+
+// An inlay window's tests run on the country whose focus tree shows it.
+constexpr B kFocusInlays[] = {
+    {"*", kData},
+    {"*/visible", Scope::Country},
+    {"*/scripted_images/*/*", Scope::Country},
+};
+
+// A special project and its rewards: data around effects on the country,
+// the facility's state and the scientist.
+constexpr B kSpecialProjects[] = {
+    {"*", kData},
+    {"*/allowed", Scope::Country},
+    {"*/project_output|option/iteration_output?/country_effects", Scope::Country},
+    {"*/project_output|option/iteration_output?/facility_state_effects", Scope::State},
+    {"*/project_output|option/iteration_output?/scientist_effects", Scope::Character},
+};
+
+constexpr B kAiResearch[] = {
+    {"*/research", kData},
+};
+
+constexpr B kAiStrategies[] = {
+    {"*/ai_strategy", kData},
+};
+
+constexpr B kResistanceModifiers[] = {
+    {"*", kData},
+    {"*/visible", Scope::Country},
+    {"*/state_modifier", Scope::ModifierBag},
+};
+
+constexpr B kScientistTraits[] = {
+    {"*/modifier", Scope::ModifierBag},
+};
+
+// A technology's own keys are modifiers; blocks under it hold data or the
+// stats of a unit type, apart from the tests and effects on the country.
+constexpr B kTechnologies[] = {
+    {"technologies/*/allow|allow_branch|ai_will_do|on_research_complete|on_research_complete_limit",
+     Scope::Country},
+    {"technologies/*/*", Scope::ModifierBag},
+};
+
+constexpr B kTerrain[] = {
+    {"categories/*", Scope::ModifierBag},
+};
+
+constexpr B kWargoals[] = {
+    {"wargoal_types/*", kData},
+    {"wargoal_types/*/allowed|available", Scope::Country},
+    {"wargoal_types/*/take_states", Scope::State},
+};
+
+constexpr B kWeather[] = {
+    {"settings", kData},
+};
+
+constexpr B kContinuousFocuses[] = {
+    {"continuous_focus_palette/focus/modifier", Scope::ModifierBag},
+};
+
+constexpr B kBuildings[] = {
+    {"buildings/*", kData},
+};
+
+constexpr B kModifierDefinitions[] = {
+    {"*", kData},
+};
+
+constexpr B kOperationPhases[] = {
+    {"*", kData},
+    {"*/requirements", Scope::Country},
+};
+
+constexpr B kOrdersOfBattle[] = {
+    {"air_wings/*/ace", kData},
 };
 
 constexpr B kAutonomousStates[] = {
@@ -80,12 +220,47 @@ constexpr B kStaticModifiers[] = {
 constexpr B kUnits[] = {
     {"equipments|equipment_modules|sub_units", kData},
     {"*/can_use", Scope::Country},
+    {"upgrades/*/level_requirements/*", Scope::Country},
+    {"duplicate_archetypes", kData},
+};
+
+// A focus's complete_tooltip lists effects to show, not to run: the game
+// writes them without the scope changes of the real reward.
+constexpr B kFocusTrees[] = {
+    {"focus_tree/focus/complete_tooltip", kData},
+    {"shared_focus|joint_focus/complete_tooltip", kData},
+};
+
+// Whether a strait or canal is closed is asked of the country passing it.
+constexpr B kAdjacencyRules[] = {
+    {"adjacency_rule", kData},
+    {"adjacency_rule/is_disabled", Scope::Country},
+};
+
+// A decision's highlighted states are tested one by one.
+constexpr B kDecisions[] = {
+    {"*/*/highlight_states/highlight_states_trigger", Scope::State},
+};
+
+// Event definitions run on the object their kind names.
+constexpr B kEvents[] = {
+    {"country_event|news_event|unit_leader_event", Scope::Country},
+    {"state_event", Scope::State},
+    {"state_event/immediate|after", Scope::State},
+    {"operative_leader_event", Scope::Character},
+    {"operative_leader_event/immediate|after", Scope::Character},
 };
 
 template <std::size_t N>
 constexpr DefinitionKind kind(std::string_view folder, const B (&blocks)[N]) {
   return DefinitionKind{folder, std::span<const B>(blocks, N)};
 }
+
+// A country's history runs its effects from the file's top; a scripted
+// trigger or effect runs its block.
+constexpr DefinitionKind kCountryHistory{"/history/countries/", {}, 0};
+constexpr DefinitionKind kScriptedTriggers{"/common/scripted_triggers/", {}, 1};
+constexpr DefinitionKind kScriptedEffects{"/common/scripted_effects/", {}, 1};
 
 constexpr std::array kKinds = {
     kind("/common/characters/", kCharacters),
@@ -102,6 +277,47 @@ constexpr std::array kKinds = {
     kind("/common/peace_conference/", kPeaceConference),
     kind("/common/modifiers/", kStaticModifiers),
     kind("/common/units/", kUnits),
+    kind("/common/unit_leader/", kUnitLeaderTraits),
+    kind("/common/bop/", kBalanceOfPower),
+    kind("/common/raids/", kRaids),
+    kind("/common/resistance_activity/", kResistanceActivities),
+    kind("/common/occupation_laws/", kOccupationLaws),
+    kind("/common/intelligence_agency_upgrades/", kAgencyUpgrades),
+    kind("/common/state_category/", kStateCategories),
+    kind("/common/generation/", kGeneration),
+    kind("/common/focus_inlay_windows/", kFocusInlays),
+    kind("/common/special_projects/", kSpecialProjects),
+    kind("/common/ai_focuses/", kAiResearch),
+    kind("/common/ai_strategy_plans/", kAiResearch),
+    kind("/common/ai_strategy/", kAiStrategies),
+    kind("/history/units/", kOrdersOfBattle),
+    kind("/common/resistance_compliance_modifiers/", kResistanceModifiers),
+    kind("/common/scientist_traits/", kScientistTraits),
+    kind("/common/technologies/", kTechnologies),
+    kind("/common/terrain/", kTerrain),
+    kind("/common/wargoals/", kWargoals),
+    kind("/common/weather.txt", kWeather),
+    kind("/common/continuous_focus/", kContinuousFocuses),
+    kind("/common/buildings/", kBuildings),
+    kind("/common/modifier_definitions/", kModifierDefinitions),
+    kind("/common/operation_phases/", kOperationPhases),
+    kind("/common/decisions/", kDecisions),
+    kind("/common/national_focus/", kFocusTrees),
+    kind("/map/adjacency_rules.txt", kAdjacencyRules),
+    kind("/events/", kEvents),
+    kCountryHistory,
+    kScriptedTriggers,
+    kScriptedEffects,
+};
+
+constexpr std::string_view kScriptBlockKeys[] = {
+    "after", "ai_will_do", "allow_branch", "allowed", "allowed_civil_war", "allowed_to_remove", "available",
+    "bypass", "bypass_effect", "can_use", "cancel", "cancel_effect", "cancel_trigger", "chance", "complete_effect",
+    "complete_tooltip", "completion_reward", "completion_reward_joint_member", "completion_reward_joint_originator",
+    "do_effect", "effect", "else", "else_if", "enable", "happened", "historical_ai", "immediate", "joint_trigger", "limit",
+    "on_activate", "on_add", "on_complete", "on_deactivate", "on_remove", "on_start", "option", "possible",
+    "potential", "remove_effect", "remove_trigger", "select_effect", "target_root_trigger", "target_trigger",
+    "timeout_effect", "trigger", "visible",
 };
 
 // One key of a pattern against one key of a path.
@@ -144,6 +360,12 @@ bool runs_in_caller_scope(std::string_view location) {
   };
   for (std::string_view folder : kFolders)
     if (location.find(folder) != std::string_view::npos) return true;
+  return false;
+}
+
+bool is_script_block_key(std::string_view key) {
+  for (std::string_view k : kScriptBlockKeys)
+    if (equals_ignore_ascii_case(k, key)) return true;
   return false;
 }
 

@@ -21,6 +21,9 @@ struct DefinitionBlock {
 struct DefinitionKind {
   std::string_view folder;  // "/common/characters/"
   std::span<const DefinitionBlock> blocks;
+  // The depth from which blocks hold script whatever their keys (0: the
+  // file's top level; 1: inside each top-level definition); -1 for none.
+  int script_depth = -1;
 };
 
 // The kind of definition file at `location` (a path or URI text with "/"
@@ -31,6 +34,10 @@ const DefinitionKind* definition_kind_of(std::string_view location);
 // file's top, the block's own key last), when the kind's table names it; the
 // first matching row wins.
 std::optional<Scope> definition_block_scope(const DefinitionKind& kind, std::span<const std::string_view> path);
+
+// Keys of definition blocks whose contents are script (triggers or
+// effects), matched ignoring ASCII case.
+bool is_script_block_key(std::string_view key);
 
 // Files whose top level runs in the scope of whatever calls it (scripted
 // triggers, effects and localisation, dynamic modifiers).

@@ -136,13 +136,19 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-// Scope of the n-th non-transparent frame below the top.
+// Scope of the n-th opaque frame below the one that opened the current
+// scope (the topmost opaque frame; transparent frames above it only keep it).
 Scope prev_scope(const ScopeStack& stack, int n) {
   if (stack.size() < 2) return Scope::Unknown;
+  std::size_t i = stack.size();
+  while (i > 0 && stack[i - 1].transparent) --i;
+  if (i == 0) return Scope::Unknown;
+  --i;
   int seen = 0;
-  for (std::size_t i = stack.size() - 1; i-- > 0;) {
+  while (i-- > 0) {
     if (stack[i].transparent) continue;
-    if (++seen == n) return stack[i].scope;
+    // A Global file top is no scope a block was entered from.
+    if (++seen == n) return i == 0 && stack[i].scope == Scope::Global ? Scope::Unknown : stack[i].scope;
   }
   return Scope::Unknown;
 }
@@ -401,7 +407,13 @@ std::optional<Scope> resolve_scope_keyword(const ScopeStack& stack, std::string_
   if (u == "ROOT") return root_scope_of(stack);
   if (const int n = prev_repetitions(u); n >= 1 && n <= 4) return prev_scope(stack, n);
   if (u == "FROM") return Scope::Country;
-  if (u.size() >= 5 && u.starts_with("FROM.")) return count_from(u) <= 3 ? Scope::Country : Scope::Unknown;
+  // FROM.FROM and further name what fired the block's sender: anything.
+  if (u.size() >= 5 && u.starts_with("FROM.")) {
+    if (count_from(u) != 1) return Scope::Unknown;
+    // FROM.capital_scope: the country's link.
+    if (const ChainTarget* link = find_chain_target(Scope::Country, key.substr(5))) return link->scope;
+    return Scope::Country;
+  }
   return std::nullopt;
 }
 

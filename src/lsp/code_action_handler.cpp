@@ -11,6 +11,19 @@
 #include "lsp/document_store.h"
 
 namespace qmk {
+namespace {
+
+// Names that the files define as keys of their own, whose spelling no casing fix may change.
+bool is_defined_name(const SymbolIndex& index, std::string_view name) {
+  return index.scripted_triggers.contains(name) || index.scripted_effects.contains(name) ||
+         index.variable_occurrences.contains(name) || index.event_targets.contains(name) ||
+         index.ideas.contains(name) || index.characters.contains(name) || index.ideologies.contains(name) ||
+         index.sub_ideologies.contains(name) || index.traits.contains(name) || index.decisions.contains(name) ||
+         index.division_templates.contains(name) || index.custom_modifiers.contains(name) ||
+         index.scripted_localisation.contains(name) || index.technologies.contains(name);
+}
+
+}  // namespace
 
 Json code_actions_json(std::string_view uri, const std::vector<CodeActionValue>& actions) {
   if (actions.empty()) return Json(nullptr);
@@ -56,6 +69,7 @@ Json code_action(Backend& backend, const Json& params) {
         if (index.unit_types.contains(name)) return std::nullopt;
         return find_key_ignore_case(index.unit_types, name);
       },
+      [&index](std::string_view name) { return is_defined_name(index, name); },
   };
   return code_actions_json(uri, compute_code_actions(request));
 }

@@ -71,8 +71,8 @@ void register_feature_routes(Router& router, Backend& backend) {
   router.on_request("textDocument/codeAction", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return code_action(backend, params);
   });
-  router.on_request("workspace/symbol", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return workspace_symbols(backend, workspace_symbol_query(params));
+  router.on_request("workspace/symbol", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
+    return workspace_symbols(backend, workspace_symbol_query(params), stop);
   });
   router.on_request("textDocument/semanticTokens/full", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return semantic_tokens_full(backend, document_uri(params));

@@ -1,27 +1,31 @@
 #include "lsp/rename_handler.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
+#include <tuple>
 #include <utility>
 
-#include "features/rename/rename_category.h"
+#include "features/rename/color_code_rename.h"
+#include "features/rename/name_spelling.h"
+#include "features/rename/rename_target.h"
 #include "features/rename/workspace_rename.h"
-#include "index/symbol_at_position.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "parser/parser.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/paths.h"
+#include "utils/real_paths.h"
 #include "utils/text_lines.h"
 #include "utils/uri.h"
 
@@ -32,18 +36,12 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kBomBytes = 3;
 constexpr std::string_view kScriptExtensions[] = {"txt", "yml"};
-constexpr std::string_view kLocalisationExtensions[] = {"yml"};
+constexpr std::string_view kColourExtensions[] = {"yml", "gfx"};
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kRenameTasks = 8;
 
-struct OpenDocument {
-  std::string uri;
-  DocumentText text;
-  bool exact_key = false;  // the URI's path is the file key as it stands
-};
-
-struct DefinitionHit {
-  SymbolAtPosition symbol;
+struct TargetHit {
+  RenameTarget target;
   DocumentText text;
 };
 
@@ -57,25 +55,31 @@ DocumentText document_text(Backend& backend, std::string_view uri, const std::st
 
 bool starts_with_bom(std::string_view text) { return text.size() >= kBomBytes && has_bom(text); }
 
-// The definition recorded at the position. The index counts line 0 from
-// after a byte-order mark, the editor counts the mark as one character.
-std::optional<DefinitionHit> definition_at(Backend& backend, std::string_view uri, Position position) {
+// The cached parse of the open text when it was made from it, else a new one.
+std::shared_ptr<const ParsedFile> parse_of(Backend& backend, std::string_view uri, const DocumentText& text) {
+  if (auto cached = backend.parsed_scripts->get(uri); cached && cached->first && parse_is_current(*cached->first, *text))
+    return cached->first;
+  return std::make_shared<const ParsedFile>(parse_script(text));
+}
+
+// The name under the position. The parse counts line 0 from after a
+// byte-order mark, the editor counts the mark as one character.
+std::optional<TargetHit> target_at(Backend& backend, std::string_view uri, Position position) {
   const auto path = readable_file_key(backend, uri);
   if (!path) return std::nullopt;
   DocumentText text = document_text(backend, uri, *path);
   if (!text) return std::nullopt;
-  std::string_view body = *text;
-  if (starts_with_bom(body)) {
-    body.remove_prefix(kBomBytes);
-    if (position.line == 0) position.character = position.character > 0 ? position.character - 1 : 0;
-  }
-  auto found = symbol_at_position(*backend.symbol_index, to_forward_slashes(*path), body, position);
-  if (!found) return std::nullopt;
-  return DefinitionHit{std::move(*found), std::move(text)};
+  const auto parse = parse_of(backend, uri, text);
+  if (starts_with_bom(*text) && parse->text_view().size() + kBomBytes == text->size() && position.line == 0)
+    position.character = position.character > 0 ? position.character - 1 : 0;
+  const auto [line, col] = position_to_byte_column(parse->text_view(), position.line, position.character);
+  auto target = rename_target_at(*backend.symbol_index, *parse, line, col);
+  if (!target) return std::nullopt;
+  return TargetHit{std::move(*target), std::move(text)};
 }
 
-Range definition_range(const DefinitionHit& hit) {
-  LineColRange range = hit.symbol.range;
+Range target_range(const TargetHit& hit) {
+  LineColRange range = hit.target.range;
   if (starts_with_bom(*hit.text)) {
     if (range.start_line == 0) range.start_col += kBomBytes;
     if (range.end_line == 0) range.end_col += kBomBytes;
@@ -83,65 +87,105 @@ Range definition_range(const DefinitionHit& hit) {
   return LineIndex(*hit.text).to_lsp_range(range);
 }
 
-bool has_extension(std::string_view key, std::span<const std::string_view> extensions) {
-  const std::string_view name = key.substr(key.rfind('/') + 1);
-  const std::string_view extension = file_extension(name);
-  return std::any_of(extensions.begin(), extensions.end(),
-                     [&](std::string_view e) { return equals_ignore_ascii_case(extension, e); });
+ResponseError refusal(std::string message) { return ResponseError{error_code::RequestFailed, std::move(message), {}}; }
+
+// The workspace root with its links resolved.
+std::optional<std::string> real_workspace_root(Backend& backend) {
+  const auto root = backend.config->workspace_root();
+  if (!root) return std::nullopt;
+  return real_path(fs::path(*root)).value_or(*root);
 }
 
-// The files a rename visits: open documents under the workspace root from
-// their editor text, then every other file of the root from disk, each file
-// key once.
-std::vector<RenameSource> rename_sources(Backend& backend, const std::string& root, RenameCategory category,
-                                         std::stop_token stop) {
-  const bool colours = category == RenameCategory::TextColors;
-  const std::span<const std::string_view> extensions =
-      colours ? std::span<const std::string_view>(kLocalisationExtensions) : std::span<const std::string_view>(kScriptExtensions);
-  // Localisation files for colour codes are named in lower case.
-  auto wanted = [&](std::string_view key) { return colours ? key.ends_with(".yml") : has_extension(key, extensions); };
-
-  // One open document per file key. Of two URIs of one file, the one whose
-  // path is already the key wins, then the smaller URI text.
-  std::map<std::string, OpenDocument> open;
-  for (auto& [uri, text] : backend.documents->entries()) {
-    if (!text) continue;
-    auto file_key = document_file_key(backend, uri);
-    if (!file_key) continue;
-    std::string key = std::move(*file_key);
-    if (!key_is_under(root, key) || !wanted(key)) continue;
-    const auto written = uri_to_path(uri).path;
-    OpenDocument candidate{uri, text, written && to_forward_slashes(*written) == key};
-    auto [it, inserted] = open.try_emplace(std::move(key), candidate);
-    if (!inserted && std::tie(candidate.exact_key, it->second.uri) > std::tie(it->second.exact_key, candidate.uri))
-      it->second = std::move(candidate);
+// Why the target cannot be renamed from this workspace: a definition of it
+// (a variable: a file naming it) lies outside the workspace's real root, or
+// there is no workspace. None when it can.
+std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
+                                             const std::optional<std::string>& real_root) {
+  bool outside = !real_root;
+  RealPathCache reals;
+  for (const std::string& file : defining_files(*backend.symbol_index, target.category, target.name)) {
+    if (outside) break;
+    const auto real = reals.resolve(fs::path(file));
+    outside = !real || !key_is_under(*real_root, *real);
   }
+  if (!outside) return std::nullopt;
+  return refusal(fmt::format("\"{}\" is defined outside the workspace; it cannot be renamed here", target.name));
+}
+
+// A file the walk may visit: its real path, and whether the path it was
+// found under names it the same way below the root (no link on the way).
+struct Candidate {
+  RenameSource source;
+  bool natural = false;
+};
+
+// The files a rename visits, one per real file whose real path lies under
+// the workspace's real root: open documents from their editor text, then
+// every other file of the root from disk. Of several names of one file, an
+// open document wins, then the natural name, then the one met first.
+std::vector<RenameSource> rename_sources(Backend& backend, const std::string& root, const std::string& real_root,
+                                         RenameCategory category, std::stop_token stop) {
+  const std::span<const std::string_view> extensions = category == RenameCategory::TextColors
+                                                           ? std::span<const std::string_view>(kColourExtensions)
+                                                           : std::span<const std::string_view>(kScriptExtensions);
+  auto wanted = [&](std::string_view key) {
+    const std::string_view extension = file_extension(key.substr(key.rfind('/') + 1));
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::string_view e) { return equals_ignore_ascii_case(extension, e); });
+  };
+  // (URI, text, file key) of the open documents.
+  std::vector<std::tuple<std::string, DocumentText, std::string>> documents;
+  for (auto& [uri, text] : backend.documents->entries())
+    if (auto key = document_file_key(backend, uri); text && key)
+      documents.emplace_back(std::move(uri), std::move(text), std::move(*key));
+  const IgnorePatterns patterns = backend.config->ignore_files();
+  auto listed = backend.run_time->blocking
+                    .spawn([root, real_root, extensions, patterns, documents, wanted, stop] {
+                      RealPathCache reals;
+                      // Real path -> the chosen name; open documents first.
+                      std::map<std::string, Candidate> chosen;
+                      // `written`: the path as the URI or the walk spells it; `key`: its file key.
+                      auto consider = [&](const std::string& written, const std::string& key, std::string uri,
+                                          DocumentText text) {
+                        const auto real = reals.resolve(fs::path(key));
+                        if (!real || !key_is_under(real_root, *real) || !wanted(*real)) return;
+                        const bool natural = written.size() >= root.size() && real->size() >= real_root.size() &&
+                                             written.substr(root.size()) == real->substr(real_root.size());
+                        Candidate candidate{RenameSource{*real, std::move(uri), std::move(text), nullptr}, natural};
+                        auto [it, inserted] = chosen.try_emplace(*real, candidate);
+                        if (inserted) return;
+                        const Candidate& held = it->second;
+                        const bool open = candidate.source.text != nullptr;
+                        const bool held_open = held.source.text != nullptr;
+                        if (std::tie(open, candidate.natural) > std::tie(held_open, held.natural) ||
+                            (open && held_open && candidate.natural == held.natural &&
+                             candidate.source.uri < held.source.uri))
+                          it->second = std::move(candidate);
+                      };
+                      for (const auto& [uri, text, key] : documents) {
+                        const auto path = uri_to_path(uri).path;
+                        consider(path ? to_forward_slashes(*path) : key, key, uri, text);
+                      }
+                      for (const fs::path& file : collect_files(fs::path(root), extensions, patterns, true, stop)) {
+                        if (stop.stop_requested()) break;
+                        const std::string key = file.generic_string();
+                        if (auto uri = path_to_uri(key)) consider(key, key, std::move(*uri), nullptr);
+                      }
+                      std::vector<Candidate> out;
+                      out.reserve(chosen.size());
+                      for (auto& [real, candidate] : chosen) out.push_back(std::move(candidate));
+                      return out;
+                    })
+                    .join();
   std::vector<RenameSource> sources;
-  std::unordered_set<std::string> seen;
-  for (auto& [key, document] : open) {
-    seen.insert(key);
-    RenameSource source{key, document.uri, document.text, nullptr};
-    if (!colours)
-      if (auto cached = backend.parsed_scripts->get(document.uri);
-          cached && cached->first && parse_is_current(*cached->first, *document.text))
+  if (listed.status != TaskStatus::Finished || !listed.value) return sources;
+  for (Candidate& candidate : *listed.value) {
+    RenameSource source = std::move(candidate.source);
+    if (source.text && category != RenameCategory::TextColors)
+      if (auto cached = backend.parsed_scripts->get(source.uri);
+          cached && cached->first && parse_is_current(*cached->first, *source.text))
         source.parse = cached->first;
     sources.push_back(std::move(source));
-  }
-
-  const IgnorePatterns patterns = backend.config->ignore_files();
-  auto listing = backend.run_time->blocking
-                     .spawn([root, extensions, patterns, stop] {
-                       return collect_files(fs::path(root), extensions, patterns, true, stop);
-                     })
-                     .join();
-  if (listing.status != TaskStatus::Finished || !listing.value) return sources;
-  for (const fs::path& file : *listing.value) {
-    std::string key = file.generic_string();
-    if (!wanted(key) || seen.contains(key)) continue;
-    auto uri = path_to_uri(key);
-    if (!uri) continue;
-    seen.insert(key);
-    sources.push_back(RenameSource{std::move(key), std::move(*uri), nullptr, nullptr});
   }
   return sources;
 }
@@ -178,29 +222,43 @@ std::optional<std::vector<FileRenameEdits>> walk_on_blocking_pool(Backend& backe
 
 }  // namespace
 
-Json prepare_rename(Backend& backend, std::string_view uri, Position position) {
+HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position) {
   PendingTask counted(backend);
-  const auto hit = definition_at(backend, uri, position);
+  const auto hit = target_at(backend, uri, position);
   if (!hit) return Json(nullptr);
-  return Json(definition_range(*hit));
+  if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend))) return std::move(*refused);
+  Json answer = Json::object();
+  answer["range"] = target_range(*hit);
+  answer["placeholder"] = hit->target.name;
+  return answer;
 }
 
-Json rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
-                   std::stop_token stop) {
+HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
+                            std::stop_token stop) {
   PendingTask counted(backend);
-  const auto hit = definition_at(backend, uri, position);
+  const auto hit = target_at(backend, uri, position);
   if (!hit) return Json(nullptr);
-  const auto category = rename_category_for(hit->symbol.kind);
-  if (!category) return Json(nullptr);
+  const RenameTarget& target = hit->target;
+  const auto real_root = real_workspace_root(backend);
+  if (auto refused = outside_refusal(backend, target, real_root)) return std::move(*refused);
   // Only the workspace's own files are edited, never the game's or a dependency's.
   const auto root = backend.config->workspace_root();
-  if (!root) return Json(nullptr);
+  if (!root || !real_root) return Json(nullptr);
+  if (target.category == RenameCategory::TextColors && (!is_one_character(new_name) || !name_fits_site(new_name, false)))
+    return refusal(fmt::format("\"{}\" cannot replace the colour code \"{}\": a colour code is one character that can "
+                               "stand without quotes",
+                               new_name, target.name));
 
-  auto sources = std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, *root, *category, stop));
+  auto sources =
+      std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
-  auto request = std::make_shared<const RenameRequest>(RenameRequest{*category, hit->symbol.name, std::string(new_name)});
+  auto request = std::make_shared<const RenameRequest>(RenameRequest{target.category, target.name, std::string(new_name)});
   const auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files || files->empty()) return Json(nullptr);
+  if (std::any_of(files->begin(), files->end(), [](const FileRenameEdits& file) { return file.unwritable; }))
+    return refusal(fmt::format("\"{}\" cannot be written where \"{}\" stands: a name takes no line break, and where it "
+                               "stands without quotes no blank, quote, brace, \"=\" or \"#\"",
+                               new_name, target.name));
   return workspace_edit_json(*files);
 }
 

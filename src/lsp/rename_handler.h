@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "features/rename/rename_edit.h"
+#include "lsp/jsonrpc.h"
 #include "protocol/json.h"
 #include "protocol/protocol_types.h"
 
@@ -12,16 +13,20 @@ namespace qmk {
 
 class Backend;
 
-// textDocument/prepareRename: the range of the definition under the
-// position (UTF-16 columns) as a bare range; null when there is none.
-Json prepare_rename(Backend& backend, std::string_view uri, Position position);
+// textDocument/prepareRename: {range, placeholder} of the name under the
+// position (UTF-16 columns) when it names a renamable definition or refers
+// to one; null anywhere else; an error when a definition of it lies outside
+// the workspace.
+HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position);
 
 // textDocument/rename: {"changes": {uri: [edit, ...]}} with one edit list per
-// file under the workspace root, open files read from their editor text;
-// null when the definition is not renamed or nothing changes. Files are read
-// on the blocking pool; a cancelled request answers null.
-Json rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
-                   std::stop_token stop);
+// real file under the workspace's real root, open files read from their
+// editor text; null where prepareRename answers null, when nothing changes
+// or the request is cancelled. An error, and no edit, when a definition of
+// the name lies outside the workspace or the new name cannot be written at
+// one of its sites. Files are read on the blocking pool.
+HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
+                            std::stop_token stop);
 
 // The protocol form of the edits: a workspace edit with only "changes".
 Json workspace_edit_json(const std::vector<FileRenameEdits>& files);

@@ -1,5 +1,6 @@
 #include "lsp/semantic_tokens_handler.h"
 
+
 #include "features/semantic_tokens/script_tokens.h"
 #include "features/semantic_tokens/text_tokens.h"
 #include "index/derived_tables.h"
@@ -10,14 +11,10 @@
 namespace qmk {
 namespace {
 
-Json tokens_json(const std::optional<SemanticTokens>& tokens) {
+// The numbers go straight into the answer's text, not through JSON values.
+HandlerResult tokens_json(const std::optional<SemanticTokens>& tokens) {
   if (!tokens) return Json(nullptr);
-  Json data = Json::array();
-  data.get_ref<Json::array_t&>().reserve(tokens->data.size());
-  for (const std::uint32_t n : tokens->data) data.push_back(n);
-  Json out = Json::object();
-  out["data"] = std::move(data);
-  return out;
+  return JsonText(semantic_tokens_json(*tokens));
 }
 
 }  // namespace
@@ -51,12 +48,12 @@ std::optional<SemanticTokens> compute_semantic_tokens(Backend& backend, std::str
   return script_semantic_tokens(*parse->first, tables, shift);
 }
 
-Json semantic_tokens_full(Backend& backend, std::string_view uri) {
+HandlerResult semantic_tokens_full(Backend& backend, std::string_view uri) {
   PendingTask counted(backend);
   return tokens_json(compute_semantic_tokens(backend, uri, std::nullopt));
 }
 
-Json semantic_tokens_range(Backend& backend, std::string_view uri, const Range& range) {
+HandlerResult semantic_tokens_range(Backend& backend, std::string_view uri, const Range& range) {
   PendingTask counted(backend);
   return tokens_json(compute_semantic_tokens(backend, uri, std::pair{range.start.line, range.end.line}));
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "features/semantic_tokens/token_encoding.h"
-#include "protocol/json.h"
+#include "lsp/jsonrpc.h"
 #include "protocol/protocol_types.h"
 
 namespace qmk {
@@ -21,7 +21,7 @@ std::optional<SemanticTokens> compute_semantic_tokens(Backend& backend, std::str
                                                       std::optional<std::pair<std::uint32_t, std::uint32_t>> lines);
 
 // textDocument/semanticTokens/full and /range: {"data": [...]} or null.
-Json semantic_tokens_full(Backend& backend, std::string_view uri);
-Json semantic_tokens_range(Backend& backend, std::string_view uri, const Range& range);
+HandlerResult semantic_tokens_full(Backend& backend, std::string_view uri);
+HandlerResult semantic_tokens_range(Backend& backend, std::string_view uri, const Range& range);
 
 }  // namespace qmk

@@ -256,7 +256,8 @@ int LanguageServer::serve() {
     std::optional<std::string> document = document_of(request.params);
     auto run = [this, &in_flight, source, r = std::move(request)](std::stop_token pool_stop) {
       const std::stop_callback relay(pool_stop, [&source] { source->request_stop(); });
-      HandlerResult result = router_.call(r, source->get_token());
+      // Cancelled while it waited for a worker: the handler is not run.
+      HandlerResult result = source->stop_requested() ? HandlerResult(Json(nullptr)) : router_.call(r, source->get_token());
       in_flight.end(r.id, source);
       if (source->stop_requested() && !pool_stop.stop_requested())
         result = error(error_code::RequestCancelled, "Request cancelled");

@@ -2,12 +2,15 @@
 
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <re2/re2.h>
 
 #include "lsp/backend.h"
 #include "lsp/config.h"
 #include "lsp/ignore_pattern_compiler.h"
 #include "lsp/validation_scheduler.h"
-#include "lsp/workspace_diagnostic_scan.h"
+#include "lsp/workspace_scan_runs.h"
 #include "utils/uri.h"
 
 namespace qmk {
@@ -26,18 +29,43 @@ const Json* member(const Json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// The settings the workspace diagnostic scan reads: its switch, the walk's
+// ignore list and what validation reads.
+struct WorkspaceScanInputs {
+  bool enabled = false;
+  bool styling = false;
+  bool scope_validation = false;
+  std::vector<std::string> ignore_files;
+  std::vector<std::string> ignore_localization;
+  friend bool operator==(const WorkspaceScanInputs&, const WorkspaceScanInputs&) = default;
+};
+
+std::vector<std::string> pattern_texts(const IgnorePatterns& patterns) {
+  std::vector<std::string> out;
+  if (patterns)
+    for (const auto& re : *patterns) out.push_back(re->pattern());
+  return out;
+}
+
+WorkspaceScanInputs workspace_scan_inputs(const Config& config) {
+  return WorkspaceScanInputs{config.workspace_scan_enabled.load() != 0, config.styling_enabled.load() != 0,
+                             config.scope_validation_enabled.load() != 0, pattern_texts(config.ignore_files()),
+                             pattern_texts(config.ignore_localization())};
+}
+
 void store_flag(std::atomic<std::uint8_t>& flag, const Json& object, const char* key) {
   if (const Json* v = member(object, key); v && v->is_boolean()) flag.store(v->get<bool>() ? 1 : 0);
 }
 
 }  // namespace
 
-SettingsOutcome apply_settings(Config& config, const Json& params, const std::function<void()>& before_rest) {
+SettingsOutcome apply_settings(Config& config, const Json& params) {
   SettingsOutcome outcome;
   const Json* settings = params.is_object() ? member(params, "settings") : nullptr;
   const Json* hoi4 = settings ? object_member(*settings, "hoi4") : nullptr;
   if (!hoi4) return outcome;
   outcome.stored = true;
+  const WorkspaceScanInputs before = workspace_scan_inputs(config);
 
   if (const Json* validator = object_member(*hoi4, "validator")) {
     // Escaped as at the handshake, so one setting means the same both ways.
@@ -46,13 +74,8 @@ SettingsOutcome apply_settings(Config& config, const Json& params, const std::fu
     if (const Json* v = member(*validator, "ignoreFiles"))
       if (auto patterns = compile_ignore_patterns(*v, true)) config.set_ignore_files(std::move(*patterns));
     store_flag(config.scope_validation_enabled, *validator, "scopeValidationEnabled");
-    if (const Json* scan = object_member(*validator, "workspaceScan")) {
-      if (const Json* enabled = member(*scan, "enabled"); enabled && enabled->is_boolean()) {
-        config.workspace_scan_enabled.store(enabled->get<bool>() ? 1 : 0);
-        outcome.run_workspace_scan = enabled->get<bool>();
-        if (outcome.run_workspace_scan && before_rest) before_rest();
-      }
-    }
+    if (const Json* scan = object_member(*validator, "workspaceScan"))
+      store_flag(config.workspace_scan_enabled, *scan, "enabled");
   }
   if (const Json* styling = object_member(*hoi4, "styling")) {
     store_flag(config.styling_enabled, *styling, "enabled");
@@ -60,15 +83,22 @@ SettingsOutcome apply_settings(Config& config, const Json& params, const std::fu
   }
   if (const Json* level = member(*hoi4, "logLevel"); level && level->is_string())
     config.log_level.store(static_cast<std::uint8_t>(parse_log_level(level->get<std::string>())));
+
+  const WorkspaceScanInputs after = workspace_scan_inputs(config);
+  if (!after.enabled) {
+    if (before.enabled) outcome.workspace_scan = WorkspaceScanAction::Stop;
+  } else if (!before.enabled || !(before == after)) {
+    outcome.workspace_scan = WorkspaceScanAction::Start;
+  }
   return outcome;
 }
 
 void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop) {
   PendingTask pending(backend);
-  const SettingsOutcome outcome = apply_settings(*backend.config, params, [&backend, stop] {
-    run_workspace_diagnostic_scan(backend, workspace_scan_root(backend), stop);
-  });
+  const SettingsOutcome outcome = apply_settings(*backend.config, params);
   if (!outcome.stored) return;
+  if (outcome.workspace_scan == WorkspaceScanAction::Start) start_workspace_scan(backend);
+  if (outcome.workspace_scan == WorkspaceScanAction::Stop) stop_workspace_scan(backend);
   for (const std::string& uri : backend.documents->uris()) {
     if (stop.stop_requested()) return;
     if (!parse_uri(uri)) continue;

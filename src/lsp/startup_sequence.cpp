@@ -18,7 +18,7 @@
 #include "lsp/color_codes_handler.h"
 #include "lsp/scan_roots_setup.h"
 #include "lsp/validation_scheduler.h"
-#include "lsp/workspace_diagnostic_scan.h"
+#include "lsp/workspace_scan_runs.h"
 #include "scanner/asset_tables.h"
 #include "scanner/file_walk.h"
 #include "scanner/full_scan.h"
@@ -159,12 +159,14 @@ void on_initialized(Backend& backend, std::stop_token stop) {
 
   client.send_notification("hoi4/colorCodes", color_codes_json(backend));
 
-  if (!roots.roots.empty()) record_known_files(*backend.symbol_index, roots.roots.back(), *backend.config);
+  // Known files are the workspace's; without a workspace named none is walked.
+  if (const auto workspace = backend.config->workspace_root())
+    record_known_files(*backend.symbol_index, *workspace, *backend.config);
 
   validate_open_documents(backend, stop);
   if (stop.stop_requested()) return;
   if (backend.config->workspace_scan_enabled.load(std::memory_order_relaxed) != 0)
-    run_workspace_diagnostic_scan(backend, workspace_scan_root(backend), stop);
+    run_latest_workspace_scan(backend, stop);
   if (stop.stop_requested()) return;
   register_file_watchers(backend, stop);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,17 +23,19 @@ using IndexedFiles = std::vector<std::pair<std::string, LineIndex>>;
 
 }  // namespace
 
-LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files) {
+LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files, std::stop_token stop) {
   auto shared = std::make_shared<const std::vector<std::string>>(std::move(files));
   std::vector<BlockingTask<IndexedFiles>> reads;
   const std::size_t slice = (shared->size() + kReadTasks - 1) / kReadTasks;
   for (std::size_t begin = 0; begin < shared->size(); begin += slice) {
     const std::size_t count = std::min(slice, shared->size() - begin);
-    reads.push_back(pool.spawn([shared, begin, count] {
+    reads.push_back(pool.spawn([shared, begin, count, stop] {
       IndexedFiles out;
       out.reserve(count);
-      for (const std::string& file : std::span<const std::string>(shared->data() + begin, count))
+      for (const std::string& file : std::span<const std::string>(shared->data() + begin, count)) {
+        if (stop.stop_requested()) break;
         out.emplace_back(file, read_line_index(file));
+      }
       return out;
     }));
   }
@@ -53,10 +56,13 @@ std::string workspace_symbol_query(const Json& params) {
   return query != params.end() && query->is_string() ? query->get<std::string>() : std::string();
 }
 
-Json workspace_symbols(Backend& backend, std::string_view query) {
+Json workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop) {
   PendingTask counted(backend);
-  std::vector<SymbolCandidate> candidates = collect_workspace_symbols(*backend.symbol_index, query);
-  const LineIndexCache lines = read_line_indexes(backend.run_time->blocking, files_to_index(candidates));
+  std::vector<SymbolCandidate> candidates = collect_workspace_symbols(*backend.symbol_index, query, stop);
+  // Cancelled: the answer is replaced by the cancellation error anyway.
+  if (stop.stop_requested()) return Json::array();
+  const LineIndexCache lines = read_line_indexes(backend.run_time->blocking, files_to_index(candidates), stop);
+  if (stop.stop_requested()) return Json::array();
   Json answer = Json::array();
   for (SymbolInformation& symbol : locate_workspace_symbols(std::move(candidates), lines))
     answer.push_back(std::move(symbol));

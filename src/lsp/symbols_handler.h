@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,15 @@ class Backend;
 class BlockingPool;
 
 // The line indexes of `files`, read by a few tasks of `pool` at once; a file
-// whose task failed is missing from the answer.
-LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files);
+// whose task failed, or not yet read when `stop` is requested, is missing
+// from the answer.
+LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files, std::stop_token stop = {});
 
 // workspace/symbol: a flat array of SymbolInformation, never null. The index
 // is only copied from; the defining files are read afterwards on the blocking
-// pool, with no lock of the index or the store held.
-Json workspace_symbols(Backend& backend, std::string_view query);
+// pool, with no lock of the index or the store held. A cancelled query
+// stops at the next shard or file and answers an empty array.
+Json workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop = {});
 
 // The query of workspace/symbol params; a missing or non-text query is empty
 // (which matches everything).

@@ -244,16 +244,20 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   backend.parsed_scripts->remove(params.uri);
   backend.parsed_loc_files->remove(params.uri);
   backend.diagnostics_gate.forget(params.uri);
-  done(ordered);
+  // The steps that read no disk end before the next message of the document
+  // starts, so a request after the close sees the index without the edits.
   // The same file still open under another URI: its text counts now.
   const std::vector<std::string> others = path ? backend.open_files.uris_of(*path) : std::vector<std::string>{};
+  const bool outside = path && closed && others.empty() && !is_under_scan_roots(backend, *path);
   if (!others.empty()) {
     if (const DocumentText text = backend.documents->get(others.back()))
       update_index_from_text(*backend.symbol_index, *path, *text);
-  } else if (path && closed && !is_under_scan_roots(backend, *path)) {
+  } else if (outside) {
     // A scan never reads a file outside the roots: what its edits gave goes.
     purge_file_from_index(*backend.symbol_index, *path);
-  } else if (path && closed && closed->second) {
+  }
+  done(ordered);
+  if (others.empty() && !outside && path && closed && closed->second) {
     // Edits that were never saved leave the index: the disk counts again.
     const std::string key = *path;
     auto disk = backend.run_time->blocking.spawn([key] { return read_utf8_file(key); }).join();

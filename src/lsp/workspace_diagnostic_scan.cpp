@@ -82,10 +82,13 @@ FileScanResult validate_file_timed(const ValidationContext& context, WorkspaceFi
 }
 
 std::variant<std::vector<FileScanResult>, std::string> validate_workspace_files(
-    const ValidationContext& context, std::vector<WorkspaceFileText> files, FileValidator validator) {
+    const ValidationContext& context, std::vector<WorkspaceFileText> files, FileValidator validator,
+    std::stop_token stop) {
   std::vector<FileScanResult> results(files.size());
   try {
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+      // A cancelled scan leaves the files not yet begun; its results are dropped.
+      if (stop.stop_requested()) return;
       // Moved out, so each text goes as soon as its file is done.
       results[i] = validate_file_timed(context, std::move(files[i]), validator);
     });
@@ -105,8 +108,6 @@ std::vector<SlowFileEntry> slowest_files(const std::vector<FileScanResult>& resu
   return slow;
 }
 
-std::string workspace_scan_root(const Backend& backend) { return backend.config->workspace_root().value_or("."); }
-
 void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, std::stop_token stop) {
   using Checks = std::vector<Diagnostic> (*)(const ValidationContext&, std::string_view, std::string_view);
   run_workspace_diagnostic_scan(backend, root, static_cast<Checks>(&validate_content), std::move(stop));
@@ -115,6 +116,7 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, st
 void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, FileValidator validator,
                                    std::stop_token stop) {
   std::lock_guard one_at_a_time(backend.workspace_scan.running);
+  if (stop.stop_requested()) return;
   BlockingPool& blocking = backend.run_time->blocking;
   info(backend, fmt::format("Starting workspace diagnostic scan in: {}", root));
 
@@ -123,6 +125,7 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
                          return collect_files(fs::path(root), kWorkspaceExtensions, patterns, true, stop);
                        })
                        .join();
+  if (stop.stop_requested()) return;
   if (collected.status != TaskStatus::Finished || !collected.value) {
     error(backend, fmt::format("Workspace scan failed while collecting files: {}",
                                collected.status == TaskStatus::Cancelled ? "task cancelled" : collected.panic));
@@ -136,13 +139,18 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
   const std::size_t n = paths.size();
   info(backend, fmt::format("Workspace scan collecting {} files...", n));
 
-  std::set<std::string> previous;
-  std::swap(previous, backend.workspace_scan.published);
+  // What earlier scans published stays recorded until it is cleared here, so
+  // a cancelled scan loses none of it.
+  std::set<std::string>& published = backend.workspace_scan.published;
+  const std::set<std::string> previous = published;
   // Files whose earlier findings are gone get an empty list.
   auto clear_previous = [&](const std::set<std::string>& now) {
-    for (const std::string& uri : previous)
-      if (!now.contains(uri) && !open.contains(disk_key(uri_to_path(uri).path.value_or(""))))
+    for (const std::string& uri : previous) {
+      if (now.contains(uri)) continue;
+      if (!open.contains(disk_key(uri_to_path(uri).path.value_or(""))))
         backend.client.publish_diagnostics(uri, std::vector<Diagnostic>{});
+      published.erase(uri);
+    }
   };
   if (n == 0) {
     clear_previous({});
@@ -153,7 +161,11 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
   const auto t0 = Clock::now();
   std::vector<BlockingTask<std::optional<WorkspaceFileText>>> reads;
   reads.reserve(n);
-  for (const std::string& path : paths) reads.push_back(blocking.spawn([path] { return read_file_job(path); }));
+  for (const std::string& path : paths)
+    reads.push_back(blocking.spawn([path, stop]() -> std::optional<WorkspaceFileText> {
+      if (stop.stop_requested()) return std::nullopt;
+      return read_file_job(path);
+    }));
   std::vector<WorkspaceFileText> files;
   for (auto& task : reads) {
     auto outcome = task.join();
@@ -161,6 +173,7 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
       files.push_back(std::move(**outcome.value));
   }
   reads.clear();
+  if (stop.stop_requested()) return;
   const std::size_t r = files.size();
   const auto read_time = since(t0);
   log_at_level(backend, LogLevel::Debug,
@@ -175,17 +188,16 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
   auto [sender, receiver] = make_oneshot<Answer>();
   auto job = std::make_shared<std::tuple<ValidationContext, std::vector<WorkspaceFileText>, OneShotSender<Answer>>>(
       snapshot_validation_context(backend), std::move(files), std::move(sender));
-  backend.scan_pool->spawn([job, validator] {
+  backend.scan_pool->spawn([job, validator, stop] {
     auto& [context, texts, answer] = *job;
-    answer.send(validate_workspace_files(context, std::move(texts), validator));
+    answer.send(validate_workspace_files(context, std::move(texts), validator, stop));
   });
   job.reset();
   auto got = receiver.recv(stop);
-  if (got.status == RecvStatus::Cancelled) return;
+  if (got.status == RecvStatus::Cancelled || stop.stop_requested()) return;
   Answer outcome = got.status == RecvStatus::Value ? std::move(*got.value) : Answer(std::string("compute-pool task was cancelled"));
   if (auto* failure = std::get_if<std::string>(&outcome)) {
     // Nothing new is known: the findings published before stay as they are.
-    backend.workspace_scan.published = std::move(previous);
     error(backend, fmt::format("Workspace scan failed during validation: {}", *failure));
     return;
   }
@@ -200,22 +212,32 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
   const auto validate_time = validated_at - read_time;
 
   std::size_t total = 0;
-  std::set<std::string> published;
+  std::set<std::string> now;
   SystemSleeper sleeper;
   for (std::size_t i = 0; i < results.size(); ++i) {
+    if (stop.stop_requested()) return;
     backend.client.publish_diagnostics(results[i].uri, results[i].diagnostics);
     total += results[i].diagnostics.size();
+    now.insert(results[i].uri);
     published.insert(results[i].uri);
     if (i != 0 && i % kPublicationsPerPause == 0 && backend.timings.publication_pause.count() > 0)
       sleeper.sleep_for(backend.timings.publication_pause, stop);
   }
-  clear_previous(published);
-  backend.workspace_scan.published = std::move(published);
+  clear_previous(now);
   const auto publish_time = since(t0) - validated_at;
   info(backend, fmt::format("Workspace scan complete. Scanned {} files with {} diagnostics in {} (read {}, validate {}, "
                             "publish {}).",
                             r, total, format_duration(since(t0)), format_duration(read_time),
                             format_duration(validate_time), format_duration(publish_time)));
+}
+
+void clear_workspace_scan_lists(Backend& backend) {
+  std::lock_guard one_at_a_time(backend.workspace_scan.running);
+  const std::set<std::string> open = open_document_keys(backend);
+  for (const std::string& uri : backend.workspace_scan.published)
+    if (!open.contains(disk_key(uri_to_path(uri).path.value_or(""))))
+      backend.client.publish_diagnostics(uri, std::vector<Diagnostic>{});
+  backend.workspace_scan.published.clear();
 }
 
 }  // namespace qmk

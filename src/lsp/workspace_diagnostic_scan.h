@@ -52,9 +52,11 @@ FileScanResult validate_file_timed(const ValidationContext& context, WorkspaceFi
 
 // Validates every file in parallel on the calling scan-pool job, results in
 // input order. A failure inside any file's checks discards every result and
-// gives its message ("unknown panic" when it has none).
+// gives its message ("unknown panic" when it has none). Once `stop` is
+// requested no further file is begun.
 std::variant<std::vector<FileScanResult>, std::string> validate_workspace_files(
-    const ValidationContext& context, std::vector<WorkspaceFileText> files, FileValidator validator);
+    const ValidationContext& context, std::vector<WorkspaceFileText> files, FileValidator validator,
+    std::stop_token stop = {});
 
 // The ten slowest entries, longest first; equal durations keep their order.
 std::vector<SlowFileEntry> slowest_files(const std::vector<FileScanResult>& results, std::size_t limit = 10);
@@ -62,13 +64,15 @@ std::vector<SlowFileEntry> slowest_files(const std::vector<FileScanResult>& resu
 // Validates the script, localisation and table files below `root` that are not
 // open in the editor and publishes the findings of every file that has any,
 // and an empty list for a file the previous scan published that has none now.
-// Progress goes to the client as log lines. One scan runs at a time.
+// Progress goes to the client as log lines. One scan runs at a time; once
+// `stop` is requested it ends within a file's validation, publishing nothing
+// more, and what it published stays recorded for the next scan to clear.
 void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, std::stop_token stop = {});
 void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, FileValidator validator,
                                    std::stop_token stop = {});
 
-// The folder the scan walks: the workspace root of the handshake, "." when
-// the client named none.
-std::string workspace_scan_root(const Backend& backend);
+// Sends an empty list for every file the scans published findings for (an
+// open document's list is its own and stays), after the running scan ended.
+void clear_workspace_scan_lists(Backend& backend);
 
 }  // namespace qmk

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "data/hoi4_data.h"
+#include "data/known_keys.h"
+#include "utils/lower_key.h"
 #include "index/scope_resolution.h"
 #include "utils/ascii_case.h"
 #include "rules/duplicate_keys.h"
@@ -66,15 +70,16 @@ RuleContext context_over(const Maps& m, RuleContextInputs in) {
 
 bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
 
-bool is_yes(const AstValue& value) {
-  const AstBool* b = value.boolean();
-  return b && b->value;
+// `state_target = yes`, or a region a state target must lie in.
+bool targets_states(const AstValue& value) {
+  if (const AstBool* b = value.boolean()) return b->value;
+  return value.scalar() != nullptr;
 }
 
 bool holds_state_target(const NodeList& items, std::string_view text) {
   for (const AstNode& item : items) {
     const AstStatement* s = item.statement();
-    if (s && is_yes(s->value) && checked_slice(text, s->key_start, s->key_end) == "state_target") return true;
+    if (s && targets_states(s->value) && checked_slice(text, s->key_start, s->key_end) == "state_target") return true;
   }
   return false;
 }
@@ -115,21 +120,38 @@ bool has_target_separator(std::string_view key) {
 // Entries whose block holds script for the country it creates, not arguments.
 bool opens_new_country(std::string_view key) { return key == "start_civil_war" || key == "create_dynamic_country"; }
 
-// A trigger or effect that opens no scope of its own: its block holds the
-// entry's arguments, not script in the scope around it.
-bool holds_arguments(std::string_view key) {
+const HOI4Entity* trigger_or_effect(std::string_view key) {
   const AllDataV2& data = *GAME_DATA;
   for (const EntityMap* map : {&data.triggers, &data.effects}) {
     const auto it = map->find(absl::string_view(key.data(), key.size()));
-    if (it != map->end()) return !it->second.param_container && !opens_new_country(key);
+    if (it != map->end()) return &it->second;
   }
-  return false;
+  return nullptr;
+}
+
+// A trigger or effect that opens no scope of its own: its block holds the
+// entry's arguments, not script in the scope around it.
+bool holds_arguments(std::string_view key) {
+  const HOI4Entity* entity = trigger_or_effect(key);
+  return entity && !entity->param_container && !opens_new_country(key);
+}
+
+bool is_structural_key(std::string_view key) {
+  static const absl::flat_hash_set<std::string_view> keys(STRUCTURAL_KEYS.begin(), STRUCTURAL_KEYS.end());
+  const LowerKey lower(key);
+  return keys.contains(lower.view());
+}
+
+// Whether a block under `key` holds script, given whether its parent does.
+bool holds_script(bool parent_script, std::string_view key) {
+  return parent_script || is_script_block_key(key) || trigger_or_effect(key) != nullptr;
 }
 
 // The frame a key's block opens, or none when the block stays in its parent's
 // scope. `path` ends with the key itself.
+// `in_script`: the block around the key holds script.
 std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry,
-                                    const BlockPath& path) {
+                                    const BlockPath& path, bool in_script) {
   if (path.kind) {
     if (const std::optional<Scope> scope = definition_block_scope(*path.kind, path.keys))
       return ScopeFrame{false, *scope};
@@ -137,8 +159,13 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
   const Scope current = current_scope(stack);
   // An idea's triggers and effects run on the country that holds it.
   if (current == Scope::Idea && is_idea_script_block(key)) return ScopeFrame{false, Scope::Country};
+  // A loop over an array of scopes runs its block on each of them.
+  if (equals_ignore_ascii_case(key, "for_each_scope_loop")) return ScopeFrame{false, Scope::Unknown};
   // A strategic region's weather holds data, not script.
   if (current == Scope::StrategicRegion && key == "weather") return ScopeFrame{false, Scope::Unknown};
+  // A weight's modifier in script tests the scope around it.
+  if (in_script && equals_ignore_ascii_case(key, "modifier"))
+    return ScopeFrame{true, current};
   ScopeFrame frame = resolve_entry_scope(stack, key, entry);
   // ROOT and FROM of a file run by its callers name the caller's scopes.
   if (path.caller_scoped && (equals_ignore_ascii_case(key, "ROOT") || equals_ignore_ascii_case(key, "FROM")))
@@ -149,6 +176,9 @@ std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view ke
     return frame;
   }
   if (has_target_separator(key) || holds_arguments(key)) return frame;
+  // In script, a block under a key that no table knows runs on something the
+  // walk cannot name (a character, a scripted block's arguments).
+  if (in_script && !entry.numeric_keys_are_weights && !is_structural_key(key)) return frame;
   return std::nullopt;
 }
 
@@ -191,6 +221,9 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
     const bool block = is_block(node->value);
     if (block) {
       path.keys.push_back(key);
+      const bool parent_script = (!path.script.empty() && path.script.back()) ||
+                                 (path.kind && path.kind->script_depth >= 0 &&
+                                  path.keys.size() > static_cast<std::size_t>(path.kind->script_depth));
       const EntryScopeContext entry{
           .location = context.uri,
           .event_targets = &context.event_targets,
@@ -199,10 +232,11 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
           .numeric_keys_are_weights = in_random_block,
           .state_targeted = state_target,
       };
-      if (const std::optional<ScopeFrame> frame = frame_for(stack, key, entry, path)) {
+      if (const std::optional<ScopeFrame> frame = frame_for(stack, key, entry, path, parent_script)) {
         stack.push_back(*frame);
         pushed = true;
       }
+      path.script.push_back(holds_script(parent_script, key));
     }
     const RuleDispatch::NodeRules keyed = rules.rules_for(key);
     rules.enter(keyed, *node, context, stack, diagnostics);
@@ -217,7 +251,10 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
     }
     rules.exit(keyed, *node, context, stack, diagnostics);
     if (pushed) stack.pop_back();
-    if (block) path.keys.pop_back();
+    if (block) {
+      path.keys.pop_back();
+      path.script.pop_back();
+    }
   }
 }
 

@@ -85,6 +85,7 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
 // the file's top, and what the document's location says about its scopes.
 struct BlockPath {
   std::vector<std::string_view> keys;
+  std::vector<bool> script;              // per key: its block holds script
   const DefinitionKind* kind = nullptr;  // the definition table of the document's folder
   bool caller_scoped = false;            // the top level runs in the scope of whatever calls it
 };

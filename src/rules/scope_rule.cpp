@@ -78,9 +78,20 @@ void ScopeRule::check_node(const AstStatement& node, const RuleContext& context,
   const Scope scope = written_scope(stack, pushed_frame);
   const Scope effective = effective_scope(scope);
   if (key.empty() || scope == Scope::Unknown || key.front() == '#') return;
-  if (!caller_scoped_) caller_scoped_ = runs_in_caller_scope(context.document.path);
+  if (!caller_scoped_) {
+    caller_scoped_ = runs_in_caller_scope(context.document.path);
+    const DefinitionKind* kind = definition_kind_of(context.document.path);
+    definitions_ = kind && kind->script_depth != 0 ? kind : nullptr;
+  }
+  const std::size_t depth = pushed_frame ? stack.size() - 1 : stack.size();
   // The root scope of such a file is the caller's, which nothing here knows.
-  if (*caller_scoped_ && only_root_scope(stack, pushed_frame ? stack.size() - 1 : stack.size())) return;
+  if (*caller_scoped_ && only_root_scope(stack, depth)) return;
+  // A key at the top of a definition file that the file's table names is a
+  // definition (an event), not a trigger or effect.
+  if (definitions_ && depth == 1 && pushed_frame) {
+    const std::string_view path[] = {key};
+    if (definition_block_scope(*definitions_, path)) return;
+  }
   if (effective == Scope::Idea && is_idea_key(key)) return;
   // The database lookup takes no lock, so it goes before the event targets.
   const HOI4Entity* entity = find_exact(*GAME_DATA, key);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/definition_scopes.h"
 #include "rules/rule.h"
 
 namespace qmk {
@@ -19,8 +20,10 @@ class ScopeRule final : public StatelessRule {
                   std::vector<Diagnostic>& diagnostics) override;
 
  private:
-  // Whether the document runs in its caller's scope; learnt from the first node.
+  // Learnt from the first node: whether the document runs in its caller's
+  // scope, and the table of its definitions when its top level holds them.
   std::optional<bool> caller_scoped_;
+  const DefinitionKind* definitions_ = nullptr;
 };
 
 // The scope a check is judged in: focus trees, focuses and technologies run

@@ -26,7 +26,9 @@ DefinesTable load_defines_task(std::span<const std::string> roots, const IgnoreP
   static const std::string kLua[] = {"lua"};
   DefinesTable table;
   for (const auto& root : roots) {
-    scan_define_files(std::filesystem::path(root) / "common" / "defines", kLua, patterns, table);
+    // Read only where it lies inside the root: a linked folder is not followed.
+    if (const auto folder = real_folder_below(std::filesystem::path(root), "common/defines"))
+      scan_define_files(*folder, kLua, patterns, table);
   }
   return table;
 }

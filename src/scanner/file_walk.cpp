@@ -14,24 +14,31 @@ namespace qmk {
 
 namespace fs = std::filesystem;
 
-void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_git,
-                const std::function<void(const fs::path&)>& visit, std::stop_token stop) {
-  std::vector<fs::path> pending{root};
-  // (device, inode) of the folders entered: a bind mount or a loop of any
-  // other kind is entered once.
-  std::set<std::pair<dev_t, ino_t>> entered;
-  // A link to a folder above the root would walk everything around the root
-  // (a link to "/" the whole disk): those folders count as entered.
-  std::error_code canon_ec;
-  for (fs::path above = fs::weakly_canonical(root, canon_ec); !canon_ec && above.has_relative_path();) {
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The folders above `root`: a bind mount of one of them below the root would
+// walk everything around it (of "/" the whole disk), so they count as entered.
+std::set<FolderId> folders_above(const fs::path& root) {
+  std::set<FolderId> out;
+  std::error_code ec;
+  for (fs::path above = fs::weakly_canonical(root, ec); !ec && above.has_relative_path();) {
     above = above.parent_path();
     struct stat info {};
-    if (::stat(above.c_str(), &info) == 0) entered.emplace(info.st_dev, info.st_ino);
+    if (::stat(above.c_str(), &info) == 0) out.emplace(info.st_dev, info.st_ino);
   }
+  return out;
+}
+
+}  // namespace
+
+void walk_tree(const fs::path& root, const FolderTest& enter, const FileVisit& visit, std::stop_token stop) {
+  std::set<FolderId> entered = folders_above(root);
+  std::vector<fs::path> pending{root};
   while (!pending.empty() && !stop.stop_requested()) {
     const fs::path folder = std::move(pending.back());
     pending.pop_back();
-    if (is_ignored_path(folder.native(), patterns)) continue;
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !entered.emplace(info.st_dev, info.st_ino).second) continue;
     std::error_code ec;
@@ -40,16 +47,43 @@ void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
       if (ec || stop.stop_requested()) break;
       const fs::directory_entry& entry = *it;
-      // A link to a folder is a folder; the entered set ends a link cycle.
+      // The entry itself, not what a link names.
       std::error_code type_ec;
-      if (entry.is_directory(type_ec)) {
-        if (skip_git && entry.path().filename() == ".git") continue;
-        pending.push_back(entry.path());
-      } else if (!is_ignored_path(entry.path().native(), patterns)) {
+      const fs::file_type type = entry.symlink_status(type_ec).type();
+      if (type_ec) continue;
+      if (type == fs::file_type::directory) {
+        if (enter(entry.path())) pending.push_back(entry.path());
+      } else if (type == fs::file_type::regular) {
         visit(entry.path());
       }
     }
   }
+}
+
+void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_git, const FileVisit& visit,
+                std::stop_token stop) {
+  if (is_ignored_path(root.native(), patterns)) return;
+  walk_tree(
+      root,
+      [&](const fs::path& folder) {
+        if (skip_git && folder.filename() == ".git") return false;
+        return !is_ignored_path(folder.native(), patterns);
+      },
+      [&](const fs::path& file) {
+        if (!is_ignored_path(file.native(), patterns)) visit(file);
+      },
+      stop);
+}
+
+std::optional<fs::path> real_folder_below(const fs::path& root, std::string_view relative) {
+  fs::path folder = root;
+  for (const fs::path& part : fs::path(std::string(relative))) {
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    folder /= part;
+    std::error_code ec;
+    if (fs::symlink_status(folder, ec).type() != fs::file_type::directory || ec) return std::nullopt;
+  }
+  return folder;
 }
 
 std::string_view file_extension(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string_view>
@@ -11,14 +12,31 @@
 
 namespace qmk {
 
-// Visits the files below `root` depth first: a folder's files before its
-// sub-folders, the sub-folder found last visited first. Folder links are
-// followed; a folder already entered (same device and inode) is not entered
-// again, so a link cycle ends. Ignored paths are not entered, unlistable
-// folders are passed over, and ".git" folders are skipped when `skip_git` is
-// set. Stops early once `stop` is requested.
+// Whether the walk enters a folder below the root (given its full path).
+using FolderTest = std::function<bool(const std::filesystem::path& folder)>;
+using FileVisit = std::function<void(const std::filesystem::path& file)>;
+
+// The one folder walk. Visits the regular files below `root` depth first: a
+// folder's files before its sub-folders, the sub-folder found last visited
+// first. Only real folders are entered and only regular files visited: a
+// link is never followed (a target below the root is reached by its real
+// path, any other target lies above or outside the walk), and FIFOs, devices
+// and sockets are passed over. A folder already entered (same device and
+// inode, as through a bind mount) and the folders above the root are not
+// entered. Folders `enter` refuses are not listed; unlistable folders are
+// passed over. Stops early once `stop` is requested.
+void walk_tree(const std::filesystem::path& root, const FolderTest& enter, const FileVisit& visit,
+               std::stop_token stop = {});
+
+// walk_tree, leaving out ignored paths (the root included) and, when
+// `skip_git` is set, ".git" folders.
 void walk_files(const std::filesystem::path& root, const IgnorePatterns& patterns, bool skip_git,
-                const std::function<void(const std::filesystem::path&)>& visit, std::stop_token stop = {});
+                const FileVisit& visit, std::stop_token stop = {});
+
+// `root` joined with `relative` ("/" separators) when every folder on the way
+// is a real folder, not a link: where a walk of a folder inside a root starts,
+// so that it stays inside the root. None otherwise (a link, a missing folder).
+std::optional<std::filesystem::path> real_folder_below(const std::filesystem::path& root, std::string_view relative);
 
 // The extension of a file name, after its last dot; empty when it has none
 // or the only dot leads the name.

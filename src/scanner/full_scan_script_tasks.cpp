@@ -5,6 +5,7 @@
 #include "extract/ideologies.h"
 #include "index/scan_roots.h"
 #include "scanner/full_scan_tasks.h"
+#include "scanner/split_stage.h"
 #include "scanner/scan_jobs.h"
 
 namespace qmk {
@@ -25,6 +26,31 @@ std::size_t store_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, Oc
   for (auto& [name, list] : out) map.insert(SharedStr(name), std::move(list));
   reverse.clear();
   return map.size();
+}
+
+// Appends `from`'s lists after `into`'s, name by name.
+template <class R>
+void append_occurrences(OccurrenceOutput<R>& into, OccurrenceOutput<R>&& from) {
+  for (auto& [name, list] : from) {
+    auto [it, added] = into.try_emplace(name);
+    if (added) {
+      it->second = std::move(list);
+    } else {
+      it->second.insert(it->second.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    }
+  }
+}
+
+// The parts of a sliced scan as one output, in slice order.
+std::pair<VariableOutput, EventTargetOutput> join_occurrences(std::vector<std::pair<VariableOutput, EventTargetOutput>>&& parts) {
+  std::pair<VariableOutput, EventTargetOutput> all;
+  if (parts.empty()) return all;
+  all = std::move(parts.front());
+  for (auto& part : std::span(parts).subspan(1)) {
+    append_occurrences(all.first, std::move(part.first));
+    append_occurrences(all.second, std::move(part.second));
+  }
+  return all;
 }
 
 }  // namespace
@@ -108,20 +134,25 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
                                                  scan_character_files, index.characters, index.characters_by_file,
                                                  "Total: Loaded {} characters"));
 
-  out.push_back(make_stage(
-      "variables and event targets",
-      [files = ctx.select({""}, is_variable_source_key), patterns = ctx.patterns()]() {
-        std::pair<VariableOutput, EventTargetOutput> r;
-        scan_variable_files(files, patterns, r.first, r.second);
-        return r;
-      },
-      [&ctx, &index](auto&& r) {
-        index.occurrence_files_listed.store(false, std::memory_order_release);
-        const std::size_t v =
-            store_occurrences(index.variable_occurrences, index.variables_by_file, std::move(r.first));
-        const std::size_t e = store_occurrences(index.event_targets, index.event_targets_by_file, std::move(r.second));
-        ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));
-      }));
+  // Every script file: the longest task, so it runs in slices.
+  using Occurrences = std::pair<VariableOutput, EventTargetOutput>;
+  for (ScanStage& stage : split_stages(
+           "variables and event targets", ctx.select({""}, is_variable_source_key),
+           [patterns = ctx.patterns()](std::span<const std::filesystem::path> files) {
+             Occurrences r;
+             scan_variable_files(files, patterns, r.first, r.second);
+             return r;
+           },
+           [&ctx, &index](std::vector<Occurrences>&& parts) {
+             Occurrences all = join_occurrences(std::move(parts));
+             index.occurrence_files_listed.store(false, std::memory_order_release);
+             const std::size_t v =
+                 store_occurrences(index.variable_occurrences, index.variables_by_file, std::move(all.first));
+             const std::size_t e =
+                 store_occurrences(index.event_targets, index.event_targets_by_file, std::move(all.second));
+             ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));
+           }))
+    out.push_back(std::move(stage));
 }
 
 }  // namespace qmk

@@ -83,13 +83,11 @@ class Loader {
   void load_root(std::string_view root, bool is_game, const IgnorePatterns& patterns) {
     LocEntryMap entries;
     std::vector<LocEntry> replaced;
-    const fs::path folder = fs::path(std::string(root)) / "localisation";
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (!ec && fs::exists(status)) {
+    // Read only where it lies inside the root: a linked folder is not followed.
+    if (const auto folder = real_folder_below(fs::path(std::string(root)), "localisation")) {
       std::uint64_t key_count = 0;
       std::uint32_t file_count = 0;
-      for (const LocFilePath& file : english_files(root, folder, patterns)) {
+      for (const LocFilePath& file : english_files(root, *folder, patterns)) {
         const auto added = load_file(file, is_game, entries, replaced);
         if (!added) continue;
         ++file_count;

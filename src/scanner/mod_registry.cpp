@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
+#include "utils/utf8.h"
 
 namespace qmk {
 namespace {
@@ -16,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDependencies = "dependencies";
+
+// The folders a mod folder without a descriptor is recognised by.
+constexpr const char* kModFolders[] = {"common", "events", "gfx", "history", "interface", "localisation", "map",
+                                       "music", "portraits", "sound"};
+
+std::string path_text(const fs::path& path) { return to_forward_slashes(utf8_lossy(path.native())); }
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -102,10 +112,16 @@ fs::path resolve_descriptor_path(const fs::path& registry, std::string_view valu
   return registry / std::string(value);
 }
 
-std::optional<RegisteredMod> read_registered_mod(const fs::path& registry, const fs::path& file) {
-  const std::optional<std::string> read = read_utf8_file(file);
-  if (!read) return std::nullopt;
-  const std::string_view text = skip_bom(*read);
+std::optional<RegisteredMod> read_registered_mod(const fs::path& registry, const fs::path& file,
+                                                ScanMessageSink& messages) {
+  FileBytes read = read_regular_file(file);
+  if (read.bytes && !is_valid_utf8(*read.bytes)) read.message = "the file is not valid UTF-8";
+  if (!read.bytes || !is_valid_utf8(*read.bytes)) {
+    messages.log(MessageType::Warning,
+                 fmt::format("Failed to read mod descriptor {}: {}", path_text(file), read.message));
+    return std::nullopt;
+  }
+  const std::string_view text = skip_bom(*read.bytes);
   const auto name = descriptor_name(text);
   if (!name) return std::nullopt;
   const auto path = descriptor_path(text);
@@ -114,27 +130,32 @@ std::optional<RegisteredMod> read_registered_mod(const fs::path& registry, const
 }
 
 // The registry's descriptors in file-name order, so the first of two that
-// declare one name does not depend on the file system's listing order.
-std::vector<RegisteredMod> registered_mods(const fs::path& registry) {
+// declare one name does not depend on the file system's listing order. The
+// listing follows the walk's rule: a link is not followed.
+std::vector<RegisteredMod> registered_mods(const fs::path& registry, ScanMessageSink& messages) {
   std::error_code ec;
   fs::directory_iterator it(registry, ec);
   if (ec) return {};
-  std::vector<fs::path> files;
+  std::vector<std::pair<fs::path, bool>> files;  // path, regular file
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     const fs::path& path = it->path();
     std::error_code kind_ec;
-    const bool folder = fs::is_directory(path, kind_ec);
-    if (kind_ec || folder) continue;
-    const std::string name = path.filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name.substr(dot + 1) != "mod") continue;
-    files.push_back(path);
+    const fs::file_type type = it->symlink_status(kind_ec).type();
+    if (kind_ec || type == fs::file_type::directory) continue;
+    if (file_extension(path.filename().native()) != "mod") continue;
+    files.emplace_back(path, type == fs::file_type::regular);
   }
   std::sort(files.begin(), files.end());
   std::vector<RegisteredMod> mods;
-  for (const fs::path& file : files)
-    if (auto mod = read_registered_mod(registry, file)) mods.push_back(std::move(*mod));
+  for (const auto& [file, regular] : files) {
+    if (!regular) {
+      messages.log(MessageType::Warning,
+                   fmt::format("Failed to read mod descriptor {}: not a regular file", path_text(file)));
+      continue;
+    }
+    if (auto mod = read_registered_mod(registry, file, messages)) mods.push_back(std::move(*mod));
+  }
   return mods;
 }
 
@@ -185,9 +206,10 @@ std::vector<std::string> parse_descriptor_replace_paths(std::string_view text) {
   return paths;
 }
 
-std::vector<fs::path> resolve_dependency_mods(const fs::path& registry, std::span<const std::string> names) {
+std::vector<fs::path> resolve_dependency_mods(const fs::path& registry, std::span<const std::string> names,
+                                              ScanMessageSink& messages) {
   if (names.empty()) return {};
-  const std::vector<RegisteredMod> mods = registered_mods(registry);
+  const std::vector<RegisteredMod> mods = registered_mods(registry, messages);
   std::vector<fs::path> folders;
   for (const std::string& name : names) {
     const auto mod = std::find_if(mods.begin(), mods.end(), [&](const RegisteredMod& m) { return m.name == name; });
@@ -196,6 +218,25 @@ std::vector<fs::path> resolve_dependency_mods(const fs::path& registry, std::spa
     if (fs::exists(mod->path, ec)) folders.push_back(mod->path);
   }
   return folders;
+}
+
+bool is_mod_folder(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  if (fs::is_regular_file(folder / "descriptor.mod", ec)) return true;
+  for (const char* part : kModFolders)
+    if (fs::is_directory(folder / part, ec)) return true;
+  return false;
+}
+
+std::optional<std::string> folder_above(const fs::path& folder, std::span<const std::string> keep_out) {
+  std::error_code ec;
+  fs::path real = fs::canonical(folder, ec);
+  if (ec) real = folder;
+  const std::string key = path_text(real);
+  for (const std::string& other : keep_out)
+    if (!other.empty() && key != other && key_is_under(key, other)) return other;
+  return std::nullopt;
 }
 
 std::optional<fs::path> mod_registry_dir_under(std::optional<std::string_view> user_profile,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/scan_messages.h"
+
 namespace qmk {
 
 // The names in the first `dependencies = { ... }` block of a mod descriptor,
@@ -20,9 +22,21 @@ std::vector<std::string> parse_descriptor_replace_paths(std::string_view text);
 // The mod folders of `names`, in their order, as the `.mod` descriptors
 // directly in `registry` declare them; a name no descriptor declares, or
 // whose folder does not exist, is left out. A name listed twice gives its
-// folder twice.
+// folder twice. A `.mod` descriptor that cannot be read (or is a link) is
+// passed over with a warning.
 std::vector<std::filesystem::path> resolve_dependency_mods(const std::filesystem::path& registry,
-                                                           std::span<const std::string> names);
+                                                           std::span<const std::string> names,
+                                                           ScanMessageSink& messages);
+
+// Whether `folder` is a mod folder: it holds a descriptor.mod or one of the
+// folders a mod is made of (common, events, gfx, history, interface,
+// localisation, map, music, portraits, sound).
+bool is_mod_folder(const std::filesystem::path& folder);
+
+// The first of `keep_out` (file keys) that lies strictly below `folder`
+// (links resolved): a dependency root there would scan it a second time,
+// with everything around it.
+std::optional<std::string> folder_above(const std::filesystem::path& folder, std::span<const std::string> keep_out);
 
 // The launcher's mod folder under a user profile folder (Windows) or under a
 // home folder (elsewhere); none when neither is given.

@@ -1,9 +1,6 @@
 #include "scanner/scan_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -79,33 +76,19 @@ ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<con
     if (ec) root = fs::path(roots[i]);
     if (is_ignored_path(root.native(), patterns)) continue;
     const bool filter = !replace_paths.empty() && i != last;
-    // (device, inode) of the folders entered, so a folder-link cycle ends.
-    std::set<std::pair<dev_t, ino_t>> entered;
-    std::vector<fs::path> stack{root};
-    while (!stack.empty()) {
-      const fs::path folder = std::move(stack.back());
-      stack.pop_back();
-      struct stat info {};
-      if (::stat(folder.c_str(), &info) != 0 || !entered.emplace(info.st_dev, info.st_ino).second) continue;
-      const std::string relative = relative_key(root, folder);
-      if (filter && !relative.empty() && is_replaced(relative, replace_paths)) continue;
-      fs::directory_iterator it(folder, ec);
-      if (ec) continue;
-      for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        const fs::path& path = it->path();
-        const std::string key = relative_key(root, path);
-        if (key.empty()) continue;
-        std::error_code kind_ec;
-        if (it->is_directory(kind_ec)) {
-          if (!is_scan_path_excluded(key, path, patterns)) stack.push_back(path);
-          continue;
-        }
-        if (!wanted_extension(path.filename().native(), extensions)) continue;
-        if (is_scan_path_excluded(key, path, patterns)) continue;
-        out.insert_or_assign(key, ScanFile{key, path, i});
-      }
-    }
+    walk_tree(
+        root,
+        [&](const fs::path& folder) {
+          const std::string key = relative_key(root, folder);
+          if (key.empty() || is_scan_path_excluded(key, folder, patterns)) return false;
+          return !(filter && is_replaced(key, replace_paths));
+        },
+        [&](const fs::path& path) {
+          if (!wanted_extension(path.filename().native(), extensions)) return;
+          const std::string key = relative_key(root, path);
+          if (key.empty() || is_scan_path_excluded(key, path, patterns)) return;
+          out.insert_or_assign(key, ScanFile{key, path, i});
+        });
   }
   return out;
 }

@@ -41,7 +41,7 @@ bool is_replaced(std::string_view relative, std::span<const std::string> replace
 
 // Walks every root in order; a later root's file replaces an earlier one of
 // the same key. The folders of `replace_paths` are left out of every root but
-// the last. Folder links are followed; each folder is entered once.
+// the last. The walk is walk_tree's: links are not followed.
 ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,
                                const IgnorePatterns& patterns, std::span<const std::string> replace_paths);
 

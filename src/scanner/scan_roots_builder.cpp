@@ -1,6 +1,7 @@
 #include "scanner/scan_roots_builder.h"
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -79,7 +80,8 @@ std::optional<std::string> read_descriptor(const std::optional<std::string>& wor
 }
 
 // The dependency mods of the workspace descriptor, through the registry.
-void add_dependency_roots(const ScanRootSettings& settings, ScanRootList& out, ScanMessageSink& messages) {
+void add_dependency_roots(const ScanRootSettings& settings, std::span<const std::string> kept_out, ScanRootList& out,
+                          ScanMessageSink& messages) {
   std::optional<fs::path> registry;
   if (settings.mod_registry_path) {
     registry = configured_path(*settings.mod_registry_path, settings.workspace_root);
@@ -108,13 +110,24 @@ void add_dependency_roots(const ScanRootSettings& settings, ScanRootList& out, S
     messages.log(MessageType::Info, kNoDependencies);
     return;
   }
-  const std::vector<fs::path> folders = resolve_dependency_mods(*registry, names);
-  for (const fs::path& folder : folders) {
+  std::size_t resolved = 0;
+  for (const fs::path& folder : resolve_dependency_mods(*registry, names, messages)) {
+    if (!is_mod_folder(folder)) {
+      messages.log(MessageType::Warning,
+                   fmt::format("Skipped dependency mod {}: not a mod folder", path_text(folder)));
+      continue;
+    }
+    if (auto inner = folder_above(folder, kept_out)) {
+      messages.log(MessageType::Warning,
+                   fmt::format("Skipped dependency mod {}: it contains {}", path_text(folder), *inner));
+      continue;
+    }
     out.roots.push_back(root_key(folder));
+    ++resolved;
     messages.log(MessageType::Info, fmt::format("Resolved dependency mod: {}", path_text(folder)));
   }
   messages.log(MessageType::Info, fmt::format("Resolved {}/{} dependency mods from workspace descriptor.mod",
-                                              folders.size(), names.size()));
+                                              resolved, names.size()));
 }
 
 bool workspace_is_game(const ScanRootSettings& settings) {
@@ -158,11 +171,16 @@ std::string quoted_list_text(const std::vector<std::string>& items) {
 
 ScanRootList build_scan_roots(const ScanRootSettings& settings, ScanMessageSink& messages) {
   ScanRootList out;
+  // A dependency folder above the workspace or the game would scan either a
+  // second time, with everything around it.
+  std::vector<std::string> kept_out;
+  if (settings.workspace_root) kept_out.push_back(root_key(fs::path(*settings.workspace_root)));
   if (settings.game_path) {
     out.roots.push_back(root_key(configured_path(*settings.game_path, settings.workspace_root)));
     out.first_is_game = true;
+    kept_out.push_back(out.roots.back());
     messages.log(MessageType::Info, fmt::format("Using HOI4 game path: {}", *settings.game_path));
-    add_dependency_roots(settings, out, messages);
+    add_dependency_roots(settings, kept_out, out, messages);
   } else {
     messages.log(MessageType::Log, kNoGamePath);
   }
@@ -171,6 +189,10 @@ ScanRootList build_scan_roots(const ScanRootSettings& settings, ScanMessageSink&
     const fs::path path = configured_path(text, settings.workspace_root);
     if (!path_exists(path)) {
       messages.log(MessageType::Warning, fmt::format("Explicit dependency mod path does not exist: {}", text));
+      continue;
+    }
+    if (auto inner = folder_above(path, kept_out)) {
+      messages.log(MessageType::Warning, fmt::format("Skipped explicit dependency mod path {}: it contains {}", text, *inner));
       continue;
     }
     out.roots.push_back(root_key(path));

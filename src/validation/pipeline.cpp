@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <utility>
 
@@ -117,6 +118,26 @@ void check_after_bom(std::string_view text, std::vector<Diagnostic>& diagnostics
   }
 }
 
+// The root is a mod or the game: it holds a descriptor or a content folder.
+// A folder opened around a lone file is neither.
+bool is_content_root(const std::string& root) {
+  std::error_code ec;
+  const std::filesystem::path base(root);
+  if (std::filesystem::is_regular_file(base / "descriptor.mod", ec)) return true;
+  for (const char* folder : {"common", "events", "history", "interface", "localisation", "map"})
+    if (std::filesystem::is_directory(base / folder, ec)) return true;
+  return false;
+}
+
+// A .txt file directly in a mod's or the game's root (changelog.txt,
+// description.txt), or the credits screen's interface/credits.txt, is prose.
+bool is_prose_text(const DocumentIdentity& document, const std::vector<std::string>& roots) {
+  if (!document.root_index || *document.root_index >= roots.size() || !document.uri.ends_with(".txt")) return false;
+  const std::vector<std::string_view> parts = document.components();
+  const bool prose_place = parts.size() == 1 || (parts.size() == 2 && parts[0] == "interface" && parts[1] == "credits.txt");
+  return prose_place && is_content_root(roots[*document.root_index]);
+}
+
 // Parse findings whose message starts with one of these codes carry it; the
 // rest are QMK001. A closing brace too many is Information here.
 constexpr std::array<CodedSeverity, 5> kSyntaxCodes = {{
@@ -218,6 +239,17 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
 
 }  // namespace
 
+bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config) {
+  switch (choose_branch(document.uri, document.components(), map_config)) {
+    case Branch::Localisation:
+    case Branch::StrategicRegion:
+    case Branch::Script:
+      return false;
+    default:
+      return true;
+  }
+}
+
 ScriptParse parse_and_cache_script(const ValidationContext& context, std::string_view uri, std::string_view text) {
   auto parsed = std::make_shared<const ParsedFile>(parse_script(text));
   std::vector<ParseError> errors = parsed->errors;
@@ -255,8 +287,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     return diagnostics;
   }
 
-  // A .txt file directly in a root (changelog.txt, description.txt) is prose.
-  if (document.root_index && components.size() == 1 && uri.ends_with(".txt")) return diagnostics;
+  if (is_prose_text(document, roots)) return diagnostics;
 
   const bool styling = context.settings.styling_enabled;
   const std::string_view map_root = document.root_index && *document.root_index < roots.size()

@@ -8,6 +8,7 @@
 
 #include "index/document_identity.h"
 #include "index/document_maps.h"
+#include "parser/map_config.h"
 #include "protocol/protocol_types.h"
 #include "validation/validation_settings.h"
 
@@ -34,6 +35,11 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
 // The same for a document known only by its URI text as the client sent it.
 std::vector<Diagnostic> validate_content(const ValidationContext& context, std::string_view uri,
                                          std::string_view text);
+
+// True when validation reads the file as map data or a table (the map's
+// building, unit-stack, supply, railway, weather and adjacency files, the
+// province definitions, any ".csv" file), not as a script or localisation.
+bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config);
 
 // The cached parse of an open script document, or a parse of its stored
 // text (then cached); none when the document is neither cached nor open.

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "parser/ast.h"
+#include "parser/quoted_lines.h"
 #include "utils/line_col_range.h"
 #include "utils/line_index.h"
 #include "utils/text_lines.h"
@@ -191,19 +192,22 @@ std::string_view trim_leading_white_space(std::string_view line) {
 class TreeWalk {
  public:
   TreeWalk(const Lines& lines, std::uint32_t first_line_shift, std::vector<Styled>& found,
-           ExpectedDepthMap& expected)
-      : lines_(lines), shift_(first_line_shift), found_(found), expected_(expected) {}
+           ExpectedDepthMap& expected, QuotedLines& quoted)
+      : lines_(lines), shift_(first_line_shift), found_(found), expected_(expected), quoted_(quoted) {}
 
   void walk(const NodeList& nodes, std::uint32_t depth) {
     for (const auto& node : nodes) {
       if (const auto* s = node.statement()) {
         const std::uint32_t line = s->key_range().start_line;
         expected_.try_emplace(line, depth);
+        if (s->key_lines > 0) quoted_.add(s->key_range());
         assignment_spacing(*s);
+        if (s->value.quoted()) quoted_.add(s->value_range);
         block(s->value, s->value_range, line, depth);
       } else if (const auto* b = node.bare_value()) {
         const std::uint32_t line = b->range.start_line;
         expected_.try_emplace(line, depth);
+        if (b->value.quoted()) quoted_.add(b->range);
         block(b->value, b->range, line, depth);
       } else {
         expected_.try_emplace(node.comment()->range.start_line, depth);
@@ -300,6 +304,7 @@ class TreeWalk {
   std::uint32_t shift_;
   std::vector<Styled>& found_;
   ExpectedDepthMap& expected_;
+  QuotedLines& quoted_;
 };
 
 // Entry indentation of localisation lines: at least one leading tab.
@@ -399,8 +404,9 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
   }
 
   ExpectedDepthMap expected(tree ? count : 0);
+  QuotedLines quoted;
   if (tree) {
-    TreeWalk walk(lines, has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0, found, expected);
+    TreeWalk walk(lines, has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0, found, expected, quoted);
     walk.walk(*tree, 0);
   }
   if (uri.ends_with(".csv")) {
@@ -411,7 +417,8 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
   lines.for_each([&](std::uint32_t number, std::string_view line) __attribute__((always_inline)) {
     if (line.empty()) return;
     const auto size = static_cast<std::uint32_t>(line.size());
-    if (line.back() == ' ' || line.back() == '\t') {
+    // White space inside quoted text belongs to the text.
+    if ((line.back() == ' ' || line.back() == '\t') && (quoted.empty() || !quoted.ends_inside(number))) {
       const auto kept = static_cast<std::uint32_t>(trim_trailing_white_space(line).size());
       found.push_back({number, kept, size, Kind::Trailing});
     }
@@ -426,6 +433,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
     }
     const std::string_view trimmed = trim_leading_white_space(line);
     if (trimmed.empty()) return;
+    if (!quoted.empty() && quoted.starts_inside(number)) return;
     const std::string_view leading = line.substr(0, line.size() - trimmed.size());
     const auto width = static_cast<std::uint32_t>(leading.size());
     if (is_yml) {

@@ -151,5 +151,61 @@ TEST(E2eCheckModeRoot, RootScopeFromPathAsWritten) {
   fs::remove_all(root);
 }
 
+// A reader that has gone (`quillmark file | head`) ends the check quietly,
+// with the status of a finished check.
+TEST(E2eCheckModeOutput, ClosedOutputEndsQuietly) {
+  const fs::path root = fs::temp_directory_path() / ("qmk_check_pipe_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  {
+    std::ofstream out(root / "many.txt", std::ios::binary);
+    for (int i = 0; i < 20000; ++i) out << "}\n";
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);  // nobody reads
+  const std::string err_path = (root / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
+  const std::string binary = test::server_binary().string();
+  std::string arg = "many.txt";
+  std::vector<char*> argv{const_cast<char*>(binary.c_str()), arg.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+  if (WIFEXITED(wstatus)) EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(test::read_file(err_path), "");
+  fs::remove_all(root);
+}
+
+// Files that validation reads as map data or tables are not checked as scripts.
+TEST(E2eCheckModeMapData, NamedAsNotAScriptFile) {
+  const fs::path root = fs::temp_directory_path() / ("qmk_check_map_" + std::to_string(::getpid()));
+  fs::create_directories(root / "map");
+  const std::string rows = "1;arms_factory;3500.00;12.00;2700.00;0.00;0\n2;bunker;1.0;2.0;3.0;0.00;12\n";
+  for (const char* name : {"buildings.txt", "unitstacks.txt", "supply_nodes.txt", "railways.txt",
+                           "weatherpositions.txt", "definition.csv", "adjacencies.csv"})
+    std::ofstream(root / "map" / name, std::ios::binary) << rows;
+  for (const char* arg : {"map/buildings.txt", "map/unitstacks.txt", "map/supply_nodes.txt", "map/railways.txt",
+                          "map/weatherpositions.txt", "map/definition.csv", "map/adjacencies.csv"}) {
+    SCOPED_TRACE(arg);
+    const CheckRun run = run_check(arg, root);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string(arg) + ": not a script file\n");
+    EXPECT_EQ(run.err, "");
+  }
+  // A script file of the map folder is still checked.
+  std::ofstream(root / "map" / "other.txt", std::ios::binary) << "a = b\n";
+  EXPECT_EQ(run_check("map/other.txt", root).out, "No diagnostics for map/other.txt\n");
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace qmk

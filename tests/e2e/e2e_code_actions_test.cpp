@@ -99,5 +99,36 @@ TEST_F(E2eCodeActions, TrailingWhitespaceOffersTheFixTheFileFixAndFixAll) {
   EXPECT_TRUE((*odd)["result"].is_null()) << odd->dump();
 }
 
+// The casing fix keeps the spelling of names the mod defines.
+TEST_F(E2eCodeActions, CasingKeepsNamesTheModDefines) {
+  fs::create_directories(root / "common/scripted_effects");
+  {
+    std::FILE* f = std::fopen((root / "common/scripted_effects/x.txt").c_str(), "wb");
+    std::fputs("Name = { add_political_power = 1 }\n", f);
+    std::fclose(f);
+  }
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = uri_of("common/ideas/x.txt");
+  const std::string text = "ideas = {\n\tCountry = {\n\t\tmy_idea = { on_add = { Name = yes } }\n\t}\n}\n";
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  const json casing = {{"range", {{"start", {{"line", 1}, {"character", 1}}}, {"end", {{"line", 1}, {"character", 8}}}}},
+                       {"message", "m"},
+                       {"code", "casing"},
+                       {"data", "country"}};
+  const json answer = code_action(server, uri, json::array({casing}));
+  ASSERT_TRUE(answer.is_object()) << server.stderr_text();
+  json fix;
+  for (const auto& a : answer["result"])
+    if (a["title"] == "Fix all casing convention issues in this file") fix = a;
+  ASSERT_TRUE(fix.is_object()) << answer.dump();
+  const json edits = fix["edit"]["changes"][uri];
+  ASSERT_EQ(edits.size(), 1u) << edits.dump();
+  EXPECT_EQ(edits[0]["range"]["start"], json({{"line", 1}, {"character", 1}}));
+  EXPECT_EQ(edits[0]["newText"], "c");
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -67,16 +67,11 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   server.notify("textDocument/didChange", {{"textDocument", {{"uri", a}, {"version", 2}}},
                                            {"contentChanges", json::array({{{"text", unsaved}}})}});
 
-  // The scan indexed the file on disk; the range grows once the change is in.
-  const json changed = json::parse(R"({"start":{"line":1,"character":0},"end":{"line":4,"character":1}})");
-  json prepared;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    prepared = ask(server, "textDocument/prepareRename", position_params(a, 2, 7));
-    if (prepared.contains("result") && prepared["result"] == changed) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(prepared["result"].is_object()) << prepared.dump();
-  EXPECT_EQ(prepared["result"], changed);
+  // The name under the cursor, not the whole event.
+  const json prepared = ask(server, "textDocument/prepareRename", position_params(a, 2, 7));
+  EXPECT_EQ(prepared["result"],
+            json::parse(R"({"range":{"start":{"line":2,"character":6},"end":{"line":2,"character":9}},"placeholder":"e.1"})"))
+      << prepared.dump();
 
   json params = position_params(a, 2, 7);
   params["newName"] = "e.2";
@@ -91,9 +86,9 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
       got[uri].emplace(e["range"]["start"]["line"], e["range"]["start"]["character"], e["range"]["end"]["character"],
                        e["newText"]);
   const std::map<std::string, std::set<Edit>> expected = {
-      {a, {{2, 6, 9, "\"e.2\""}, {3, 31, 34, "\"e.2\""}}},
-      {file_uri(root / "events/b.txt"), {{2, 35, 38, "\"e.2\""}}},
-      {file_uri(root / "common/scripted_effects/c.txt"), {{0, 28, 31, "\"e.2\""}}},
+      {a, {{2, 6, 9, "e.2"}, {3, 31, 34, "e.2"}}},
+      {file_uri(root / "events/b.txt"), {{2, 35, 38, "e.2"}}},
+      {file_uri(root / "common/scripted_effects/c.txt"), {{0, 28, 31, "e.2"}}},
   };
   EXPECT_EQ(got, expected) << answer.dump();
   EXPECT_FALSE(changes.contains(game));
@@ -102,7 +97,7 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   // null for both.
   const std::string fresh = file_uri(root / "events/d.txt");
   notify_open(server, fresh, "country_event = {\n\tid = e.9\n}\n");
-  const json none = ask(server, "textDocument/prepareRename", position_params(fresh, 0, 2));
+  const json none = ask(server, "textDocument/prepareRename", position_params(fresh, 1, 7));
   EXPECT_TRUE(none["result"].is_null()) << none.dump();
 }
 

@@ -246,12 +246,15 @@ TEST_F(E2eStartup, EnablingTheWorkspaceScanPublishesUnopenedFiles) {
   const std::string broken = file_uri(mod / "common/broken.txt");
   const std::string open_uri = file_uri(mod / "common/open_broken.txt");
   write(mod / "common/open_broken.txt", "b = {\n");
-  open(server, open_uri, "b = { }\n");
+  open(server, open_uri, "b = {}\n");
 
-  const json enable = {{"settings", {{"hoi4", {{"validator", {{"workspaceScan", {{"enabled", true}}}}}}}}}};
+  // The second change switches a setting the scan reads: the same settings
+  // again would start no scan.
+  int changes = 0;
   auto scan = [&] {
     log.clear();
-    server.notify("workspace/didChangeConfiguration", enable);
+    const json validator = {{"workspaceScan", {{"enabled", true}}}, {"scopeValidationEnabled", ++changes > 1}};
+    server.notify("workspace/didChangeConfiguration", {{"settings", {{"hoi4", {{"validator", validator}}}}}});
     return until_log(server, "Workspace scan complete.");
   };
   auto published_for = [&](const std::string& uri) {
@@ -265,8 +268,10 @@ TEST_F(E2eStartup, EnablingTheWorkspaceScanPublishesUnopenedFiles) {
   const auto first = published_for(broken);
   ASSERT_TRUE(first) << json(log).dump();
   EXPECT_FALSE((*first)["diagnostics"].empty());
-  // The open document's list comes from the editor's text, not the disk's.
-  EXPECT_FALSE(published_for(open_uri));
+  // The open document's list comes from the editor's text, not the disk's
+  // (the change validates it again while the scan runs).
+  const auto open_list = published_for(open_uri);
+  EXPECT_TRUE(!open_list || (*open_list)["diagnostics"].empty()) << open_list->dump();
 
   // Fixed on disk: the next scan clears its list.
   write(mod / "common/broken.txt", "a = {}\n");
@@ -274,6 +279,109 @@ TEST_F(E2eStartup, EnablingTheWorkspaceScanPublishesUnopenedFiles) {
   const auto second = published_for(broken);
   ASSERT_TRUE(second);
   EXPECT_TRUE((*second)["diagnostics"].empty()) << second->dump();
+}
+
+// An editor that sends the whole section on every change: six log-level
+// changes start no scan after the start-up's; switching the scan off clears
+// the lists it published.
+TEST_F(E2eStartup, SettingsChangesRescanOnlyForWhatTheScanReads) {
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"workspaceScanEnabled", true}}, file_uri(mod)));
+  server.notify("initialized", json::object());
+  const std::string broken = file_uri(mod / "common/broken.txt");
+  ASSERT_TRUE(until_log(server, "Workspace scan complete."));
+  answer_registration(server);
+  auto section = [](bool on, const char* level) {
+    return json{{"settings",
+                 {{"hoi4",
+                   {{"validator", {{"workspaceScan", {{"enabled", on}}}, {"ignoreFiles", json::array()}}},
+                    {"styling", {{"enabled", true}}},
+                    {"logLevel", level}}}}}};
+  };
+  for (const char* level : {"debug", "info", "trace", "warn", "info", "error"})
+    server.notify("workspace/didChangeConfiguration", section(true, level));
+  server.notify("workspace/didChangeConfiguration", section(false, "info"));
+  const auto cleared = until(server, [&](const json& m) {
+    return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == broken &&
+           m["params"]["diagnostics"].empty();
+  });
+  EXPECT_TRUE(cleared) << "switching the scan off left its findings";
+  int scans = 0;
+  for (const json& m : log) scans += is_log_line(m, "Starting workspace diagnostic scan") ? 1 : 0;
+  EXPECT_EQ(scans, 1);
+}
+
+// With no workspace named (no rootUri, workspaceFolders or rootPath) nothing
+// on disk is walked as the workspace, whatever the working folder holds.
+TEST_F(E2eStartup, NoWorkspaceNamedWalksNoFolder) {
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"workspaceScanEnabled", true}}, nullptr));
+  server.notify("initialized", json::object());
+  const auto why = until_log(server, "Workspace diagnostic scan skipped");
+  ASSERT_TRUE(why) << json(log).dump();
+  EXPECT_EQ((*why)["params"]["message"], "Workspace diagnostic scan skipped: the client named no workspace folder");
+  answer_registration(server);
+  // Requests are served in order after the start-up: nothing was published
+  // for the working folder's files.
+  ASSERT_TRUE(server.response(server.request("shutdown")));
+  for (const json& m : server.seen()) log.push_back(m);
+  for (const json& m : log) {
+    EXPECT_NE(m.value("method", ""), "textDocument/publishDiagnostics") << m.dump();
+    EXPECT_FALSE(is_log_line(m, "Starting workspace diagnostic scan")) << m.dump();
+  }
+}
+
+// Folder and file links in the workspace are not followed: not up the tree,
+// not above it, not beside it. A sibling folder's variable would be indexed
+// and its broken file published by the workspace scan if they were.
+TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
+  write(base / "other/common/sibling.txt", "set_variable = { sibling_var = 1 }\nb = {\n");
+  write(base / "other/localisation/sibling_l_english.yml", "l_english:\n sibling_key:0 \"Sibling\"\n");
+  write(mod / "common/own.txt", "set_variable = { own_var = 1 }\n");
+  struct Case {
+    const char* name;
+    fs::path target;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"up", "..", true},
+      {"around", base, true},
+      {"beside", base / "other", true},
+      {"common/beside.txt", base / "other/common/sibling.txt", false},
+      // A linked folder the loaders read by name.
+      {"localisation", base / "other/localisation", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    if (c.folder) fs::create_directory_symlink(c.target, mod / c.name);
+    else fs::create_symlink(c.target, mod / c.name);
+    LspProcess server({}, mod);
+    ASSERT_TRUE(server.initialize({{"workspaceScanEnabled", true}}, file_uri(mod)));
+    server.notify("initialized", json::object());
+    ASSERT_TRUE(until_log(server, "Workspace scan complete."));
+    auto names = [&](const char* query) {
+      const auto answer = server.response(server.request("workspace/symbol", {{"query", query}}));
+      std::vector<std::string> out;
+      if (answer)
+        for (const json& symbol : (*answer)["result"]) out.push_back(symbol["name"]);
+      return out;
+    };
+    EXPECT_EQ(names("own_var"), std::vector<std::string>{"own_var"});
+    EXPECT_TRUE(names("sibling").empty()) << "sibling_var or sibling_key indexed";
+    bool broken_published = false;
+    for (const json& m : log) {
+      if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
+      const std::string uri = m["params"]["uri"];
+      EXPECT_EQ(uri.find("sibling"), std::string::npos) << uri;
+      broken_published = broken_published || uri == file_uri(mod / "common/broken.txt");
+    }
+    EXPECT_TRUE(broken_published);
+    ASSERT_TRUE(server.response(server.request("shutdown")));
+    server.notify("exit");
+    EXPECT_EQ(server.wait_exit(), 0);
+    fs::remove(mod / c.name);
+  }
 }
 
 }  // namespace

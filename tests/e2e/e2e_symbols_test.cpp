@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +140,51 @@ TEST_F(E2eSymbols, AnEditDuringTheStartUpScanLeavesNoRemovedEvent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"qmkrace.1", "qmkrace.3"}));
+}
+
+// A long query costs time in its own length once, not once per candidate: a
+// megabyte of query against the game's symbols is answered within the
+// answer limit. A cancelled query stops at once: four that would each take
+// as long as a whole answer to every symbol do not hold the request workers
+// from the next request.
+TEST_F(E2eSymbols, LongQueriesAnswerAndCancelledQueriesStop) {
+  QMK_REQUIRE_GAME();
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, uri_of(""))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  for (const char fill : {'e', '\xC3'}) {
+    std::string query(std::size_t{1} << 20, fill);
+    if (fill == '\xC3')
+      for (std::size_t i = 1; i < query.size(); i += 2) query[i] = '\xA9';  // "é" again and again
+    const json answer = ask(server, "workspace/symbol", {{"query", query}});
+    ASSERT_TRUE(answer.is_object()) << "a " << (fill == 'e' ? "ASCII" : "non-ASCII") << " query was not answered in time";
+    EXPECT_EQ(answer["result"], json::array()) << answer.dump().substr(0, 200);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  const json everything = ask(server, "workspace/symbol", {{"query", ""}});
+  const auto whole = Clock::now() - start;
+  ASSERT_GT(everything["result"].size(), 10000u);
+  std::vector<int> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(server.request("workspace/symbol", {{"query", ""}}));
+  start = Clock::now();
+  for (int id : ids) server.notify("$/cancelRequest", {{"id", id}});
+  const json next = ask(server, "workspace/symbol", {{"query", "no_symbol_is_named_like_this"}});
+  const auto waited = Clock::now() - start;
+  EXPECT_EQ(next["result"], json::array());
+  for (int id : ids) {
+    std::optional<json> cancelled;
+    for (const json& m : server.seen())
+      if (m.contains("id") && m["id"] == id) cancelled = m;
+    if (!cancelled) cancelled = server.response(id);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ((*cancelled)["error"]["code"], -32800);
+  }
+  std::printf("whole answer %lld ms, next request after cancelling four %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+  EXPECT_LT(waited, whole / 2) << "the cancelled queries ran on";
 }
 
 }  // namespace

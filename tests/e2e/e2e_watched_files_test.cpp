@@ -69,6 +69,15 @@ class E2eWatchedFiles : public ::testing::Test {
     return answer && answer->dump().find("\"" + name + "\"") != std::string::npos;
   }
 
+  // `indexed` once the edit has reached the index (a list published for the
+  // open text can come before the change's own).
+  bool indexed_soon(LspProcess& server, const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!indexed(server, name))
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    return true;
+  }
+
   fs::path base;
   fs::path mod;
   std::string user;
@@ -143,7 +152,7 @@ TEST_F(E2eWatchedFiles, AnOpenDocumentKeepsItsEditorTextOverALateChangeEvent) {
                 {{"textDocument", {{"uri", user}, {"version", 2}}},
                  {"contentChanges", {{{"text", idea_file("user_idea") + idea_file("typed_idea")}}}}});
   ASSERT_TRUE(published(server));
-  ASSERT_TRUE(indexed(server, "typed_idea"));
+  ASSERT_TRUE(indexed_soon(server, "typed_idea"));
   events(server, json::array());
   ASSERT_TRUE(published(server));
   EXPECT_TRUE(indexed(server, "typed_idea"));

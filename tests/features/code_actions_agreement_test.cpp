@@ -1,5 +1,5 @@
-// The fixes answer the styling findings that validation publishes: each
-// finding of a kind lies under an edit of that kind's whole-file fix.
+// The fixes answer the styling findings that validation publishes: applying
+// the whole-file fix of a kind once leaves no finding of that kind.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,18 +9,12 @@
 #include <vector>
 
 #include "features/code_actions/code_action_request.h"
+#include "features/code_actions_apply.h"
 #include "parser/parser.h"
 #include "validation/styling_checks.h"
 
 namespace qmk {
 namespace {
-
-bool within(const Range& inner, const Range& outer) {
-  const auto le = [](const Position& a, const Position& b) {
-    return a.line < b.line || (a.line == b.line && a.character <= b.character);
-  };
-  return le(outer.start, inner.start) && le(inner.end, outer.end);
-}
 
 std::string messy() {
   std::ifstream in(std::string(QMK_FIXTURES_DIR) + "/code_actions/messy.txt", std::ios::binary);
@@ -38,7 +32,21 @@ std::string with_crlf(const std::string& text) {
   return out;
 }
 
-TEST(CodeActionsAgreement, EveryStylingFindingHasAnEdit) {
+// The styling findings of a script text.
+std::vector<Diagnostic> styling_findings(const std::string& text, const std::string& uri) {
+  const ParsedFile parsed = parse_script(text);
+  std::vector<Diagnostic> found;
+  check_styling(text, uri, &parsed.items, false, found);
+  return found;
+}
+
+std::size_t count_code(const std::vector<Diagnostic>& found, const std::string& code) {
+  std::size_t n = 0;
+  for (const auto& d : found) n += d.code == code ? 1 : 0;
+  return n;
+}
+
+TEST(CodeActionsAgreement, OneApplicationSettlesItsKind) {
   struct Case {
     const char* name;
     std::string text;
@@ -49,6 +57,8 @@ TEST(CodeActionsAgreement, EveryStylingFindingHasAnEdit) {
       {"messy with CR LF", with_crlf(messy())},
       {"byte-order mark on an indented first line", "\xEF\xBB\xBF  a=b  \n c = {d}\n"},
       {"non-ASCII keys", "\xC3\xA9t\xC3\xA9={\xE2\x82\xAC=rgb{1}}  \n   \xF0\x9F\x98\x80 = x\n"},
+      {"nested blocks that each need padding", "a = {b=c d={e=f g={h}}}\n"},
+      {"brace on the next line after a comment", "a = # note\n  {b=c}\n"},
   };
   const std::vector<std::pair<std::string, std::string>> kinds = {
       {"styling_trailing", "Remove all trailing whitespaces in this file"},
@@ -61,8 +71,7 @@ TEST(CodeActionsAgreement, EveryStylingFindingHasAnEdit) {
     SCOPED_TRACE(c.name);
     const auto stored = std::make_shared<const std::string>(c.text);
     const auto parsed = std::make_shared<const ParsedFile>(parse_script(stored));
-    std::vector<Diagnostic> found;
-    check_styling(c.text, uri, &parsed->items, false, found);
+    const std::vector<Diagnostic> found = styling_findings(c.text, uri);
     Json list = Json::array();
     for (const auto& d : found) list.push_back(Json(d));
     const CodeActionRequest request{uri, "", list, [stored] { return stored; }, [parsed] { return parsed; },
@@ -74,20 +83,18 @@ TEST(CodeActionsAgreement, EveryStylingFindingHasAnEdit) {
       const CodeActionValue* fix = nullptr;
       for (const auto& a : actions)
         if (a.title == title) fix = &a;
-      std::size_t matched = 0;
-      for (const auto& d : found) {
-        if (d.code != code) continue;
-        ASSERT_TRUE(fix);
-        bool covered = false;
-        for (const auto& e : fix->edits) covered = covered || within(d.range, e.range);
-        EXPECT_TRUE(covered) << d.message << " at " << d.range.start.line << ":" << d.range.start.character;
-        ++matched;
-      }
-      // Nested blocks share one brace edit; the indentation fix also reads
-      // line 0 past a byte-order mark, which validation does not.
-      const bool bom_indent = code == "styling_indent" && c.text.starts_with("\xEF\xBB\xBF");
-      if (code != "styling_brace_space" && !bom_indent && fix) EXPECT_EQ(fix->edits.size(), matched);
+      if (count_code(found, code) == 0) continue;
+      ASSERT_TRUE(fix);
+      const std::string fixed = test::apply_edits(c.text, fix->edits);
+      EXPECT_EQ(count_code(styling_findings(fixed, uri), code), 0u) << fixed;
     }
+    // The combined fix settles every kind at once.
+    const CodeActionValue* all = nullptr;
+    for (const auto& a : actions)
+      if (a.title == "Fix all styling issues in this file") all = &a;
+    ASSERT_TRUE(all);
+    const std::string fixed = test::apply_edits(c.text, all->edits);
+    EXPECT_EQ(styling_findings(fixed, uri), std::vector<Diagnostic>()) << fixed;
     // Every finding with a quick fix gets it.
     std::size_t single = 0;
     for (const auto& a : actions) single += a.diagnostic ? 1 : 0;

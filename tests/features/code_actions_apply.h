@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,28 @@ inline std::string apply_edits(std::string_view text, const std::vector<TextEdit
     out.append(text.substr(at, s.start - at));
     out.append(*s.text);
     at = std::max(at, s.end);
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+// The text with byte-column edits applied; ranges refer to the original text.
+inline std::string apply_formatting_edits(std::string_view text, const FormattingEdits& edits) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  const auto offset = [&](std::uint32_t line, std::uint32_t col) { return starts.at(line) + col; };
+  std::vector<FormattingEdit> sorted(edits.begin(), edits.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const FormattingEdit& a, const FormattingEdit& b) {
+    return offset(a.range.start_line, a.range.start_col) < offset(b.range.start_line, b.range.start_col);
+  });
+  std::string out;
+  std::size_t at = 0;
+  for (const FormattingEdit& e : sorted) {
+    const std::size_t start = offset(e.range.start_line, e.range.start_col);
+    out.append(text.substr(at, start - at));
+    out.append(e.text);
+    at = offset(e.range.end_line, e.range.end_col);
   }
   out.append(text.substr(at));
   return out;

@@ -101,7 +101,6 @@ TEST(CodeActionsFileFixes, OfferedInTheirOrder) {
                                  "Convert all mixed indentation to tabs in this file",
                                  "Surround all assignment operators with spaces in this file",
                                  "Fix all curly brace issues in this file",
-                                 "Escape all unescaped double quotes in this file",
                                  "Fix all styling issues in this file",
                                  "Fix all 'infantry' in this file",
                                  "Fix all 'artillery' in this file",
@@ -131,19 +130,19 @@ TEST(CodeActionsFileFixes, EachFixSettlesAndKeepsTheFileReadable) {
       round = whole_file(every_kind(), Document{.text = text});
       action = titled(round, first.title);
     }
-    EXPECT_EQ(results[2], results[1]) << "not settled after two passes:\n" << results[1];
+    EXPECT_EQ(results[1], results[0]) << "not settled after one pass:\n" << results[0];
   }
 }
 
+// One application gives the settled text: nested blocks padded at every
+// depth, and nothing left for a second one.
 TEST(CodeActionsFileFixes, CombinedFixResult) {
-  const std::string original = read_fixture("messy.txt");
-  std::string text = original;
-  for (int pass = 0; pass < 2; ++pass) {
-    const auto actions = whole_file(Json::array({diagnostic("styling_trailing")}), Document{.text = text});
-    const auto* fix = titled(actions, "Fix all styling issues in this file");
-    ASSERT_TRUE(fix);
-    text = apply_edits(text, fix->edits);
-  }
+  const Json trailing = Json::array({diagnostic("styling_trailing")});
+  const auto actions = whole_file(trailing, Document{.text = read_fixture("messy.txt")});
+  const auto* fix = titled(actions, "Fix all styling issues in this file");
+  ASSERT_TRUE(fix);
+  const std::string text = apply_edits(read_fixture("messy.txt"), fix->edits);
+  EXPECT_EQ(titled(whole_file(trailing, Document{.text = text}), "Fix all styling issues in this file"), nullptr);
   EXPECT_EQ(text,
             "spriteTypes = {\n"
             "\tspriteType = {\n"
@@ -164,6 +163,65 @@ TEST(CodeActionsFileFixes, CombinedFixResult) {
             "tag = rgb {\n"
             "\t1 2 3 }\n"
             "q = \"a \"b\" c\"\n");
+}
+
+// One application of a fix gives the settled text: edits that meet are
+// composed, comments stay, quoted text and the mod's own names are kept.
+TEST(CodeActionsFileFixes, OneApplication) {
+  const std::string all = "Fix all styling issues in this file";
+  const std::string braces = "Fix all curly brace issues in this file";
+  const std::string indent = "Convert all mixed indentation to tabs in this file";
+  const std::string trailing = "Remove all trailing whitespaces in this file";
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string text;
+    std::optional<std::string> fixed;  // none: the fix is not offered
+  };
+  const Case cases[] = {
+      {"padding and spacing in one block", all, "a = {b=c}\n", "a = { b = c }\n"},
+      {"nested blocks", braces, "x = {a = {b = {c}}}\n", "x = { a = { b = { c } } }\n"},
+      {"nested blocks and operators", all, "x={a={b={c=d}}}", "x = { a = { b = { c = d } } }\n"},
+      {"comment before a brace", braces, "a = # note\n{\n\tb = 1\n}\n", "a = { # note\n\tb = 1\n}\n"},
+      {"comment before a brace, combined", all, "a = # note\n  {b=1\n  }\n", "a = { # note\n\tb = 1\n}\n"},
+      {"comment lines before a brace", all, "a =\n# one\n{\nb = 1\n}\n", "a = {\n\t# one\n\tb = 1\n}\n"},
+      {"tagged block after a comment", all, "c = rgb # x\n{ 1 2 3 }\n", "c = rgb { # x\n\t1 2 3 }\n"},
+      {"multi-line string", all, "desc = \"line one  \n    line two\"\n", std::nullopt},
+      {"multi-line string in a block", all, "a = {\n  desc = \"x  \n    y\"  \n}\n",
+       "a = {\n\tdesc = \"x  \n    y\"\n}\n"},
+      {"multi-line string, indentation alone", indent, "a = {\n  d = \"x\n    y\"\n}\n",
+       "a = {\n\td = \"x\n    y\"\n}\n"},
+      {"multi-line string, trailing alone", trailing, "d = \"x  \ny\"  \n", "d = \"x  \ny\"\n"},
+      {"variable names keep their casing", all, "set_variable = { Country = 1 }\nName = x\n",
+       "set_variable = { Country = 1 }\nname = x\n"},
+      {"CR LF", all, "a={b=c}  \r\n  d = e\r\n", "a = { b = c }\r\nd = e\r\n"},
+  };
+  const Json kinds = Json::array({diagnostic("styling_trailing"), diagnostic("styling_indent"),
+                                  diagnostic("styling_brace_space")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto actions = whole_file(kinds, Document{.text = c.text});
+    const auto* fix = titled(actions, c.title);
+    if (!c.fixed) {
+      EXPECT_EQ(fix, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(fix);
+    for (std::size_t i = 0; i + 1 < fix->edits.size(); ++i) EXPECT_FALSE(edits_overlap(fix->edits[i], fix->edits[i + 1]));
+    EXPECT_EQ(apply_edits(c.text, fix->edits), *c.fixed);
+  }
+}
+
+// The edits touch only the bytes that change.
+TEST(CodeActionsFileFixes, EditsAreMinimal) {
+  const auto actions = whole_file(Json::array({diagnostic("styling_trailing")}),
+                                  Document{.text = "Name = x # keep  \na = {b}\n"});
+  const auto* fix = titled(actions, "Fix all styling issues in this file");
+  ASSERT_TRUE(fix);
+  EXPECT_EQ(fix->edits, (std::vector<TextEditValue>{{Range{{0, 0}, {0, 1}}, "n"},
+                                                    {Range{{0, 15}, {0, 17}}, ""},
+                                                    {Range{{1, 5}, {1, 5}}, " "},
+                                                    {Range{{1, 6}, {1, 6}}, " "}}));
 }
 
 TEST(CodeActionsFileFixes, InputsThatRemoveFixes) {
@@ -294,18 +352,6 @@ TEST(CodeActionsEditSet, Overlap) {
     EXPECT_EQ(edits_overlap(c.a, c.b), c.overlap);
     EXPECT_EQ(edits_overlap(c.b, c.a), c.overlap);
   }
-}
-
-TEST(CodeActionsEditSet, SortsAndDropsOverlaps) {
-  const auto edit = [](std::uint32_t from, std::uint32_t to, std::string text) {
-    return TextEditValue{Range{{0, from}, {0, to}}, std::move(text)};
-  };
-  const auto kept = non_overlapping_edits(
-      {edit(6, 8, "late"), edit(0, 10, "outer"), edit(2, 3, "inner"), edit(10, 10, "a"), edit(10, 10, "b"),
-       edit(10, 12, "c"), edit(11, 13, "d")});
-  std::vector<std::string> texts;
-  for (const auto& e : kept) texts.push_back(e.new_text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"outer", "a", "b", "c"}));
 }
 
 }  // namespace

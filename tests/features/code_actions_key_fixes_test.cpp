@@ -50,6 +50,26 @@ TEST(CodeActionsKeyFixes, CasingConventions) {
     EXPECT_EQ(run(c.text, [](const ParsedFile& p, FormattingEdits& e) { fix_casing_conventions(p.items, e, p.text_view()); }),
               c.edits);
   }
+  // Names of the mod's own keep their spelling.
+  const auto defined = [](std::string_view name) { return name == "Name" || name == "my_effect"; };
+  const Case own[] = {
+      {"set_variable = { Country = 1 }", {}},
+      {"check_variable = { Country > 1 }", {}},
+      {"add_to_temp_variable = { x = { Name = 1 } }", {}},
+      {"Set_Variable = { Country = 1 }", {}},
+      {"country_event = { Name = x }", {}},
+      {"my_effect = { Country = GER }", {}},
+      {"Country = { Types = x }", {{"Country", "country"}, {"Types", "types"}}},
+      {"characters = { Name = { Name = x } }", {}},
+  };
+  for (const auto& c : own) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(run(c.text, [&](const ParsedFile& p, FormattingEdits& e) {
+                fix_casing_conventions(p.items, e, p.text_view(), defined);
+              }),
+              c.edits);
+  }
+
   // No two spellings fold to the same text.
   const auto spellings = conventional_key_spellings();
   ASSERT_EQ(spellings.size(), 17u);

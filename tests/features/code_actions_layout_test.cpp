@@ -111,7 +111,8 @@ TEST(CodeActionsLayout, BraceSpacingOnRangesThatDoNotFit) {
 TEST(CodeActionsLayout, BraceNewlines) {
   const Case cases[] = {
       {"a =\n{ b = 1 }", {{"<multi-line>", " "}}},
-      {"a = # note\n{ b = 1 }", {{"<multi-line>", " "}}},
+      // A comment between stays; the brace goes before it.
+      {"a = # note\n{ b = 1 }", {{" ", " { "}, {"{ ", ""}}},
       {"color = rgb\n{ 1 2 3 }", {{"<multi-line>", " "}}},
       {"color =\nrgb { 1 2 3 }", {}},
       {"color = rgb{ 1 2 3 }", {{"", " "}}},
@@ -122,14 +123,37 @@ TEST(CodeActionsLayout, BraceNewlines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(run(c.text, [](const ParsedFile& p, FormattingEdits& e) { fix_brace_newlines(p.items, e); }), c.edits);
+    EXPECT_EQ(run(c.text, [](const ParsedFile& p, FormattingEdits& e) { fix_brace_newlines(p.items, e, p.text_view()); }),
+              c.edits);
   }
-  // The edit runs from the operator (or tag) to the brace.
-  const ParsedFile parsed = parse_script("a = # note\n{ b = 1 }");
+  // Without a comment the edit runs from the operator (or tag) to the brace.
+  const ParsedFile parsed = parse_script("a =\n{ b = 1 }");
   FormattingEdits edits;
-  fix_brace_newlines(parsed.items, edits);
+  fix_brace_newlines(parsed.items, edits, parsed.text_view());
   ASSERT_EQ(edits.size(), 1u);
   EXPECT_EQ(edits[0].range, (LineColRange{0, 3, 1, 0}));
+}
+
+// Comments between an operator or tag and its brace are all kept.
+TEST(CodeActionsLayout, BraceNewlinesKeepComments) {
+  const struct {
+    const char* text;
+    const char* fixed;
+  } cases[] = {
+      {"a = # note\n{\n\tb = 1\n}\n", "a = { # note\n\tb = 1\n}\n"},
+      {"a = # note\n\t{ b = 1 }\n", "a = { # note\n\tb = 1 }\n"},
+      {"a =\n# one\n# two\n{\n}\n", "a = {\n# one\n# two\n}\n"},
+      {"a =   # note\r\n{\r\n}\r\n", "a = { # note\r\n}\r\n"},
+      {"color = rgb # c\n{ 1 2 3 }", "color = rgb { # c\n1 2 3 }"},
+      {"a = # note\n{", "a = { # note"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedFile parsed = parse_script(c.text);
+    FormattingEdits edits;
+    fix_brace_newlines(parsed.items, edits, parsed.text_view());
+    EXPECT_EQ(test::apply_formatting_edits(c.text, edits), c.fixed);
+  }
 }
 
 TEST(CodeActionsLayout, AssignmentSpacing) {

@@ -15,6 +15,7 @@ struct Case {
   const char* name;
   std::string text;
   FormattingEdits edits;  // byte columns
+  bool with_tree = false;
 };
 
 TEST(CodeActionsLineFixes, TrailingWhitespace) {
@@ -27,11 +28,17 @@ TEST(CodeActionsLineFixes, TrailingWhitespace) {
       {"ideographic space alone", "a\xE3\x80\x80\n", {}},
       {"ideographic space then a space", "a\xE3\x80\x80 \n", {{{0, 1, 0, 5}, ""}}},
       {"none", "a = 1\n\n", {}},
+      // White space inside quoted text belongs to the text.
+      {"inside a multi-line string", "desc = \"line one  \n  \nline two\"  \n", {{{2, 9, 2, 11}, ""}}, true},
+      {"inside a multi-line string without a tree", "desc = \"one  \ntwo\"\n", {{{0, 11, 0, 13}, ""}}},
+      {"inside a multi-line quoted key", "\"a  \nb\" = 1\n", {}, true},
+      {"after a string that closes", "a = \"x\ny\"  \nb = 1 \n", {{{1, 2, 1, 4}, ""}, {{2, 5, 2, 6}, ""}}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const ParsedFile parsed = parse_script(c.text);
     FormattingEdits edits;
-    fix_trailing_whitespace(c.text, edits);
+    fix_trailing_whitespace(c.text, c.with_tree ? &parsed.items : nullptr, edits);
     EXPECT_EQ(edits, c.edits);
   }
 }
@@ -49,7 +56,11 @@ TEST(CodeActionsLineFixes, Indentation) {
       {"first node on a line decides", "a = { b = 1\nc = 2 }\n", true, {{{1, 0, 1, 0}, "\t"}}},
       {"brace on its own line has no depth", "a =\n  {\n}\n", true, {{{1, 0, 1, 2}, "\t"}}},
       {"comment in a block", "a = {\n\t\t# note\n\tb = 1\n}\n", true, {{{1, 0, 1, 2}, "\t"}}},
-      {"tab then spaces without a depth is left", "a = \"x\n\t  y\"\n", true, {}},
+      {"tab then spaces inside a string is left", "a = \"x\n\t  y\"\n", true, {}},
+      {"spaces inside a string are left", "desc = \"line one\n    line two\"\n", true, {}},
+      {"spaces inside a string of a block are left", "a = {\n\tb = \"x\n    y\" c = 1\n}\n", true, {}},
+      {"tab then spaces on a brace line keep the tab", "a = {\n\tb =\n\t  {\n\t}\n}\n", true,
+       {{{2, 0, 2, 3}, "\t"}}},
       {"blank and white lines are left", "a = {\n\n   \n\tb = 1\n}\n", true, {}},
       {"no tree: four spaces", " l_english:\n    key:0 \"x\"\n", false, {{{0, 0, 0, 1}, "\t"}, {{1, 0, 1, 4}, "\t"}}},
       {"no tree: tab and spaces, a tab, none", "\t  a\n\tb\nc\n", false, {}},

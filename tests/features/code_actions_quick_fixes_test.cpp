@@ -146,6 +146,15 @@ TEST(CodeActionsQuickFixes, FixesThatReadTheLine) {
       // The byte-order mark counts one UTF-16 unit on line 0.
       {"indent after a byte-order mark", "\xEF\xBB\xBF    a = 1\n", diagnostic(indent, nullptr, "m", range_json(0, 1, 5)),
        "\t"},
+      // A brace moved over a comment would delete it.
+      {"brace newline", "a =\n{ b }\n",
+       diagnostic("styling_brace_newline", nullptr, "m",
+                  Json{{"start", {{"line", 0}, {"character", 3}}}, {"end", {{"line", 1}, {"character", 0}}}}),
+       " "},
+      {"brace newline over a comment", "a = # note\n{ b }\n",
+       diagnostic("styling_brace_newline", nullptr, "m",
+                  Json{{"start", {{"line", 0}, {"character", 3}}}, {"end", {{"line", 1}, {"character", 0}}}}),
+       std::nullopt},
       {"assignment after a byte-order mark", "\xEF\xBB\xBF" "a=b\n", diagnostic(assign, nullptr, "m", range_json(0, 2, 3)),
        " = "},
   };

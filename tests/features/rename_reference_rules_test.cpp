@@ -25,7 +25,7 @@ std::string apply(std::string text, std::vector<RenameEdit> edits) {
 
 std::string renamed(C category, std::string_view old_name, std::string_view new_name, const std::string& text) {
   const RenameRequest request{category, std::string(old_name), std::string(new_name)};
-  return apply(text, rename_edits_in_text(request, text, nullptr));
+  return apply(text, rename_edits_in_text(request, text, nullptr).edits);
 }
 
 struct Case {
@@ -38,12 +38,13 @@ struct Case {
 // Old name X (a.1 for events), new name Y (b.2).
 const Case kCases[] = {
     // Events.
-    {"definition id", C::Events, "country_event = { id = a.1 title = t }", "country_event = { id = \"b.2\" title = t }"},
+    {"definition id", C::Events, "country_event = { id = a.1 title = t }", "country_event = { id = b.2 title = t }"},
     {"call block", C::Events, "option = { news_event = { id = a.1 days = 3 } }",
-     "option = { news_event = { id = \"b.2\" days = 3 } }"},
-    {"plain call", C::Events, "immediate = { country_event = a.1 }", "immediate = { country_event = \"b.2\" }"},
-    {"plain state call", C::Events, "state_event = a.1", "state_event = \"b.2\""},
-    {"operative event", C::Events, "operative_leader_event = { id = a.1 }", "operative_leader_event = { id = \"b.2\" }"},
+     "option = { news_event = { id = b.2 days = 3 } }"},
+    // A quoted call is no longer read as a call: plain stays plain.
+    {"plain call", C::Events, "immediate = { country_event = a.1 }", "immediate = { country_event = b.2 }"},
+    {"plain state call", C::Events, "state_event = a.1", "state_event = b.2"},
+    {"operative event", C::Events, "operative_leader_event = { id = a.1 }", "operative_leader_event = { id = b.2 }"},
     {"quoted id", C::Events, "unit_leader_event = { id = \"a.1\" }", "unit_leader_event = { id = \"b.2\" }"},
     {"id outside an event", C::Events, "id = a.1\nx = { id = a.1 }", "id = a.1\nx = { id = a.1 }"},
     {"id not directly inside", C::Events, "country_event = { option = { id = a.1 } }",
@@ -51,18 +52,20 @@ const Case kCases[] = {
     {"key not renamed", C::Events, "a.1 = yes", "a.1 = yes"},
     {"other case", C::Events, "country_event = { id = A.1 }\nCountry_event = a.1",
      "country_event = { id = A.1 }\nCountry_event = a.1"},
-    {"every id child", C::Events, "country_event = { id = a.1 id = a.1 }",
-     "country_event = { id = \"b.2\" id = \"b.2\" }"},
+    {"every id child, each in its form", C::Events, "country_event = { id = a.1 id = \"a.1\" }",
+     "country_event = { id = b.2 id = \"b.2\" }"},
+    {"weighted on-action events", C::Events, "on_x = { random_events = { 100 = a.1 0 = 0 } }",
+     "on_x = { random_events = { 100 = b.2 0 = 0 } }"},
     // Ideas.
     {"idea definition", C::Ideas, "ideas = { country = { X = { cost = 1 } } }", "ideas = { country = { Y = { cost = 1 } } }"},
-    {"add_ideas value", C::Ideas, "add_ideas = X", "add_ideas = \"Y\""},
+    {"add_ideas value", C::Ideas, "add_ideas = X", "add_ideas = Y"},
     {"quoted value", C::Ideas, "remove_ideas = \"X\"", "remove_ideas = \"Y\""},
-    {"add_ideas list", C::Ideas, "add_ideas = { Z X \"X\" }", "add_ideas = { Z \"Y\" \"Y\" }"},
-    {"remove_ideas list", C::Ideas, "remove_ideas = { X }", "remove_ideas = { \"Y\" }"},
-    {"has_idea", C::Ideas, "limit = { has_idea = X }", "limit = { has_idea = \"Y\" }"},
-    {"timed idea", C::Ideas, "add_timed_idea = { idea = X days = 10 }", "add_timed_idea = { idea = \"Y\" days = 10 }"},
+    {"add_ideas list", C::Ideas, "add_ideas = { Z X \"X\" }", "add_ideas = { Z Y \"Y\" }"},
+    {"remove_ideas list", C::Ideas, "remove_ideas = { X }", "remove_ideas = { Y }"},
+    {"has_idea", C::Ideas, "limit = { has_idea = X }", "limit = { has_idea = Y }"},
+    {"timed idea", C::Ideas, "add_timed_idea = { idea = X days = 10 }", "add_timed_idea = { idea = Y days = 10 }"},
     {"swapped idea", C::Ideas, "swap_ideas = { remove_idea = X add_idea = X2 }",
-     "swap_ideas = { remove_idea = \"Y\" add_idea = X2 }"},
+     "swap_ideas = { remove_idea = Y add_idea = X2 }"},
     {"single add_idea", C::Ideas, "add_idea = X\nidea = X", "add_idea = X\nidea = X"},
     {"list of another key", C::Ideas, "has_country_flag = { X }", "has_country_flag = { X }"},
     {"other case", C::Ideas, "add_ideas = x\nx = { }", "add_ideas = x\nx = { }"},
@@ -79,21 +82,29 @@ const Case kCases[] = {
     {"promote and has", C::Characters, "promote_character = X has_character = X",
      "promote_character = Y has_character = Y"},
     // Variables.
-    {"named child", C::Variables, "set_variable = { var = X value = 3 }", "set_variable = { var = \"Y\" value = 3 }"},
+    {"named child", C::Variables, "set_variable = { var = X value = 3 }", "set_variable = { var = Y value = 3 }"},
     {"every named child", C::Variables, "add_to_variable = { variable = X temp_var = X name = Z }",
-     "add_to_variable = { variable = \"Y\" temp_var = \"Y\" name = Z }"},
-    {"short form", C::Variables, "set_variable = { X = 3 }", "set_variable = { \"Y\" = 3 }"},
-    {"short form compared", C::Variables, "check_variable = { X > 5 }", "check_variable = { \"Y\" > 5 }"},
+     "add_to_variable = { variable = Y temp_var = Y name = Z }"},
+    {"short form", C::Variables, "set_variable = { X = 3 }", "set_variable = { Y = 3 }"},
+    {"quoted short form", C::Variables, "set_variable = { \"X\" = 3 }", "set_variable = { \"Y\" = 3 }"},
+    {"short form compared", C::Variables, "check_variable = { X > 5 }", "check_variable = { Y > 5 }"},
     {"two items", C::Variables, "set_variable = { X = 3 other = 1 }", "set_variable = { X = 3 other = 1 }"},
     {"comment counts", C::Variables, "set_variable = { # note\nX = 3 }", "set_variable = { # note\nX = 3 }"},
-    {"plain value", C::Variables, "if = { limit = { has_variable = X } }", "if = { limit = { has_variable = \"Y\" } }"},
-    {"long key", C::Variables, "subtract_from_temp_variable = { X = 1 }", "subtract_from_temp_variable = { \"Y\" = 1 }"},
+    {"plain value", C::Variables, "if = { limit = { has_variable = X } }", "if = { limit = { has_variable = Y } }"},
+    {"quoted value", C::Variables, "has_variable = \"X\"", "has_variable = \"Y\""},
+    {"long key", C::Variables, "subtract_from_temp_variable = { X = 1 }", "subtract_from_temp_variable = { Y = 1 }"},
     {"not a variable key", C::Variables, "X = 1\nset_flag = X", "X = 1\nset_flag = X"},
     // Scripted triggers and effects.
     {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
+    {"quoted key", C::ScriptedTriggers, "limit = { \"X\" = yes }", "limit = { \"Y\" = yes }"},
     {"definition", C::ScriptedEffects, "X = { add_stability = 0.1 }", "Y = { add_stability = 0.1 }"},
     {"value not renamed", C::ScriptedEffects, "effect = X\nlist = { X }", "effect = X\nlist = { X }"},
     {"tagged block not entered", C::ScriptedEffects, "color = rgb { X = 1 }", "color = rgb { X = 1 }"},
+    // Text colour definitions, in an interface file.
+    {"colour definitions", C::TextColors, "textcolors = { X = { 1 2 3 } Z = { 1 2 3 } }\na = { textcolors = { \"X\" = { 1 2 3 } } }",
+     "textcolors = { Y = { 1 2 3 } Z = { 1 2 3 } }\na = { textcolors = { \"Y\" = { 1 2 3 } } }"},
+    {"colour outside textcolors", C::TextColors, "X = { 1 2 3 }\nother = { X = { 1 2 3 } }",
+     "X = { 1 2 3 }\nother = { X = { 1 2 3 } }"},
 };
 
 TEST(RenameReferenceRulesTest, OldNameBecomesNewName) {
@@ -107,7 +118,7 @@ TEST(RenameReferenceRulesTest, OldNameBecomesNewName) {
 // and a byte-order mark counted as one character of line 0.
 TEST(RenameReferenceRulesTest, EditsLandOnTheNameWhateverTheText) {
   const Case cases[] = {
-      {"byte-order mark", C::Ideas, "\xEF\xBB\xBF" "add_ideas = X", "\xEF\xBB\xBF" "add_ideas = \"Y\""},
+      {"byte-order mark", C::Ideas, "\xEF\xBB\xBF" "add_ideas = X", "\xEF\xBB\xBF" "add_ideas = Y"},
       {"mark and key", C::Ideas, "\xEF\xBB\xBFX = { }\nX = 1", "\xEF\xBB\xBFY = { }\nY = 1"},
       {"wide characters before", C::Characters, "\"\xF0\x9F\x98\x80\xC3\xA9\" = { recruit_character = X }",
        "\"\xF0\x9F\x98\x80\xC3\xA9\" = { recruit_character = Y }"},
@@ -118,19 +129,41 @@ TEST(RenameReferenceRulesTest, EditsLandOnTheNameWhateverTheText) {
   for (const Case& c : cases) EXPECT_EQ(renamed(c.category, "X", "Y", c.before), c.after) << c.what;
 }
 
-TEST(RenameReferenceRulesTest, NewNameIsWrittenAsGiven) {
+// The new name takes the form of each site; a name that cannot stand in
+// that form marks the text unwritable.
+TEST(RenameReferenceRulesTest, NewNameTakesTheFormOfEachSite) {
   struct NameCase {
-    C category;
     const char* new_name;
     const char* after;
+    bool unwritable;
   };
+  const std::string text = "add_ideas = X\nhas_idea = \"X\"\n";
   const NameCase cases[] = {
-      {C::Ideas, "X", "add_ideas = \"X\""},          // the same name still gives its edits
-      {C::Ideas, "", "add_ideas = \"\""},
-      {C::Ideas, "two words", "add_ideas = \"two words\""},
-      {C::LeaderAbilities, "Y", "add_ideas = X"},
+      {"X", "add_ideas = X\nhas_idea = \"X\"\n", false},  // the same name still gives its edits
+      {"Y.z-1", "add_ideas = Y.z-1\nhas_idea = \"Y.z-1\"\n", false},
+      {"", "", true},
+      {"two words", "", true},
+      {"a\"b", "", true},
+      {"a{", "", true},
+      {"a}", "", true},
+      {"a=b", "", true},
+      {"a#b", "", true},
+      {"a\nb", "", true},
+      {"tab\there", "", true},
   };
-  for (const NameCase& c : cases) EXPECT_EQ(renamed(c.category, "X", c.new_name, "add_ideas = X"), c.after) << c.new_name;
+  for (const NameCase& c : cases) {
+    const RenameRequest request{C::Ideas, "X", c.new_name};
+    const TextRenameEdits found = rename_edits_in_text(request, text, nullptr);
+    EXPECT_EQ(found.unwritable, c.unwritable) << c.new_name;
+    EXPECT_EQ(found.edits.size(), 2u) << c.new_name;
+    if (!c.unwritable) EXPECT_EQ(apply(text, found.edits), c.after) << c.new_name;
+  }
+  // Only quoted sites: blanks are fine, quotes and line breaks are not.
+  for (const auto& [name, unwritable] : {std::pair{"two words", false}, {"a\"b", true}, {"a\nb", true}}) {
+    const RenameRequest request{C::Ideas, "X", name};
+    EXPECT_EQ(rename_edits_in_text(request, "has_idea = \"X\"", nullptr).unwritable, unwritable) << name;
+  }
+  EXPECT_EQ(renamed(C::LeaderAbilities, "X", "Y", "add_ideas = X"), "add_ideas = X");
 }
 
 // A statement whose key and value both name the old name gets two edits;
@@ -139,7 +172,7 @@ TEST(RenameReferenceRulesTest, EditsAreSortedAndNeverOverlap) {
   const std::string text = "remove_ability = remove_ability\nset_variable = { set_variable = 1 }\n";
   for (C category : {C::LeaderAbilities, C::Variables}) {
     const RenameRequest request{category, category == C::Variables ? "set_variable" : "remove_ability", "Z"};
-    const auto edits = rename_edits_in_text(request, text, nullptr);
+    const auto edits = rename_edits_in_text(request, text, nullptr).edits;
     for (std::size_t i = 1; i < edits.size(); ++i) {
       const Position& end = edits[i - 1].range.end;
       const Position& start = edits[i].range.start;

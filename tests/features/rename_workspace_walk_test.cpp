@@ -63,7 +63,7 @@ TEST(RenameWorkspaceWalkTest, OpenFilesFromTheirTextClosedOnesFromDisk) {
   };
   EXPECT_EQ(starts(*files), expected);
   for (const auto& file : *files)
-    for (const auto& edit : file.edits) EXPECT_EQ(edit.new_text, "\"e.9\"");
+    for (const auto& edit : file.edits) EXPECT_EQ(edit.new_text, "e.9");
 }
 
 TEST(RenameWorkspaceWalkTest, CachedParseOfTheOpenTextIsUsed) {
@@ -78,13 +78,19 @@ TEST(RenameWorkspaceWalkTest, CachedParseOfTheOpenTextIsUsed) {
   EXPECT_EQ(files->front().edits[0].range, (Range{{0, 12}, {0, 13}}));
 }
 
-TEST(RenameWorkspaceWalkTest, ColourCodesOnlyInTheTexts) {
+// Colour codes: their uses in localisation texts, their definitions in interface files.
+TEST(RenameWorkspaceWalkTest, ColourCodesInTextsAndDefinitions) {
   TempTree tree;
   tree.write("localisation/a_l_english.yml", "l_english:\n k:0 \"\xC2\xA7Rx\xC2\xA7!\"\n");
-  const std::vector<RenameSource> sources = {closed(tree, "localisation/a_l_english.yml")};
+  tree.write("interface/core.gfx", "a = {\n\ttextcolors = {\n\t\tR = { 1 2 3 }\n\t}\n}\nb = { textcolors = { R = { 1 2 3 } } }\n");
+  const std::vector<RenameSource> sources = {closed(tree, "localisation/a_l_english.yml"),
+                                             closed(tree, "interface/core.gfx")};
   const auto files = rename_in_workspace_files(sources, RenameRequest{RenameCategory::TextColors, "R", "G"}, {});
   ASSERT_TRUE(files);
-  EXPECT_EQ(starts(*files), (std::map<std::string, std::vector<std::string>>{{sources[0].uri, {"1:6"}}}));
+  EXPECT_EQ(starts(*files), (std::map<std::string, std::vector<std::string>>{{sources[0].uri, {"1:6"}},
+                                                                             {sources[1].uri, {"2:2", "5:21"}}}));
+  for (const auto& file : *files)
+    for (const auto& edit : file.edits) EXPECT_TRUE(edit.new_text == "G" || edit.new_text == "\xC2\xA7G");
 }
 
 TEST(RenameWorkspaceWalkTest, StoppedWalkAnswersNothing) {

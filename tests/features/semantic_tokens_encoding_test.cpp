@@ -52,5 +52,17 @@ TEST(SemanticTokenEncoding, RangeKeepsWholeLinesAndReencodes) {
   for (const Case& c : cases) EXPECT_EQ(tokens_in_range(all, c.first, c.last).data, c.data) << c.first << "-" << c.last;
 }
 
+TEST(SemanticTokenEncoding, AnswerText) {
+  const struct Case {
+    Data data;
+    std::string json;
+  } cases[] = {
+      {{}, R"({"data":[]})"},
+      {{0, 4, 1, 0, 0}, R"({"data":[0,4,1,0,0]})"},
+      {{4294967295u, 10, 123456, 7, 0}, R"({"data":[4294967295,10,123456,7,0]})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(semantic_tokens_json(SemanticTokens{c.data}), c.json);
+}
+
 }  // namespace
 }  // namespace qmk

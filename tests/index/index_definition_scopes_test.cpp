@@ -40,7 +40,11 @@ TEST(DefinitionScopes, KindByFolder) {
   EXPECT_EQ(definition_block_scope(*characters, available), Scope::Character);
   const std::vector<std::string_view> unnamed = {"characters", "GER_a", "advisor"};
   EXPECT_EQ(definition_block_scope(*characters, unnamed), std::nullopt);
-  EXPECT_EQ(definition_kind_of("/mod/events/GER.txt"), nullptr);
+  EXPECT_EQ(definition_kind_of("/mod/map/default.map"), nullptr);
+  const DefinitionKind* events = definition_kind_of("/mod/events/GER.txt");
+  ASSERT_NE(events, nullptr);
+  const std::vector<std::string_view> state_event = {"state_event"};
+  EXPECT_EQ(definition_block_scope(*events, state_event), Scope::State);
   EXPECT_EQ(definition_kind_of("/mod/common/Characters/GER.txt"), nullptr);
 }
 

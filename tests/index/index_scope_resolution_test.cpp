@@ -58,6 +58,7 @@ TEST(ResolveScopeKeyword, Table) {
   const ScopeStack transparent_bottom =
       stack_of({{true, Scope::Character}, {false, Scope::State}, {false, Scope::Unit}});
   const ScopeStack one = stack_of({{false, Scope::Country}});
+  const ScopeStack opaque = stack_of({{false, Scope::Country}, {false, Scope::State}, {false, Scope::Unit}});
   const ScopeStack empty;
   const ScopeStack global_top = stack_of({{false, Scope::Global}, {false, Scope::Country}, {false, Scope::State}});
   const ScopeStack idea_top = stack_of(
@@ -71,10 +72,13 @@ TEST(ResolveScopeKeyword, Table) {
   } cases[] = {
       {"THIS is the top frame, transparent or not", mixed, "THIS", Scope::Unit},
       {"ROOT is the lowest opaque frame", mixed, "ROOT", Scope::Country},
-      {"PREV skips transparent frames", mixed, "PREV", Scope::State},
-      {"PREV twice", mixed, "PREVPREV", Scope::Country},
-      {"PREV beyond the stack", mixed, "PREVPREVPREV", Scope::Unknown},
-      {"lower-case prev", mixed, "prev", Scope::State},
+      // A transparent top keeps the scope the State frame opened: PREV is the one before it.
+      {"PREV passes over the frame of the current scope", mixed, "PREV", Scope::Country},
+      {"PREV beyond the stack", mixed, "PREVPREV", Scope::Unknown},
+      {"lower-case prev", mixed, "prev", Scope::Country},
+      {"PREV below an opaque top", opaque, "PREV", Scope::State},
+      {"PREV twice", opaque, "PREVPREV", Scope::Country},
+      {"PREV three times beyond the stack", opaque, "PREVPREVPREV", Scope::Unknown},
       {"five PREVs are no keyword", mixed, "PREVPREVPREVPREVPREV", std::nullopt},
       {"root skips a transparent bottom", transparent_bottom, "root", Scope::State},
       {"PREV with one frame", one, "PREV", Scope::Unknown},
@@ -84,9 +88,11 @@ TEST(ResolveScopeKeyword, Table) {
       {"ROOT of a Global top alone", global_alone, "ROOT", Scope::Global},
       {"THIS of an empty stack", empty, "THIS", Scope::Global},
       {"FROM", one, "FROM", Scope::Country},
-      {"from.from", one, "from.from", Scope::Country},
+      {"from.from names the sender's sender", one, "from.from", Scope::Unknown},
       {"FROM.owner", one, "FROM.owner", Scope::Country},
-      {"FROM three times", one, "FROM.FROM.FROM", Scope::Country},
+      {"FROM.capital_scope follows the country's link", one, "FROM.capital_scope", Scope::State},
+      {"FROM three times", one, "FROM.FROM.FROM", Scope::Unknown},
+      {"PREV reaching a Global file top", global_top, "PREVPREV", Scope::Unknown},
       {"FROM four times", one, "FROM.FROM.FROM.FROM", Scope::Unknown},
       {"FROMX is no keyword", one, "FROMX", std::nullopt},
       {"other keys", one, "owner", std::nullopt},
@@ -199,7 +205,7 @@ TEST(ResolveEntryScope, Table) {
       {"not a number", country, "12a", plain, {false, Scope::Unknown}},
       {"from in a state-targeted list", country, "from", targeted, {false, Scope::State}},
       {"FROM in a state-targeted list", country, "FROM", targeted, {false, Scope::State}},
-      {"FROM.FROM stays Country", country, "FROM.FROM", targeted, {false, Scope::Country}},
+      {"FROM.FROM is not the target", country, "FROM.FROM", targeted, {false, Scope::Unknown}},
       {"FROM elsewhere", country, "FROM", plain, {false, Scope::Country}},
   };
   for (const auto& c : cases) {

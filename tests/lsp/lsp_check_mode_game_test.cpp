@@ -53,12 +53,18 @@ std::string_view finding_code(std::string_view line) {
 // Folders whose files the scope check walks in the scopes the game runs them in.
 constexpr std::string_view kScopeCleanFolders[] = {"/history/states/", "/map/strategicregions/"};
 
+// The game's script folders, and how many scope findings on them the check may
+// still give (each one of a handful of known causes).
+constexpr std::string_view kScriptFolders[] = {"/common/", "/events/", "/history/"};
+constexpr std::size_t kScopeFindingsAllowed = 200;
+
 TEST(CheckModeGame, EveryScriptFileIsCheckedWithExitStatusZero) {
   QMK_REQUIRE_GAME();
   std::map<std::string, std::size_t, std::less<>> per_code;
   std::map<std::string, std::string, std::less<>> first_example;
   std::size_t files = 0;
   std::size_t parse_lines = 0;
+  std::size_t scope_findings = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(test::game_dir())) {
     if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
     ++files;
@@ -74,15 +80,19 @@ TEST(CheckModeGame, EveryScriptFileIsCheckedWithExitStatusZero) {
       if (line.starts_with("PARSE ")) ++parse_lines;
       const std::string_view code = finding_code(line);
       if (code.empty()) continue;
-      if (code == "QMK004")
+      if (code == "QMK004") {
         for (std::string_view folder : kScopeCleanFolders)
           EXPECT_EQ(path.find(folder), std::string::npos) << line;
+        for (std::string_view folder : kScriptFolders)
+          if (path.find(folder) != std::string::npos) ++scope_findings;
+      }
       auto [it, added] = per_code.try_emplace(std::string(code), 0);
       ++it->second;
       if (added) first_example.emplace(std::string(code), std::string(line));
     }
   }
   ASSERT_GT(files, 1000u);
+  EXPECT_LE(scope_findings, kScopeFindingsAllowed);
   std::printf("check mode over %zu game files: %zu syntax lines\n", files, parse_lines);
   for (const auto& [code, count] : per_code)
     std::printf("  %-14s %6zu  e.g. %s\n", code.c_str(), count, first_example[code].c_str());

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <tuple>
+#include <variant>
 
 #include "index/reverse_file_maps.h"
 #include "lsp/lsp_documents_harness.h"
@@ -13,6 +15,8 @@
 
 namespace qmk::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A workspace on disk, a folder outside it, and an index that knows the
 // definitions of both.
@@ -26,12 +30,16 @@ class RenameTest : public ::testing::Test {
         std::make_shared<const std::vector<std::string>>(std::vector<std::string>{outside.key(), workspace.key()}));
     workspace.write("events/a.txt", kEvents);
     workspace.write("events/b.txt", "option = { country_event = { id = e.1 days = 2 } }\n");
+    workspace.write("events/calls_game.txt", "x = { country_event = g.5 }\n");
     workspace.write("common/scripted_effects/x.txt", "fire = { country_event = e.1 }\n");
+    workspace.write("common/scripted_triggers/t.txt", "my_check = { always = yes }\n");
     workspace.write("common/national_focus/f.txt", "focus = { id = my_focus }\n");
     outside.write("events/c.txt", "country_event = e.1\n");
-    fixture.add(IndexKind::Event, "e.1", key("events/a.txt"), LineColRange{0, 0, 2, 1});
+    outside.write("events/g.txt", "country_event = { id = g.5 }\n");
+    fixture.add(IndexKind::Event, "e.1", key("events/a.txt"), LineColRange{0, 0, 4, 1});
+    fixture.add(IndexKind::ScriptedTrigger, "my_check", key("common/scripted_triggers/t.txt"), on_line(0, 0, 27));
     fixture.add(IndexKind::NationalFocus, "my_focus", key("common/national_focus/f.txt"), on_line(0, 10, 23));
-    fixture.add(IndexKind::Event, "e.1", outside.key() + "/events/c.txt", on_line(0, 0, 19));
+    fixture.add(IndexKind::Event, "g.5", outside.key() + "/events/g.txt", on_line(0, 0, 28));
     rebuild_file_index(fixture.index());
   }
 
@@ -39,15 +47,17 @@ class RenameTest : public ::testing::Test {
   std::string uri(const std::string& relative) const { return "file://" + key(relative); }
   void open(const std::string& uri, std::string text) { harness.backend.documents->insert(uri, std::move(text)); }
 
-  Json prepare(const std::string& uri, std::uint32_t line, std::uint32_t character) {
+  HandlerResult prepare(const std::string& uri, std::uint32_t line, std::uint32_t character) {
     return prepare_rename(harness.backend, uri, Position{line, character});
   }
-  Json rename(const std::string& uri, std::uint32_t line, std::uint32_t character, std::string_view name = "e.2",
-              std::stop_token stop = {}) {
+  HandlerResult rename(const std::string& uri, std::uint32_t line, std::uint32_t character,
+                       std::string_view name = "e.2", std::stop_token stop = {}) {
     return rename_symbol(harness.backend, uri, Position{line, character}, name, stop);
   }
 
-  static constexpr const char* kEvents = "country_event = {\n\tid = e.1\n}\n";
+  // line 3: "\ttrigger = { my_check = yes }", the call at columns 13 to 21.
+  static constexpr const char* kEvents =
+      "country_event = {\n\tid = e.1\n\ttitle = e.1.t\n\ttrigger = { my_check = yes }\n}\n";
   IndexFixture fixture;
   BackendHarness harness;
   TempTree workspace;
@@ -56,9 +66,23 @@ class RenameTest : public ::testing::Test {
 
 using Edits = std::set<std::tuple<std::string, int, int, int, std::string>>;
 
+const Json& json_of(const HandlerResult& result) {
+  static const Json not_json = "an error";
+  const Json* json = std::get_if<Json>(&result);
+  return json ? *json : not_json;
+}
+
+// The message of an error answer; empty for any other answer.
+std::string error_of(const HandlerResult& result) {
+  const auto* error = std::get_if<ResponseError>(&result);
+  return error ? error->message : std::string();
+}
+
 // (uri, line, start, end, new text) of every edit.
-Edits edits_of(const Json& answer) {
+Edits edits_of(const HandlerResult& result) {
   Edits out;
+  const Json& answer = json_of(result);
+  if (!answer.is_object()) return out;
   for (const auto& [uri, list] : answer.at("changes").items())
     for (const Json& e : list)
       out.emplace(uri, e["range"]["start"]["line"], e["range"]["start"]["character"], e["range"]["end"]["character"],
@@ -66,14 +90,42 @@ Edits edits_of(const Json& answer) {
   return out;
 }
 
-TEST_F(RenameTest, PrepareAnswersTheRecordedRange) {
-  const Json range = Json::parse(R"({"start":{"line":0,"character":0},"end":{"line":2,"character":1}})");
-  EXPECT_EQ(prepare(uri("events/a.txt"), 1, 7), range) << "read from disk";
-  open(uri("events/a.txt"), kEvents);
-  EXPECT_EQ(prepare(uri("events/a.txt"), 0, 3), range) << "anywhere inside the statement";
-  // A kind that is not renamed still answers its range.
-  EXPECT_EQ(prepare(uri("common/national_focus/f.txt"), 0, 12),
-            Json::parse(R"({"start":{"line":0,"character":10},"end":{"line":0,"character":23}})"));
+Json prepared(std::uint32_t line, std::uint32_t start, std::uint32_t end, std::string placeholder) {
+  Json answer = Json::object();
+  answer["range"] = Range{{line, start}, {line, end}};
+  answer["placeholder"] = std::move(placeholder);
+  return answer;
+}
+
+// Only the name under the cursor is renamed: a definition's name or a
+// reference to it, never whatever definition encloses the cursor.
+TEST_F(RenameTest, PrepareAnswersTheNameUnderTheCursor) {
+  workspace.write("events/q.txt", "x = { country_event = \"e.1\" }\n");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::uint32_t line, character;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"event id", "events/a.txt", 1, 7, prepared(1, 6, 9, "e.1")},
+      {"end of the id", "events/a.txt", 1, 9, prepared(1, 6, 9, "e.1")},
+      {"event key", "events/a.txt", 0, 3, nullptr},
+      {"localisation key inside the event", "events/a.txt", 2, 10, nullptr},
+      {"blank inside the event", "events/a.txt", 1, 0, nullptr},
+      {"scripted trigger called in the event", "events/a.txt", 3, 15, prepared(3, 13, 21, "my_check")},
+      {"scripted trigger definition", "common/scripted_triggers/t.txt", 0, 3, prepared(0, 0, 8, "my_check")},
+      {"event called in a block", "events/b.txt", 0, 35, prepared(0, 34, 37, "e.1")},
+      {"event called plainly", "common/scripted_effects/x.txt", 0, 26, prepared(0, 25, 28, "e.1")},
+      {"quoted call, quotes left out", "events/q.txt", 0, 24, prepared(0, 23, 26, "e.1")},
+      {"a definition of a kind not renamed", "common/national_focus/f.txt", 0, 17, nullptr},
+      {"a name the index does not define", "events/b.txt", 0, 45, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(json_of(prepare(uri(c.file), c.line, c.character)), c.answer) << c.what;
+    // Where prepareRename refuses, rename edits nothing.
+    if (c.answer.is_null()) EXPECT_EQ(json_of(rename(uri(c.file), c.line, c.character)), Json(nullptr)) << c.what;
+  }
 }
 
 TEST_F(RenameTest, PrepareCountsUtf16AndTheByteOrderMark) {
@@ -82,13 +134,11 @@ TEST_F(RenameTest, PrepareCountsUtf16AndTheByteOrderMark) {
   rebuild_file_index(fixture.index());
   // The name starts at byte 13, UTF-16 column 10.
   open(uri("common/ideas/w.txt"), "\"\xF0\x9F\x98\x80\xC3\xA9\" = { wide = { } }");
-  EXPECT_EQ(prepare(uri("common/ideas/w.txt"), 0, 11),
-            Json::parse(R"({"start":{"line":0,"character":10},"end":{"line":0,"character":14}})"));
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/w.txt"), 0, 11)), prepared(0, 10, 14, "wide"));
   // The mark is one character for the editor, none for the index.
   open(uri("common/ideas/m.txt"), "\xEF\xBB\xBFmarked = { }");
-  EXPECT_EQ(prepare(uri("common/ideas/m.txt"), 0, 1),
-            Json::parse(R"({"start":{"line":0,"character":1},"end":{"line":0,"character":7}})"));
-  EXPECT_EQ(prepare(uri("common/ideas/m.txt"), 0, 9), Json(nullptr));
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 1)), prepared(0, 1, 7, "marked"));
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 9)), Json(nullptr));
 }
 
 TEST_F(RenameTest, NullAnswers) {
@@ -96,87 +146,143 @@ TEST_F(RenameTest, NullAnswers) {
     const char* what;
     std::string uri;
     std::uint32_t line, character;
-    bool prepare_null;
   };
   const Case cases[] = {
-      {"not a URI", "no uri", 0, 0, true},
-      {"not a file URI", "untitled:Untitled-1", 0, 0, true},
-      {"not open and not on disk", uri("events/missing.txt"), 0, 0, true},
-      {"no definition there", uri("events/b.txt"), 0, 3, true},
-      {"line past the text", uri("events/a.txt"), 9, 0, true},
-      {"kind not renamed", uri("common/national_focus/f.txt"), 0, 12, false},
+      {"not a URI", "no uri", 0, 0},
+      {"not a file URI", "untitled:Untitled-1", 0, 0},
+      {"not open and not on disk", uri("events/missing.txt"), 0, 0},
+      {"no name there", uri("events/b.txt"), 0, 3},
+      {"line past the text", uri("events/a.txt"), 9, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prepare(c.uri, c.line, c.character).is_null(), c.prepare_null) << c.what;
-    EXPECT_EQ(rename(c.uri, c.line, c.character), Json(nullptr)) << c.what;
+    EXPECT_EQ(json_of(prepare(c.uri, c.line, c.character)), Json(nullptr)) << c.what;
+    EXPECT_EQ(json_of(rename(c.uri, c.line, c.character)), Json(nullptr)) << c.what;
   }
 }
 
-TEST_F(RenameTest, OneListPerWorkspaceFileOpenFilesFromTheirText) {
+// The new name is written plain where the old one stood plain, quoted where
+// it stood quoted: a quoted call is no longer read as a call.
+TEST_F(RenameTest, OneListPerWorkspaceFileInTheFormOfEachSite) {
   // Unsaved: the open text has a second call the disk lacks.
   const std::string a = uri("events/a.txt");
-  open(a, std::string(kEvents) + "x = { state_event = e.1 }\n");
+  open(a, std::string(kEvents) + "x = { state_event = \"e.1\" }\n");
   // The same file under a second spelling of its URI is one file.
-  open("file://" + workspace.key() + "/events/./a.txt", std::string(kEvents) + "x = { state_event = e.1 }\n");
+  open("file://" + workspace.key() + "/events/./a.txt", std::string(kEvents) + "x = { state_event = \"e.1\" }\n");
   // A file outside the workspace root is never edited, open or not.
   open("file://" + outside.key() + "/events/c.txt", "country_event = e.1\n");
 
-  const Json answer = rename(a, 1, 6);
-  ASSERT_TRUE(answer.is_object()) << answer.dump();
-  EXPECT_EQ(answer.size(), 1u) << "only changes";
+  const HandlerResult answer = rename(a, 1, 6);
+  ASSERT_TRUE(json_of(answer).is_object()) << json_of(answer).dump();
+  EXPECT_EQ(json_of(answer).size(), 1u) << "only changes";
   const Edits expected = {
-      {a, 1, 6, 9, "\"e.2\""},
-      {a, 3, 20, 23, "\"e.2\""},
-      {uri("events/b.txt"), 0, 34, 37, "\"e.2\""},
-      {uri("common/scripted_effects/x.txt"), 0, 25, 28, "\"e.2\""},
+      {a, 1, 6, 9, "e.2"},
+      {a, 5, 20, 25, "\"e.2\""},
+      {uri("events/b.txt"), 0, 34, 37, "e.2"},
+      {uri("common/scripted_effects/x.txt"), 0, 25, 28, "e.2"},
   };
-  EXPECT_EQ(edits_of(answer), expected) << answer.dump();
+  EXPECT_EQ(edits_of(answer), expected);
 }
 
-TEST_F(RenameTest, NothingToEditOrNowhereToEdit) {
+// A scripted trigger is renamed from a call inside an event: its definition
+// and its calls change, the event does not.
+TEST_F(RenameTest, ScriptedTriggerFromItsCall) {
+  const Edits expected = {
+      {uri("events/a.txt"), 3, 13, 21, "other_check"},
+      {uri("common/scripted_triggers/t.txt"), 0, 0, 8, "other_check"},
+  };
+  EXPECT_EQ(edits_of(rename(uri("events/a.txt"), 3, 15, "other_check")), expected);
+  EXPECT_EQ(edits_of(rename(uri("common/scripted_triggers/t.txt"), 0, 0, "other_check")), expected);
+}
+
+// A name that cannot stand plain where a site is plain is refused, with a
+// message and no edit.
+TEST_F(RenameTest, NewNameThatCannotStandIsRefused) {
+  for (const char* name : {"", "e 2", "e\"2", "e{2", "e}2", "e=2", "e#2", "e\n2", "e\t2"}) {
+    const HandlerResult answer = rename(uri("events/a.txt"), 1, 6, name);
+    EXPECT_NE(error_of(answer).find("cannot be written"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(edits_of(rename(uri("events/a.txt"), 1, 6, "e.2")).empty());
+}
+
+// A definition the game or a dependency owns is never renamed from the
+// workspace: an error, never a partial edit.
+TEST_F(RenameTest, DefinitionOutsideTheWorkspaceIsRefused) {
+  const std::string message = "\"g.5\" is defined outside the workspace; it cannot be renamed here";
+  EXPECT_EQ(error_of(prepare(uri("events/calls_game.txt"), 0, 23)), message);
+  EXPECT_EQ(error_of(rename(uri("events/calls_game.txt"), 0, 23, "g.6")), message);
+  EXPECT_EQ(error_of(rename("file://" + outside.key() + "/events/g.txt", 0, 23, "g.6")), message);
+
+  // A name defined both in the workspace and outside it is refused too.
+  fixture.add(IndexKind::Event, "e.1", outside.key() + "/events/c.txt", on_line(0, 0, 19));
+  rebuild_file_index(fixture.index());
+  EXPECT_NE(error_of(rename(uri("events/a.txt"), 1, 6)).find("outside the workspace"), std::string::npos);
+}
+
+TEST_F(RenameTest, WithoutAWorkspaceNothingIsEdited) {
+  harness.backend.config->set_workspace_root(std::nullopt);
+  EXPECT_TRUE(edits_of(rename(uri("events/a.txt"), 1, 6)).empty());
+}
+
+TEST_F(RenameTest, NothingToEdit) {
   workspace.write("common/ideas/l.txt", "lonely = { }\n");
   fixture.add(IndexKind::Idea, "lonely", key("common/ideas/l.txt"), on_line(0, 0, 6));
-  // Recorded there, but spelled nowhere: the walk finds nothing.
-  fixture.add(IndexKind::Idea, "ghost", key("common/ideas/l.txt"), on_line(0, 9, 12));
   rebuild_file_index(fixture.index());
   EXPECT_EQ(edits_of(rename(uri("common/ideas/l.txt"), 0, 2, "other")),
             (Edits{{uri("common/ideas/l.txt"), 0, 0, 6, "other"}}));
-  EXPECT_EQ(rename(uri("common/ideas/l.txt"), 0, 10, "other"), Json(nullptr));
-
-  // From a definition outside the workspace only the workspace's files change.
-  const Json from_outside = rename("file://" + outside.key() + "/events/c.txt", 0, 2);
-  ASSERT_TRUE(from_outside.is_object()) << from_outside.dump();
-  for (const auto& [uri, list] : from_outside["changes"].items())
-    EXPECT_TRUE(uri.starts_with("file://" + workspace.key() + "/")) << uri;
-
-  // Without a workspace root nothing is edited.
-  harness.backend.config->set_workspace_root(std::nullopt);
-  EXPECT_EQ(rename(uri("events/a.txt"), 1, 6), Json(nullptr));
+  EXPECT_EQ(json_of(rename(uri("common/ideas/l.txt"), 0, 10, "other")), Json(nullptr));
 }
 
 TEST_F(RenameTest, CancelledRenameAnswersNull) {
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_EQ(rename(uri("events/a.txt"), 1, 6, "e.2", stop.get_token()), Json(nullptr));
+  EXPECT_EQ(json_of(rename(uri("events/a.txt"), 1, 6, "e.2", stop.get_token())), Json(nullptr));
 }
 
-TEST_F(RenameTest, ColourCodesInLocalisationFilesOnly) {
-  workspace.write("interface/core.gfx", "textcolors = { R = { 255 0 0 } }\n");
+// Every definition site of a colour code answers, though the index records
+// one per file; its definitions and its uses in localisation files change.
+TEST_F(RenameTest, ColourCodesFromEveryDefinition) {
+  workspace.write("interface/core.gfx", "textcolors = { R = { 255 0 0 } }\nb = { textcolors = { R = { 1 2 3 } } }\n");
   workspace.write("localisation/a_l_english.yml", "l_english:\n k:0 \"\xC2\xA7Rx\xC2\xA7!\"\n");
   workspace.write("localisation/b_l_english.YML", "l_english:\n k:0 \"\xC2\xA7Rx\"\n");
   workspace.write("common/x.txt", "k = \"\xC2\xA7Rx\"\n");
-  fixture.add(IndexKind::TextColour, "R", key("interface/core.gfx"), on_line(0, 15, 30));
+  fixture.add(IndexKind::TextColour, "R", key("interface/core.gfx"), on_line(1, 21, 36));
   rebuild_file_index(fixture.index());
   open(uri("localisation/new_l_english.yml"), "\xEF\xBB\xBF\xC2\xA7R");
 
-  const Json answer = rename(uri("interface/core.gfx"), 0, 16, "G");
-  ASSERT_TRUE(answer.is_object()) << answer.dump();
+  EXPECT_EQ(json_of(prepare(uri("interface/core.gfx"), 0, 15)), prepared(0, 15, 16, "R"));
+  EXPECT_EQ(json_of(prepare(uri("interface/core.gfx"), 1, 21)), prepared(1, 21, 22, "R"));
   const Edits expected = {
+      {uri("interface/core.gfx"), 0, 15, 16, "G"},
+      {uri("interface/core.gfx"), 1, 21, 22, "G"},
       {uri("localisation/a_l_english.yml"), 1, 6, 8, "\xC2\xA7G"},
       {uri("localisation/new_l_english.yml"), 0, 1, 3, "\xC2\xA7G"},
   };
-  EXPECT_EQ(edits_of(answer), expected) << answer.dump();
-  EXPECT_EQ(rename(uri("interface/core.gfx"), 0, 16, "GG"), Json(nullptr));
+  EXPECT_EQ(edits_of(rename(uri("interface/core.gfx"), 0, 15, "G")), expected);
+  EXPECT_EQ(edits_of(rename(uri("interface/core.gfx"), 1, 21, "G")), expected);
+  for (const char* code : {"GG", "", "="})
+    EXPECT_NE(error_of(rename(uri("interface/core.gfx"), 0, 15, code)).find("colour code"), std::string::npos) << code;
+}
+
+// Links: one edit list per real file, only for real files under the
+// workspace's real root.
+TEST_F(RenameTest, LinkedFilesAreEditedOnceAndOnlyInsideTheRealRoot) {
+  fs::create_symlink(workspace.path("events/a.txt"), workspace.path("events/alias.txt"));
+  fs::create_symlink(outside.root(), workspace.path("outlink"));
+  const Edits on_disk = {
+      {uri("events/a.txt"), 1, 6, 9, "e.2"},
+      {uri("events/b.txt"), 0, 34, 37, "e.2"},
+      {uri("common/scripted_effects/x.txt"), 0, 25, 28, "e.2"},
+  };
+  EXPECT_EQ(edits_of(rename(uri("events/a.txt"), 1, 6)), on_disk);
+
+  // Open under the link's name: that name and its editor text stand for the file.
+  open(uri("events/alias.txt"), std::string("\n") + kEvents);
+  const Edits through_alias = {
+      {uri("events/alias.txt"), 2, 6, 9, "e.2"},
+      {uri("events/b.txt"), 0, 34, 37, "e.2"},
+      {uri("common/scripted_effects/x.txt"), 0, 25, 28, "e.2"},
+  };
+  EXPECT_EQ(edits_of(rename(uri("events/b.txt"), 0, 35)), through_alias);
 }
 
 }  // namespace

@@ -105,25 +105,55 @@ TEST(LspStartup, SettingsChangeStoresOnlyWellTypedValues) {
   for (const Case& c : cases) {
     Config config;
     config.set_ignore_files(patterns(Json::array({"keep"}), true));
-    int scans = 0;
-    const SettingsOutcome outcome = apply_settings(config, c.params, [&] { ++scans; });
+    const SettingsOutcome outcome = apply_settings(config, c.params);
     EXPECT_EQ(outcome.stored, c.stored) << c.label;
-    EXPECT_EQ(scans, c.scan ? 1 : 0) << c.label;
+    EXPECT_EQ(outcome.workspace_scan, c.scan ? WorkspaceScanAction::Start : WorkspaceScanAction::Keep) << c.label;
     c.check(config);
   }
 }
 
-TEST(LspStartup, TheScanRunsBeforeStylingAndLevelAreStored) {
-  Config config;
-  int styling_seen = -1;
-  apply_settings(config,
-                 settings({{"validator", {{"workspaceScan", {{"enabled", true}}}}},
-                           {"styling", {{"enabled", false}}},
-                           {"logLevel", "error"}}),
-                 [&] { styling_seen = config.styling_enabled.load(); });
-  EXPECT_EQ(styling_seen, 1);
-  EXPECT_EQ(config.styling_enabled.load(), 0);
-  EXPECT_EQ(config.log_level.load(), 0);
+// The workspace scan runs again only when a setting it reads changed: an
+// editor that sends the whole section on every change (the log level, say)
+// starts no scan; switching it off stops it.
+TEST(LspStartup, SettingsChangeRescansOnlyForWhatTheScanReads) {
+  const Json on = {{"workspaceScan", {{"enabled", true}}}};
+  const Json whole = {{"validator", on}, {"styling", {{"enabled", true}}}, {"logLevel", "info"}};
+  auto with = [&](Json validator_extra, Json hoi4_extra) {
+    Json section = whole;
+    section["validator"].update(validator_extra);
+    section.update(hoi4_extra);
+    return settings(section);
+  };
+  struct Case {
+    const char* label;
+    bool scan_on;
+    Json params;
+    WorkspaceScanAction action;
+  };
+  const Case cases[] = {
+      {"switched on", false, settings({{"validator", on}}), WorkspaceScanAction::Start},
+      {"on again, nothing else", true, settings({{"validator", on}}), WorkspaceScanAction::Keep},
+      {"log level only", true, with(Json::object(), {{"logLevel", "debug"}}), WorkspaceScanAction::Keep},
+      {"cosmetic indentation only", true, with(Json::object(), {{"styling", {{"cosmeticLocalizationIndentation", true}}}}),
+       WorkspaceScanAction::Keep},
+      {"styling switched", true, with(Json::object(), {{"styling", {{"enabled", false}}}}), WorkspaceScanAction::Start},
+      {"scope validation switched", true, with({{"scopeValidationEnabled", true}}, Json::object()),
+       WorkspaceScanAction::Start},
+      {"ignore list changed", true, with({{"ignoreFiles", {"x"}}}, Json::object()), WorkspaceScanAction::Start},
+      {"same ignore list", true, with({{"ignoreFiles", Json::array()}}, Json::object()), WorkspaceScanAction::Keep},
+      {"localisation ignore list changed", true, with({{"ignoreLocalization", {"y"}}}, Json::object()),
+       WorkspaceScanAction::Start},
+      {"switched off", true, settings({{"validator", {{"workspaceScan", {{"enabled", false}}}}}}),
+       WorkspaceScanAction::Stop},
+      {"off stays off", false, settings({{"validator", {{"workspaceScan", {{"enabled", false}}}}}}),
+       WorkspaceScanAction::Keep},
+      {"off, styling switched", false, settings({{"styling", {{"enabled", false}}}}), WorkspaceScanAction::Keep},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.workspace_scan_enabled.store(c.scan_on ? 1 : 0);
+    EXPECT_EQ(apply_settings(config, c.params).workspace_scan, c.action) << c.label;
+  }
 }
 
 // A folder name in parentheses means the same at the handshake and on a change.

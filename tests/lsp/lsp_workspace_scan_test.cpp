@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lsp/lsp_documents_harness.h"
+#include "lsp/settings_change.h"
 #include "lsp/workspace_diagnostic_scan.h"
 #include "support/temp_tree.h"
 
@@ -171,6 +175,80 @@ TEST_F(LspWorkspaceScanRun, ManyFilesAreAllPublished) {
   run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
   EXPECT_EQ(published().size(), 250u);
   EXPECT_TRUE(log_lines().back().starts_with("Workspace scan complete. Scanned 250 files with 250 diagnostics"));
+}
+
+// Stopped while validating: no file after the stop is begun, nothing is
+// published, and what an earlier scan published stays recorded, so that
+// switching the scan off clears it (an open document's list is its own).
+std::stop_source* validation_stop = nullptr;
+std::atomic<int> validated{0};
+
+std::vector<Diagnostic> stops_the_scan(const ValidationContext& c, std::string_view uri, std::string_view text) {
+  ++validated;
+  if (text.starts_with("stop")) validation_stop->request_stop();
+  return one_finding(c, uri, text);
+}
+
+TEST_F(LspWorkspaceScanRun, AStoppedScanPublishesNothingAndKeepsItsRecord) {
+  tree.write("common/a.txt", "bad a\n");
+  tree.write("common/open.txt", "bad open\n");
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding);
+  ASSERT_EQ(published().size(), 2u);
+
+  for (int i = 0; i < 200; ++i) tree.write("more/f" + std::to_string(i) + ".txt", i == 0 ? "stop\n" : "bad\n");
+  std::stop_source stop;
+  validation_stop = &stop;
+  validated = 0;
+  run_workspace_diagnostic_scan(h.backend, tree.key(), stops_the_scan, stop.get_token());
+  EXPECT_EQ(published().size(), 2u) << "nothing published after the stop";
+  // The pool's threads that had begun a file finish it; no other file is begun.
+  EXPECT_LT(validated.load(), 100);
+
+  // A scan stopped before it begins sends nothing at all.
+  const std::size_t sent = h.sink.messages().size();
+  run_workspace_diagnostic_scan(h.backend, tree.key(), one_finding, stop.get_token());
+  EXPECT_EQ(h.sink.messages().size(), sent);
+
+  h.backend.documents->insert(uri("common/open.txt"), std::string("fine\n"));
+  clear_workspace_scan_lists(h.backend);
+  const auto all = published();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2]["uri"], uri("common/a.txt"));
+  EXPECT_TRUE(all[2]["diagnostics"].empty());
+  clear_workspace_scan_lists(h.backend);
+  EXPECT_EQ(published().size(), 3u) << "cleared once";
+}
+
+// A settings change that starts the scan returns at once: the scan runs on
+// the blocking pool, never on the request worker, even while an earlier scan
+// still holds its turn. Switching the scan off then clears its lists.
+TEST_F(LspWorkspaceScanRun, ASettingsChangeLeavesTheScanToTheBlockingPool) {
+  tree.write("common/a.txt", "a = {\n");
+  h.backend.config->set_workspace_root(tree.key());
+  auto scan = [](bool on) {
+    return Json{{"settings", {{"hoi4", {{"validator", {{"workspaceScan", {{"enabled", on}}}}}}}}}};
+  };
+  auto until = [&](auto done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
+    return done();
+  };
+  std::unique_lock earlier(h.backend.workspace_scan.running);
+  auto change = std::async(std::launch::async, [&] { did_change_configuration(h.backend, scan(true)); });
+  const bool returned = change.wait_for(5s) == std::future_status::ready;
+  earlier.unlock();
+  change.wait();
+  EXPECT_TRUE(returned) << "the handler waited for the scan";
+  ASSERT_TRUE(until([&] {
+    const auto lines = log_lines();
+    return !lines.empty() && lines.back().starts_with("Workspace scan complete.");
+  }));
+  ASSERT_EQ(published().size(), 1u);
+  EXPECT_FALSE(published()[0]["diagnostics"].empty());
+
+  did_change_configuration(h.backend, scan(false));
+  ASSERT_TRUE(until([&] { return published().size() == 2u; }));
+  EXPECT_EQ(published()[1]["uri"], uri("common/a.txt"));
+  EXPECT_TRUE(published()[1]["diagnostics"].empty());
 }
 
 }  // namespace

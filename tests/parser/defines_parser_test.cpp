@@ -114,7 +114,7 @@ TEST(DefineFiles, GameDefinesLoad) {
 }
 
 // Which files of a defines folder are read: the extension "lua" exactly, at
-// any depth, behind folder links too.
+// any depth, never behind a folder link.
 TEST(DefineFiles, FileNamesThatAreRead) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("qmk_defines_" + std::to_string(::getpid()));
@@ -130,7 +130,8 @@ TEST(DefineFiles, FileNamesThatAreRead) {
   const Row rows[] = {
       {"plain.lua", true},       {"a/b/c/deep.lua", true},  {"UPPER.LUA", false}, {"mixed.Lua", false},
       {".lua", false},           {"x.lua.txt", false},      {"x.txt.lua", true},  {"nodot", false},
-      {"../" + outside.filename().string() + "/linked.lua", true},
+      // Behind a link out of the folder: never read.
+      {"../" + outside.filename().string() + "/linked.lua", false},
   };
   fs::create_directory_symlink(outside, folder / "a" / "link");
   std::size_t n = 0;

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "scanner/file_walk.h"
+#include "scanner/scan_files.h"
 
 namespace qmk {
 namespace {
@@ -24,24 +26,18 @@ constexpr std::string_view kText[] = {"txt"};
 class FileWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("qmk_walk_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    base = fs::temp_directory_path() / ("qmk_walk_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    root = base / "mod";
     fs::create_directories(root / "common" / "inner");
     std::ofstream(root / "common" / "a.txt") << "a\n";
-    std::ofstream(root / "common" / "inner" / "b.txt") << "b\n";
-    // A link back up the tree is a cycle; a link out of the tree is walked.
-    fs::create_directory_symlink("..", root / "common" / "inner" / "up");
-    outside = root.string() + "_outside";
-    fs::remove_all(outside);
+    std::ofstream(root / "common" / "inner" / "b.TXT") << "b\n";
+    // Beside the root: a sibling mod whose files no walk of the root reads.
+    outside = base / "other";
     fs::create_directories(outside);
     std::ofstream(outside / "c.txt") << "c\n";
-    std::ofstream(outside / "c.TXT") << "c\n";
-    fs::create_directory_symlink(outside, root / "common" / "linked");
   }
-  void TearDown() override {
-    fs::remove_all(root);
-    fs::remove_all(outside);
-  }
+  void TearDown() override { fs::remove_all(base); }
 
   std::vector<std::string> names(const std::vector<fs::path>& files) const {
     std::vector<std::string> out;
@@ -50,26 +46,74 @@ class FileWalk : public ::testing::Test {
     return out;
   }
 
+  fs::path base;
   fs::path root;
   fs::path outside;
 };
 
-// Extensions match in any letter case; the cycle through "up" ends at the
-// folder already entered.
-TEST_F(FileWalk, FolderLinksAreFollowedOnce) {
-  EXPECT_EQ(names(collect_files(root, kText, {}, false)),
-            (std::vector<std::string>{"common/a.txt", "common/inner/b.txt", "common/linked/c.TXT",
-                                      "common/linked/c.txt"}));
+// Every walker reads the real files below the root once: a link is never
+// followed, whether it leads back up (a cycle), above the root (to "/", to
+// the folder around it), beside it, or to a folder or file inside it; a FIFO
+// is passed over.
+TEST_F(FileWalk, LinksAreNotFollowed) {
+  struct Link {
+    const char* name;
+    fs::path target;
+    bool folder;
+  };
+  const Link links[] = {
+      {"common/inner/up", "..", true},
+      {"common/top", "/", true},
+      {"common/parent", base, true},
+      {"up", "..", true},
+      {"common/beside", outside, true},
+      {"common/again", root / "common", true},
+      {"common/alias.txt", "a.txt", false},
+      {"common/passwd.txt", "/etc/passwd", false},
+      {"common/other.txt", outside / "c.txt", false},
+  };
+  for (const Link& link : links) {
+    if (link.folder) fs::create_directory_symlink(link.target, root / link.name);
+    else fs::create_symlink(link.target, root / link.name);
+  }
+  ASSERT_EQ(::mkfifo((root / "common" / "pipe.txt").c_str(), 0600), 0);
+  const std::vector<std::string> expected = {"common/a.txt", "common/inner/b.TXT"};
+  EXPECT_EQ(names(collect_files(root, kText, {}, false)), expected);
+  std::vector<fs::path> scanned;
+  const std::vector<std::string> roots = {root.string()};
+  for (const auto& [key, file] : collect_scan_files(roots, std::vector<std::string_view>{"txt", "TXT"}, {}, {}))
+    scanned.push_back(file.path);
+  EXPECT_EQ(names(scanned), expected);
+  // The root named through a link is walked as itself.
+  fs::create_directory_symlink(root, base / "named");
+  std::vector<std::string> through;
+  for (const auto& f : collect_files(base / "named", kText, {}, false))
+    through.push_back(f.lexically_relative(base / "named").generic_string());
+  std::sort(through.begin(), through.end());
+  EXPECT_EQ(through, expected);
 }
 
-// A link to the root's parent or to "/" would walk everything around the
-// root; neither is entered.
-TEST_F(FileWalk, LinksAboveTheRootAreNotEntered) {
-  fs::create_directory_symlink("/", root / "common" / "top");
-  fs::create_directory_symlink(root.parent_path(), root / "common" / "parent");
-  EXPECT_EQ(names(collect_files(root, kText, {}, false)),
-            (std::vector<std::string>{"common/a.txt", "common/inner/b.txt", "common/linked/c.TXT",
-                                      "common/linked/c.txt"}));
+// A folder the loaders read by name (localisation, common/defines) is walked
+// only when no folder on the way is a link.
+TEST_F(FileWalk, FoldersInsideARootAreRealFolders) {
+  fs::create_directories(root / "localisation");
+  fs::create_directory_symlink(outside, root / "linked");
+  fs::create_directories(root / "common" / "defines");
+  fs::create_directory_symlink(outside, root / "common" / "linked_defines");
+  std::ofstream(root / "file.txt") << "";
+  struct Case {
+    const char* relative;
+    bool found;
+  };
+  const Case cases[] = {
+      {"localisation", true}, {"common/defines", true}, {"linked", false},       {"common/linked_defines", false},
+      {"missing", false},     {"file.txt", false},      {"../mod/common", false}, {"", true},
+  };
+  for (const Case& c : cases) {
+    const auto folder = real_folder_below(root, c.relative);
+    EXPECT_EQ(folder.has_value(), c.found) << c.relative;
+    if (folder && *c.relative) EXPECT_EQ(*folder, root / c.relative) << c.relative;
+  }
 }
 
 TEST_F(FileWalk, StopsOnceAsked) {
@@ -106,8 +150,8 @@ TEST_F(FileWalk, AFolderSeenTwiceIsEnteredOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-  // a.txt, inner/b.txt and the two files behind common/linked, once.
-  EXPECT_EQ(WEXITSTATUS(status), 4) << "common/ and mirror/ are one folder";
+  // a.txt and inner/b.TXT, once.
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "common/ and mirror/ are one folder";
 }
 
 }  // namespace

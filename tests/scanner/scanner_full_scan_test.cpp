@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
 #include "scanner/full_scan.h"
+#include "scanner/split_stage.h"
 #include "support/paths.h"
 
 namespace qmk {
@@ -195,6 +197,28 @@ TEST(RunScanStages, AFailedTaskLogsAnErrorAndTheOthersGoOn) {
     EXPECT_EQ(errors[0], std::string("Scan task 'broken' failed: bad ") + c.name);
     ASSERT_EQ(timings.size(), 2u);
     EXPECT_EQ(timings[1].task, "fine");
+  }
+}
+
+TEST(SplitStages, StoreGetsEverySliceInFileOrder) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{200},
+                                  std::size_t{5000}}) {
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < count; ++i) files.emplace_back("f" + std::to_string(i));
+    LineSink sink;
+    std::vector<fs::path> seen;
+    int stores = 0;
+    std::vector<ScanStage> stages = split_stages(
+        "sliced", files, [](std::span<const fs::path> slice) { return std::vector<fs::path>(slice.begin(), slice.end()); },
+        [&](std::vector<std::vector<fs::path>>&& parts) {
+          ++stores;
+          for (auto& part : parts) seen.insert(seen.end(), part.begin(), part.end());
+        });
+    EXPECT_EQ(stages.size(), slice_count(count)) << count;
+    ThreadScanExecutor executor(4);
+    run_scan_stages(std::move(stages), executor, sink);
+    EXPECT_EQ(stores, 1) << count;
+    EXPECT_EQ(seen, files) << count;
   }
 }
 

@@ -68,6 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FileOrderKept", "replace_path = \"b\"\nreplace_path = \"a\"", {"b", "a"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class WarningSink final : public ScanMessageSink {
+ public:
+  void log(MessageType type, std::string_view text) override {
+    if (type == MessageType::Warning) texts.emplace_back(text);
+  }
+  void show(MessageType, std::string_view) override {}
+  std::vector<std::string> texts;
+};
+
 // A registry folder of descriptors next to the mod folders they name.
 class ModRegistry : public ::testing::Test {
  protected:
@@ -97,6 +106,7 @@ class ModRegistry : public ::testing::Test {
 
   test::TempTree tree;
   fs::path registry;
+  WarningSink warnings;
 };
 
 TEST_F(ModRegistry, ResolvesNamesInTheirOrder) {
@@ -128,7 +138,8 @@ TEST_F(ModRegistry, ResolvesNamesInTheirOrder) {
     std::vector<fs::path> expected;
     for (const std::string& folder : c.folders) expected.push_back(tree.path(folder));
     std::vector<std::string> got_text, expected_text;
-    for (const auto& p : resolve_dependency_mods(registry, c.names)) got_text.push_back(p.lexically_normal().string());
+    for (const auto& p : resolve_dependency_mods(registry, c.names, warnings))
+      got_text.push_back(p.lexically_normal().string());
     for (const auto& p : expected) expected_text.push_back(p.lexically_normal().string());
     EXPECT_EQ(got_text, expected_text) << ::testing::PrintToString(c.names);
   }
@@ -136,8 +147,60 @@ TEST_F(ModRegistry, ResolvesNamesInTheirOrder) {
 
 TEST_F(ModRegistry, UnlistableFolderGivesNothing) {
   const Names names{"Alpha"};
-  EXPECT_TRUE(resolve_dependency_mods(tree.path("no_registry"), names).empty());
-  EXPECT_TRUE(resolve_dependency_mods(tree.path("registry/a.mod"), names).empty());
+  EXPECT_TRUE(resolve_dependency_mods(tree.path("no_registry"), names, warnings).empty());
+  EXPECT_TRUE(resolve_dependency_mods(tree.path("registry/a.mod"), names, warnings).empty());
+  EXPECT_TRUE(warnings.texts.empty());
+}
+
+// A descriptor that cannot be read is named in a warning; a link is not
+// followed (the walk's rule), whatever it names.
+TEST_F(ModRegistry, UnreadableDescriptorsAreReported) {
+  fs::create_symlink(tree.path("registry/a.mod"), tree.path("registry/link.mod"));
+  fs::create_symlink("/etc/passwd", tree.path("registry/outside.mod"));
+  const Names names{"Alpha"};
+  ASSERT_EQ(resolve_dependency_mods(registry, names, warnings).size(), 1u);
+  const std::string r = tree.key() + "/registry/";
+  EXPECT_EQ(warnings.texts, (std::vector<std::string>{
+                                "Failed to read mod descriptor " + r + "k.mod: the file is not valid UTF-8",
+                                "Failed to read mod descriptor " + r + "link.mod: not a regular file",
+                                "Failed to read mod descriptor " + r + "outside.mod: not a regular file",
+                            }));
+}
+
+TEST(ModFolders, ADependencyIsAModFolderBesideTheWorkspaceAndTheGame) {
+  test::TempTree tree;
+  tree.make_dir("mods/with_common/common");
+  tree.write("mods/with_descriptor/descriptor.mod", "name = \"x\"\n");
+  tree.make_dir("mods/empty");
+  tree.make_dir("mods/odd/common_extra");
+  tree.write("mods/file.txt", "");
+  tree.make_dir("mods/ws/common");
+  const std::string t = tree.key();
+  const std::vector<std::string> keep_out = {t + "/mods/ws", t + "/game"};
+  struct Case {
+    const char* folder;
+    bool mod;
+    std::optional<std::string> above;
+  };
+  const Case cases[] = {
+      {"mods/with_common", true, std::nullopt},
+      {"mods/with_descriptor", true, std::nullopt},
+      {"mods/empty", false, std::nullopt},
+      {"mods/odd", false, std::nullopt},
+      {"mods/file.txt", false, std::nullopt},
+      {"mods/missing", false, std::nullopt},
+      // The workspace itself is not above itself.
+      {"mods/ws", true, std::nullopt},
+      {"mods", false, t + "/mods/ws"},
+      {"mods/with_common/..", false, t + "/mods/ws"},
+      {"", false, t + "/mods/ws"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = tree.path(c.folder);
+    EXPECT_EQ(is_mod_folder(folder), c.mod) << c.folder;
+    EXPECT_EQ(folder_above(folder, keep_out), c.above) << c.folder;
+  }
+  EXPECT_EQ(folder_above("/", keep_out), t + "/mods/ws");
 }
 
 TEST(ModRegistryDir, UnderProfileOrHome) {

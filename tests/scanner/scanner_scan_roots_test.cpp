@@ -114,6 +114,27 @@ const Case kCases[] = {
      {note(kNoGame), info("Using explicit dependency mod path: ../explicit")}},
     {"NoWorkspaceNamed", "{T}/game", "{T}/registry", std::nullopt, {}, std::nullopt, {"{T}/game"}, true, {},
      {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"), note(kNoDescriptor)}},
+    // A registry descriptor with path ".." names the folder around the
+    // workspace; one naming an empty folder names no mod; an unreadable
+    // descriptor is reported. An explicit path around the workspace is
+    // skipped too.
+    {"DependencyFoldersMustBeModsBesideTheWorkspace", "{T}/game", "{T}/nest/registry", std::nullopt,
+     {"{T}/nest", "{T}/explicit"}, "{T}/nest/ws", {"{T}/game", "{T}/nest/dep", "{T}/explicit", "{T}/nest/ws"}, true,
+     {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/nest/registry"),
+      warn("Failed to read mod descriptor {T}/nest/registry/broken.mod: the file is not valid UTF-8"),
+      warn("Skipped dependency mod {T}/nest/registry/..: it contains {T}/nest/ws"),
+      warn("Skipped dependency mod {T}/explicit: not a mod folder"),
+      info("Resolved dependency mod: {T}/nest/dep"),
+      info("Resolved 1/4 dependency mods from workspace descriptor.mod"),
+      warn("Skipped explicit dependency mod path {T}/nest: it contains {T}/nest/ws"),
+      info("Using explicit dependency mod path: {T}/explicit")}},
+    {"DependencyAroundTheGameIsSkipped", "{T}/nest/game", "{T}/nest/registry", std::nullopt, {}, "{T}/ws_up",
+     {"{T}/nest/game", "{T}/ws_up"}, true, {},
+     {info("Using HOI4 game path: {T}/nest/game"), info("Using Paradox mod registry: {T}/nest/registry"),
+      warn("Failed to read mod descriptor {T}/nest/registry/broken.mod: the file is not valid UTF-8"),
+      warn("Skipped dependency mod {T}/nest/registry/..: it contains {T}/nest/game"),
+      info("Resolved 0/1 dependency mods from workspace descriptor.mod")}},
 };
 
 class ScanRootsBuild : public ::testing::TestWithParam<Case> {
@@ -121,8 +142,15 @@ class ScanRootsBuild : public ::testing::TestWithParam<Case> {
   static void SetUpTestSuite() {
     tree = new test::TempTree();
     const std::string t = tree->key();
-    for (const char* dir : {"game", "dep1", "registry/dep2", "explicit", "ws_plain", "ws_folder/descriptor.mod"})
+    for (const char* dir : {"game", "dep1/common", "registry/dep2/events", "explicit", "ws_plain",
+                            "ws_folder/descriptor.mod", "nest/common", "nest/dep/history", "nest/game"})
       tree->make_dir(dir);
+    tree->write("nest/registry/up.mod", "name=\"Up\"\npath=\"..\"\n");
+    tree->write("nest/registry/plain.mod", "name=\"Plain\"\npath=\"" + t + "/explicit\"\n");
+    tree->write("nest/registry/dep.mod", "name=\"Dep\"\npath=\"" + t + "/nest/dep\"\n");
+    tree->write("nest/registry/broken.mod", "name=\"Broken\xff\"\npath=\"" + t + "/nest/dep\"\n");
+    tree->write("nest/ws/descriptor.mod", "dependencies = { \"Up\" \"Plain\" \"Dep\" \"Broken\" }\n");
+    tree->write("ws_up/descriptor.mod", "dependencies = { \"Up\" }\n");
     tree->write("registry/dep1.mod", "name=\"Dep One\"\npath=\"" + t + "/dep1\"\n");
     tree->write("registry/dep2.mod", "name=\"Dep Two\"\npath=\"mod/dep2\"\n");
     tree->write("ws/descriptor.mod",

@@ -127,9 +127,14 @@ TEST(ChecksStyling, TrailingWhitespaceAndIndentation) {
       {"first node decides", s, "a = {\n\tb = c } d = e\n", {}},
       {"outer node first on a line", s, "a = { b = {\n\t\tc = d\n\t}\n}\n", {}},
       {"comment lines", s, "a = {\n\t# note\n  # off\n}\n", {indent(2, 2, 1)}},
-      {"quoted continuation with spaces", s, "a = \"x\n  y\"\n", {spaces(1, 2)}},
-      {"quoted continuation with spaces before non-ASCII", s, "a = \"x\n  \xc3\xa9\"\n", {spaces(1, 2)}},
+      // White space inside quoted text belongs to the text.
+      {"quoted continuation with spaces", s, "a = \"x\n  y\"\n", {}},
+      {"quoted continuation with spaces before non-ASCII", s, "a = \"x\n  \xc3\xa9\"\n", {}},
       {"quoted continuation with tabs", s, "a = \"x\n\t\ty\"\n", {}},
+      {"spaces before a quoted line break", s, "a = \"x  \ny\"\n", {}},
+      {"spaces after a quoted text that closes", s, "a = \"x\ny\"  \n", {trailing(1, 2, 4)}},
+      {"multi-line quoted key", s, "\"a  \n  b\" = 1\n", {}},
+      {"brace line with spaces", s, "a =\n  {\n}\n", {spaces(1, 2)}},
       {"no tree: spaces only", s, "a = {\n  b\n\t\tc\n}\n", {spaces(1, 2)}, false},
       {"whitespace-only line has no indentation finding", s, "a = {\n \t\n}\n", {trailing(1, 0, 2)}},
   });

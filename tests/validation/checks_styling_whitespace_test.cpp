@@ -19,16 +19,16 @@ struct Case {
   std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> indents;
 };
 
-// Lines inside a multi-line quoted value start no node, so only the space rule applies.
+// A line that holds only an opening brace starts no node, so only the space rule applies.
 TEST(ChecksStylingWhitespace, UnicodeIndentationCountsAsWhiteSpace) {
   const std::string spaces = "Spaces used in indentation. Please use tabs.";
   const std::string inconsistent = "Inconsistent indentation. Expected 1 tab(s).";
   const Case cases[] = {
-      {"no-break space, then a space", "a = \"x\n\xC2\xA0 y\"\n", {{1, 2, spaces}}},
-      {"space, then an ideographic space", "a = \"x\n \xE3\x80\x80y\"\n", {{1, 2, spaces}}},
-      {"tab, vertical tab, space", "a = \"x\n\t\v y\"\n", {{1, 3, spaces}}},
-      {"no-break space alone", "a = \"x\n\xC2\xA0y\"\n", {}},
-      {"non-ASCII letter after a tab is not white space", "a = \"x\n\t\xC3\xA9 y\"\n", {}},
+      {"no-break space, then a space", "a =\n\xC2\xA0 {\n}\n", {{1, 2, spaces}}},
+      {"space, then an ideographic space", "a =\n \xE3\x80\x80{\n}\n", {{1, 2, spaces}}},
+      {"tab, vertical tab, space", "a =\n\t\v {\n}\n", {{1, 3, spaces}}},
+      {"no-break space alone", "a =\n\xC2\xA0{\n}\n", {}},
+      {"non-ASCII letter after a tab is not white space", "a =\n\t\xC3\xA9\n", {}},
       {"spaces before a node", "a = {\n  b = c\n}\n", {{1, 2, inconsistent}}},
       {"tab before a node", "a = {\n\tb = c\n}\n", {}},
   };

@@ -40,6 +40,7 @@ void expect_labels(const DispatchCase& c, const std::vector<Diagnostic>& got) {
 
 TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
   const std::string custom = (fixtures_dir() / "pipeline" / "custom_map").string();
+  const std::string mod = (fixtures_dir() / "pipeline" / "prose_mod").string();
   const std::vector<DispatchCase> cases = {
       {"events subfolder: one finding only", "/mod", "events/sub/a.txt", "a = {  \n", true, {"QMK3021"}},
       {"events folder itself: script checks", "/mod", "events/a.txt", "a = {\n", false, {"QMK6000"}},
@@ -60,7 +61,10 @@ TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
        "strategic_region = {\n\tid = 1\n\tprovinces = { 1 7 }\n}\n}\n", false,
        {"QMK6001", "msg:Unknown province ID: 7"}},
       {"plain script", "/mod", "common/ideas/a.txt", "a = {\n", false, {"QMK6000"}},
-      {"prose text directly in the root", "/mod", "changelog.txt", "v1.2 (MtG only) fixes:\n a = {  \n", true, {}},
+      {"prose text directly in a mod's root", mod, "changelog.txt", "v1.2 (MtG only) fixes:\n a = {  \n", true, {}},
+      {"the credits screen's text", mod, "interface/credits.txt", "#GAME DIRECTOR\nA. Person (lead)\n", true, {}},
+      {"other text in interface is a script", mod, "interface/messagetypes.txt", "a = {\n", false, {"QMK6000"}},
+      {"a lone file's folder is no mod", "/mod", "notes.txt", "a = {\n", false, {"QMK6000"}},
       {"text file under no root is a script", "", "/x/notes.txt", "a = {\n", false, {"QMK6000"}},
       {"table names from the root's default.map", custom, "map/provinces.csv", "1;2\n", false,
        {"msg:Expected at least 8 columns"}},

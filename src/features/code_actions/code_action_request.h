@@ -25,6 +25,7 @@ struct CodeActionRequest {
   DocumentTextSource text;
   DocumentParseSource parse;
   UnitTypeSpelling unit_types;
+  DefinedName defined_name = {};
 };
 
 // The quick fixes of the diagnostics, in their order, then the whole-file

@@ -11,8 +11,4 @@ namespace qmk {
 // Insertions at one point, and ranges that only touch, do not overlap.
 bool edits_overlap(const TextEditValue& a, const TextEditValue& b);
 
-// The edits sorted by range, each one that overlaps an edit already taken
-// left out; edits with equal ranges keep their order.
-std::vector<TextEditValue> non_overlapping_edits(std::vector<TextEditValue> edits);
-
 }  // namespace qmk

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "features/code_actions/edit_set.h"
+#include "features/code_actions/fix_sequence.h"
 #include "features/code_actions/json_fields.h"
 #include "features/code_actions/layout_fixes.h"
 #include "features/code_actions/line_fixes.h"
@@ -18,34 +18,42 @@
 namespace qmk {
 namespace {
 
-// The stored text of one fix: the text without its byte-order mark, which
-// every computation reads, and the UTF-16 width of the mark.
-struct Stored {
-  std::shared_ptr<const std::string> text;
+// The text one fix runs over: the stored text, or the parse's own text,
+// without its byte-order mark; the UTF-16 width of the mark.
+struct FixText {
+  std::shared_ptr<const std::string> holder;
   std::string_view body;
   std::uint32_t shift = 0;
-  const NodeList* tree = nullptr;  // the parse's tree when it was made from this text
 };
 
-std::optional<Stored> take_stored(const FileFixInputs& inputs) {
+std::optional<FixText> stored_text(const FileFixInputs& inputs) {
   auto text = inputs.text ? inputs.text() : nullptr;
   if (!text) return std::nullopt;
-  Stored out;
+  FixText out;
   out.body = skip_bom(*text);
   out.shift = has_bom(*text) ? 1 : 0;
-  if (inputs.parse && inputs.parse->text_view() == out.body) out.tree = &inputs.parse->items;
-  out.text = std::move(text);
+  out.holder = std::move(text);
   return out;
 }
 
-// Protocol edits of byte-column edits over `text`, moved past a mark of
-// `shift` UTF-16 units on line 0.
-std::vector<TextEditValue> converted(const FormattingEdits& edits, std::string_view text, std::uint32_t shift) {
+FixText parsed_text(const FileFixInputs& inputs) {
+  FixText out;
+  out.body = inputs.parse->text_view();
+  const auto text = inputs.text ? inputs.text() : nullptr;
+  out.shift = text && has_bom(*text) ? 1 : 0;
+  return out;
+}
+
+// Protocol edits of byte edits over `text`, moved past a mark of `shift`
+// UTF-16 units on line 0.
+std::vector<TextEditValue> protocol_edits(const std::vector<OffsetEdit>& edits, std::string_view text,
+                                          std::uint32_t shift) {
   std::vector<TextEditValue> out;
+  if (edits.empty()) return out;
   out.reserve(edits.size());
   const LineIndex lines(text);
-  for (const FormattingEdit& e : edits) {
-    Range r = lines.to_lsp_range(e.range);
+  for (const OffsetEdit& e : edits) {
+    Range r{lines.offset_to_position(e.start), lines.offset_to_position(e.end)};
     if (r.start.line == 0) r.start.character += shift;
     if (r.end.line == 0) r.end.character += shift;
     out.push_back({r, e.text});
@@ -53,37 +61,99 @@ std::vector<TextEditValue> converted(const FormattingEdits& edits, std::string_v
   return out;
 }
 
-void append(std::vector<TextEditValue>& to, std::vector<TextEditValue> from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
+// What one fix computes and over which text.
+struct FixPlan {
+  std::vector<FixStep> steps;
+  bool requires_parse = false;  // offered only when the document has a parse
+  bool with_tree = false;       // the steps get the tree of their text when there is a parse
+  bool on_parse = false;        // runs over the parse's text instead of the stored text
+  std::size_t reshaping = 0;    // the first steps that may leave work for one another
+};
 
-void add_fix(std::vector<CodeActionValue>& actions, std::string title, std::vector<TextEditValue> edits,
-             bool preferred = false) {
+void add_fix(std::vector<CodeActionValue>& actions, std::string title, const FixPlan& plan,
+             const FileFixInputs& inputs, bool preferred = false) {
+  const ParsedFile* parse = inputs.parse.get();
+  if (plan.requires_parse && !parse) return;
+  std::optional<FixText> text = plan.on_parse ? parsed_text(inputs) : stored_text(inputs);
+  if (!text) return;
+  const auto edits = composed_edits(text->body, parse, plan.with_tree && parse, plan.steps, plan.reshaping);
   if (edits.empty()) return;
   CodeActionValue action;
   action.title = std::move(title);
-  action.edits = non_overlapping_edits(std::move(edits));
+  action.edits = protocol_edits(edits, text->body, text->shift);
   action.preferred = preferred;
   actions.push_back(std::move(action));
 }
 
-FormattingEdits version_removals(const Stored& stored, std::string_view file_path) {
-  FormattingEdits edits;
-  const LocFile file = parse_localisation(*stored.text, file_path);
-  for (const auto& [key, entry] : file.entries)
-    if (const auto hint = version_hint(entry)) edits.push_back({hint->range, ""});
-  return edits;
+FixStep version_step(std::string_view file_path) {
+  return [path = std::string(file_path)](std::string_view text, const NodeList*, FormattingEdits& edits) {
+    const LocFile file = parse_localisation(text, path);
+    for (const auto& [key, entry] : file.entries)
+      if (const auto hint = version_hint(entry)) edits.push_back({hint->range, ""});
+  };
 }
 
-FormattingEdits quote_edits(const Stored& stored, std::string_view new_text) {
-  FormattingEdits edits;
-  for (const Finding& f : check_unescaped_quotes(*stored.text)) edits.push_back({f.range, std::string(new_text)});
-  return edits;
+void escape_quotes(std::string_view text, const NodeList*, FormattingEdits& edits) {
+  for (const Finding& f : check_unescaped_quotes(text)) edits.push_back({f.range, "\\\""});
 }
 
-std::uint32_t bom_shift(const FileFixInputs& inputs) {
-  const auto text = inputs.text ? inputs.text() : nullptr;
-  return text && has_bom(*text) ? 1 : 0;
+void end_of_file_line_feed(std::string_view text, const NodeList*, FormattingEdits& edits) {
+  if (text.empty() || text.back() == '\n') return;
+  const std::size_t last = text.rfind('\n');
+  const auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto col = static_cast<std::uint32_t>(last == std::string_view::npos ? text.size() : text.size() - last - 1);
+  edits.push_back({{line, col, line, col}, "\n"});
+}
+
+// Steps over the tree, which a step run without one skips.
+template <class Fn>
+FixStep tree_step(Fn fn) {
+  return [fn](std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+    if (tree) fn(*tree, text, edits);
+  };
+}
+
+// A layout or key computation of the form (items, edits, text) as a tree step.
+using TreeComputation = void (*)(const NodeList& items, FormattingEdits& edits, std::string_view text);
+
+FixStep tree_step(TreeComputation compute) {
+  return tree_step([compute](const NodeList& tree, std::string_view text, FormattingEdits& e) { compute(tree, e, text); });
+}
+
+FixStep casing_step(const DefinedName& defined) {
+  return tree_step([defined](const NodeList& tree, std::string_view text, FormattingEdits& e) {
+    fix_casing_conventions(tree, e, text, defined);
+  });
+}
+
+FixStep path_step() { return tree_step(fix_path_separators); }
+FixStep brace_newline_step() { return tree_step(fix_brace_newlines); }
+FixStep brace_spacing_step() { return tree_step(fix_brace_spacing); }
+FixStep assignment_step() { return tree_step(fix_assignment_spacing); }
+
+void trailing_step(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+  fix_trailing_whitespace(text, tree, edits);
+}
+
+void indentation_step(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+  fix_indentation(text, tree, edits);
+}
+
+// The combined styling fix: every computation, those that move text first,
+// then the line-based ones that settle what they left.
+// A localisation file is read without a tree, so its steps are the line-based ones.
+FixPlan combined_plan(const FileFixInputs& inputs, bool localisation) {
+  FixPlan plan{.steps = {}, .requires_parse = true, .with_tree = !localisation};
+  if (!localisation)
+    plan.steps = {casing_step(inputs.defined_name), path_step(), brace_newline_step(), brace_spacing_step(),
+                  assignment_step()};
+  // Trailing white space, indentation and the last line feed change nothing the tree steps read.
+  plan.reshaping = plan.steps.size();
+  if (localisation) plan.steps.push_back(version_step(inputs.file_path));
+  plan.steps.push_back(trailing_step);
+  plan.steps.push_back(indentation_step);
+  if (!inputs.uri.ends_with("map/buildings.txt")) plan.steps.push_back(end_of_file_line_feed);
+  return plan;
 }
 
 // The distinct names of the unit-type casing findings, first seen first.
@@ -98,96 +168,58 @@ std::vector<std::string> unit_type_names(const Json& diagnostics) {
   return names;
 }
 
-std::vector<TextEditValue> combined_edits(const Stored& stored, const FileFixInputs& inputs) {
-  const NodeList& tree = *stored.tree;
-  const std::string_view body = stored.body;
-  std::vector<TextEditValue> edits;
-  const std::string& text = *stored.text;
-  if (!text.empty() && text.back() != '\n' && !inputs.uri.ends_with("map/buildings.txt")) {
-    Position end = LineIndex(body).offset_to_position(static_cast<std::uint32_t>(body.size()));
-    if (end.line == 0) end.character += stored.shift;
-    edits.push_back({Range{end, end}, "\n"});
-  }
-  FormattingEdits found;
-  fix_casing_conventions(tree, found, body);
-  fix_trailing_whitespace(body, found);
-  fix_indentation(body, inputs.uri.ends_with(".yml") ? nullptr : &tree, found);
-  fix_assignment_spacing(tree, found, body);
-  fix_brace_spacing(tree, found, body);
-  fix_brace_newlines(tree, found);
-  const FormattingEdits versions = version_removals(stored, inputs.file_path);
-  found.insert(found.end(), versions.begin(), versions.end());
-  fix_path_separators(tree, found, body);
-  // Unescaped quotes are left as they are here; escaping them is a fix of its own.
-  const FormattingEdits quotes = quote_edits(stored, "\"");
-  found.insert(found.end(), quotes.begin(), quotes.end());
-  append(edits, converted(found, body, stored.shift));
-  return edits;
+FixPlan unit_type_plan(const FileFixInputs& inputs, std::optional<std::string> filter) {
+  FixPlan plan{.steps = {}, .requires_parse = true, .with_tree = true, .on_parse = true};
+  plan.steps.push_back(tree_step([&spelling = inputs.unit_types, filter](const NodeList& tree, std::string_view text,
+                                                                         FormattingEdits& e) {
+    fix_unit_type_casing(spelling, tree, e, text, filter);
+  }));
+  return plan;
 }
 
 }  // namespace
 
 std::vector<CodeActionValue> whole_file_fixes(const FileFixFlags& flags, const FileFixInputs& inputs) {
   std::vector<CodeActionValue> actions;
-  const ParsedFile* parse = inputs.parse.get();
+  const bool localisation = inputs.uri.ends_with(".yml");
 
-  // Runs one computation over the parse's own text.
-  const auto over_parse = [&](auto&& compute) {
-    FormattingEdits edits;
-    compute(edits);
-    return converted(edits, parse->text_view(), bom_shift(inputs));
+  const auto on_parse = [](FixStep step) {
+    return FixPlan{.steps = {std::move(step)}, .requires_parse = true, .with_tree = true, .on_parse = true};
   };
-  // Runs one computation over the stored text when it is there (and, with
-  // `needs_tree`, its parse).
-  const auto over_stored = [&](bool needs_tree, auto&& compute) -> std::vector<TextEditValue> {
-    const auto stored = take_stored(inputs);
-    if (!stored || (needs_tree && !stored->tree)) return {};
-    FormattingEdits edits;
-    compute(*stored, edits);
-    return converted(edits, stored->body, stored->shift);
+  const auto on_tree = [](std::vector<FixStep> steps) {
+    const std::size_t reshaping = steps.size() > 1 ? steps.size() : 0;
+    return FixPlan{.steps = std::move(steps), .requires_parse = true, .with_tree = true, .reshaping = reshaping};
   };
+  // Line-based: without a parse they run without a tree.
+  const auto by_lines = [&](FixStep step) { return FixPlan{.steps = {std::move(step)}, .with_tree = !localisation}; };
 
-  if (flags.casing && parse)
-    add_fix(actions, "Fix all casing convention issues in this file",
-            over_parse([&](FormattingEdits& e) { fix_casing_conventions(parse->items, e, parse->text_view()); }));
-  if (flags.path_separators && parse)
-    add_fix(actions, "Fix all path separators in this file",
-            over_parse([&](FormattingEdits& e) { fix_path_separators(parse->items, e, parse->text_view()); }));
+  if (flags.casing)
+    add_fix(actions, "Fix all casing convention issues in this file", on_parse(casing_step(inputs.defined_name)),
+            inputs);
+  if (flags.path_separators) add_fix(actions, "Fix all path separators in this file", on_parse(path_step()), inputs);
   if (flags.trailing)
-    add_fix(actions, "Remove all trailing whitespaces in this file",
-            over_stored(false, [](const Stored& s, FormattingEdits& e) { fix_trailing_whitespace(s.body, e); }));
+    add_fix(actions, "Remove all trailing whitespaces in this file", by_lines(trailing_step), inputs);
   if (flags.indentation)
-    add_fix(actions, "Convert all mixed indentation to tabs in this file",
-            over_stored(false, [&](const Stored& s, FormattingEdits& e) {
-              fix_indentation(s.body, inputs.uri.ends_with(".yml") ? nullptr : s.tree, e);
-            }));
+    add_fix(actions, "Convert all mixed indentation to tabs in this file", by_lines(indentation_step), inputs);
   if (flags.assignment)
-    add_fix(actions, "Surround all assignment operators with spaces in this file",
-            over_stored(true, [](const Stored& s, FormattingEdits& e) { fix_assignment_spacing(*s.tree, e, s.body); }));
+    add_fix(actions, "Surround all assignment operators with spaces in this file", on_tree({assignment_step()}),
+            inputs);
   if (flags.braces)
-    add_fix(actions, "Fix all curly brace issues in this file",
-            over_stored(true, [](const Stored& s, FormattingEdits& e) {
-              fix_brace_spacing(*s.tree, e, s.body);
-              fix_brace_newlines(*s.tree, e);
-            }));
-  if (flags.versions)
-    add_fix(actions, "Remove all unnecessary version numbers in this file",
-            over_stored(false, [&](const Stored& s, FormattingEdits& e) { e = version_removals(s, inputs.file_path); }));
-  if (flags.quotes)
-    add_fix(actions, "Escape all unescaped double quotes in this file",
-            over_stored(false, [](const Stored& s, FormattingEdits& e) { e = quote_edits(s, "\\\""); }));
-  if (flags.any_styling()) {
-    if (const auto stored = take_stored(inputs); stored && stored->tree)
-      add_fix(actions, "Fix all styling issues in this file", combined_edits(*stored, inputs), true);
-  }
-  if (flags.unit_type_casing && parse) {
+    add_fix(actions, "Fix all curly brace issues in this file", on_tree({brace_newline_step(), brace_spacing_step()}),
+            inputs);
+  // Version numbers and quotes are read as a localisation file has them; in
+  // a script, quotes around two values on one line are no error.
+  if (flags.versions && localisation)
+    add_fix(actions, "Remove all unnecessary version numbers in this file", FixPlan{.steps = {version_step(inputs.file_path)}},
+            inputs);
+  if (flags.quotes && localisation)
+    add_fix(actions, "Escape all unescaped double quotes in this file", FixPlan{.steps = {escape_quotes}}, inputs);
+  if (flags.any_styling())
+    add_fix(actions, "Fix all styling issues in this file", combined_plan(inputs, localisation), inputs, true);
+  if (flags.unit_type_casing && inputs.parse) {
     for (const std::string& name : unit_type_names(inputs.diagnostics))
-      add_fix(actions, fmt::format("Fix all '{}' in this file", name), over_parse([&](FormattingEdits& e) {
-                fix_unit_type_casing(inputs.unit_types, parse->items, e, parse->text_view(), name);
-              }));
-    add_fix(actions, "Fix all unit type casing in this file", over_parse([&](FormattingEdits& e) {
-              fix_unit_type_casing(inputs.unit_types, parse->items, e, parse->text_view(), std::nullopt);
-            }));
+      add_fix(actions, fmt::format("Fix all '{}' in this file", name), unit_type_plan(inputs, name), inputs);
+    add_fix(actions, "Fix all unit type casing in this file", unit_type_plan(inputs, std::nullopt), inputs);
   }
   return actions;
 }

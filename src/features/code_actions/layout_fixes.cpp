@@ -1,5 +1,6 @@
 #include "features/code_actions/layout_fixes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,7 +140,73 @@ class BraceWalk {
   std::vector<std::string_view> lines_;
 };
 
-void newline_walk(const NodeList& items, FormattingEdits& edits) {
+// Where the lines of a text start, to test what a range holds.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view text) : text_(text), lines_(split_lines(text)) {}
+
+  std::size_t size() const { return lines_.size(); }
+  std::string_view operator[](std::size_t k) const { return lines_[k]; }
+  // True when a line feed ends line `k`.
+  bool ended(std::uint32_t k) const {
+    if (k >= lines_.size()) return false;
+    const std::size_t end = static_cast<std::size_t>(lines_[k].data() - text_.data()) + lines_[k].size();
+    return end < text_.size();
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::string_view> lines_;
+};
+
+bool blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::uint32_t blank_run(std::string_view s) {
+  const std::size_t n = s.find_first_not_of(" \t");
+  return static_cast<std::uint32_t>(n == std::string_view::npos ? s.size() : n);
+}
+
+// True when the text from (line, col) up to (end_line, end_col) holds a comment.
+bool holds_comment(const TextLines& lines, std::uint32_t line, std::uint32_t col, std::uint32_t end_line,
+                   std::uint32_t end_col) {
+  for (std::uint32_t k = line; k <= end_line && k < lines.size(); ++k) {
+    std::string_view l = lines[k];
+    if (k == end_line) l = l.substr(0, std::min<std::size_t>(end_col, l.size()));
+    if (k == line) l = l.substr(std::min<std::size_t>(col, l.size()));
+    if (l.find('#') != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Brings the "{" at (brace_line, brace_col) up to the end of an operator or
+// tag at (line, col). Only white space and comments lie between; comments
+// stay where they are and the brace goes before the first of them.
+void move_brace(const TextLines& lines, std::uint32_t line, std::uint32_t col, std::uint32_t brace_line,
+                std::uint32_t brace_col, FormattingEdits& edits) {
+  if (brace_line >= lines.size() || line >= brace_line || !holds_comment(lines, line, col, brace_line, brace_col)) {
+    edits.push_back({{line, col, brace_line, brace_col}, " "});
+    return;
+  }
+  const std::string_view at = lines[line];
+  const std::string_view brace = lines[brace_line];
+  if (col > at.size() || brace_col >= brace.size() || brace[brace_col] != '{' || !blank(brace.substr(0, brace_col)))
+    return;
+  const std::string_view tail = at.substr(col);
+  const std::uint32_t gap = blank_run(tail);
+  edits.push_back({{line, col, line, col + gap}, gap == tail.size() ? " {" : " { "});
+  const std::string_view after = brace.substr(brace_col + 1);
+  const auto brace_end = static_cast<std::uint32_t>(brace.size());
+  if (!blank(after)) {
+    edits.push_back({{brace_line, brace_col, brace_line, brace_col + 1 + blank_run(after)}, ""});
+  } else if (lines.ended(brace_line)) {
+    edits.push_back({{brace_line, 0, brace_line + 1, 0}, ""});
+  } else {
+    const auto previous_end = static_cast<std::uint32_t>(lines[brace_line - 1].size());
+    edits.push_back({{brace_line - 1, previous_end, brace_line, brace_end}, ""});
+  }
+}
+
+void newline_walk(const NodeList& items, const TextLines& lines, FormattingEdits& edits) {
   for (const AstNode& node : items) {
     const AstValue* v = node.value();
     if (!v) continue;
@@ -147,14 +214,14 @@ void newline_walk(const NodeList& items, FormattingEdits& edits) {
     if (const auto* s = node.statement(); s && v->block()) {
       const LineColRange op = s->op_range();
       if (range.start_line > op.end_line)
-        edits.push_back({{op.end_line, op.end_col, range.start_line, range.start_col}, " "});
+        move_brace(lines, op.end_line, op.end_col, range.start_line, range.start_col, edits);
     } else if (const auto* tagged = v->tagged_block()) {
       const std::uint32_t tag_end = range.start_col + (tagged->tag_end - tagged->tag_start);
       const bool after_tag = tagged->brace_line > range.start_line || tagged->brace_col >= tag_end;
       if (after_tag && (tagged->brace_line > range.start_line || tagged->brace_col != tag_end + 1))
-        edits.push_back({{range.start_line, tag_end, tagged->brace_line, tagged->brace_col}, " "});
+        move_brace(lines, range.start_line, tag_end, tagged->brace_line, tagged->brace_col, edits);
     }
-    if (const NodeList* children = v->children()) newline_walk(*children, edits);
+    if (const NodeList* children = v->children()) newline_walk(*children, lines, edits);
   }
 }
 
@@ -194,7 +261,9 @@ void brace_spacing_fix(const LineColRange& range, const AstValue& value, std::st
   edits.push_back({range, brace_text(slice->prefix, trim_white_space(slice->body))});
 }
 
-void fix_brace_newlines(const NodeList& items, FormattingEdits& edits) { newline_walk(items, edits); }
+void fix_brace_newlines(const NodeList& items, FormattingEdits& edits, std::string_view text) {
+  newline_walk(items, TextLines(text), edits);
+}
 
 void fix_assignment_spacing(const NodeList& items, FormattingEdits& edits, std::string_view text) {
   assignment_walk(items, split_lines(text), edits);

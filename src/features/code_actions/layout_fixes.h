@@ -17,8 +17,10 @@ void fix_brace_spacing(const NodeList& items, FormattingEdits& edits, std::strin
 void brace_spacing_fix(const LineColRange& range, const AstValue& value, std::string_view text,
                        FormattingEdits& edits);
 
-// Brings an opening brace that stands on a later line up to its operator or tag.
-void fix_brace_newlines(const NodeList& items, FormattingEdits& edits);
+// Brings an opening brace that stands on a later line up to its operator or
+// tag. Comments in between are kept: the brace goes before the first of them
+// ('a = { # note') and leaves its own line, which goes when nothing else is on it.
+void fix_brace_newlines(const NodeList& items, FormattingEdits& edits, std::string_view text);
 
 // One space on each side of an operator that shares its line with key and value.
 void fix_assignment_spacing(const NodeList& items, FormattingEdits& edits, std::string_view text);

@@ -1,7 +1,9 @@
 #include "features/code_actions/line_fixes.h"
 
+#include <algorithm>
 #include <string>
 
+#include "parser/quoted_lines.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 
@@ -29,11 +31,13 @@ void collect_expected_depths(const NodeList& items, std::uint32_t depth, Expecte
   }
 }
 
-void fix_trailing_whitespace(std::string_view text, FormattingEdits& edits) {
+void fix_trailing_whitespace(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+  const QuotedLines quoted = tree ? collect_quoted_lines(*tree) : QuotedLines();
   LineReader lines(text);
   std::uint32_t number = 0;
   for (std::string_view line; lines.next(line); ++number) {
     if (line.empty() || (line.back() != ' ' && line.back() != '\t')) continue;
+    if (quoted.ends_inside(number)) continue;
     const auto keep = static_cast<std::uint32_t>(trim_end_white_space(line).size());
     edits.push_back({{number, keep, number, static_cast<std::uint32_t>(line.size())}, ""});
   }
@@ -42,11 +46,12 @@ void fix_trailing_whitespace(std::string_view text, FormattingEdits& edits) {
 void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
   ExpectedDepths depths;
   if (tree) collect_expected_depths(*tree, 0, depths);
+  const QuotedLines quoted = tree ? collect_quoted_lines(*tree) : QuotedLines();
   LineReader lines(text);
   std::uint32_t number = 0;
   for (std::string_view line; lines.next(line); ++number) {
     const std::string_view rest = trim_start_white_space(line);
-    if (rest.empty()) continue;
+    if (rest.empty() || quoted.starts_inside(number)) continue;
     const std::string_view lead = line.substr(0, line.size() - rest.size());
     const LineColRange range{number, 0, number, static_cast<std::uint32_t>(lead.size())};
     if (const auto it = depths.find(number); it != depths.end()) {
@@ -55,7 +60,14 @@ void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdit
         edits.push_back({range, std::string(tabs, '\t')});
       continue;
     }
-    if (lead.find(' ') != std::string_view::npos && !lead.starts_with('\t')) edits.push_back({range, "\t"});
+    if (lead.find(' ') == std::string_view::npos) continue;
+    if (!lead.starts_with('\t')) {
+      edits.push_back({range, "\t"});
+      continue;
+    }
+    // In a script, tabs mixed with spaces keep their tabs; other white space is left as written.
+    if (!tree || lead.find_first_not_of(" \t") != std::string_view::npos) continue;
+    edits.push_back({range, std::string(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')), '\t')});
   }
 }
 

@@ -14,7 +14,7 @@
 namespace qmk {
 namespace {
 
-enum class LineRule { None, Indent, Brace, Assignment };
+enum class LineRule { None, Indent, Brace, Assignment, NoComment };
 
 // One row of the fixes read from a diagnostic without string data.
 struct PlainRow {
@@ -33,7 +33,7 @@ constexpr PlainRow kPlainRows[] = {
     {"styling_eof_newline", "Add empty newline at end of file", "\n", &FileFixFlags::eof_newline, LineRule::None},
     {"styling_brace_space", "Fix curly brace spacing", "", &FileFixFlags::braces, LineRule::Brace},
     {"unnecessary_version", "Remove unnecessary version number", "", &FileFixFlags::versions, LineRule::None},
-    {"styling_brace_newline", "Move curly brace to same line", " ", &FileFixFlags::braces, LineRule::None},
+    {"styling_brace_newline", "Move curly brace to same line", " ", &FileFixFlags::braces, LineRule::NoComment},
     {"styling_assignment_space", "Surround with spaces", "", &FileFixFlags::assignment, LineRule::Assignment},
 };
 
@@ -131,6 +131,16 @@ std::optional<CodeActionValue> string_data_fix(const Json& diagnostic, const std
   return action;
 }
 
+// True when the stored text shows a comment inside the range; a closed
+// document shows none.
+bool range_holds_comment(const Range& range, const DocumentTextSource& text_source) {
+  const auto text = text_source ? text_source() : nullptr;
+  if (!text) return false;
+  const std::size_t start = position_to_offset(*text, range.start);
+  const std::size_t end = position_to_offset(*text, range.end);
+  return start < end && std::string_view(*text).substr(start, end - start).find('#') != std::string_view::npos;
+}
+
 std::optional<CodeActionValue> plain_fix(const Json& diagnostic, const Range& range, const DocumentTextSource& text,
                                          FileFixFlags& flags) {
   const std::optional<std::string_view> code = string_member(diagnostic, "code");
@@ -138,8 +148,15 @@ std::optional<CodeActionValue> plain_fix(const Json& diagnostic, const Range& ra
   for (const PlainRow& row : kPlainRows) {
     if (row.code != *code) continue;
     if (row.flag) flags.*row.flag = true;
-    std::optional<std::string> new_text =
-        row.rule == LineRule::None ? std::string(row.new_text) : line_rule_text(row.rule, diagnostic, range, text);
+    std::optional<std::string> new_text;
+    if (row.rule == LineRule::None) {
+      new_text = std::string(row.new_text);
+    } else if (row.rule == LineRule::NoComment) {
+      // Replacing a comment would delete it.
+      if (!range_holds_comment(range, text)) new_text = std::string(row.new_text);
+    } else {
+      new_text = line_rule_text(row.rule, diagnostic, range, text);
+    }
     if (!new_text) return std::nullopt;
     CodeActionValue action;
     action.title = std::string(row.title);

@@ -10,15 +10,12 @@
 #include "utils/utf8.h"
 
 namespace qmk {
-namespace {
 
 bool is_one_character(std::string_view text) {
   if (text.empty() || !is_valid_utf8(text)) return false;
   const auto decoded = decode_utf8(text, 0);
   return decoded.length == text.size();
 }
-
-}  // namespace
 
 std::vector<RenameEdit> collect_color_code_edits(std::string_view text, std::string_view old_code,
                                                  std::string_view new_code) {

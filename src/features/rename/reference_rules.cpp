@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "extract/extractor_kernel.h"
+
 namespace qmk {
 namespace {
 
@@ -31,15 +33,6 @@ constexpr std::array<std::string_view, 21> kVariableKeys = {
     "modulo_temp_variable",   "set_variable_to_random", "subtract_from_variable",
     "multiply_temp_variable", "set_temp_variable_to_random", "subtract_from_temp_variable"};
 
-std::string quoted(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out += '"';
-  out += name;
-  out += '"';
-  return out;
-}
-
 bool value_is(const AstValue& value, const ParsedFile& file, std::string_view name) {
   const auto text = value_text(value, file.text_view());
   return text && *text == name;
@@ -50,29 +43,34 @@ const NodeList* block_of(const AstStatement& s) {
   return block ? &block->children : nullptr;
 }
 
-void edit_key(const AstStatement& s, std::string text, std::vector<ByteEdit>& edits) {
-  edits.push_back(ByteEdit{s.key_range(), std::move(text)});
+bool key_is_quoted(const AstStatement& s, const ParsedFile& file) { return file.key(s).starts_with('"'); }
+
+// The key's name: its text without the quotes of a quoted key.
+std::string_view key_name(const AstStatement& s, const ParsedFile& file) { return key_text(s, file.text_view()); }
+
+void key_site(const AstStatement& s, const ParsedFile& file, std::vector<NameSite>& sites) {
+  sites.push_back(NameSite{s.key_range(), key_is_quoted(s, file)});
 }
 
-void edit_value(const AstStatement& s, std::string text, std::vector<ByteEdit>& edits) {
-  edits.push_back(ByteEdit{s.value_range, std::move(text)});
+void value_site(const AstStatement& s, std::vector<NameSite>& sites) {
+  sites.push_back(NameSite{s.value_range, s.value.quoted() != nullptr});
 }
 
-// The key rule: a key spelled like the old name becomes the new name.
-void key_rule(const AstStatement& s, std::string_view key, const RenameNames& names, std::vector<ByteEdit>& edits) {
-  if (key == names.old_name) edit_key(s, std::string(names.new_name), edits);
+// The key rule: a key spelled like the old name is a site.
+void key_rule(const AstStatement& s, const ParsedFile& file, std::string_view old_name, std::vector<NameSite>& sites) {
+  if (key_name(s, file) == old_name) key_site(s, file, sites);
 }
 
 // Statements directly inside `block` whose key is one of `keys` and whose
-// value is the old name get the quoted new name; true when one did.
+// value is the old name are sites; true when one was.
 template <std::size_t N>
-bool edit_named_children(const NodeList& block, const ParsedFile& file, const std::array<std::string_view, N>& keys,
-                         const RenameNames& names, std::vector<ByteEdit>& edits) {
+bool named_children_sites(const NodeList& block, const ParsedFile& file, const std::array<std::string_view, N>& keys,
+                         std::string_view old_name, std::vector<NameSite>& sites) {
   bool matched = false;
   for (const AstNode& child : block) {
     const auto* c = child.statement();
-    if (!c || !one_of(file.key(*c), keys) || !value_is(c->value, file, names.old_name)) continue;
-    edit_value(*c, quoted(names.new_name), edits);
+    if (!c || !one_of(file.key(*c), keys) || !value_is(c->value, file, old_name)) continue;
+    value_site(*c, sites);
     matched = true;
   }
   return matched;
@@ -80,90 +78,97 @@ bool edit_named_children(const NodeList& block, const ParsedFile& file, const st
 
 }  // namespace
 
-void visit_key_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                          std::vector<ByteEdit>& edits) {
+void visit_key_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                          std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
-    key_rule(*s, file.key(*s), names, edits);
-    if (const NodeList* block = block_of(*s)) visit_key_references(*block, file, names, edits);
+    key_rule(*s, file, old_name, sites);
+    if (const NodeList* block = block_of(*s)) visit_key_references(*block, file, old_name, sites);
   }
 }
 
-void visit_idea_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                           std::vector<ByteEdit>& edits) {
+void visit_idea_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                           std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    key_rule(*s, key, names, edits);
+    key_rule(*s, file, old_name, sites);
     const NodeList* block = block_of(*s);
-    if ((one_of(key, kIdeaValueKeys) || key == "has_idea") && value_is(s->value, file, names.old_name))
-      edit_value(*s, quoted(names.new_name), edits);
+    if ((one_of(key, kIdeaValueKeys) || key == "has_idea") && value_is(s->value, file, old_name))
+      value_site(*s, sites);
     if (block) {
       // Lists of idea names, and the idea named inside a timed or swapped idea.
       if (one_of(key, kIdeaListKeys)) {
         for (const AstNode& child : *block) {
           const auto* bare = child.bare_value();
-          if (bare && value_is(bare->value, file, names.old_name))
-            edits.push_back(ByteEdit{bare->range, quoted(names.new_name)});
+          if (bare && value_is(bare->value, file, old_name))
+            sites.push_back(NameSite{bare->range, bare->value.quoted() != nullptr});
         }
       } else if (key == "add_timed_idea") {
-        edit_named_children(*block, file, std::array<std::string_view, 1>{"idea"}, names, edits);
+        named_children_sites(*block, file, std::array<std::string_view, 1>{"idea"}, old_name, sites);
       } else if (key == "swap_ideas") {
-        edit_named_children(*block, file, kSwapIdeaChildren, names, edits);
+        named_children_sites(*block, file, kSwapIdeaChildren, old_name, sites);
       }
-      visit_idea_references(*block, file, names, edits);
+      visit_idea_references(*block, file, old_name, sites);
     }
   }
 }
 
-void visit_event_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                            std::vector<ByteEdit>& edits) {
+void visit_event_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                            std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const NodeList* block = block_of(*s);
-    if (one_of(file.key(*s), kEventKeys)) {
+    const std::string_view key = file.key(*s);
+    if (one_of(key, kEventKeys)) {
       if (block)
-        edit_named_children(*block, file, std::array<std::string_view, 1>{"id"}, names, edits);
-      else if (value_is(s->value, file, names.old_name))
-        edit_value(*s, quoted(names.new_name), edits);
+        named_children_sites(*block, file, std::array<std::string_view, 1>{"id"}, old_name, sites);
+      else if (value_is(s->value, file, old_name))
+        value_site(*s, sites);
+    } else if (key == "random_events" && block) {
+      // An on-action's weighted events: 100 = X.
+      for (const AstNode& child : *block) {
+        const auto* c = child.statement();
+        if (c && value_is(c->value, file, old_name)) value_site(*c, sites);
+      }
     }
-    if (block) visit_event_references(*block, file, names, edits);
+    if (block) visit_event_references(*block, file, old_name, sites);
   }
 }
 
-void visit_ability_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                              std::vector<ByteEdit>& edits) {
+void visit_ability_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                              std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    key_rule(*s, key, names, edits);
+    key_rule(*s, file, old_name, sites);
     if (const NodeList* block = block_of(*s)) {
-      visit_ability_references(*block, file, names, edits);
-    } else if (one_of(key, kAbilityKeys) && value_is(s->value, file, names.old_name)) {
-      edit_value(*s, std::string(names.new_name), edits);
+      visit_ability_references(*block, file, old_name, sites);
+    } else if (one_of(key, kAbilityKeys) && value_is(s->value, file, old_name)) {
+      value_site(*s, sites);
     }
   }
 }
 
-void visit_character_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                                std::vector<ByteEdit>& edits) {
+void visit_character_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    key_rule(*s, key, names, edits);
-    if (one_of(key, kCharacterKeys) && value_is(s->value, file, names.old_name))
-      edit_value(*s, std::string(names.new_name), edits);
-    if (const NodeList* block = block_of(*s)) visit_character_references(*block, file, names, edits);
+    key_rule(*s, file, old_name, sites);
+    if (one_of(key, kCharacterKeys) && value_is(s->value, file, old_name))
+      value_site(*s, sites);
+    if (const NodeList* block = block_of(*s)) visit_character_references(*block, file, old_name, sites);
   }
 }
 
-void visit_variable_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                               std::vector<ByteEdit>& edits) {
+void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
@@ -171,15 +176,31 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, co
     if (one_of(file.key(*s), kVariableKeys)) {
       if (block) {
         // set_variable = { var = X value = 1 }, else the short form set_variable = { X = 1 }.
-        if (!edit_named_children(*block, file, kVariableChildren, names, edits) && block->size() == 1) {
+        if (!named_children_sites(*block, file, kVariableChildren, old_name, sites) && block->size() == 1) {
           const auto* only = block->front().statement();
-          if (only && file.key(*only) == names.old_name) edit_key(*only, quoted(names.new_name), edits);
+          if (only && key_name(*only, file) == old_name) key_site(*only, file, sites);
         }
-      } else if (value_is(s->value, file, names.old_name)) {
-        edit_value(*s, quoted(names.new_name), edits);
+      } else if (value_is(s->value, file, old_name)) {
+        value_site(*s, sites);
       }
     }
-    if (block) visit_variable_references(*block, file, names, edits);
+    if (block) visit_variable_references(*block, file, old_name, sites);
+  }
+}
+
+void visit_color_code_definitions(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                  std::vector<NameSite>& sites) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    const NodeList* block = block_of(*s);
+    if (!block) continue;
+    if (file.key(*s) == "textcolors") {
+      for (const AstNode& child : *block)
+        if (const auto* c = child.statement(); c && key_name(*c, file) == old_name) key_site(*c, file, sites);
+    } else {
+      visit_color_code_definitions(*block, file, old_name, sites);
+    }
   }
 }
 
@@ -192,7 +213,7 @@ ReferenceRules reference_rules_for(RenameCategory category) {
     case RenameCategory::Characters: return &visit_character_references;
     case RenameCategory::Variables: return &visit_variable_references;
     case RenameCategory::LeaderAbilities: return &visit_ability_references;
-    case RenameCategory::TextColors: return nullptr;
+    case RenameCategory::TextColors: return &visit_color_code_definitions;
   }
   return nullptr;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,44 +9,45 @@
 
 namespace qmk {
 
-// One replacement in a parsed text: byte columns of the parse's text.
-struct ByteEdit {
+// A place that spells the old name: the range of a key or a value (its
+// quotes included) in byte columns of the parse's text, and whether the name
+// stands there in quotes.
+struct NameSite {
   LineColRange range;
-  std::string new_text;
-  friend bool operator==(const ByteEdit&, const ByteEdit&) = default;
-};
-
-// What one rename looks for and writes.
-struct RenameNames {
-  std::string_view old_name;
-  std::string_view new_name;
+  bool quoted = false;
+  friend bool operator==(const NameSite&, const NameSite&) = default;
 };
 
 // A rule set: walks one level of items of `file` (and the blocks below it)
-// and appends an edit for every reference to the old name it recognises.
-using ReferenceRules = void (*)(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                                std::vector<ByteEdit>& edits);
+// and appends every site of `old_name` it recognises.
+using ReferenceRules = void (*)(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                std::vector<NameSite>& sites);
 
 // Keys named like the old name (definitions, scripted trigger and effect calls).
-void visit_key_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                          std::vector<ByteEdit>& edits);
+void visit_key_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                          std::vector<NameSite>& sites);
 // Idea definitions and the idea effects and triggers, lists included.
-void visit_idea_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                           std::vector<ByteEdit>& edits);
+void visit_idea_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                           std::vector<NameSite>& sites);
 // Event definitions and calls, in block and plain-value form.
-void visit_event_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                            std::vector<ByteEdit>& edits);
+void visit_event_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                            std::vector<NameSite>& sites);
 // Leader ability definitions and their effects and triggers.
-void visit_ability_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                              std::vector<ByteEdit>& edits);
+void visit_ability_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                              std::vector<NameSite>& sites);
 // Character definitions and the character effects and triggers.
-void visit_character_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                                std::vector<ByteEdit>& edits);
+void visit_character_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                std::vector<NameSite>& sites);
 // Variables named by the variable effects and triggers.
-void visit_variable_references(const NodeList& items, const ParsedFile& file, const RenameNames& names,
-                               std::vector<ByteEdit>& edits);
+void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites);
+// Colour codes defined directly inside a "textcolors" block of an interface file.
+void visit_color_code_definitions(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                  std::vector<NameSite>& sites);
 
-// The rule set of a family; null for text colours, which are not found in trees.
+// The rule set of a family's script files; for text colours, the one of
+// their interface definitions (their uses in localisation texts are not
+// found in trees).
 ReferenceRules reference_rules_for(RenameCategory category);
 
 }  // namespace qmk

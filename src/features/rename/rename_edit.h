@@ -14,10 +14,12 @@ struct RenameEdit {
   friend bool operator==(const RenameEdit&, const RenameEdit&) = default;
 };
 
-// The edits of one file, under the URI the editor knows it by.
+// The edits of one file, under the URI the editor knows it by; `unwritable`
+// when the new name cannot be written at one of the file's sites.
 struct FileRenameEdits {
   std::string uri;
   std::vector<RenameEdit> edits;
+  bool unwritable = false;
 };
 
 }  // namespace qmk

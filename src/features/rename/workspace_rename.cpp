@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "features/rename/color_code_rename.h"
+#include "features/rename/name_spelling.h"
 #include "parser/parser.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
@@ -26,41 +27,43 @@ bool overlaps(const LineColRange& earlier, const LineColRange& later) {
 
 }  // namespace
 
-std::vector<RenameEdit> script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
-                                            const RenameNames& names) {
-  std::vector<ByteEdit> found;
-  if (rules) rules(parse.items, parse, names, found);
+TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
+                                    std::string_view old_name, std::string_view new_name) {
+  std::vector<NameSite> found;
+  if (rules) rules(parse.items, parse, old_name, found);
   if (found.empty()) return {};
   std::stable_sort(found.begin(), found.end(),
-                   [](const ByteEdit& a, const ByteEdit& b) { return starts_before(a.range, b.range); });
+                   [](const NameSite& a, const NameSite& b) { return starts_before(a.range, b.range); });
   // The parse counts line 0 from after a byte-order mark the text may start with.
   const bool bom = has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
   const LineIndex lines(text);
-  std::vector<RenameEdit> out;
-  out.reserve(found.size());
+  const bool fits_plain = name_fits_site(new_name, false);
+  const bool fits_quoted = name_fits_site(new_name, true);
+  TextRenameEdits out;
+  out.edits.reserve(found.size());
   const LineColRange* last = nullptr;
-  for (ByteEdit& edit : found) {
-    if (last && overlaps(*last, edit.range)) continue;
-    last = &edit.range;
-    LineColRange range = edit.range;
+  for (const NameSite& site : found) {
+    if (last && overlaps(*last, site.range)) continue;
+    last = &site.range;
+    if (!(site.quoted ? fits_quoted : fits_plain)) out.unwritable = true;
+    LineColRange range = site.range;
     if (bom && range.start_line == 0) range.start_col += kBomBytes;
     if (bom && range.end_line == 0) range.end_col += kBomBytes;
-    out.push_back(RenameEdit{lines.to_lsp_range(range), std::move(edit.new_text)});
+    out.edits.push_back(RenameEdit{lines.to_lsp_range(range), name_at_site(new_name, site.quoted)});
   }
   return out;
 }
 
-std::vector<RenameEdit> rename_edits_in_text(const RenameRequest& request, std::string_view text,
-                                             const ParsedFile* parse) {
-  if (request.category == RenameCategory::TextColors)
-    return collect_color_code_edits(text, request.old_name, request.new_name);
-  const RenameNames names{request.old_name, request.new_name};
+TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse) {
   // A cheap test first: a file that never spells the old name has no reference.
-  if (text.find(request.old_name) == std::string_view::npos) return {};
-  if (parse) return script_rename_edits(text, *parse, reference_rules_for(request.category), names);
+  if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
+  const ReferenceRules rules = reference_rules_for(request.category);
+  if (parse) return script_rename_edits(text, *parse, rules, request.old_name, request.new_name);
   const ParsedFile parsed = parse_script(text);
-  return script_rename_edits(text, parsed, reference_rules_for(request.category), names);
+  return script_rename_edits(text, parsed, rules, request.old_name, request.new_name);
 }
+
+bool is_localisation_file(std::string_view file_key) { return file_key.ends_with(".yml"); }
 
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
@@ -68,15 +71,18 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
   std::vector<FileRenameEdits> out;
   for (const RenameSource& source : sources) {
     if (stop.stop_requested()) return std::nullopt;
-    std::vector<RenameEdit> edits;
-    if (source.text) {
-      edits = rename_edits_in_text(request, *source.text, source.parse.get());
-    } else {
-      const auto text = read_utf8_file(std::filesystem::path(source.file_key));
-      if (!text) continue;
-      edits = rename_edits_in_text(request, *text, nullptr);
+    std::optional<std::string> read;
+    if (!source.text) {
+      read = read_utf8_file(std::filesystem::path(source.file_key));
+      if (!read) continue;
     }
-    if (!edits.empty()) out.push_back(FileRenameEdits{source.uri, std::move(edits)});
+    const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read);
+    TextRenameEdits found;
+    if (request.category == RenameCategory::TextColors && is_localisation_file(source.file_key))
+      found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
+    else
+      found = rename_edits_in_text(request, text, source.text ? source.parse.get() : nullptr);
+    if (!found.edits.empty()) out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable});
   }
   if (stop.stop_requested()) return std::nullopt;
   return out;

@@ -32,22 +32,34 @@ struct RenameRequest {
   std::string new_name;
 };
 
-// The edits of the rule set in one parsed text. `text` is the text that was
-// parsed, a leading byte-order mark included (the parse dropped it): ranges
-// are converted over it. Sorted by position; an edit that overlaps an
-// earlier one is dropped.
-std::vector<RenameEdit> script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
-                                            const RenameNames& names);
+// The edits of one text, and whether the new name cannot be written at one
+// of its sites (`name_fits_site`).
+struct TextRenameEdits {
+  std::vector<RenameEdit> edits;
+  bool unwritable = false;
+};
 
-// The edits of one text: the colour-code search for text colours, else the
-// family's rule set over `parse` (parsed here when null).
-std::vector<RenameEdit> rename_edits_in_text(const RenameRequest& request, std::string_view text,
-                                             const ParsedFile* parse);
+// The edits of the rule set in one parsed text: each site of the old name
+// gets the new name in the site's form (plain stays plain, quoted stays
+// quoted). `text` is the text that was parsed, a leading byte-order mark
+// included (the parse dropped it): ranges are converted over it. Sorted by
+// position; an edit that overlaps an earlier one is dropped.
+TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
+                                    std::string_view old_name, std::string_view new_name);
+
+// The edits of one script text: the family's rule set over `parse` (parsed
+// here when null).
+TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse);
+
+// Whether a file is searched as localisation text: a text colour's uses are
+// found there, its definitions in the other (interface) files.
+bool is_localisation_file(std::string_view file_key);
 
 // Visits `sources` in order, each file once: an open one from its text, a
 // closed one read from disk (regular files within the size limit, UTF-8
-// only; others are skipped). Lists only files with at least one edit. None
-// once `stop` is requested; it is tested between files.
+// only; others are skipped). Lists only files with at least one edit, or
+// with a site where the new name cannot be written. None once `stop` is
+// requested; it is tested between files.
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop);

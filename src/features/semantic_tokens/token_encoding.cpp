@@ -1,6 +1,7 @@
 #include "features/semantic_tokens/token_encoding.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qmk {
 namespace {
@@ -29,9 +30,11 @@ SemanticTokens encode_sorted(const std::vector<RawSemanticToken>& tokens) {
 }  // namespace
 
 SemanticTokens encode_semantic_tokens(std::vector<RawSemanticToken> tokens) {
-  std::stable_sort(tokens.begin(), tokens.end(), [](const RawSemanticToken& a, const RawSemanticToken& b) {
+  const auto before = [](const RawSemanticToken& a, const RawSemanticToken& b) {
     return a.line != b.line ? a.line < b.line : a.start < b.start;
-  });
+  };
+  // A tree walk gives them in order almost always.
+  if (!std::is_sorted(tokens.begin(), tokens.end(), before)) std::stable_sort(tokens.begin(), tokens.end(), before);
   return encode_sorted(tokens);
 }
 
@@ -53,6 +56,19 @@ SemanticTokens tokens_in_range(const SemanticTokens& answer, std::uint32_t first
   std::vector<RawSemanticToken> tokens = decode_semantic_tokens(answer);
   std::erase_if(tokens, [&](const RawSemanticToken& t) { return t.line < first_line || t.line > last_line; });
   return encode_sorted(tokens);
+}
+
+std::string semantic_tokens_json(const SemanticTokens& answer) {
+  std::string out;
+  out.reserve(16 + answer.data.size() * 4);
+  out += "{\"data\":[";
+  char digits[16];
+  for (std::size_t i = 0; i < answer.data.size(); ++i) {
+    if (i) out += ',';
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, answer.data[i]).ptr);
+  }
+  out += "]}";
+  return out;
 }
 
 }  // namespace qmk

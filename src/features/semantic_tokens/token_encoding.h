@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "features/semantic_tokens/token_legend.h"
@@ -34,6 +35,9 @@ SemanticTokens encode_semantic_tokens(std::vector<RawSemanticToken> tokens);
 
 // The tokens of `answer` whose line lies in [first_line, last_line], in their order.
 SemanticTokens tokens_in_range(const SemanticTokens& answer, std::uint32_t first_line, std::uint32_t last_line);
+
+// The answer's JSON text: {"data":[...]}.
+std::string semantic_tokens_json(const SemanticTokens& answer);
 
 // The absolute tokens of an encoded answer, in its order.
 std::vector<RawSemanticToken> decode_semantic_tokens(const SemanticTokens& answer);

@@ -48,12 +48,22 @@ bool is_ascii_subsequence(std::string_view query, std::string_view name) {
 
 }  // namespace
 
-bool matches_symbol_query(std::string_view query, std::string_view name) {
-  if (query.empty()) return true;
-  // With the query already lowered, containment implies the in-order match.
-  if (is_ascii(query)) return is_ascii_subsequence(query, name);
-  if (name.size() >= query.size() && contains_ignoring_ascii_case(name, query)) return true;
-  return is_subsequence(query, name);
+SymbolQuery::SymbolQuery(std::string_view query) : lowered_(query), ascii_(is_ascii(query)) {
+  for (char& c : lowered_) c = lower(c);
 }
+
+bool SymbolQuery::matches(std::string_view name) const {
+  if (lowered_.empty()) return true;
+  if (ascii_) {
+    // Each query byte takes a byte of the name.
+    if (lowered_.size() > name.size()) return false;
+    // With the query already lowered, containment implies the in-order match.
+    return is_ascii_subsequence(lowered_, name);
+  }
+  if (name.size() >= lowered_.size() && contains_ignoring_ascii_case(name, lowered_)) return true;
+  return is_subsequence(lowered_, name);
+}
+
+bool matches_symbol_query(std::string_view query, std::string_view name) { return SymbolQuery(query).matches(name); }
 
 }  // namespace qmk

@@ -14,13 +14,6 @@
 namespace qmk {
 namespace {
 
-std::string lowered_query(std::string_view query) {
-  std::string out(query);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool printable(char32_t c) {
   if (c == U' ') return true;
   switch (u_charType(static_cast<UChar32>(c))) {
@@ -41,9 +34,12 @@ bool printable(char32_t c) {
 // Appends the candidates of one source. `matches(text)` is the query test.
 class Collector {
  public:
-  Collector(std::string query, std::vector<SymbolCandidate>& out) : query_(std::move(query)), out_(out) {}
+  Collector(std::string_view query, std::stop_token stop, std::vector<SymbolCandidate>& out)
+      : query_(query), stop_(std::move(stop)), out_(out) {}
 
-  bool matches(std::string_view candidate) const { return matches_symbol_query(query_, candidate); }
+  bool matches(std::string_view candidate) const { return query_.matches(candidate); }
+  // Checked between shards and sources: a cancelled query stops there.
+  bool stopped() const { return stop_.stop_requested(); }
 
   void layer(std::string name, SymbolKind kind, std::string container, const SharedStr& file,
              const LineColRange& range) {
@@ -60,7 +56,7 @@ class Collector {
   template <class Map, class Container>
   void kind_map(const Map& map, SymbolKind kind, const Container& container) {
     using Record = typename Map::Record;
-    for (std::size_t shard = 0; shard < map.shard_count(); ++shard) {
+    for (std::size_t shard = 0; shard < map.shard_count() && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<Record>& value) {
         if (!matches(key.view())) return;
         const Record& current = value.current();
@@ -77,7 +73,7 @@ class Collector {
   // Localisation keys, cut at MAX_LOC_SYMBOL_RESULTS records.
   void localisation(const KindMap<LocEntry>& map) {
     std::size_t count = 0;
-    for (std::size_t shard = 0; shard < map.shard_count() && count < MAX_LOC_SYMBOL_RESULTS; ++shard) {
+    for (std::size_t shard = 0; shard < map.shard_count() && count < MAX_LOC_SYMBOL_RESULTS && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<LocEntry>& value) {
         if (count >= MAX_LOC_SYMBOL_RESULTS || !matches(key.view())) return;
         const LocEntry& current = value.current();
@@ -90,7 +86,7 @@ class Collector {
   // States and strategic regions: the decimal id, else the name.
   template <class Map>
   void id_table(const Map& map, std::string_view label, std::string_view container) {
-    for (std::size_t shard = 0; shard < map.shard_count(); ++shard) {
+    for (std::size_t shard = 0; shard < map.shard_count() && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](std::uint32_t id, const auto& record) {
         if (!matches(std::to_string(id)) && !matches(record.name)) return;
         layer(fmt::format("{} {}: {}", label, id, record.name), SymbolKind::Object, std::string(container), record.file,
@@ -100,7 +96,7 @@ class Collector {
   }
 
   void variables(const OccurrenceMap<DefinitionRecord>& map) {
-    for (std::size_t shard = 0; shard < map.shard_count(); ++shard) {
+    for (std::size_t shard = 0; shard < map.shard_count() && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](const SharedStr& key, const std::vector<DefinitionRecord>& occurrences) {
         if (occurrences.empty() || !matches(key.view())) return;
         const DefinitionRecord& first = occurrences.front();
@@ -110,11 +106,13 @@ class Collector {
   }
 
  private:
-  std::string query_;
+  SymbolQuery query_;
+  std::stop_token stop_;
   std::vector<SymbolCandidate>& out_;
 };
 
 void collect_map_objects(Collector& c, const MapObjectSnapshots& snapshots) {
+  if (c.stopped()) return;
   const auto supply_nodes = snapshots.supply_nodes.load();
   for (const SupplyNodeRecord& r : *supply_nodes) {
     std::string label = fmt::format("Supply Node in Province {}", r.province);
@@ -173,9 +171,10 @@ std::string quote_container(std::string_view text) {
   return out;
 }
 
-std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query) {
+std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query,
+                                                       std::stop_token stop) {
   std::vector<SymbolCandidate> out;
-  Collector c(lowered_query(query), out);
+  Collector c(query, std::move(stop), out);
 
   c.kind_map(index.custom_modifiers, SymbolKind::Property, "Modifier");
   c.kind_map(index.achievements, SymbolKind::Event, "Achievement");
@@ -198,7 +197,7 @@ std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index,
   c.kind_map(index.leader_abilities, SymbolKind::Function, "Leader Ability");
   c.kind_map(index.portraits, SymbolKind::Enum, "Portrait");
   // Colour codes are named by a label, not by their key.
-  for (std::size_t shard = 0; shard < index.text_colours.shard_count(); ++shard) {
+  for (std::size_t shard = 0; shard < index.text_colours.shard_count() && !c.stopped(); ++shard) {
     index.text_colours.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<TextColorRecord>& value) {
       if (!c.matches(key.view())) return;
       const TextColorRecord& r = value.current();

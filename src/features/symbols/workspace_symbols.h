@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,10 @@ struct SymbolCandidate {
 // Every definition of the index whose name (or label, id or fixed word)
 // matches `query`, in the fixed order of the sources, each map in its own
 // order. Only copies leave the index: no file is read and every shard lock
-// is released before this returns.
-std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query);
+// is released before this returns. Once `stop` is requested the walk ends
+// at the next shard, with what it has.
+std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query,
+                                                       std::stop_token stop = {});
 
 // The distinct files whose line index the layer locations of `candidates`
 // need, in order of first use.

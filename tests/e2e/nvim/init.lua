@@ -21,8 +21,9 @@ local function finish()
 end
 
 local ok, err = pcall(function()
-  -- The fixture lies in no mod folder: its own folder stands for one.
-  quillmark.setup({ cmd = { server }, root_dir = function(path) return vim.fn.fnamemodify(path, ":p:h") end })
+  -- The fixture lies in no mod folder: the folder above its own stands for
+  -- one (a text file directly in a mod folder is prose, not script).
+  quillmark.setup({ cmd = { server }, root_dir = function(path) return vim.fn.fnamemodify(path, ":p:h:h") end })
   vim.cmd("edit " .. vim.fn.fnameescape(file))
   local buf = vim.api.nvim_get_current_buf()
 

@@ -1,0 +1,122 @@
+#include "features/rename/rename_target.h"
+
+#include <array>
+
+#include "extract/extractor_kernel.h"
+#include "features/rename/reference_rules.h"
+#include "index/layer_fields.h"
+#include "index/symbol_at_position.h"
+
+namespace qmk {
+namespace {
+
+using C = RenameCategory;
+
+// Scripted triggers and effects are called by any key, so they come last.
+constexpr std::array<C, 8> kFamilyOrder = {C::Events,    C::Ideas,      C::Characters,       C::LeaderAbilities,
+                                           C::Variables, C::TextColors, C::ScriptedTriggers, C::ScriptedEffects};
+
+// A key or a text value under the cursor.
+struct Token {
+  LineColRange range;  // quotes included
+  std::string_view text;
+  bool quoted = false;
+};
+
+std::optional<Token> value_token(const AstValue& value, const LineColRange& range, const ParsedFile& parse) {
+  if (!value.scalar() && !value.quoted()) return std::nullopt;
+  const auto text = value_text(value, parse.text_view());
+  if (!text) return std::nullopt;
+  return Token{range, *text, value.quoted() != nullptr};
+}
+
+// The innermost key or text value holding (line, col).
+std::optional<Token> token_at(const ParsedFile& parse, std::uint32_t line, std::uint32_t col) {
+  const NodeList* items = &parse.items;
+  while (items) {
+    const NodeList* inner = nullptr;
+    for (const AstNode& node : *items) {
+      if (const auto* s = node.statement()) {
+        if (range_contains(s->key_range(), line, col))
+          return Token{s->key_range(), key_text(*s, parse.text_view()), parse.key(*s).starts_with('"')};
+        if (!range_contains(s->value_range, line, col)) continue;
+        if ((inner = s->value.children())) break;
+        return value_token(s->value, s->value_range, parse);
+      }
+      if (const auto* bare = node.bare_value()) {
+        if (!range_contains(bare->range, line, col)) continue;
+        if ((inner = bare->value.children())) break;
+        return value_token(bare->value, bare->range, parse);
+      }
+    }
+    items = inner;
+  }
+  return std::nullopt;
+}
+
+template <class R>
+void layer_files(const KindMap<R>& map, std::string_view name, std::vector<std::string>& out) {
+  if (const auto value = map.get(name))
+    for (const R& layer : value->layers()) out.push_back(layer_file(layer).str());
+}
+
+bool defines(const SymbolIndex& index, C category, std::string_view name) {
+  switch (category) {
+    case C::Events: return index.events.contains(name);
+    case C::ScriptedTriggers: return index.scripted_triggers.contains(name);
+    case C::ScriptedEffects: return index.scripted_effects.contains(name);
+    case C::Ideas: return index.ideas.contains(name);
+    case C::Characters: return index.characters.contains(name);
+    case C::Variables: return index.variable_occurrences.has_occurrences(name);
+    case C::LeaderAbilities: return index.leader_abilities.contains(name);
+    case C::TextColors: return index.text_colours.contains(name);
+  }
+  return false;
+}
+
+// The range of the name itself: a one-line quoted token without its quotes.
+LineColRange name_range(const Token& token) {
+  LineColRange range = token.range;
+  if (token.quoted && range.start_line == range.end_line && range.end_col >= range.start_col + 2) {
+    ++range.start_col;
+    --range.end_col;
+  }
+  return range;
+}
+
+}  // namespace
+
+std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
+                                             std::uint32_t col) {
+  const auto token = token_at(parse, line, col);
+  if (!token || token->text.empty()) return std::nullopt;
+  std::vector<NameSite> sites;
+  for (const C category : kFamilyOrder) {
+    if (!defines(index, category, token->text)) continue;
+    sites.clear();
+    reference_rules_for(category)(parse.items, parse, token->text, sites);
+    for (const NameSite& site : sites)
+      if (site.range == token->range) return RenameTarget{category, std::string(token->text), name_range(*token)};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> defining_files(const SymbolIndex& index, RenameCategory category, std::string_view name) {
+  std::vector<std::string> out;
+  switch (category) {
+    case C::Events: layer_files(index.events, name, out); break;
+    case C::ScriptedTriggers: layer_files(index.scripted_triggers, name, out); break;
+    case C::ScriptedEffects: layer_files(index.scripted_effects, name, out); break;
+    case C::Ideas: layer_files(index.ideas, name, out); break;
+    case C::Characters: layer_files(index.characters, name, out); break;
+    case C::LeaderAbilities: layer_files(index.leader_abilities, name, out); break;
+    case C::TextColors: layer_files(index.text_colours, name, out); break;
+    case C::Variables:
+      if (const auto occurrences = index.variable_occurrences.get(name))
+        for (const DefinitionRecord& occurrence : *occurrences) out.push_back(occurrence.file.str());
+      break;
+  }
+  return out;
+}
+
+}  // namespace qmk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/rename/rename_category.h"
+#include "index/symbol_index.h"
+#include "parser/ast.h"
+#include "utils/line_col_range.h"
+
+namespace qmk {
+
+// The name a rename starts from.
+struct RenameTarget {
+  RenameCategory category = RenameCategory::Events;
+  std::string name;
+  LineColRange range;  // the name under the cursor, quotes left out; byte columns of the parse's text
+  friend bool operator==(const RenameTarget&, const RenameTarget&) = default;
+};
+
+// The name under (line, col) (byte columns of the parse's text; both ends
+// of a name count) when the index defines it in a family whose rule set
+// takes that very key or value as a site: a definition's name or a
+// reference to it. Families are tried in a fixed order, scripted triggers
+// and effects last; a key or value that no family takes gives none.
+std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
+                                             std::uint32_t col);
+
+// The file keys of every definition of `name` in the family (for variables,
+// of every file that names it), in the index's order, repeats included.
+std::vector<std::string> defining_files(const SymbolIndex& index, RenameCategory category, std::string_view name);
+
+}  // namespace qmk

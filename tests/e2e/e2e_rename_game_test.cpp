@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/lsp_client.h"
+#include "support/paths.h"
+#include "utils/line_index.h"
+#include "utils/uri.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// One rename over the game: where the definition's name stands (the first
+// line holding `anchor`, the name at its end) and the new name, of the old
+// name's length so that every other position stays where it was.
+struct GameRename {
+  const char* kind;
+  const char* file;
+  const char* anchor;
+  const char* old_name;
+  const char* new_name;
+  bool callable;  // events, scripted triggers and effects have callers
+};
+
+const GameRename kRenames[] = {
+    {"event", "events/Generic.txt", "id = generic.5\n", "generic.5", "renamed.5", true},
+    {"idea", "common/ideas/_manpower.txt", "scraping_the_barrel = {", "scraping_the_barrel", "scraping_the_barre2", false},
+    {"scripted effect", "common/scripted_effects/00_scripted_effects.txt",
+     "\nget_best_alliance_match_democratic_effect", "get_best_alliance_match_democratic_effect",
+     "get_best_alliance_match_democratic_effecX", true},
+    {"scripted trigger", "common/scripted_triggers/BUL_scripted_triggers.txt", "\nBUL_is_balkan_nation",
+     "BUL_is_balkan_nation", "BUL_is_balkan_natioX", true},
+};
+
+// The folders of the game the renamed names are defined and used in, plus
+// the localisation, where nothing may change.
+constexpr const char* kCopiedFolders[] = {"common", "events", "history", "localisation"};
+
+std::string read(const fs::path& file) { return read_file(file); }
+
+// The path of a file URI the server sent.
+fs::path path_of(const std::string& uri) { return fs::path(percent_decode(uri.substr(7)).value_or("")); }
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// Protocol position (line, byte column) of `offset` in an ASCII prefix.
+std::pair<int, int> position_of(const std::string& text, std::size_t offset) {
+  const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+  return {line, static_cast<int>(line_start == std::string::npos ? offset : offset - line_start - 1)};
+}
+
+bool is_boundary(char c) { return std::string_view(" \t\r\n={}<>!\"#").find(c) != std::string_view::npos; }
+
+// The text with every reference the rename is expected to change: each
+// occurrence of `old_name` standing as a whole token (or as the whole of a
+// quoted text), outside comments, in a script file.
+std::string expected_after(const std::string& text, const std::string& old_name, const std::string& new_name) {
+  std::string out = text;
+  bool quoted = false, comment = false;
+  std::size_t quote_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      comment = false;
+      continue;
+    }
+    if (comment) continue;
+    if (c == '"') {
+      if (!quoted) quote_start = i;
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && c == '#') {
+      comment = true;
+      continue;
+    }
+    if (text.compare(i, old_name.size(), old_name) != 0) continue;
+    const std::size_t end = i + old_name.size();
+    if ((i > 0 && !is_boundary(text[i - 1])) || (end < text.size() && !is_boundary(text[end]))) continue;
+    if (quoted && (quote_start + 1 != i || end >= text.size() || text[end] != '"')) continue;
+    out.replace(i, old_name.size(), new_name);
+    i = end - 1;
+  }
+  return out;
+}
+
+// A copy of part of the game as a mod workspace, shared by the cases.
+class E2eRenameGame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (game_dir().empty()) return;
+    base = fs::temp_directory_path() / ("qmk_rename_game_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    for (const char* folder : kCopiedFolders)
+      fs::copy(game_dir() / folder, base / folder, fs::copy_options::recursive);
+  }
+  static void TearDownTestSuite() {
+    if (!base.empty()) fs::remove_all(base);
+  }
+
+  static json ask(LspProcess& server, const std::string& method, const json& params) {
+    const auto answer = server.response(server.request(method, params), 60s);
+    return answer ? *answer : json("no answer");
+  }
+
+  // (caller URI, call range) of every incoming call of the definition at (line, character).
+  static std::set<std::string> incoming_calls(LspProcess& server, const std::string& uri, int line, int character) {
+    std::set<std::string> out;
+    const json prepared = ask(server, "textDocument/prepareCallHierarchy", position_params(uri, line, character));
+    if (!prepared["result"].is_array() || prepared["result"].empty()) return out;
+    const json incoming = ask(server, "callHierarchy/incomingCalls", {{"item", prepared["result"][0]}});
+    for (const json& call : incoming["result"])
+      for (const json& range : call["fromRanges"]) out.insert(call["from"]["uri"].get<std::string>() + range.dump());
+    return out;
+  }
+
+  // Opens every file of `uris` not yet open, with its text on disk; the files it opened.
+  static std::set<std::string> open_files(LspProcess& server, const std::set<std::string>& uris,
+                                          std::set<std::string>& opened) {
+    std::set<std::string> now;
+    for (const std::string& uri : uris) {
+      if (!opened.insert(uri).second) continue;
+      now.insert(uri);
+      server.notify("textDocument/didOpen", {{"textDocument",
+                                              {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1},
+                                               {"text", read(path_of(uri))}}}});
+    }
+    return now;
+  }
+
+  // Waits until every file of `uris` had its diagnostics published: its
+  // parse is then cached, and the call hierarchy looks through it.
+  static void wait_published(LspProcess& server, const std::set<std::string>& uris) {
+    std::set<std::string> waiting = uris;
+    auto take = [&](const json& message) {
+      if (message.value("method", "") == "textDocument/publishDiagnostics")
+        waiting.erase(message["params"]["uri"].get<std::string>());
+    };
+    for (const json& message : server.seen()) take(message);
+    while (!waiting.empty()) {
+      const auto message = server.next_message(60s);
+      ASSERT_TRUE(message) << "no diagnostics for " << *waiting.begin();
+      take(*message);
+    }
+  }
+
+  static void stop(LspProcess& server) {
+    ask(server, "shutdown", nullptr);
+    server.notify("exit");
+    server.wait_exit(10s);
+  }
+
+  static inline fs::path base;
+};
+
+// Renames an event, an idea, a scripted effect and a scripted trigger of the
+// game, applies the edits, scans again: every former reference names the new
+// name and resolves to its definition, and nothing else changed.
+TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
+  QMK_REQUIRE_GAME();
+  std::map<fs::path, std::string> original;
+  for (const auto& entry : fs::recursive_directory_iterator(base))
+    if (entry.is_regular_file()) original[entry.path()] = read(entry.path());
+
+  struct Done {
+    std::pair<int, int> definition;
+    std::vector<std::tuple<std::string, int, int>> sites;  // (URI, line, character) of each edit
+    std::set<std::string> callers;
+  };
+  std::vector<Done> done;
+  // URI -> (start offset, end offset, new text) of every edit, over the original texts.
+  std::map<std::string, std::vector<std::tuple<std::size_t, std::size_t, std::string>>> edits;
+  {
+    std::set<std::string> opened;
+    LspProcess server({}, base);
+    ASSERT_TRUE(server.initialize(nullptr, file_uri(base))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    for (const GameRename& r : kRenames) {
+      SCOPED_TRACE(r.kind);
+      const std::string& text = original.at(base / r.file);
+      const std::size_t anchor = text.find(r.anchor);
+      ASSERT_NE(anchor, std::string::npos);
+      const auto [line, character] = position_of(text, anchor + std::string_view(r.anchor).rfind(r.old_name));
+      const std::string uri = file_uri(base / r.file);
+
+      const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character + 1));
+      ASSERT_EQ(prepared["result"]["placeholder"], r.old_name) << prepared.dump();
+      Done one{{line, character}, {}, {}};
+
+      json params = position_params(uri, line, character + 1);
+      params["newName"] = r.new_name;
+      const json answer = ask(server, "textDocument/rename", params);
+      ASSERT_TRUE(answer["result"].is_object()) << answer.dump().substr(0, 2000);
+      for (const auto& [file_uri_text, list] : answer["result"]["changes"].items()) {
+        ASSERT_TRUE(file_uri_text.starts_with("file://")) << file_uri_text;
+        const std::string& file_text = original.at(path_of(file_uri_text));
+        for (const json& e : list) {
+          const Position start{e["range"]["start"]["line"], e["range"]["start"]["character"]};
+          const Position end{e["range"]["end"]["line"], e["range"]["end"]["character"]};
+          edits[file_uri_text].emplace_back(position_to_offset(file_text, start), position_to_offset(file_text, end),
+                                            e["newText"]);
+          one.sites.emplace_back(file_uri_text, start.line, start.character);
+        }
+      }
+      EXPECT_GT(one.sites.size(), 3u);
+      // Callers are looked for in the open files: those of the edits.
+      std::set<std::string> files{uri};
+      for (const auto& site : one.sites) files.insert(std::get<0>(site));
+      wait_published(server, open_files(server, files, opened));
+      if (r.callable) {
+        one.callers = incoming_calls(server, uri, line, character);
+        EXPECT_FALSE(one.callers.empty());
+      }
+      done.push_back(std::move(one));
+    }
+    stop(server);
+  }
+
+  // Apply the edits, the last of a file first.
+  for (auto& [uri, list] : edits) {
+    std::sort(list.begin(), list.end());
+    std::string text = original.at(path_of(uri));
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+      text.replace(std::get<0>(*it), std::get<1>(*it) - std::get<0>(*it), std::get<2>(*it));
+    write(path_of(uri), text);
+  }
+
+  // The text diff: each file as it should read after renaming the tokens, line by line.
+  std::size_t differences = 0;
+  for (const auto& [path, before] : original) {
+    std::string want = before;
+    if (path.extension() == ".txt")
+      for (const GameRename& r : kRenames) want = expected_after(want, r.old_name, r.new_name);
+    const std::string got = read(path);
+    if (got == want) continue;
+    std::istringstream want_lines(want), got_lines(got);
+    std::string w, g;
+    for (int line = 0; want_lines || got_lines; ++line) {
+      w.clear();
+      g.clear();
+      std::getline(want_lines, w);
+      std::getline(got_lines, g);
+      if (w != g && ++differences <= 20)
+        ADD_FAILURE() << path.lexically_relative(base) << ":" << line << "\n  expected: " << w << "\n  got:      " << g;
+    }
+  }
+  EXPECT_EQ(differences, 0u);
+
+  // A new scan: the definitions stand under the new names, and every edited
+  // site resolves to its definition.
+  LspProcess server({}, base);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(base))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  std::set<std::string> opened;
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    const GameRename& r = kRenames[i];
+    SCOPED_TRACE(r.kind);
+    const std::string uri = file_uri(base / r.file);
+    std::set<std::string> files{uri};
+    for (const auto& site : done[i].sites) files.insert(std::get<0>(site));
+    wait_published(server, open_files(server, files, opened));
+    const auto [line, character] = done[i].definition;
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character + 1));
+    EXPECT_EQ(prepared["result"]["placeholder"], r.new_name) << prepared.dump();
+    if (r.callable) EXPECT_EQ(incoming_calls(server, uri, line, character), done[i].callers);
+    for (const auto& [site_uri, site_line, site_character] : done[i].sites) {
+      const json found = ask(server, "textDocument/definition", position_params(site_uri, site_line, site_character + 1));
+      ASSERT_TRUE(found["result"].is_array()) << site_uri << ":" << site_line << " " << found.dump();
+      bool resolves = false;
+      for (const json& location : found["result"])
+        resolves = resolves || (location["uri"] == uri && location["range"]["start"]["line"].get<int>() <= line);
+      EXPECT_TRUE(resolves) << site_uri << ":" << site_line << " " << found.dump();
+    }
+    // The old name is defined nowhere any more.
+    const json symbols = ask(server, "workspace/symbol", {{"query", r.old_name}});
+    for (const json& symbol : symbols["result"])
+      if (symbol.value("containerName", "") != "Localisation") EXPECT_NE(symbol["name"], r.old_name) << symbol.dump();
+  }
+  stop(server);
+}
+
+}  // namespace
+}  // namespace qmk::test
