@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lsp/lsp_documents_harness.h"
@@ -181,10 +182,11 @@ TEST_F(LspWorkspaceScanRun, ManyFilesAreAllPublished) {
 // published, and what an earlier scan published stays recorded, so that
 // switching the scan off clears it (an open document's list is its own).
 std::stop_source* validation_stop = nullptr;
-std::atomic<int> validated{0};
+
+std::atomic<int> begun_after_stop{0};
 
 std::vector<Diagnostic> stops_the_scan(const ValidationContext& c, std::string_view uri, std::string_view text) {
-  ++validated;
+  if (validation_stop->stop_requested()) ++begun_after_stop;
   if (text.starts_with("stop")) validation_stop->request_stop();
   return one_finding(c, uri, text);
 }
@@ -198,11 +200,13 @@ TEST_F(LspWorkspaceScanRun, AStoppedScanPublishesNothingAndKeepsItsRecord) {
   for (int i = 0; i < 200; ++i) tree.write("more/f" + std::to_string(i) + ".txt", i == 0 ? "stop\n" : "bad\n");
   std::stop_source stop;
   validation_stop = &stop;
-  validated = 0;
+  begun_after_stop = 0;
   run_workspace_diagnostic_scan(h.backend, tree.key(), stops_the_scan, stop.get_token());
   EXPECT_EQ(published().size(), 2u) << "nothing published after the stop";
-  // The pool's threads that had begun a file finish it; no other file is begun.
-  EXPECT_LT(validated.load(), 100);
+  // A pool thread that had passed its stop test when the stop came begins
+  // that one file; no thread begins another. (How many files the threads had
+  // begun before the stop depends on how the pool cut the list.)
+  EXPECT_LE(begun_after_stop.load(), static_cast<int>(std::max(4u, std::thread::hardware_concurrency())));
 
   // A scan stopped before it begins sends nothing at all.
   const std::size_t sent = h.sink.messages().size();
