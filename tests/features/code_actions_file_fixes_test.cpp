@@ -195,6 +195,8 @@ TEST(CodeActionsFileFixes, OneApplication) {
       {"variable names keep their casing", all, "set_variable = { Country = 1 }\nName = x\n",
        "set_variable = { Country = 1 }\nname = x\n"},
       {"CR LF", all, "a={b=c}  \r\n  d = e\r\n", "a = { b = c }\r\nd = e\r\n"},
+      {"byte-order mark", all, "\xEF\xBB\xBF" "a = {b=c}\n  d = e\n", "\xEF\xBB\xBF" "a = { b = c }\nd = e\n"},
+      {"not UTF-8", all, "a = {b=c}\n\x8B = 1\n", std::nullopt},
   };
   const Json kinds = Json::array({diagnostic("styling_trailing"), diagnostic("styling_indent"),
                                   diagnostic("styling_brace_space")});

@@ -213,6 +213,17 @@ class Composition {
 
 std::vector<OffsetEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
                                      std::span<const FixStep> steps, std::size_t reshaping) {
+  // The tree is of the text after a byte-order mark: compose on that text and
+  // move the edits past the mark.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (with_tree && text.starts_with(kBom)) {
+    std::vector<OffsetEdit> edits = composed_edits(text.substr(kBom.size()), parse, with_tree, steps, reshaping);
+    for (OffsetEdit& e : edits) {
+      e.start += static_cast<std::uint32_t>(kBom.size());
+      e.end += static_cast<std::uint32_t>(kBom.size());
+    }
+    return edits;
+  }
   Composition composition(text);
   std::optional<ParsedFile> own;
   bool parse_current = parse && parse->text_view() == text;
@@ -224,6 +235,9 @@ std::vector<OffsetEdit> composed_edits(std::string_view text, const ParsedFile* 
       if (with_tree) {
         if (!parse_current) {
           own.emplace(parse_script(composition.text()));
+          // A text the parser reads otherwise (not UTF-8, too large) has no
+          // tree whose spans fit it: no fix is composed.
+          if (own->text_view() != composition.text()) return {};
           parse = &*own;
           parse_current = true;
         }
