@@ -42,6 +42,7 @@ int main() {
   const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
   constexpr int kRounds = 40;
   qmk::BlockingPool pool;
+  qmk::LineIndexStore store;
   for (const char* query : {"ger", "eco", "tec", "xqz", "GER_", ""}) {
     std::vector<double> whole, walk;
     std::size_t answers = 0, files = 0;
@@ -51,7 +52,7 @@ int main() {
       const auto collected = Clock::now();
       auto needed = qmk::files_to_index(candidates);
       files = needed.size();
-      const auto lines = qmk::read_line_indexes(pool, std::move(needed));
+      const auto lines = qmk::read_line_indexes(pool, store, std::move(needed));
       answers = qmk::locate_workspace_symbols(std::move(candidates), lines).size();
       whole.push_back(ms(Clock::now() - start));
       walk.push_back(ms(collected - start));

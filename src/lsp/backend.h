@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/known_keys.h"
+#include "features/symbols/symbol_locations.h"
 #include "index/derived_tables.h"
 #include "index/index_kind.h"
 #include "index/sharded_map.h"
@@ -71,6 +72,8 @@ class Backend {
   SnapshotCell<KnownKeys> known_keys;
   SnapshotCell<KindTable> kind_table;
   SnapshotCell<SymbolCompletionList> name_index;
+  // Line indexes of defining files kept for workspace-symbol queries.
+  LineIndexStore symbol_lines;
 
   WorkspaceScanState workspace_scan;
   // Set by the first `initialized`; a repeated one starts nothing.

@@ -96,6 +96,12 @@ void ClientChannel::close() {
 }
 
 void ClientChannel::write_response(const Json& id, const HandlerResult& result) {
+  if (const auto* text = std::get_if<JsonText>(&result)) {
+    // A large result goes out as it is, between its envelope's two ends.
+    const auto [head, tail] = response_text_envelope(id);
+    writer_.write({head, text->text, tail});
+    return;
+  }
   writer_.write(encode_response(id, result));
 }
 

@@ -23,6 +23,11 @@ std::optional<std::string> readable_file_key(const Backend& backend, std::string
   return key;
 }
 
+DocumentText open_file_text(const Backend& backend, std::string_view key) {
+  const std::vector<std::string> uris = backend.open_files.uris_of(key);
+  return uris.empty() ? nullptr : backend.documents->get(uris.back());
+}
+
 std::optional<std::string> answer_uri(const Backend& backend, std::string_view key) {
   auto uris = backend.open_files.uris_of(key);
   if (!uris.empty()) return std::move(uris.back());

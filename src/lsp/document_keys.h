@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "index/document_maps.h"
+
 namespace qmk {
 
 class Backend;
@@ -19,6 +21,10 @@ std::optional<std::string> readable_file_key(const Backend& backend, std::string
 
 // Whether the file key lies under one of the scan roots.
 bool is_under_scan_roots(const Backend& backend, std::string_view key);
+
+// The editor's text of the file when a document names it (the one opened
+// last, whose text the index holds); null when none is open.
+DocumentText open_file_text(const Backend& backend, std::string_view key);
 
 // The URI an answer gives a file: the URI of its open document as the editor
 // sent it (the one opened last), else the file URI of the key.

@@ -98,7 +98,18 @@ Message oversized_message(const EnvelopeFacts& envelope, std::string_view detail
 // The envelopes are written as text around their values, which are never
 // copied: a result or error data may carry what the client sent.
 
+std::pair<std::string, std::string> response_text_envelope(const Json& id) {
+  std::pair<std::string, std::string> out{"{\"jsonrpc\":\"2.0\",\"result\":", ",\"id\":"};
+  append_json_value(out.second, id);
+  out.second += '}';
+  return out;
+}
+
 std::string encode_response(const Json& id, const HandlerResult& result) {
+  if (const auto* text = std::get_if<JsonText>(&result)) {
+    auto [head, tail] = response_text_envelope(id);
+    return head + text->text + tail;
+  }
   std::string out = "{\"jsonrpc\":\"2.0\",";
   if (const auto* error = std::get_if<ResponseError>(&result)) {
     out += "\"error\":{\"code\":";
@@ -110,9 +121,6 @@ std::string encode_response(const Json& id, const HandlerResult& result) {
       append_json_value(out, *error->data);
     }
     out += '}';
-  } else if (const auto* text = std::get_if<JsonText>(&result)) {
-    out += "\"result\":";
-    out += text->text;
   } else {
     out += "\"result\":";
     append_json_value(out, std::get<Json>(result));

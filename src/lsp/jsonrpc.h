@@ -79,6 +79,9 @@ Message oversized_message(const EnvelopeFacts& envelope, std::string_view detail
 
 // Frame bodies of outgoing messages.
 std::string encode_response(const Json& id, const HandlerResult& result);
+// The text before and after a JSON-text result in its response, so a large
+// result goes out between them without being copied into one body.
+std::pair<std::string, std::string> response_text_envelope(const Json& id);
 std::string encode_request(const Json& id, std::string_view method, const Json& params);
 std::string encode_notification(std::string_view method, const Json& params);
 // The same envelope around parameters that are already JSON text.

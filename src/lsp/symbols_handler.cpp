@@ -11,6 +11,7 @@
 #include "features/symbols/document_symbols.h"
 #include "features/symbols/workspace_symbols.h"
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "lsp/document_store.h"
 
 namespace qmk {
@@ -19,22 +20,23 @@ namespace {
 // Defining files are read by this many blocking tasks at once.
 constexpr std::size_t kReadTasks = 8;
 
-using IndexedFiles = std::vector<std::pair<std::string, LineIndex>>;
+using IndexedFiles = std::vector<std::pair<std::string, std::shared_ptr<const LineIndex>>>;
 
 }  // namespace
 
-LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files, std::stop_token stop) {
+LineIndexCache read_line_indexes(BlockingPool& pool, LineIndexStore& store, std::vector<std::string> files,
+                                 std::stop_token stop) {
   auto shared = std::make_shared<const std::vector<std::string>>(std::move(files));
   std::vector<BlockingTask<IndexedFiles>> reads;
   const std::size_t slice = (shared->size() + kReadTasks - 1) / kReadTasks;
   for (std::size_t begin = 0; begin < shared->size(); begin += slice) {
     const std::size_t count = std::min(slice, shared->size() - begin);
-    reads.push_back(pool.spawn([shared, begin, count, stop] {
+    reads.push_back(pool.spawn([shared, begin, count, stop, &store] {
       IndexedFiles out;
       out.reserve(count);
       for (const std::string& file : std::span<const std::string>(shared->data() + begin, count)) {
         if (stop.stop_requested()) break;
-        out.emplace_back(file, read_line_index(file));
+        out.emplace_back(file, store.get(file));
       }
       return out;
     }));
@@ -56,17 +58,30 @@ std::string workspace_symbol_query(const Json& params) {
   return query != params.end() && query->is_string() ? query->get<std::string>() : std::string();
 }
 
-Json workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop) {
+LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> files, std::stop_token stop) {
+  LineIndexCache editor;
+  std::vector<std::string> on_disk;
+  on_disk.reserve(files.size());
+  for (std::string& file : files) {
+    if (const DocumentText text = open_file_text(backend, file))
+      editor.try_emplace(std::move(file), std::make_shared<const LineIndex>(strip_one_bom(*text)));
+    else
+      on_disk.push_back(std::move(file));
+  }
+  LineIndexCache lines =
+      read_line_indexes(backend.run_time->blocking, backend.symbol_lines, std::move(on_disk), std::move(stop));
+  for (auto& [file, index] : editor) lines.insert_or_assign(file, std::move(index));
+  return lines;
+}
+
+HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop) {
   PendingTask counted(backend);
   std::vector<SymbolCandidate> candidates = collect_workspace_symbols(*backend.symbol_index, query, stop);
   // Cancelled: the answer is replaced by the cancellation error anyway.
-  if (stop.stop_requested()) return Json::array();
-  const LineIndexCache lines = read_line_indexes(backend.run_time->blocking, files_to_index(candidates), stop);
-  if (stop.stop_requested()) return Json::array();
-  Json answer = Json::array();
-  for (SymbolInformation& symbol : locate_workspace_symbols(std::move(candidates), lines))
-    answer.push_back(std::move(symbol));
-  return answer;
+  if (stop.stop_requested()) return JsonText("[]");
+  const LineIndexCache lines = symbol_line_indexes(backend, files_to_index(candidates), stop);
+  if (stop.stop_requested()) return JsonText("[]");
+  return JsonText(workspace_symbols_json(std::move(candidates), lines));
 }
 
 Json document_symbols(Backend& backend, std::string_view uri) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "features/symbols/symbol_locations.h"
+#include "lsp/jsonrpc.h"
 #include "protocol/json.h"
 
 namespace qmk {
@@ -13,16 +14,23 @@ namespace qmk {
 class Backend;
 class BlockingPool;
 
-// The line indexes of `files`, read by a few tasks of `pool` at once; a file
-// whose task failed, or not yet read when `stop` is requested, is missing
-// from the answer.
-LineIndexCache read_line_indexes(BlockingPool& pool, std::vector<std::string> files, std::stop_token stop = {});
+// The line indexes of `files` as they are on disk, taken from `store` by a
+// few tasks of `pool` at once; a file whose task failed, or not yet taken
+// when `stop` is requested, is missing from the answer.
+LineIndexCache read_line_indexes(BlockingPool& pool, LineIndexStore& store, std::vector<std::string> files,
+                                 std::stop_token stop = {});
 
-// workspace/symbol: a flat array of SymbolInformation, never null. The index
-// is only copied from; the defining files are read afterwards on the blocking
-// pool, with no lock of the index or the store held. A cancelled query
-// stops at the next shard or file and answers an empty array.
-Json workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop = {});
+// The line indexes of the defining files of a query: an open document's
+// from the editor's text (which the index holds), any other file's as it is
+// on disk, through the server's store.
+LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> files, std::stop_token stop = {});
+
+// workspace/symbol: a flat array of SymbolInformation, never null, written as
+// JSON text. The index is only copied from; the defining files are read
+// afterwards on the blocking pool, with no lock of the index or the store
+// held. A cancelled query stops at the next shard or file and answers an
+// empty array.
+HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop = {});
 
 // The query of workspace/symbol params; a missing or non-text query is empty
 // (which matches everything).

@@ -1,5 +1,6 @@
 #include "lsp/transport.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,41 @@ bool FdSink::write(std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool ByteSink::write_all(std::span<const std::string_view> pieces) {
+  for (const std::string_view piece : pieces)
+    if (!write(piece)) return false;
+  return true;
+}
+
+bool FdSink::write_all(std::span<const std::string_view> pieces) {
+  constexpr std::size_t kMaxPieces = 16;
+  if (pieces.size() > kMaxPieces) return ByteSink::write_all(pieces);
+  iovec vec[kMaxPieces];
+  std::size_t count = 0;
+  for (const std::string_view piece : pieces)
+    if (!piece.empty()) vec[count++] = iovec{const_cast<char*>(piece.data()), piece.size()};
+  iovec* next = vec;
+  while (count > 0) {
+    const ssize_t n = ::writev(fd_, next, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // Skips what was written; a piece written in part keeps its rest.
+    auto left = static_cast<std::size_t>(n);
+    while (count > 0 && left >= next->iov_len) {
+      left -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
   }
   return true;
 }
@@ -172,19 +208,21 @@ FrameResult FrameReader::next() {
 bool FrameWriter::write(std::string_view body) {
   const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   // Header and body go out back to back under the lock; the body is not copied.
+  const std::string_view pieces[] = {header, body};
   std::lock_guard lock(mutex_);
-  return sink_.write(header) && sink_.write(body);
+  return sink_.write_all(std::span<const std::string_view>(pieces));
 }
 
 bool FrameWriter::write(std::initializer_list<std::string_view> body_pieces) {
   std::size_t length = 0;
   for (auto piece : body_pieces) length += piece.size();
   const std::string header = "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  std::vector<std::string_view> pieces;
+  pieces.reserve(body_pieces.size() + 1);
+  pieces.push_back(header);
+  pieces.insert(pieces.end(), body_pieces.begin(), body_pieces.end());
   std::lock_guard lock(mutex_);
-  if (!sink_.write(header)) return false;
-  for (auto piece : body_pieces)
-    if (!sink_.write(piece)) return false;
-  return true;
+  return sink_.write_all(std::span<const std::string_view>(pieces));
 }
 
 bool FrameWriter::write_pieces(std::size_t length, const std::function<bool(const PieceSink&)>& produce) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Writes every byte; false when the output is gone.
   virtual bool write(std::string_view bytes) = 0;
+  // Writes the pieces back to back; by default one write each.
+  virtual bool write_all(std::span<const std::string_view> pieces);
 };
 
 class FdSource final : public ByteSource {
@@ -45,6 +48,8 @@ class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
   bool write(std::string_view bytes) override;
+  // One gathering write for all pieces (more only when the output takes part).
+  bool write_all(std::span<const std::string_view> pieces) override;
 
  private:
   int fd_;

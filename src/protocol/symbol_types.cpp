@@ -1,11 +1,42 @@
 #include "protocol/symbol_types.h"
 
+#include "protocol/json_writer.h"
+
 namespace qmk {
 
 void to_json(Json& j, SymbolKind v) { j = static_cast<int>(v); }
 
 void to_json(Json& j, const SymbolInformation& v) {
   j = Json{{"name", v.name}, {"kind", v.kind}, {"location", v.location}, {"containerName", v.container_name}};
+}
+
+namespace {
+
+void append_position_json(std::string& out, const Position& p) {
+  out += "{\"line\":";
+  append_json_number(out, p.line);
+  out += ",\"character\":";
+  append_json_number(out, p.character);
+  out += '}';
+}
+
+}  // namespace
+
+void append_symbol_information_json(std::string& out, std::string_view name, SymbolKind kind, std::string_view uri,
+                                    const Range& range, std::string_view container_name) {
+  out += "{\"name\":";
+  append_json_string(out, name);
+  out += ",\"kind\":";
+  append_json_number(out, static_cast<int>(kind));
+  out += ",\"location\":{\"uri\":";
+  append_json_string(out, uri);
+  out += ",\"range\":{\"start\":";
+  append_position_json(out, range.start);
+  out += ",\"end\":";
+  append_position_json(out, range.end);
+  out += "}},\"containerName\":";
+  append_json_string(out, container_name);
+  out += '}';
 }
 
 // Outlines nest no deeper than the parser reads blocks, so recursion is bounded.

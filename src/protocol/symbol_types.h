@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/json.h"
@@ -63,5 +64,10 @@ struct DocumentSymbol {
 void to_json(Json& j, SymbolKind v);
 void to_json(Json& j, const SymbolInformation& v);
 void to_json(Json& j, const DocumentSymbol& v);
+
+// Appends the JSON text of one SymbolInformation made of these fields, the
+// very text dump_json writes for it, without building a JSON value.
+void append_symbol_information_json(std::string& out, std::string_view name, SymbolKind kind, std::string_view uri,
+                                    const Range& range, std::string_view container_name);
 
 }  // namespace qmk

@@ -301,6 +301,13 @@ Position LineIndex::offset_to_position(std::uint32_t offset) const {
   return Position{static_cast<std::uint32_t>(p - starts.begin()), utf16_before_offset(b) - utf16_before_offset(*p)};
 }
 
+std::size_t LineIndex::table_bytes() const {
+  const std::size_t entries = line_starts_.capacity() + protocol_starts_.capacity() + wide_lines_.capacity() +
+                              wide_units_.capacity() + wide_tables_.capacity() + wide_saved_.capacity() +
+                              tables_.capacity();
+  return entries * sizeof(std::uint32_t);
+}
+
 std::uint32_t LineIndex::protocol_line_count() const {
   return static_cast<std::uint32_t>((protocol_starts_.empty() ? line_starts_ : protocol_starts_).size());
 }

@@ -56,6 +56,8 @@ class LineIndex {
   // 0, then the offset after every line feed.
   const std::vector<std::uint32_t>& line_starts() const { return line_starts_; }
   std::uint32_t text_len() const { return text_len_; }
+  // Bytes held by the tables, the one built by utf16_at aside.
+  std::size_t table_bytes() const;
 
  private:
   struct FullTable;

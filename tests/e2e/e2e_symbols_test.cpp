@@ -101,6 +101,37 @@ TEST_F(E2eSymbols, WorkspaceSymbolFindsASavedIdea) {
   EXPECT_EQ(none["result"], json::array()) << none.dump();
 }
 
+// An open document with unsaved edits: the index holds its editor text, so
+// its columns count that text's UTF-16 units, not the bytes of the file on
+// disk.
+TEST_F(E2eSymbols, ColumnsOfAnEditedOpenDocumentCountItsEditorText) {
+  const std::string disk = "ideas = {\n\teconomy = {\n\t\tqmk_a = { x = \"eee\" } qmk_plain_idea = { }\n\t}\n}\n";
+  std::ofstream(root / "common/ideas/wide.txt", std::ios::binary) << disk;
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, uri_of(""))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = uri_of("common/ideas/wide.txt");
+  open(server, uri, disk);
+  std::string edited = disk;
+  edited.replace(edited.find("eee"), 3, "\xC3\xA9\xC3\xA9\xC3\xA9");
+  edited.replace(edited.find("qmk_plain_idea"), 14, "qmk_wide_idea");
+  server.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", {{{"text", edited}}}}});
+
+  // The edit reaches the index in the background: asked until it has.
+  json found;
+  for (int attempt = 0; attempt < 100 && found.is_null(); ++attempt) {
+    const json answer = ask(server, "workspace/symbol", {{"query", "qmk_wide"}});
+    ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+    if (!answer["result"].empty()) found = answer["result"][0];
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(found.is_null());
+  // Byte column 27 on line 2; three two-byte characters before it.
+  const json range = json::parse(R"({"start": {"line": 2, "character": 24}, "end": {"line": 2, "character": 37}})");
+  EXPECT_EQ(found["location"]["range"], range) << found.dump();
+}
+
 // An open document edited while the start-up scan over the game runs: once
 // the start-up is done the index holds the editor's text of the file, so the
 // event the edit removed is gone and the one it added is there.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "features/symbols/workspace_symbols.h"
+#include "protocol/json.h"
 #include "index/symbol_index.h"
 #include "support/index_fixture.h"
 #include "support/temp_tree.h"
@@ -320,6 +323,59 @@ TEST_F(WorkspaceSymbolLocations, EachFileIsListedOnceAndFilelessRecordsAreLeftOu
   for (const auto& s : located) names.push_back(s.name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Railway (Lvl 1)", "a1", "a2", "a3"}));
+}
+
+// The answer written as text is, byte for byte, the dump of the located
+// records: escapes, invalid UTF-8, wide columns, line locations, missing files.
+TEST_F(WorkspaceSymbolLocations, JsonTextIsTheDumpOfTheLocatedRecords) {
+  tree.write("wide.txt", "\xF0\x9F\x98\x80 x = 1\nfoo = 2\n");
+  tree.write("a \"b\".txt", "k = 1\n");
+  IndexFixture f;
+  f.add(K::ScriptedTrigger, "t_wide", key("wide.txt"), on_line(0, 5, 6))
+      .add(K::ScriptedTrigger, "t_quote\"back\\slash\ttab\x01", key("a \"b\".txt"), on_line(0, 0, 1))
+      .add(K::ScriptedEffect, "t_bad\xFF\xC3", key("wide.txt"), on_line(1, 0, 3))
+      .add(K::Idea, "t_idea", key("gone.txt"), on_line(2, 4, 9))
+      .add(K::LeaderAbility, "t_built_in", "");
+  publish_railways(f.index(), {RailwayRecord{{}, SharedStr(key("railways.txt")), 3, 7}});
+  for (const char* query : {"", "t_", "zzz"}) {
+    const auto candidates = collect_workspace_symbols(f.index(), query);
+    LineIndexCache lines;
+    for (const std::string& file : files_to_index(candidates)) cached_line_index(lines, file);
+    Json dumped = Json::array();
+    for (auto& symbol : locate_workspace_symbols(candidates, lines)) dumped.push_back(std::move(symbol));
+    EXPECT_EQ(workspace_symbols_json(candidates, lines), dump_json(dumped)) << query;
+  }
+}
+
+TEST_F(WorkspaceSymbolLocations, StoreKeepsAnIndexUntilItsFileChanges) {
+  const std::string path = key("f.txt");
+  tree.write("f.txt", "\xC3\xA9" "ab x\n");
+  LineIndexStore store;
+  const auto column = [](const LineIndex& lines) { return lines.to_lsp_range(LineColRange{0, 5, 0, 6}).start.character; };
+  const auto first = store.get(path);
+  EXPECT_EQ(column(*first), 4u);
+  EXPECT_EQ(store.get(path), first);  // unchanged: the same index
+  EXPECT_EQ(store.size(), 1u);
+
+  // Rewritten with the same size and an older time: still read again.
+  tree.write("f.txt", "abcd x\n");
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+  const auto second = store.get(path);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(column(*second), 5u);
+
+  // Gone: the empty text's index, nothing kept for it.
+  std::filesystem::remove(path);
+  EXPECT_EQ(column(*store.get(path)), 0u);
+  EXPECT_EQ(column(*store.get(key("never.txt"))), 0u);
+  EXPECT_EQ(store.size(), 1u);
+
+  // Past its budget the store keeps nothing, and still answers.
+  LineIndexStore tiny(0);
+  tree.write("g.txt", "\xC3\xA9" "ab x\n");
+  EXPECT_EQ(column(*tiny.get(key("g.txt"))), 4u);
+  EXPECT_EQ(tiny.size(), 0u);
+  EXPECT_EQ(tiny.bytes(), 0u);
 }
 
 TEST(WorkspaceSymbolUri, PathsBecomeFileUris) {

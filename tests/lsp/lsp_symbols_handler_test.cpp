@@ -13,6 +13,7 @@ namespace {
 TEST(SymbolsHandler, ParallelReadsIndexEveryFileOnce) {
   TempTree tree;
   BlockingPool pool;
+  LineIndexStore store;
   for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 23u}) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i < count; ++i) {
@@ -21,12 +22,12 @@ TEST(SymbolsHandler, ParallelReadsIndexEveryFileOnce) {
       if (i % 2 == 0) tree.write(name, "\xC3\xA9" "ab x\n");
       files.push_back(tree.key() + "/" + name);
     }
-    const LineIndexCache cache = read_line_indexes(pool, files);
+    const LineIndexCache cache = read_line_indexes(pool, store, files);
     ASSERT_EQ(cache.size(), count) << count;
     for (std::size_t i = 0; i < count; ++i) {
       const auto it = cache.find(files[i]);
       ASSERT_NE(it, cache.end()) << files[i];
-      const Range range = it->second.to_lsp_range(LineColRange{0, 5, 0, 6});
+      const Range range = it->second->to_lsp_range(LineColRange{0, 5, 0, 6});
       EXPECT_EQ(range.start.character, i % 2 == 0 ? 4u : 0u) << files[i];
     }
   }

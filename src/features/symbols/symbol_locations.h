@@ -4,6 +4,9 @@
 #include <absl/hash/hash.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +27,7 @@ struct PathTextEq {
 
 // Line indexes of the defining files read for one workspace-symbol query,
 // keyed by the path text exactly as the index stores it.
-using LineIndexCache = absl::flat_hash_map<std::string, LineIndex, PathTextHash, PathTextEq>;
+using LineIndexCache = absl::flat_hash_map<std::string, std::shared_ptr<const LineIndex>, PathTextHash, PathTextEq>;
 
 // The file URI of a defining file's path: the path made absolute against the
 // current folder and percent-encoded; failing that, "file://" and the
@@ -39,5 +42,50 @@ LineIndex read_line_index(std::string_view path);
 
 // The cached index of `path`, read and stored on first use.
 const LineIndex& cached_line_index(LineIndexCache& cache, std::string_view path);
+
+// What the file system tells of a file's content without reading it: a
+// rewritten file gets another stamp.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file a path names (links followed); none when it cannot
+// be had.
+std::optional<FileStamp> file_stamp(std::string_view path);
+
+// Line indexes of files on disk kept from one query to the next. Each is
+// stored with the stamp of its file when it was read and read again once the
+// stamp differs, so an index always belongs to the file as it is now. A file
+// without a stamp (missing, unreadable) is not kept. When the kept indexes
+// grow past `budget_bytes`, all are dropped. Safe to use from many threads.
+class LineIndexStore {
+ public:
+  explicit LineIndexStore(std::size_t budget_bytes = std::size_t{64} << 20) : budget_(budget_bytes) {}
+  LineIndexStore(const LineIndexStore&) = delete;
+  LineIndexStore& operator=(const LineIndexStore&) = delete;
+
+  // The index of the file as it is on disk, as read_line_index gives it.
+  std::shared_ptr<const LineIndex> get(std::string_view path);
+
+  // Indexes kept, and their size in bytes.
+  std::size_t size() const;
+  std::size_t bytes() const;
+
+ private:
+  struct Entry {
+    FileStamp stamp;
+    std::shared_ptr<const LineIndex> lines;
+    std::size_t bytes = 0;
+  };
+  const std::size_t budget_;
+  mutable std::mutex mutex_;
+  absl::flat_hash_map<std::string, Entry, PathTextHash, PathTextEq> entries_;
+  std::size_t bytes_ = 0;
+};
 
 }  // namespace qmk

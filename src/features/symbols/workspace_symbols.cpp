@@ -229,11 +229,13 @@ std::vector<std::string> files_to_index(std::span<const SymbolCandidate> candida
   return out;
 }
 
-std::vector<SymbolInformation> locate_workspace_symbols(std::vector<SymbolCandidate> candidates,
-                                                        const LineIndexCache& lines) {
+namespace {
+
+// Calls `emit(candidate, uri, range)` for each candidate that gets a
+// location, in order.
+template <class Emit>
+void for_each_location(std::vector<SymbolCandidate>& candidates, const LineIndexCache& lines, Emit&& emit) {
   const LineIndex empty_text{std::string_view()};
-  std::vector<SymbolInformation> out;
-  out.reserve(candidates.size());
   // One URI per file: the same path always gives the same text.
   absl::flat_hash_map<std::string_view, std::optional<std::string>, PathTextHash, PathTextEq> uris;
   for (SymbolCandidate& c : candidates) {
@@ -246,10 +248,36 @@ std::vector<SymbolInformation> locate_workspace_symbols(std::vector<SymbolCandid
       range = Range{Position{c.range.start_line, c.range.start_col}, Position{c.range.end_line, c.range.end_col}};
     } else {
       const auto found = lines.find(c.file.view());
-      range = (found == lines.end() ? empty_text : found->second).to_lsp_range(c.range);
+      range = (found == lines.end() || !found->second ? empty_text : *found->second).to_lsp_range(c.range);
     }
-    out.push_back(SymbolInformation{std::move(c.name), c.kind, Location{*it->second, range}, std::move(c.container)});
+    emit(c, *it->second, range);
   }
+}
+
+}  // namespace
+
+std::vector<SymbolInformation> locate_workspace_symbols(std::vector<SymbolCandidate> candidates,
+                                                        const LineIndexCache& lines) {
+  std::vector<SymbolInformation> out;
+  out.reserve(candidates.size());
+  for_each_location(candidates, lines, [&](SymbolCandidate& c, const std::string& uri, const Range& range) {
+    out.push_back(SymbolInformation{std::move(c.name), c.kind, Location{uri, range}, std::move(c.container)});
+  });
+  return out;
+}
+
+std::string workspace_symbols_json(std::vector<SymbolCandidate> candidates, const LineIndexCache& lines) {
+  // Room for every record at once, so the text is never copied to grow.
+  std::size_t room = 2;
+  for (const SymbolCandidate& c : candidates) room += c.name.size() + c.container.size() + 2 * c.file.size() + 160;
+  std::string out;
+  out.reserve(room);
+  out += '[';
+  for_each_location(candidates, lines, [&](const SymbolCandidate& c, const std::string& uri, const Range& range) {
+    if (out.size() > 1) out += ',';
+    append_symbol_information_json(out, c.name, c.kind, uri, range, c.container);
+  });
+  out += ']';
   return out;
 }
 

@@ -49,6 +49,9 @@ std::vector<std::string> files_to_index(std::span<const SymbolCandidate> candida
 std::vector<SymbolInformation> locate_workspace_symbols(std::vector<SymbolCandidate> candidates,
                                                         const LineIndexCache& lines);
 
+// The JSON text of the array of locate_workspace_symbols, written directly.
+std::string workspace_symbols_json(std::vector<SymbolCandidate> candidates, const LineIndexCache& lines);
+
 // The whole query on the calling thread, reading each needed file once.
 std::vector<SymbolInformation> query_workspace_symbols(std::string_view query, const SymbolIndex& index);
 
