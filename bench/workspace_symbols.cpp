@@ -1,8 +1,8 @@
 // workspace/symbol over the reference game indexed by the full scan: a few
 // short queries, each run many times as the request handler runs them (index
-// walk, defining files read by tasks of a blocking pool, locations). Prints
-// the p50 and p99 latency of the whole query and of the index walk alone,
-// and the answer sizes.
+// walk by tasks of a blocking pool, defining files taken from the kept line
+// indexes, locations). Prints the p50 and p99 latency of the whole query and
+// of the index walk alone, and the answer sizes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +48,8 @@ int main() {
     std::size_t answers = 0, files = 0;
     for (int round = 0; round < kRounds; ++round) {
       const auto start = Clock::now();
-      auto candidates = qmk::collect_workspace_symbols(index, query);
+      auto candidates = qmk::collect_workspace_symbols(
+          index, query, {}, [&pool](std::span<const std::function<void()>> walks) { qmk::run_walks(pool, walks); });
       const auto collected = Clock::now();
       auto needed = qmk::files_to_index(candidates);
       files = needed.size();
@@ -61,6 +62,7 @@ int main() {
                 query, answers, files, percentile(whole, 0.5), percentile(whole, 0.99), percentile(walk, 0.5),
                 percentile(walk, 0.99));
   }
+  std::printf("line indexes kept: %zu files, %.1f MB\n", store.size(), static_cast<double>(store.bytes()) / (1 << 20));
   // Long queries: the cost grows with the query's length once, not once per
   // candidate.
   for (const std::size_t length : {std::size_t{1} << 10, std::size_t{1} << 14, std::size_t{1} << 17, std::size_t{1} << 20}) {

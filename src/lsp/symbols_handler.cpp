@@ -1,6 +1,9 @@
 #include "lsp/symbols_handler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -19,6 +22,9 @@ namespace {
 
 // Defining files are read by this many blocking tasks at once.
 constexpr std::size_t kReadTasks = 8;
+// The index is walked by the calling thread and at most this many blocking
+// tasks more.
+constexpr std::size_t kWalkHelpers = 5;
 
 using IndexedFiles = std::vector<std::pair<std::string, std::shared_ptr<const LineIndex>>>;
 
@@ -58,6 +64,30 @@ std::string workspace_symbol_query(const Json& params) {
   return query != params.end() && query->is_string() ? query->get<std::string>() : std::string();
 }
 
+void run_walks(BlockingPool& pool, std::span<const std::function<void()>> walks) {
+  // Each thread takes the next walk not yet taken; the caller takes part, so
+  // every walk has run once the helpers are joined, however late they start.
+  std::atomic<std::size_t> next{0};
+  const auto take_all = [&next, walks] {
+    for (std::size_t i = next.fetch_add(1); i < walks.size(); i = next.fetch_add(1)) walks[i]();
+    return true;
+  };
+  std::vector<BlockingTask<bool>> helpers;
+  const std::size_t count = std::min(kWalkHelpers, walks.size() > 0 ? walks.size() - 1 : 0);
+  helpers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) helpers.push_back(pool.spawn(take_all));
+  // The helpers refer to this frame: joined before it ends, even by a failure.
+  std::exception_ptr failed;
+  try {
+    take_all();
+  } catch (...) {
+    failed = std::current_exception();
+    next.store(walks.size());
+  }
+  for (auto& helper : helpers) helper.join();
+  if (failed) std::rethrow_exception(failed);
+}
+
 LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> files, std::stop_token stop) {
   LineIndexCache editor;
   std::vector<std::string> on_disk;
@@ -76,7 +106,10 @@ LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> fi
 
 HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop) {
   PendingTask counted(backend);
-  std::vector<SymbolCandidate> candidates = collect_workspace_symbols(*backend.symbol_index, query, stop);
+  BlockingPool& pool = backend.run_time->blocking;
+  std::vector<SymbolCandidate> candidates = collect_workspace_symbols(
+      *backend.symbol_index, query, stop,
+      [&pool](std::span<const std::function<void()>> walks) { run_walks(pool, walks); });
   // Cancelled: the answer is replaced by the cancellation error anyway.
   if (stop.stop_requested()) return JsonText("[]");
   const LineIndexCache lines = symbol_line_indexes(backend, files_to_index(candidates), stop);

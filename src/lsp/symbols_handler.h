@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -19,6 +21,10 @@ class BlockingPool;
 // when `stop` is requested, is missing from the answer.
 LineIndexCache read_line_indexes(BlockingPool& pool, LineIndexStore& store, std::vector<std::string> files,
                                  std::stop_token stop = {});
+
+// Runs each walk once on the calling thread and a few tasks of `pool`, and
+// returns when all have run.
+void run_walks(BlockingPool& pool, std::span<const std::function<void()>> walks);
 
 // The line indexes of the defining files of a query: an open document's
 // from the editor's text (which the index holds), any other file's as it is

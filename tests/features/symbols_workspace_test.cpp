@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -249,6 +252,35 @@ TEST(WorkspaceSymbolQuery, LocalisationStopsAfter1001RecordsAndLaterSourcesStill
     EXPECT_EQ(loc, MAX_LOC_SYMBOL_RESULTS) << query;
     EXPECT_EQ(ideologies, 3u) << query;
     EXPECT_EQ(units, 1u) << query;
+  }
+}
+
+// Pieces of the walk run in any order, or at once, give the very answer of
+// the walk in one go, the localisation cut included.
+TEST(WorkspaceSymbolQuery, PiecesRunInAnyOrderGiveTheSameAnswer) {
+  IndexFixture f;
+  for (int i = 0; i < 1500; ++i) f.add(K::LocalisationKey, "LOC_" + std::to_string(i), "/m/l.yml");
+  for (int i = 0; i < 300; ++i) {
+    f.add(K::Sprite, "GFX_loc_" + std::to_string(i), "/m/s.gfx", on_line(i, 0, 3));
+    f.add(K::Idea, "loc_idea_" + std::to_string(i), "/m/i.txt");
+  }
+  const std::vector<std::pair<const char*, SymbolWalkRunner>> runners = {
+      {"backwards",
+       [](std::span<const std::function<void()>> walks) {
+         for (auto it = walks.rbegin(); it != walks.rend(); ++it) (*it)();
+       }},
+      {"threads",
+       [](std::span<const std::function<void()>> walks) {
+         std::vector<std::jthread> threads;
+         for (const auto& walk : walks) threads.emplace_back(walk);
+       }},
+  };
+  for (const char* query : {"", "loc", "LOC_1", "zzz"}) {
+    const auto whole = collect_workspace_symbols(f.index(), query);
+    for (const auto& [what, run] : runners) {
+      const auto pieces = collect_workspace_symbols(f.index(), query, {}, run);
+      EXPECT_EQ(rows_of(pieces), rows_of(whole)) << what << " " << query;
+    }
   }
 }
 

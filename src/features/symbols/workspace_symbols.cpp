@@ -4,6 +4,9 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -31,11 +34,18 @@ bool printable(char32_t c) {
   }
 }
 
-// Appends the candidates of one source. `matches(text)` is the query test.
+// The shards [first, last) of a sharded map: one piece of a source's walk.
+struct Shards {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// Appends the candidates of one piece of a source. `matches(text)` is the
+// query test.
 class Collector {
  public:
-  Collector(std::string_view query, std::stop_token stop, std::vector<SymbolCandidate>& out)
-      : query_(query), stop_(std::move(stop)), out_(out) {}
+  Collector(const SymbolQuery& query, const std::stop_token& stop, std::vector<SymbolCandidate>& out)
+      : query_(query), stop_(stop), out_(out) {}
 
   bool matches(std::string_view candidate) const { return query_.matches(candidate); }
   // Checked between shards and sources: a cancelled query stops there.
@@ -54,9 +64,9 @@ class Collector {
   // A name-keyed map: tested against the key. The container is a fixed text
   // or `container(layer)` of the layer in force.
   template <class Map, class Container>
-  void kind_map(const Map& map, SymbolKind kind, const Container& container) {
+  void kind_map(const Map& map, Shards shards, SymbolKind kind, const Container& container) {
     using Record = typename Map::Record;
-    for (std::size_t shard = 0; shard < map.shard_count() && !stopped(); ++shard) {
+    for (std::size_t shard = shards.first; shard < shards.last && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<Record>& value) {
         if (!matches(key.view())) return;
         const Record& current = value.current();
@@ -70,10 +80,12 @@ class Collector {
     }
   }
 
-  // Localisation keys, cut at MAX_LOC_SYMBOL_RESULTS records.
-  void localisation(const KindMap<LocEntry>& map) {
+  // Localisation keys, cut at MAX_LOC_SYMBOL_RESULTS records: no piece
+  // needs more, whatever the pieces before it found.
+  void localisation(const KindMap<LocEntry>& map, Shards shards) {
     std::size_t count = 0;
-    for (std::size_t shard = 0; shard < map.shard_count() && count < MAX_LOC_SYMBOL_RESULTS && !stopped(); ++shard) {
+    for (std::size_t shard = shards.first; shard < shards.last && count < MAX_LOC_SYMBOL_RESULTS && !stopped();
+         ++shard) {
       map.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<LocEntry>& value) {
         if (count >= MAX_LOC_SYMBOL_RESULTS || !matches(key.view())) return;
         const LocEntry& current = value.current();
@@ -85,8 +97,8 @@ class Collector {
 
   // States and strategic regions: the decimal id, else the name.
   template <class Map>
-  void id_table(const Map& map, std::string_view label, std::string_view container) {
-    for (std::size_t shard = 0; shard < map.shard_count() && !stopped(); ++shard) {
+  void id_table(const Map& map, Shards shards, std::string_view label, std::string_view container) {
+    for (std::size_t shard = shards.first; shard < shards.last && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](std::uint32_t id, const auto& record) {
         if (!matches(std::to_string(id)) && !matches(record.name)) return;
         layer(fmt::format("{} {}: {}", label, id, record.name), SymbolKind::Object, std::string(container), record.file,
@@ -95,8 +107,8 @@ class Collector {
     }
   }
 
-  void variables(const OccurrenceMap<DefinitionRecord>& map) {
-    for (std::size_t shard = 0; shard < map.shard_count() && !stopped(); ++shard) {
+  void variables(const OccurrenceMap<DefinitionRecord>& map, Shards shards) {
+    for (std::size_t shard = shards.first; shard < shards.last && !stopped(); ++shard) {
       map.for_each_in_shard(shard, [&](const SharedStr& key, const std::vector<DefinitionRecord>& occurrences) {
         if (occurrences.empty() || !matches(key.view())) return;
         const DefinitionRecord& first = occurrences.front();
@@ -106,8 +118,8 @@ class Collector {
   }
 
  private:
-  SymbolQuery query_;
-  std::stop_token stop_;
+  const SymbolQuery& query_;
+  const std::stop_token& stop_;
   std::vector<SymbolCandidate>& out_;
 };
 
@@ -171,52 +183,145 @@ std::string quote_container(std::string_view text) {
   return out;
 }
 
-std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query,
-                                                       std::stop_token stop) {
-  std::vector<SymbolCandidate> out;
-  Collector c(query, std::move(stop), out);
+namespace {
 
-  c.kind_map(index.custom_modifiers, SymbolKind::Property, "Modifier");
-  c.kind_map(index.achievements, SymbolKind::Event, "Achievement");
-  c.kind_map(index.events, SymbolKind::Event, [](const EventRecord& r) { return quote_container(r.event_type); });
-  c.kind_map(index.ideas, SymbolKind::Class, [](const IdeaRecord& r) { return quote_container(r.category); });
-  c.kind_map(index.traits, SymbolKind::Struct, [](const TraitRecord& r) { return quote_container(r.label); });
-  c.kind_map(index.scripted_triggers, SymbolKind::Function, "Scripted Trigger");
-  c.kind_map(index.scripted_effects, SymbolKind::Function, "Scripted Effect");
-  c.kind_map(index.scripted_localisation, SymbolKind::Function, "Scripted Localisation");
-  c.id_table(index.states, "State", "State");
-  collect_map_objects(c, index.map_object_snapshots);
-  c.kind_map(index.adjacency_rules, SymbolKind::Function, "Adjacency Rule");
-  c.id_table(index.strategic_regions, "Strategic Region", "Strategic Region");
-  c.localisation(index.localisation_keys);
-  c.kind_map(index.ideologies, SymbolKind::Enum, "Ideology");
-  c.kind_map(index.sub_ideologies, SymbolKind::EnumMember,
-             [](const SubIdeologyRecord& r) { return fmt::format("Sub-Ideology ({})", r.parent.view()); });
-  c.kind_map(index.sprites, SymbolKind::Constant, "Sprite");
-  c.kind_map(index.characters, SymbolKind::Struct, "Character");
-  c.kind_map(index.leader_abilities, SymbolKind::Function, "Leader Ability");
-  c.kind_map(index.portraits, SymbolKind::Enum, "Portrait");
-  // Colour codes are named by a label, not by their key.
-  for (std::size_t shard = 0; shard < index.text_colours.shard_count() && !c.stopped(); ++shard) {
-    index.text_colours.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<TextColorRecord>& value) {
-      if (!c.matches(key.view())) return;
-      const TextColorRecord& r = value.current();
-      c.layer(fmt::format("\xC2\xA7{} \xE2\x80\x94 RGB({}, {}, {})", key.view(), r.r, r.g, r.b), SymbolKind::Constant,
-              "Color Code", r.file, r.range);
+// Pieces a sharded map's walk is cut into, so a big map is walked by several
+// threads at once.
+constexpr std::size_t kPiecesPerMap = 4;
+
+// The walk cut into pieces, each appending to its own list; the lists in
+// order are the answer.
+class PieceList {
+ public:
+  PieceList(const SymbolQuery& query, const std::stop_token& stop) : query_(query), stop_(stop) {}
+
+  // One piece: `walk(collector)`.
+  template <class Walk>
+  void add(Walk walk) {
+    const std::size_t slot = walks_.size();
+    walks_.emplace_back([this, slot, walk = std::move(walk)] {
+      Collector c(query_, stop_, lists_[slot]);
+      walk(c);
     });
   }
-  c.variables(index.variable_occurrences);
-  c.kind_map(index.sounds, SymbolKind::Event, "Sound");
-  c.kind_map(index.sound_effects, SymbolKind::Event, "Sound Effect");
-  c.kind_map(index.sound_falloffs, SymbolKind::Event, "Sound Falloff");
-  c.kind_map(index.sound_categories, SymbolKind::Event, "Sound Category");
-  c.kind_map(index.technologies, SymbolKind::Object, "Technology");
-  c.kind_map(index.technology_categories, SymbolKind::Namespace, [](const TechnologyTagRecord& r) {
+
+  // The shards of a map in kPiecesPerMap pieces: `walk(collector, shards)`.
+  template <class Walk>
+  void add_shards(std::size_t shard_count, Walk walk) {
+    const std::size_t step = std::max<std::size_t>(1, (shard_count + kPiecesPerMap - 1) / kPiecesPerMap);
+    for (std::size_t first = 0; first < shard_count; first += step) {
+      const Shards shards{first, std::min(shard_count, first + step)};
+      add([walk, shards](Collector& c) { walk(c, shards); });
+    }
+  }
+
+  template <class Map, class Container>
+  void kind_map(const Map& map, SymbolKind kind, Container container) {
+    add_shards(map.shard_count(),
+               [&map, kind, container](Collector& c, Shards shards) { c.kind_map(map, shards, kind, container); });
+  }
+
+  // The pieces added between the two calls are one source, cut at `limit`
+  // records in all.
+  void begin_capped() { capped_first_ = walks_.size(); }
+  void end_capped(std::size_t limit) {
+    capped_last_ = walks_.size();
+    limit_ = limit;
+  }
+
+  // Runs the pieces (through `run` when given) and joins their lists.
+  std::vector<SymbolCandidate> run(const SymbolWalkRunner& run) {
+    lists_.resize(walks_.size());
+    if (run) {
+      run(walks_);
+    } else {
+      for (const auto& walk : walks_) walk();
+    }
+    std::size_t total = 0;
+    for (const auto& list : lists_) total += list.size();
+    std::vector<SymbolCandidate> out;
+    out.reserve(total);
+    std::size_t capped = 0;
+    for (std::size_t slot = 0; slot < lists_.size(); ++slot) {
+      auto& list = lists_[slot];
+      auto end = list.end();
+      if (slot >= capped_first_ && slot < capped_last_) {
+        const std::size_t take = std::min(list.size(), limit_ - std::min(limit_, capped));
+        end = list.begin() + static_cast<std::ptrdiff_t>(take);
+        capped += take;
+      }
+      out.insert(out.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(end));
+    }
+    return out;
+  }
+
+ private:
+  const SymbolQuery& query_;
+  const std::stop_token& stop_;
+  std::vector<std::function<void()>> walks_;
+  std::vector<std::vector<SymbolCandidate>> lists_;
+  std::size_t capped_first_ = 0;
+  std::size_t capped_last_ = 0;
+  std::size_t limit_ = 0;
+};
+
+}  // namespace
+
+std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query,
+                                                       std::stop_token stop, const SymbolWalkRunner& run) {
+  using std::string_view_literals::operator""sv;
+  const SymbolQuery prepared(query);
+  PieceList p(prepared, stop);
+  p.kind_map(index.custom_modifiers, SymbolKind::Property, "Modifier"sv);
+  p.kind_map(index.achievements, SymbolKind::Event, "Achievement"sv);
+  p.kind_map(index.events, SymbolKind::Event, [](const EventRecord& r) { return quote_container(r.event_type); });
+  p.kind_map(index.ideas, SymbolKind::Class, [](const IdeaRecord& r) { return quote_container(r.category); });
+  p.kind_map(index.traits, SymbolKind::Struct, [](const TraitRecord& r) { return quote_container(r.label); });
+  p.kind_map(index.scripted_triggers, SymbolKind::Function, "Scripted Trigger"sv);
+  p.kind_map(index.scripted_effects, SymbolKind::Function, "Scripted Effect"sv);
+  p.kind_map(index.scripted_localisation, SymbolKind::Function, "Scripted Localisation"sv);
+  p.add_shards(index.states.shard_count(),
+               [&index](Collector& c, Shards shards) { c.id_table(index.states, shards, "State", "State"); });
+  p.add([&index](Collector& c) { collect_map_objects(c, index.map_object_snapshots); });
+  p.kind_map(index.adjacency_rules, SymbolKind::Function, "Adjacency Rule"sv);
+  p.add_shards(index.strategic_regions.shard_count(), [&index](Collector& c, Shards shards) {
+    c.id_table(index.strategic_regions, shards, "Strategic Region", "Strategic Region");
+  });
+  p.begin_capped();
+  p.add_shards(index.localisation_keys.shard_count(),
+               [&index](Collector& c, Shards shards) { c.localisation(index.localisation_keys, shards); });
+  p.end_capped(MAX_LOC_SYMBOL_RESULTS);
+  p.kind_map(index.ideologies, SymbolKind::Enum, "Ideology"sv);
+  p.kind_map(index.sub_ideologies, SymbolKind::EnumMember,
+             [](const SubIdeologyRecord& r) { return fmt::format("Sub-Ideology ({})", r.parent.view()); });
+  p.kind_map(index.sprites, SymbolKind::Constant, "Sprite"sv);
+  p.kind_map(index.characters, SymbolKind::Struct, "Character"sv);
+  p.kind_map(index.leader_abilities, SymbolKind::Function, "Leader Ability"sv);
+  p.kind_map(index.portraits, SymbolKind::Enum, "Portrait"sv);
+  // Colour codes are named by a label, not by their key.
+  p.add_shards(index.text_colours.shard_count(), [&index](Collector& c, Shards shards) {
+    for (std::size_t shard = shards.first; shard < shards.last && !c.stopped(); ++shard) {
+      index.text_colours.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<TextColorRecord>& value) {
+        if (!c.matches(key.view())) return;
+        const TextColorRecord& r = value.current();
+        c.layer(fmt::format("\xC2\xA7{} \xE2\x80\x94 RGB({}, {}, {})", key.view(), r.r, r.g, r.b), SymbolKind::Constant,
+                "Color Code", r.file, r.range);
+      });
+    }
+  });
+  p.add_shards(index.variable_occurrences.shard_count(),
+               [&index](Collector& c, Shards shards) { c.variables(index.variable_occurrences, shards); });
+  p.kind_map(index.sounds, SymbolKind::Event, "Sound"sv);
+  p.kind_map(index.sound_effects, SymbolKind::Event, "Sound Effect"sv);
+  p.kind_map(index.sound_falloffs, SymbolKind::Event, "Sound Falloff"sv);
+  p.kind_map(index.sound_categories, SymbolKind::Event, "Sound Category"sv);
+  p.kind_map(index.technologies, SymbolKind::Object, "Technology"sv);
+  p.kind_map(index.technology_categories, SymbolKind::Namespace, [](const TechnologyTagRecord& r) {
     return std::string(r.is_folder != 0 ? "Technology Folder" : "Technology Category");
   });
-  c.kind_map(index.unit_types, SymbolKind::Class,
+  p.kind_map(index.unit_types, SymbolKind::Class,
              [](const UnitTypeRecord& r) { return fmt::format("Unit Type ({})", r.group.value_or("unknown")); });
-  return out;
+  return p.run(run);
 }
 
 std::vector<std::string> files_to_index(std::span<const SymbolCandidate> candidates) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -31,13 +32,19 @@ struct SymbolCandidate {
   bool line_location = false;
 };
 
+// Runs every walk once, perhaps several at a time on other threads, and
+// returns when all have run.
+using SymbolWalkRunner = std::function<void(std::span<const std::function<void()>> walks)>;
+
 // Every definition of the index whose name (or label, id or fixed word)
 // matches `query`, in the fixed order of the sources, each map in its own
 // order. Only copies leave the index: no file is read and every shard lock
 // is released before this returns. Once `stop` is requested the walk ends
-// at the next shard, with what it has.
+// at the next shard, with what it has. The walk is cut into pieces that
+// `run` may run at once (one after the other when it is empty); the answer
+// is the same either way.
 std::vector<SymbolCandidate> collect_workspace_symbols(const SymbolIndex& index, std::string_view query,
-                                                       std::stop_token stop = {});
+                                                       std::stop_token stop = {}, const SymbolWalkRunner& run = {});
 
 // The distinct files whose line index the layer locations of `candidates`
 // need, in order of first use.
