@@ -1,10 +1,14 @@
 #include "lsp/startup_sequence.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "lsp/document_keys.h"
 #include "lsp/color_codes_handler.h"
 #include "lsp/scan_roots_setup.h"
+#include "lsp/symbols_handler.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp/workspace_scan_runs.h"
 #include "scanner/asset_tables.h"
@@ -158,6 +163,18 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   refresh_derived_tables(backend);
 
   client.send_notification("hoi4/colorCodes", color_codes_json(backend));
+  // The first workspace-symbol query then finds its files' line indexes read.
+  // They are read by a thread of its own at the lowest priority, so the
+  // requests that come meanwhile go first.
+  std::thread([&backend, hold = backend.deferred.hold()] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    try {
+      keep_symbol_line_indexes(backend, backend.lifetime.get_token());
+    } catch (...) {
+      std::fprintf(stderr, "[hoi4] reading the symbols' line indexes failed: %s\n",
+                   panic_message(std::current_exception()).c_str());
+    }
+  }).detach();
 
   // Known files are the workspace's; without a workspace named none is walked.
   if (const auto workspace = backend.config->workspace_root())

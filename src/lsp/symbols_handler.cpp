@@ -104,6 +104,13 @@ LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> fi
   return lines;
 }
 
+void keep_symbol_line_indexes(Backend& backend, std::stop_token stop) {
+  for (const std::string& file : files_to_index(collect_workspace_symbols(*backend.symbol_index, "", stop))) {
+    if (stop.stop_requested()) return;
+    backend.symbol_lines.get(file);
+  }
+}
+
 HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop) {
   PendingTask counted(backend);
   BlockingPool& pool = backend.run_time->blocking;

@@ -31,6 +31,11 @@ void run_walks(BlockingPool& pool, std::span<const std::function<void()>> walks)
 // on disk, through the server's store.
 LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> files, std::stop_token stop = {});
 
+// Reads into the server's store the line index of every file that defines a
+// workspace symbol, so that the first queries read none; ends early once
+// `stop` is requested.
+void keep_symbol_line_indexes(Backend& backend, std::stop_token stop = {});
+
 // workspace/symbol: a flat array of SymbolInformation, never null, written as
 // JSON text. The index is only copied from; the defining files are read
 // afterwards on the blocking pool, with no lock of the index or the store
