@@ -301,6 +301,10 @@ Position LineIndex::offset_to_position(std::uint32_t offset) const {
   return Position{static_cast<std::uint32_t>(p - starts.begin()), utf16_before_offset(b) - utf16_before_offset(*p)};
 }
 
+bool LineIndex::is_ascii_line(std::uint32_t line) const {
+  return !std::binary_search(wide_lines_.begin(), wide_lines_.end(), line);
+}
+
 std::size_t LineIndex::table_bytes() const {
   const std::size_t entries = line_starts_.capacity() + protocol_starts_.capacity() + wide_lines_.capacity() +
                               wide_units_.capacity() + wide_tables_.capacity() + wide_saved_.capacity() +

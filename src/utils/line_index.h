@@ -40,6 +40,8 @@ class LineIndex {
   std::uint32_t utf16_before_offset(std::uint32_t offset, std::uint32_t line = kNoLine) const;
   static constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
 
+  // True when line `line` (by line feeds) of the text holds only ASCII bytes.
+  bool is_ascii_line(std::uint32_t line) const;
   // True when some line ends in a carriage return alone.
   bool has_lone_cr() const { return !protocol_starts_.empty(); }
   // Lines as the protocol counts them: ended by "\r\n", "\n" or a lone "\r";

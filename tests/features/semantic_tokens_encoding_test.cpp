@@ -62,6 +62,19 @@ TEST(SemanticTokenEncoding, AnswerText) {
       {{4294967295u, 10, 123456, 7, 0}, R"({"data":[4294967295,10,123456,7,0]})"},
   };
   for (const Case& c : cases) EXPECT_EQ(semantic_tokens_json(SemanticTokens{c.data}), c.json);
+
+  // Long answers of numbers of every width, written in several pieces.
+  for (const std::size_t count : {372u, 373u, 5000u}) {
+    Data data;
+    std::string json = R"({"data":[)";
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t value = i % 3 == 0 ? static_cast<std::uint32_t>(i % 10) : 4294967295u - static_cast<std::uint32_t>(i * 7919);
+      data.push_back(value);
+      json += (i ? "," : "") + std::to_string(value);
+    }
+    json += "]}";
+    EXPECT_EQ(semantic_tokens_json(SemanticTokens{data}), json) << count;
+  }
 }
 
 }  // namespace

@@ -196,6 +196,16 @@ TEST(ScriptSemanticTokens, LineEndsAndFirstLineShift) {
   EXPECT_EQ(full("a = \"x\"\nb = yes", 1), shifted);
   // A string holding a lone carriage return stops at it.
   EXPECT_EQ(full("a = \"x\ry\""), (std::vector<Tok>{{0, 2, 1, "operator"}, {0, 4, 2, "string"}}));
+  // A string running onto the next line stops at its first line's end;
+  // lines with wider characters count UTF-16 units.
+  const std::vector<std::pair<std::string, std::vector<Tok>>> runs = {
+      {"a = \"x\ny\"", {{0, 2, 1, "operator"}, {0, 4, 2, "string"}}},
+      {"a = \"x\r\ny\"", {{0, 2, 1, "operator"}, {0, 4, 2, "string"}}},
+      {"a = \"\xC3\xA9\xF0\x9F\x98\x80\" b = \"x\"\nc = \"\xC3\xA9\"",
+       {{0, 2, 1, "operator"}, {0, 4, 5, "string"}, {0, 12, 1, "operator"}, {0, 14, 3, "string"},
+        {1, 2, 1, "operator"}, {1, 4, 3, "string"}}},
+  };
+  for (const auto& [text, tokens] : runs) EXPECT_EQ(full(text), tokens) << text;
 }
 
 TEST(ScriptSemanticTokens, RangeTakesWholeTopLevelStatements) {

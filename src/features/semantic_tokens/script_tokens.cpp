@@ -75,6 +75,21 @@ void push_range(std::vector<RawSemanticToken>& tokens, const ScriptTokenText& t,
   const auto clamp = [&](std::uint64_t b) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, b)); };
   const std::uint32_t a = clamp(std::uint64_t{ls} + range.start_col);
   std::uint32_t e = range.end_line == range.start_line ? clamp(std::uint64_t{ls} + range.end_col) : n;
+  // The usual case: the start inside an ASCII line of a text whose lines all
+  // end in line feeds, where bytes are UTF-16 units and the line's only line
+  // feed ends the token.
+  const std::uint32_t line_end = range.start_line + 1 < starts.size() ? starts[range.start_line + 1] - 1 : n;
+  if (std::uint64_t{ls} + range.start_col <= line_end && !t.lines.has_lone_cr() &&
+      t.lines.is_ascii_line(range.start_line)) {
+    e = std::min(e, line_end);
+    if (a < e && t.may_hold_carriage_return) {
+      if (const void* cr = std::memchr(t.text.data() + a, '\r', e - a))
+        e = static_cast<std::uint32_t>(static_cast<const char*>(cr) - t.text.data());
+    }
+    const std::uint32_t shift = range.start_line == 0 ? t.first_line_shift : 0;
+    push_token(tokens, range.start_line, range.start_col + shift, a < e ? e - a : 0, type);
+    return;
+  }
   if (a < e) {
     // Up to the first line end at or after the start.
     const char* from = t.text.data() + a;
@@ -97,17 +112,14 @@ void push_range(std::vector<RawSemanticToken>& tokens, const ScriptTokenText& t,
 // Colour of a statement key, if any.
 std::optional<TokenType> key_type(std::string_view k, const Context& at, const TokenTables& tables) {
   const Word& parent = at.parent;
-  const bool event = is_event_key(k);
-  const bool option = k == "option";
-  const bool scope = is_scope_word(k);
+  // In order of precedence; each test runs only when the ones before failed.
+  if (is_event_key(k)) return TokenType::Event;
+  if (k == "option") return TokenType::Struct;
+  if (is_scope_word(k)) return TokenType::MetaScope;
+  if (has_parameter(at.parent_entity, k) || has_parameter(at.container_entity, k)) return TokenType::Property;
   const bool on_actions = equals_ignore_ascii_case(k, "on_actions");
   const bool on_action = parent && equals_ignore_ascii_case(*parent, "on_actions") && k.size() >= 3 &&
                          equals_ignore_ascii_case(k.substr(0, 3), "on_");
-  const bool parameter = has_parameter(at.parent_entity, k) || has_parameter(at.container_entity, k);
-  if (event) return TokenType::Event;
-  if (option) return TokenType::Struct;
-  if (scope) return TokenType::MetaScope;
-  if (parameter) return TokenType::Property;
   if (on_actions || on_action || is_known(tables, k)) return TokenType::Keyword;
   if (const auto kind = kind_of(tables, k)) return token_type_of_kind(*kind);
   if (parent) {
@@ -256,7 +268,7 @@ SemanticTokens script_semantic_tokens(const ParsedFile& parsed, const TokenTable
                                       std::uint32_t first_line_shift) {
   const std::string_view source = parsed.text_view();
   const LineIndex lines(source);
-  const ScriptTokenText text{source, lines, first_line_shift};
+  const ScriptTokenText text{source, lines, first_line_shift, source.find('\r') != std::string_view::npos};
   std::vector<RawSemanticToken> tokens;
   for (const AstNode& node : parsed.items) classify_node(node, tokens, tables, text, Context{});
   return encode_semantic_tokens(std::move(tokens));
@@ -267,7 +279,7 @@ SemanticTokens script_semantic_tokens_in_range(const ParsedFile& parsed, const T
                                                std::uint32_t first_line_shift) {
   const std::string_view source = parsed.text_view();
   const LineIndex lines(source);
-  const ScriptTokenText text{source, lines, first_line_shift};
+  const ScriptTokenText text{source, lines, first_line_shift, source.find('\r') != std::string_view::npos};
   std::vector<RawSemanticToken> tokens;
   for (const AstNode& node : parsed.items) {
     LineColRange span;

@@ -28,6 +28,9 @@ struct ScriptTokenText {
   std::string_view text;
   const LineIndex& lines;
   std::uint32_t first_line_shift = 0;
+  // False only when the text holds no carriage return, which spares each
+  // token the search for one.
+  bool may_hold_carriage_return = true;
 };
 
 // Colour of the names of an index kind.

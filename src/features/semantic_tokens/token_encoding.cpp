@@ -60,13 +60,25 @@ SemanticTokens tokens_in_range(const SemanticTokens& answer, std::uint32_t first
 
 std::string semantic_tokens_json(const SemanticTokens& answer) {
   std::string out;
-  out.reserve(16 + answer.data.size() * 4);
+  out.reserve(16 + answer.data.size() * 3);
   out += "{\"data\":[";
-  char digits[16];
+  // Numbers go through a small buffer; most are one digit.
+  char buffer[4096];
+  char* at = buffer;
+  constexpr std::size_t kLongest = 11;  // a comma and ten digits
   for (std::size_t i = 0; i < answer.data.size(); ++i) {
-    if (i) out += ',';
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, answer.data[i]).ptr);
+    if (at + kLongest > buffer + sizeof buffer) {
+      out.append(buffer, at);
+      at = buffer;
+    }
+    if (i) *at++ = ',';
+    const std::uint32_t value = answer.data[i];
+    if (value < 10)
+      *at++ = static_cast<char>('0' + value);
+    else
+      at = std::to_chars(at, at + 10, value).ptr;
   }
+  out.append(buffer, at);
   out += "]}";
   return out;
 }
