@@ -69,7 +69,11 @@ bool DocumentIdentity::in_folder(std::string_view folder, bool ignore_case) cons
 }
 
 DocumentIdentity identify_document(std::string_view uri, std::span<const std::string> roots) {
-  std::optional<std::string> key = file_key_of_uri(uri);
+  return identify_document(uri, file_key_of_uri(uri), roots);
+}
+
+DocumentIdentity identify_document(std::string_view uri, std::optional<std::string> key,
+                                   std::span<const std::string> roots) {
   std::string path;
   if (key) {
     path = *key;

@@ -34,6 +34,10 @@ struct DocumentIdentity {
 
 // The identity of the document at `uri` among `roots` (root order).
 DocumentIdentity identify_document(std::string_view uri, std::span<const std::string> roots);
+// The same with the file key made already (when the document opened), so
+// that no link is resolved again.
+DocumentIdentity identify_document(std::string_view uri, std::optional<std::string> file_key,
+                                   std::span<const std::string> roots);
 
 // The identity of a file given by its path (walk, command line).
 DocumentIdentity identify_file(std::string_view path, std::span<const std::string> roots);

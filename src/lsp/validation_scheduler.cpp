@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -68,7 +71,10 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
   auto [sender, receiver] = make_oneshot<ValidationOutcome>();
   ValidationContext context = snapshot_validation_context(backend);
   static const std::vector<std::string> kNoRoots;
-  DocumentIdentity document = identify_document(uri, context.scan_roots ? *context.scan_roots : kNoRoots);
+  // An open document's key was made when it opened; no link is resolved again.
+  std::optional<std::string> key = backend.open_files.key_of(uri);
+  const std::span<const std::string> roots = context.scan_roots ? *context.scan_roots : kNoRoots;
+  DocumentIdentity document = key ? identify_document(uri, std::move(key), roots) : identify_document(uri, roots);
   auto job = std::make_shared<ValidationJob>(
       ValidationJob{std::move(document), std::move(context), taken->text, validator, std::move(sender)});
   backend.scan_pool->spawn([job] { validate_document_job(std::move(*job)); });
