@@ -46,6 +46,7 @@ enum class ScanKind : std::uint8_t {
   DecisionCategories = 35,
   Technologies = 36,
   TechnologyTags = 37,
+  ScientistTraits = 38,
 };
 
 // The kinds a file feeds, judged from its path alone (any separator, any
