@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Technologies, K::Music, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/countries/a.txt", {K::CountryFiles, K::VariablesAndEventTargets}},
         KindsCase{"/mod/map/strategicregions/1.txt", {K::StrategicRegions, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/scientist_traits/a.txt", {K::ScientistTraits, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/history/general/a.txt", {K::Characters, K::VariablesAndEventTargets}},
         KindsCase{"/mod/a.mod", {}}));
 
 }  // namespace
