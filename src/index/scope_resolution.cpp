@@ -174,16 +174,19 @@ bool holds_definitions(Scope scope) {
   return scope == Scope::Idea || scope == Scope::HiddenIdeaCategory || scope == Scope::OnActions;
 }
 
-// The scope of the outermost script block: the lowest opaque frame, passing
-// over a Global file top with blocks above it and over definition frames.
+// The scope of the outermost script block: the ROOT named by the innermost
+// frame that names one; else the lowest opaque frame, passing over a Global
+// file top with blocks above it and over definition frames.
 Scope root_scope_of(const ScopeStack& stack) {
+  for (std::size_t i = stack.size(); i-- > 0;)
+    if (stack[i].root != Scope::Unknown) return stack[i].root;
   const ScopeFrame* fallback = nullptr;
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const ScopeFrame& frame = stack[i];
     if (frame.transparent) continue;
     if (!fallback) fallback = &frame;
     if ((i == 0 && frame.scope == Scope::Global) || holds_definitions(frame.scope)) continue;
-    return frame.root != Scope::Unknown ? frame.root : frame.scope;
+    return frame.scope;
   }
   return fallback ? fallback->scope : Scope::Global;
 }

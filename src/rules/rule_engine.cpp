@@ -153,8 +153,8 @@ bool holds_script(bool parent_script, std::string_view key) {
 std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry,
                                     const BlockPath& path, bool in_script) {
   if (path.kind) {
-    if (const std::optional<Scope> scope = definition_block_scope(*path.kind, path.keys))
-      return ScopeFrame{false, *scope};
+    if (const DefinitionBlock* block = definition_block_of(*path.kind, path.keys))
+      return ScopeFrame{false, block->scope, block->root};
   }
   const Scope current = current_scope(stack);
   // An idea's triggers and effects run on the country that holds it.
