@@ -61,6 +61,7 @@ RuleContext context_over(const Maps& m, RuleContextInputs in) {
       .event_namespaces = m.event_namespaces,
       .events = m.events,
       .decisions = m.decisions,
+      .division_templates = m.division_templates,
       .decision_categories = m.decision_categories,
       .line_index = in.line_index,
       .styling_enabled = in.styling_enabled,

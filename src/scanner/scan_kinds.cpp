@@ -87,6 +87,12 @@ std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {
     if (contains(p, "/common/national_focus/") || contains(p, "/common/continuous_focus/"))
       kinds.push_back(ScanKind::Focuses);
     if (contains(p, "/music/")) kinds.push_back(ScanKind::Music);
+    for (std::string_view folder : kCreatedTemplateFolders) {
+      if (contains(p, "/" + std::string(folder) + "/")) {
+        kinds.push_back(ScanKind::CreatedDivisionTemplates);
+        break;
+      }
+    }
     kinds.push_back(ScanKind::VariablesAndEventTargets);
   } else if (p.ends_with(".asset")) {
     if (contains(p, "/music/")) kinds.push_back(ScanKind::Music);
