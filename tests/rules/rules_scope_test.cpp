@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"region_state_target_targets_states",
                   "c = { d = { state_target = europe target_trigger = { FROM = { has_state_flag = x } } } }",
                   "file:///mod/common/decisions/a.txt", {}},
+        ScopeCase{"state_array_targets_states",
+                  "c = { on_map_area = { target_array = controlled_states target_trigger = { FROM = { "
+                  "has_state_flag = x } } } d = { target_array = GER.core_states target_trigger = { FROM = { "
+                  "is_capital = yes } } } }",
+                  "file:///mod/common/decisions/a.txt", {}},
+        ScopeCase{"other_array_targets_countries",
+                  "c = { d = { target_array = my_array target_trigger = { FROM = { has_state_flag = x } } } }",
+                  "file:///mod/common/decisions/a.txt",
+                  {"'has_state_flag' is not valid in Country scope. Expected scopes: State"}},
         ScopeCase{"unit_leader_event_runs_on_the_country",
                   "unit_leader_event = { id = a.1 option = { add_political_power = 10 } }", "file:///mod/events/a.txt",
                   {}},
