@@ -41,6 +41,7 @@ void end_process(int status, ServingEnd why) {
 int run_server(const std::shared_ptr<RunTime>& run_time) {
   FdSource input(0);
   FdSink output(1);
+  widen_pipe(1);
   LanguageServer server(input, output);
   server.set_end_hook(end_process);
   Backend backend(server.client(), run_time, scan_pool_threads(logical_processor_count()));

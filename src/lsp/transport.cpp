@@ -1,5 +1,7 @@
 #include "lsp/transport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -55,6 +57,14 @@ bool FdSink::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+void widen_pipe(int fd, int bytes) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  // Above the system's limit the call fails: the buffer then stays as it was.
+  for (int size = bytes; size >= (64 << 10); size /= 2)
+    if (::fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
 }
 
 bool ByteSink::write_all(std::span<const std::string_view> pieces) {

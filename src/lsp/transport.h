@@ -44,6 +44,11 @@ class FdSource final : public ByteSource {
   int fd_;
 };
 
+// When `fd` is a pipe, asks for a pipe buffer of up to `bytes`, so a long
+// answer goes out in fewer turns of reader and writer; nothing happens when
+// it is no pipe or the system refuses.
+void widen_pipe(int fd, int bytes = 1 << 20);
+
 class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}

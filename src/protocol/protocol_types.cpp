@@ -113,8 +113,6 @@ void from_json(const Json& j, ExecuteCommandParams& v) {
   if (auto it = j.find("arguments"); it != j.end()) v.arguments = copy_json(*it);
 }
 
-namespace {
-
 void append_json(std::string& out, const Position& v) {
   out += "{\"line\":";
   append_json_number(out, v.line);
@@ -130,6 +128,8 @@ void append_json(std::string& out, const Range& v) {
   append_json(out, v.end);
   out += '}';
 }
+
+namespace {
 
 void append_json(std::string& out, const DiagnosticRelatedInformation& v) {
   out += "{\"location\":{\"uri\":";

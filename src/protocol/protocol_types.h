@@ -96,6 +96,8 @@ void to_json(Json& j, const Registration& v);
 
 // The same JSON text as dump_json of the record, written straight into `out`
 // without building a JSON tree; used for large diagnostic lists.
+void append_json(std::string& out, const Position& v);
+void append_json(std::string& out, const Range& v);
 void append_json(std::string& out, const Diagnostic& v);
 // The parameters of textDocument/publishDiagnostics as JSON text.
 std::string publish_diagnostics_json(std::string_view uri, std::span<const Diagnostic> diagnostics,

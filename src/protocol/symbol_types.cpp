@@ -10,18 +10,6 @@ void to_json(Json& j, const SymbolInformation& v) {
   j = Json{{"name", v.name}, {"kind", v.kind}, {"location", v.location}, {"containerName", v.container_name}};
 }
 
-namespace {
-
-void append_position_json(std::string& out, const Position& p) {
-  out += "{\"line\":";
-  append_json_number(out, p.line);
-  out += ",\"character\":";
-  append_json_number(out, p.character);
-  out += '}';
-}
-
-}  // namespace
-
 void append_symbol_information_json(std::string& out, std::string_view name, SymbolKind kind, std::string_view uri,
                                     const Range& range, std::string_view container_name) {
   out += "{\"name\":";
@@ -30,11 +18,9 @@ void append_symbol_information_json(std::string& out, std::string_view name, Sym
   append_json_number(out, static_cast<int>(kind));
   out += ",\"location\":{\"uri\":";
   append_json_string(out, uri);
-  out += ",\"range\":{\"start\":";
-  append_position_json(out, range.start);
-  out += ",\"end\":";
-  append_position_json(out, range.end);
-  out += "}},\"containerName\":";
+  out += ",\"range\":";
+  append_json(out, range);
+  out += "},\"containerName\":";
   append_json_string(out, container_name);
   out += '}';
 }
