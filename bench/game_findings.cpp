@@ -9,7 +9,8 @@
 // With --mod DIR, a mod instead: the game as the game path and DIR as the
 // workspace, every file of DIR validated as an open document (links to
 // folders followed, as an editor opens them); then the findings that the
-// game's file at the same path does not get (code and line compared).
+// game's file at the same path (or, for "zz_<name>", at <name>) does not
+// get (code and line compared), before and after a save of every file.
 // Nothing is counted when the game folder is absent.
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
@@ -132,9 +133,11 @@ std::vector<fs::path> files_below(const fs::path& folder, const std::vector<std:
 std::string below(const fs::path& path, const fs::path& root) { return path.lexically_relative(root).generic_string(); }
 
 // Each of `files` validated as an open document below `roots` (the last is
-// the workspace); findings named by their path below `shown`.
+// the workspace); findings named by `names[i]`, or by their path below
+// `shown` when `names` is empty.
 Tally validate_files(const std::vector<fs::path>& files, const fs::path& shown, const std::string& game_root,
-                     const std::vector<std::string>& roots, const std::shared_ptr<qmk::SymbolIndex>& index) {
+                     const std::vector<std::string>& roots, const std::shared_ptr<qmk::SymbolIndex>& index,
+                     const std::vector<std::string>& names = {}) {
   qmk::ValidationSettings settings;
   settings.styling_enabled = true;
   settings.game_path = game_root;
@@ -155,7 +158,8 @@ Tally validate_files(const std::vector<fs::path>& files, const fs::path& shown, 
       for (const qmk::Diagnostic& d : qmk::validate_content(context, *uri, *text)) {
         if (!is_error_or_warning(d)) continue;
         found[i].push_back({group_of(d), d.message,
-                            below(files[i], shown) + ":" + std::to_string(d.range.start.line + 1)});
+                            (names.empty() ? below(files[i], shown) : names[i]) + ":" +
+                                std::to_string(d.range.start.line + 1)});
       }
     });
   });
@@ -187,10 +191,20 @@ int mod_findings(const fs::path& game, const fs::path& mod_dir, std::size_t top,
       std::puts("no game files");
       return 0;
     }
+    // The game file at the mod file's path, or, for a copy under a new
+    // name, at its path without the "zz_" the trial mods put before it.
     std::vector<fs::path> same_path;
-    for (const fs::path& f : files)
-      if (const fs::path g = fs::path(game_root) / f.lexically_relative(mod); fs::is_regular_file(g)) same_path.push_back(g);
-    baseline = validate_files(same_path, game_root, game_root, {game_root}, index);
+    std::vector<std::string> names;
+    for (const fs::path& f : files) {
+      const fs::path rel = f.lexically_relative(mod);
+      fs::path g = fs::path(game_root) / rel;
+      if (const std::string name = rel.filename().string(); !fs::is_regular_file(g) && name.starts_with("zz_"))
+        g = fs::path(game_root) / rel.parent_path() / name.substr(3);
+      if (!fs::is_regular_file(g)) continue;
+      same_path.push_back(g);
+      names.push_back(rel.generic_string());
+    }
+    baseline = validate_files(same_path, game_root, game_root, {game_root}, index, names);
     std::printf("game: %zu files at the mod's paths validated\n", same_path.size());
   }
   auto index = std::make_shared<qmk::SymbolIndex>();
