@@ -85,7 +85,6 @@ std::string layer_text(const R& r) {
 }
 
 std::string key_text(const SharedStr& k) { return std::string(k.view()); }
-std::string key_text(const std::string& k) { return k; }
 std::string key_text(std::uint32_t k) { return std::to_string(k); }
 
 struct KeyLess {

@@ -176,17 +176,19 @@ TEST(RunScanStages, AFailedTaskLogsAnErrorAndTheOthersGoOn) {
     std::vector<ScanStage> stages;
     stages.push_back(ScanStage{"broken", [&, c]() -> ScanStore {
                                  if (c.body_throws) throw std::runtime_error("bad body");
-                                 return [] () -> ScanStage { throw std::runtime_error("bad store"); };
+                                 return []() -> std::vector<ScanStage> { throw std::runtime_error("bad store"); };
                                }});
     stages.push_back(ScanStage{"fine", [&]() -> ScanStore {
-                                 return [&]() -> ScanStage {
+                                 return [&]() -> std::vector<ScanStage> {
                                    ++stored;
-                                   return ScanStage{"fine again", [&]() -> ScanStore {
-                                                      return [&]() -> ScanStage {
-                                                        ++stored;
-                                                        return {};
-                                                      };
-                                                    }};
+                                   std::vector<ScanStage> next;
+                                   next.push_back(ScanStage{"fine again", [&]() -> ScanStore {
+                                                              return [&]() -> std::vector<ScanStage> {
+                                                                ++stored;
+                                                                return {};
+                                                              };
+                                                            }});
+                                   return next;
                                  };
                                }});
     ThreadScanExecutor executor(2);
