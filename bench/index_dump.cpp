@@ -3,7 +3,8 @@
 // in layer order (file, root, range and the record's main fields), the
 // occurrence lists, the reverse file maps, the graphs, the sets and the
 // published lists. Two builds that index alike print the same bytes.
-//   index_dump [threads]   (the number of scan threads, 8 by default)
+//   index_dump [threads [root...]]   (8 threads by default; the roots in
+//   layer order replace the game and the example mod, the first as the game)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -346,6 +347,10 @@ int main(int argc, char** argv) {
   }
   const unsigned threads = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 8;
   roots = {canonical_root(game.string()), canonical_root(QMK_SOURCE_DIR "/examples/mod")};
+  if (argc > 2) {
+    roots.clear();
+    for (int i = 2; i < argc; ++i) roots.push_back(canonical_root(argv[i]));
+  }
   set_scan_roots(roots);
   SymbolIndex index;
   QuietSink sink;

@@ -80,10 +80,10 @@ int run(unsigned threads) {
     auto same = std::find_if(by_task.begin(), by_task.end(), [&](const auto& b) { return b.task == t.task; });
     if (same == by_task.end()) same = by_task.insert(by_task.end(), TaskTime{t.task});
     same->body += t.body;
-    same->longest = std::max(same->longest, t.body);
+    same->longest = std::max(same->longest, t.longest);
     same->store += t.store;
     same->done = std::max(same->done, t.done);
-    ++same->bodies;
+    same->bodies += t.bodies;
   }
   const auto print = [&](const char* label, auto&& key) {
     std::sort(by_task.begin(), by_task.end(), [&](const auto& a, const auto& b) { return key(a) > key(b); });

@@ -68,13 +68,12 @@ void store_localisation(const ScanTaskContext& ctx, std::vector<MergedShare>&& p
 }
 
 std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<LocRun> run) {
-  const std::size_t shares = std::min(kMergeShares, std::max(run->shards.key_count, run->shards.pair_count));
   return fan_out_stages(
-      "localisation", shares,
-      [run, shares](std::size_t part) {
+      "localisation", run->shards.shares,
+      [run](std::size_t share) {
         MergedShare out;
-        if (part == 0) out.notes = note_loc_files(run->plan, run->files);
-        out.share = merge_loc_keys(run->plan, run->files, run->shards, part, shares);
+        if (share == 0) out.notes = note_loc_files(run->plan, run->files);
+        out.share = merge_loc_keys(run->plan, run->files, run->shards, share);
         return out;
       },
       [&ctx, run](std::vector<MergedShare>&& parts) {
@@ -112,6 +111,7 @@ void add_localisation_task(const ScanTaskContext& ctx, std::vector<ScanStage>& o
   shards.key_of = [&map = index.localisation_keys](const SharedStr& key) { return map.shard_of(key); };
   shards.pair_count = index.duplicate_loc_key_exemptions.shard_count();
   shards.pair_of = [&set = index.duplicate_loc_key_exemptions](const LocKeyPair& pair) { return set.shard_of(pair); };
+  shards.shares = std::min(kMergeShares, std::max(shards.key_count, shards.pair_count));
   out.push_back(make_stage(
       "localisation",
       [roots = ctx.input.roots, game = ctx.input.first_is_game, patterns = ctx.patterns(),

@@ -76,23 +76,31 @@ void add_english_files(std::size_t root_index, std::string_view root, const fs::
   for (Found& file : files) out.push_back(std::move(file.job));
 }
 
-std::uint32_t shard_at(const std::vector<std::uint32_t>& shards, std::size_t i) {
-  return shards.empty() ? 0 : shards[i];
-}
-
-// The shards of `count` that a share takes, and where each lands in it.
+// The shards of `count` that one share takes, and where each lands in it.
 struct ShareSlots {
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slot;  // by shard; npos when another share takes it
   std::vector<std::size_t> shards;
 
-  ShareSlots(std::size_t count, std::size_t part, std::size_t parts) : slot(count, npos) {
-    for (std::size_t s = part; s < count; s += parts) {
+  ShareSlots(std::size_t count, std::size_t share, std::size_t shares) : slot(count, npos) {
+    for (std::size_t s = share; s < count; s += shares) {
       slot[s] = shards.size();
       shards.push_back(s);
     }
   }
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
+
+// Fresh tables, one per shard of the share, each sized for the entries that go to it.
+template <class Table>
+std::vector<std::pair<std::size_t, Table>> share_tables(const ShareSlots& slots, const std::vector<std::size_t>& sizes) {
+  std::vector<std::pair<std::size_t, Table>> out;
+  out.reserve(slots.shards.size());
+  for (std::size_t i = 0; i < slots.shards.size(); ++i) {
+    out.emplace_back(slots.shards[i], Table(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
+    out.back().second.reserve(sizes[i]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -123,12 +131,15 @@ LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& s
   out.parsed = parse_localisation(*read.bytes, job.key);
   read.bytes.reset();
   out.language = SharedStr(out.parsed.language ? std::string_view(*out.parsed.language) : std::string_view("unknown"));
-  const std::size_t count = out.parsed.entries.size();
-  if (shards.key_of) out.key_shards.reserve(count);
-  if (game && shards.pair_of) out.pair_shards.reserve(count);
-  for (const auto& [key, entry] : out.parsed.entries) {
-    if (shards.key_of) out.key_shards.push_back(static_cast<std::uint32_t>(shards.key_of(key)));
-    if (game && shards.pair_of) out.pair_shards.push_back(static_cast<std::uint32_t>(shards.pair_of({out.language, key})));
+  const std::size_t shares = std::max<std::size_t>(shards.shares, 1);
+  out.keys_by_share.resize(shares);
+  if (game) out.pairs_by_share.resize(shares);
+  for (auto& item : out.parsed.entries) {
+    const auto key_shard = static_cast<std::uint32_t>(shards.key_of ? shards.key_of(item.first) : 0);
+    out.keys_by_share[key_shard % shares].push_back({&item, key_shard});
+    if (!game) continue;
+    const auto pair_shard = static_cast<std::uint32_t>(shards.pair_of ? shards.pair_of({out.language, item.first}) : 0);
+    out.pairs_by_share[pair_shard % shares].push_back({&item, pair_shard});
   }
   return out;
 }
@@ -166,10 +177,11 @@ LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFi
 }
 
 LocKeyShare merge_loc_keys(const LocLoadPlan& plan, std::span<LoadedLocFile> files, const LocShards& shards,
-                           std::size_t part, std::size_t parts) {
-  const ShareSlots key_slots(shards.key_count, part, parts);
-  const ShareSlots pair_slots(shards.pair_count, part, parts);
-  // Sized once: an entry per definition is at least one per key.
+                           std::size_t share) {
+  const std::size_t shares = std::max<std::size_t>(shards.shares, 1);
+  const ShareSlots key_slots(shards.key_count, share, shares);
+  const ShareSlots pair_slots(shards.pair_count, share, shares);
+  // Sized once: there are at most as many keys as entries.
   std::vector<std::size_t> key_sizes(key_slots.shards.size());
   std::vector<std::size_t> pair_sizes(pair_slots.shards.size());
   absl::flat_hash_map<std::string_view, std::string_view> language_of_file;
@@ -177,37 +189,23 @@ LocKeyShare merge_loc_keys(const LocLoadPlan& plan, std::span<LoadedLocFile> fil
     const LoadedLocFile& file = files[i];
     if (file.failure) continue;
     language_of_file.try_emplace(plan.files[i].key, file.language.view());
-    const bool game = plan.has_game && plan.files[i].root == 0;
-    for (std::size_t e = 0; e < file.parsed.entries.size(); ++e) {
-      if (const std::size_t k = key_slots.slot[shard_at(file.key_shards, e)]; k != ShareSlots::npos) ++key_sizes[k];
-      if (!game) continue;
-      if (const std::size_t p = pair_slots.slot[shard_at(file.pair_shards, e)]; p != ShareSlots::npos) ++pair_sizes[p];
-    }
+    for (const auto& placed : file.keys_by_share[share]) ++key_sizes[key_slots.slot[placed.shard]];
+    if (!file.pairs_by_share.empty())
+      for (const auto& placed : file.pairs_by_share[share]) ++pair_sizes[pair_slots.slot[placed.shard]];
   }
   LocKeyShare out;
-  for (std::size_t k = 0; k < key_slots.shards.size(); ++k) {
-    out.keys.emplace_back(key_slots.shards[k], LocKeyTable(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
-    out.keys.back().second.reserve(key_sizes[k]);
-  }
-  for (std::size_t p = 0; p < pair_slots.shards.size(); ++p) {
-    out.game_pairs.emplace_back(pair_slots.shards[p], LocPairTable(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
-    out.game_pairs.back().second.reserve(pair_sizes[p]);
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    LoadedLocFile& file = files[i];
+  out.keys = share_tables<LocKeyTable>(key_slots, key_sizes);
+  out.game_pairs = share_tables<LocPairTable>(pair_slots, pair_sizes);
+  for (LoadedLocFile& file : files) {
     if (file.failure) continue;
-    const bool game = plan.has_game && plan.files[i].root == 0;
-    std::size_t e = 0;
-    for (auto& [key, entry] : file.parsed.entries) {
-      const std::size_t at = e++;
-      if (game) {
-        if (const std::size_t p = pair_slots.slot[shard_at(file.pair_shards, at)]; p != ShareSlots::npos)
-          out.game_pairs[p].second.try_emplace(LocKeyPair{file.language, key});
-      }
-      const std::size_t k = key_slots.slot[shard_at(file.key_shards, at)];
-      if (k == ShareSlots::npos) continue;
+    if (!file.pairs_by_share.empty())
+      for (const auto& placed : file.pairs_by_share[share])
+        out.game_pairs[pair_slots.slot[placed.shard]].second.try_emplace(LocKeyPair{file.language, placed.item->first});
+    for (const auto& placed : file.keys_by_share[share]) {
+      const SharedStr& key = placed.item->first;
+      LocEntry& entry = placed.item->second;
       bool created = false;
-      auto it = out.keys[k].second.lazy_emplace(key, [&](const auto& construct) {
+      auto it = out.keys[key_slots.slot[placed.shard]].second.lazy_emplace(key, [&](const auto& construct) {
         created = true;
         construct(key, LayeredValue<LocEntry>(std::move(entry)));
       });
@@ -249,7 +247,7 @@ LocScanResult load_localisation_task(std::span<const std::string> roots, bool fi
   for (const LocFileJob& job : plan.files) files.push_back(load_loc_file(job, plan.has_game && job.root == 0, {}));
   LocScanResult out;
   out.notes = note_loc_files(plan, files);
-  LocKeyShare share = merge_loc_keys(plan, files, {}, 0, 1);
+  LocKeyShare share = merge_loc_keys(plan, files, {}, 0);
   out.keys = std::move(share.keys.front().second);
   out.game_keys = std::move(share.game_pairs.front().second);
   out.duplicate_keys = std::move(share.duplicate_keys);

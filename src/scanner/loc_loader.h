@@ -62,22 +62,29 @@ struct LocLoadPlan {
 LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_game, const IgnorePatterns& patterns);
 
 // Which shard of the key map holds each key, and which shard of the pair set
-// each game pair; all in shard 0 when a function is not given.
+// each game pair (all in shard 0 when a function is not given); the shards
+// are merged in `shares` shares, shard s in share s % shares.
 struct LocShards {
   std::size_t key_count = 1;
   std::function<std::size_t(const SharedStr& key)> key_of;
   std::size_t pair_count = 1;
   std::function<std::size_t(const LocKeyPair& pair)> pair_of;
+  std::size_t shares = 1;
 };
 
 // One file read and parsed; `failure` says why it could not be read as text.
 struct LoadedLocFile {
+  // An entry of `parsed` and the shard it goes to.
+  struct Placed {
+    decltype(LocFile::entries)::value_type* item = nullptr;
+    std::uint32_t shard = 0;
+  };
   std::optional<std::string> failure;
   bool bad_bom = false;
   SharedStr language;
   LocFile parsed;
-  std::vector<std::uint32_t> key_shards;   // per entry, in the order of `parsed.entries`
-  std::vector<std::uint32_t> pair_shards;  // the same for a game file's pairs
+  std::vector<std::vector<Placed>> keys_by_share;   // by the share of the key's shard
+  std::vector<std::vector<Placed>> pairs_by_share;  // a game file's pairs, by the share of the pair's shard
 };
 
 LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards);
@@ -92,17 +99,17 @@ struct LocFileNotes {
 // `files` are the loaded files of `plan`, in its order.
 LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFile> files);
 
-// The keys of the shards whose number modulo `parts` is `part`.
+// The keys of the shards of one share.
 struct LocKeyShare {
   std::vector<std::pair<std::size_t, LocKeyTable>> keys;         // (key shard, its keys)
   std::vector<std::pair<std::size_t, LocPairTable>> game_pairs;  // (pair shard, the game's pairs)
   LocKeyPairs duplicate_keys;  // pairs that more than one file defines
 };
 
-// Moves the share's entries out of `files`; shares of one run may be merged
-// at once, each by one thread.
+// Moves the share's entries out of `files`; the shares of one run may be
+// merged at once, each by one thread.
 LocKeyShare merge_loc_keys(const LocLoadPlan& plan, std::span<LoadedLocFile> files, const LocShards& shards,
-                           std::size_t part, std::size_t parts);
+                           std::size_t share);
 
 struct LocScanResult {
   LocKeyTable keys;

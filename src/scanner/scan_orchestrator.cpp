@@ -1,5 +1,6 @@
 #include "scanner/scan_orchestrator.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -117,6 +118,8 @@ std::vector<ScanTaskTiming> run_scan_stages(std::vector<ScanStage> stages, ScanE
     Finished f = queue->pop();
     --running;
     timings[f.slot].body += f.took;
+    timings[f.slot].longest = std::max(timings[f.slot].longest, f.took);
+    ++timings[f.slot].bodies;
     std::vector<ScanStage> next;
     const auto store_start = std::chrono::steady_clock::now();
     if (!f.error) {

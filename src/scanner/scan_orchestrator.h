@@ -52,12 +52,15 @@ struct ScanStage {
 };
 
 // How long the bodies and the stores of one task ran, each summed over its
-// stages, and when its last store ended, counted from the start of the scan.
+// stages, its longest body, and when its last store ended, counted from the
+// start of the scan.
 struct ScanTaskTiming {
   std::string task;
   std::chrono::nanoseconds body{0};
   std::chrono::nanoseconds store{0};
+  std::chrono::nanoseconds longest{0};
   std::chrono::nanoseconds done{0};
+  std::size_t bodies = 0;
 };
 
 // Starts every stage's body at once; stores run one at a time on the calling
