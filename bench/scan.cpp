@@ -65,9 +65,10 @@ int run(unsigned threads) {
   qmk::rebuild_file_index(index);
   const auto done = std::chrono::steady_clock::now();
   const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  std::printf("threads %u: files %zu, walk %.1f ms, scan %.1f ms, reverse maps %.1f ms, total %.1f ms, peak RSS %.1f MiB\n",
+  std::printf("threads %u: files %zu, walk %.1f ms, scan %.1f ms, reverse maps %.1f ms, total %.1f ms, peak RSS %.1f MiB"
+              " (%.1f MiB after the scan)\n",
               threads, files.size(), ms(walked - start), ms(scanned - walked), ms(done - scanned), ms(done - start),
-              static_cast<double>(status_kib("VmHWM:")) / 1024.0);
+              static_cast<double>(status_kib("VmHWM:")) / 1024.0, static_cast<double>(status_kib("VmRSS:")) / 1024.0);
   // A task run in slices counts once: the time of all its bodies, its
   // longest body, its stores, and when its last store ended.
   struct TaskTime {
@@ -93,7 +94,11 @@ int run(unsigned threads) {
                   i + 1, t.task.c_str(), ms(t.body), t.bodies, ms(t.longest), ms(t.store), ms(t.done));
     }
   };
+  std::chrono::nanoseconds stores{0};
+  for (const TaskTime& t : by_task) stores += t.store;
+  std::printf("  stores of every task %.1f ms\n", ms(stores));
   print("slow task", [](const TaskTime& t) { return t.body; });
+  print("slow store", [](const TaskTime& t) { return t.store; });
   print("last done", [](const TaskTime& t) { return t.done; });
   std::printf("  counts: ideas %zu, events %zu, technologies %zu, characters %zu, localisation keys %zu, sprites %zu, "
               "provinces %zu, states %zu\n",

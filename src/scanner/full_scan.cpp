@@ -1,7 +1,10 @@
 #include "scanner/full_scan.h"
 
 #include <chrono>
+#include <exception>
+#include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "index/reverse_file_maps.h"
@@ -17,7 +20,18 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
   static const ScanFileMap no_files;
   FullScanInput in = input;
   if (!in.files) in.files = &no_files;
-  const ScanTaskContext ctx{index, in, messages};
+  // The asset files are read while the tasks are built.
+  auto assets = std::make_shared<std::promise<ReadAssetTables>>();
+  std::future<ReadAssetTables> read_assets = assets->get_future();
+  executor.submit([assets, bases = in.asset_bases] {
+    try {
+      assets->set_value(read_asset_tables(bases));
+    } catch (...) {
+      assets->set_exception(std::current_exception());
+    }
+  });
+  const SortedScanFiles sorted(*in.files);
+  const ScanTaskContext ctx{index, in, messages, sorted};
   // The scan reads no hidden file, and the roots may have changed.
   index.hidden_files.clear();
   std::vector<ScanStage> stages;
@@ -30,7 +44,14 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
   add_country_tasks(ctx, stages);
   // The asset rows go in before any store, so the modifiers task's built-in
   // rows replace them.
-  load_asset_tables(index, in.asset_bases, messages);
+  std::optional<ReadAssetTables> tables;
+  try {
+    tables = read_assets.get();
+  } catch (...) {
+    // The executor dropped the job: read them here.
+    tables = read_asset_tables(in.asset_bases);
+  }
+  store_asset_tables(index, std::move(*tables), messages);
   return run_scan_stages(std::move(stages), executor, messages);
 }
 

@@ -24,6 +24,7 @@ struct ScanTaskContext {
   SymbolIndex& index;
   const FullScanInput& input;
   ScanMessageSink& messages;
+  const SortedScanFiles& files;
 
   IgnorePatterns patterns() const { return input.ignore_patterns ? input.ignore_patterns() : IgnorePatterns{}; }
   void info(std::string text) const { messages.log(MessageType::Info, text); }
@@ -34,8 +35,8 @@ struct ScanTaskContext {
   std::vector<std::filesystem::path> select(std::initializer_list<std::string_view> folders, Keep&& keep) const {
     std::vector<std::filesystem::path> out;
     for (std::string_view folder : folders) {
-      for (ScanFile& f : files_under_folder(*input.files, folder)) {
-        if (keep(std::string_view(f.key))) out.push_back(std::move(f.path));
+      for (const ScanFile* f : files.under(folder)) {
+        if (keep(std::string_view(f->key))) out.push_back(f->path);
       }
     }
     return out;
