@@ -105,21 +105,53 @@ std::size_t store_numbered(ShardedMap<std::uint32_t, R>& map, NumberedOutput<R>&
   return map.size();
 }
 
+// Replaces every shard of `map` by the table built for it; the replaced
+// contents end in `tables`.
+template <class Map, class Table>
+void replace_shards(Map& map, std::vector<std::pair<std::size_t, Table>>& tables) {
+  for (auto& [shard, table] : tables) {
+    auto guard = map.lock_shard(shard);
+    guard.table().swap(table);
+  }
+}
+
+// The names of `out` with their layers in scan-root order, as tables of the
+// shards of `map` that will hold them: built on a body's thread, so the store
+// only swaps them in. `map` is only asked where each name goes.
+template <class R>
+std::vector<std::pair<std::size_t, typename KindMap<R>::Table>> kind_shard_tables(const KindMap<R>& map,
+                                                                                  LayeredOutput<R>&& out,
+                                                                                  std::span<const std::string> roots) {
+  using Table = typename KindMap<R>::Table;
+  std::vector<std::pair<std::size_t, Table>> tables;
+  tables.reserve(map.shard_count());
+  for (std::size_t i = 0; i < map.shard_count(); ++i)
+    tables.emplace_back(i, Table(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
+  for (auto& [name, value] : out) {
+    order_layers_by_root(value, roots);
+    tables[map.shard_of(name)].second.try_emplace(SharedStr(name), std::move(value));
+  }
+  out.clear();
+  return tables;
+}
+
 // A task with one file list, one fresh map filled by `job`, one kind map with
-// its reverse map, and the line `line` with its size.
+// its reverse map, and the line `line` with its size. The store is that of
+// store_kind, its tables built by the body.
 template <class R, class Job>
 ScanStage single_map_task(const ScanTaskContext& ctx, std::string task, std::vector<std::filesystem::path> files,
                           Job job, KindMap<R>& target, ReverseFileMap& reverse, std::string_view line) {
   return make_stage(
       std::move(task),
-      [files = std::move(files), patterns = ctx.patterns(), job]() {
+      [files = std::move(files), patterns = ctx.patterns(), job, &target, roots = ctx.input.roots]() {
         LayeredOutput<R> out;
         job(std::span<const std::filesystem::path>(files), patterns, out);
-        return out;
+        return kind_shard_tables(target, std::move(out), roots);
       },
-      [&ctx, &target, &reverse, line](LayeredOutput<R>&& out) {
-        const std::size_t n = store_kind(ctx, target, reverse, std::move(out));
-        ctx.info(fmt::format(fmt::runtime(line), n));
+      [&ctx, &target, &reverse, line](std::vector<std::pair<std::size_t, typename KindMap<R>::Table>>&& tables) {
+        replace_shards(target, tables);
+        reverse.clear();
+        ctx.info(fmt::format(fmt::runtime(line), target.size()));
       });
 }
 
