@@ -98,13 +98,6 @@ std::size_t store_kind(KindMap<R>& map, ExtractorOutput<R>&& out) {
   return map.size();
 }
 
-template <class R>
-std::size_t store_numbered(ShardedMap<std::uint32_t, R>& map, NumberedOutput<R>&& out) {
-  map.clear();
-  for (auto& [id, record] : out) map.insert(id, std::move(record));
-  return map.size();
-}
-
 // Replaces every shard of `map` by the table built for it; the replaced
 // contents end in `tables`.
 template <class Map, class Table>
@@ -115,24 +108,40 @@ void replace_shards(Map& map, std::vector<std::pair<std::size_t, Table>>& tables
   }
 }
 
-// The names of `out` with their layers in scan-root order, as tables of the
-// shards of `map` that will hold them: built on a body's thread, so the store
-// only swaps them in. `map` is only asked where each name goes.
-template <class R>
-std::vector<std::pair<std::size_t, typename KindMap<R>::Table>> kind_shard_tables(const KindMap<R>& map,
-                                                                                  LayeredOutput<R>&& out,
-                                                                                  std::span<const std::string> roots) {
-  using Table = typename KindMap<R>::Table;
+// The entries of `out` as tables of the shards of `map` that will hold them,
+// each value made by `value_of`: built on a body's thread, so the store only
+// swaps them in. `map` is only asked where each key goes.
+template <class Map, class Out, class ValueOf>
+std::vector<std::pair<std::size_t, typename Map::Table>> shard_tables(const Map& map, Out&& out, ValueOf&& value_of) {
+  using Table = typename Map::Table;
   std::vector<std::pair<std::size_t, Table>> tables;
   tables.reserve(map.shard_count());
   for (std::size_t i = 0; i < map.shard_count(); ++i)
     tables.emplace_back(i, Table(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
-  for (auto& [name, value] : out) {
-    order_layers_by_root(value, roots);
-    tables[map.shard_of(name)].second.try_emplace(SharedStr(name), std::move(value));
-  }
+  for (auto& [key, value] : out)
+    tables[map.shard_of(key)].second.try_emplace(typename Map::key_type(key), value_of(value));
   out.clear();
   return tables;
+}
+
+template <class Map>
+using ShardTables = std::vector<std::pair<std::size_t, typename Map::Table>>;
+
+// store_kind's names and layers, ordered by scan root, as shard tables.
+template <class R>
+ShardTables<KindMap<R>> kind_shard_tables(const KindMap<R>& map, LayeredOutput<R>&& out,
+                                          std::span<const std::string> roots) {
+  return shard_tables(map, std::move(out), [&](LayeredValue<R>& value) {
+    order_layers_by_root(value, roots);
+    return std::move(value);
+  });
+}
+
+// Numbered records, one per id, as shard tables.
+template <class R>
+ShardTables<ShardedMap<std::uint32_t, R>> numbered_shard_tables(const ShardedMap<std::uint32_t, R>& map,
+                                                                NumberedOutput<R>&& out) {
+  return shard_tables(map, std::move(out), [](R& record) { return std::move(record); });
 }
 
 // A task with one file list, one fresh map filled by `job`, one kind map with
@@ -148,7 +157,7 @@ ScanStage single_map_task(const ScanTaskContext& ctx, std::string task, std::vec
         job(std::span<const std::filesystem::path>(files), patterns, out);
         return kind_shard_tables(target, std::move(out), roots);
       },
-      [&ctx, &target, &reverse, line](std::vector<std::pair<std::size_t, typename KindMap<R>::Table>>&& tables) {
+      [&ctx, &target, &reverse, line](ShardTables<KindMap<R>>&& tables) {
         replace_shards(target, tables);
         reverse.clear();
         ctx.info(fmt::format(fmt::runtime(line), target.size()));
