@@ -307,6 +307,7 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
     case ScanKind::UnitLeaderTraits: return rescan_traits(index, "Unit Leader Trait", path, parsed);
     case ScanKind::CountryLeaderTraits: return rescan_traits(index, "Country Leader Trait", path, parsed);
     case ScanKind::Traits: return rescan_traits(index, "Trait", path, parsed);
+    case ScanKind::ScientistTraits: QMK_SINGLE_MAP(traits, extract_scientist_traits); return;
     case ScanKind::Ideas: QMK_SINGLE_MAP(ideas, extract_idea_pictures); return;
     case ScanKind::Characters: QMK_SINGLE_MAP(characters, extract_characters); return;
     case ScanKind::Buildings: QMK_SINGLE_MAP(buildings, extract_buildings); return;

@@ -205,6 +205,10 @@ void scan_trait_files(ScanFileList files, const IgnorePatterns& ignore, std::str
   });
 }
 
+void scan_scientist_trait_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TraitRecord>& out) {
+  run_into(files, ignore, out, extract_scientist_traits);
+}
+
 void scan_terrain_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TerrainRecord>& out) {
   run_into(files, ignore, out, extract_terrain_categories);
 }

@@ -58,6 +58,7 @@ void scan_focus_files(ScanFileList files, const IgnorePatterns& ignore, LayeredO
 // Every trait gets `label`, the kind of its folder.
 void scan_trait_files(ScanFileList files, const IgnorePatterns& ignore, std::string_view label,
                       LayeredOutput<TraitRecord>& out);
+void scan_scientist_trait_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TraitRecord>& out);
 void scan_terrain_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TerrainRecord>& out);
 void scan_building_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<BuildingRecord>& out);
 void scan_resource_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<ResourceRecord>& out);

@@ -13,7 +13,7 @@ struct FolderTest {
 };
 
 // Folder tests of ".txt" paths, in the order their kinds are listed.
-const std::array<FolderTest, 33> kTextFolderTests{{
+const std::array<FolderTest, 34> kTextFolderTests{{
     {{"/events/"}, ScanKind::Events},
     {{"/common/scripted_triggers/"}, ScanKind::ScriptedTriggers},
     {{"/common/scripted_effects/"}, ScanKind::ScriptedEffects},
@@ -24,8 +24,9 @@ const std::array<FolderTest, 33> kTextFolderTests{{
     {{"/common/unit_leader/"}, ScanKind::UnitLeaderTraits},
     {{"/common/country_leader/"}, ScanKind::CountryLeaderTraits},
     {{"/common/traits/"}, ScanKind::Traits},
+    {{"/common/scientist_traits/"}, ScanKind::ScientistTraits},
     {{"/common/ideas/"}, ScanKind::Ideas},
-    {{"/common/characters/"}, ScanKind::Characters},
+    {{"/common/characters/", "/history/general/"}, ScanKind::Characters},
     {{"/common/buildings/"}, ScanKind::Buildings},
     {{"/common/resources/"}, ScanKind::Resources},
     {{"/common/state_category/"}, ScanKind::StateCategories},

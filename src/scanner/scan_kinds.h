@@ -48,7 +48,8 @@ enum class ScanKind : std::uint8_t {
   Technologies = 36,
   TechnologyTags = 37,
   CreatedDivisionTemplates = 38,
-  IgnoredLocalisationKeys = 39,
+  ScientistTraits = 39,
+  IgnoredLocalisationKeys = 40,
 };
 
 // The folders (below a root) whose effects may create division templates.

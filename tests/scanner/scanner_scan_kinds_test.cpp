@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Technologies, K::Music, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/countries/a.txt", {K::CountryFiles, K::VariablesAndEventTargets}},
         KindsCase{"/mod/map/strategicregions/1.txt", {K::StrategicRegions, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/scientist_traits/a.txt", {K::ScientistTraits, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/history/general/a.txt", {K::Characters, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/national_focus/a.txt", {K::Focuses, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/scripted_effects/a.txt",
                   {K::ScriptedEffects, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
