@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extract/country_tags.h"
+#include "extract/ignored_loc_keys.h"
 #include "index/scan_roots.h"
 #include "parser/defines_parser.h"
 #include "parser/loc_parser.h"
@@ -45,6 +46,7 @@ void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::s
       case ScanKind::Localisation: update_localisation_from_text(index, path, text); break;
       case ScanKind::Defines: merge_defines_from_text(index, text); break;
       case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); break;
+      case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); break;
       default: {
         const ParsedFile parsed = parse_script(std::make_shared<const std::string>(text));
         update_file_index(index, path, parsed, kind);
@@ -192,6 +194,12 @@ void update_country_tags_from_text(SymbolIndex& index, std::string_view path, st
   for (const auto& [name, record] : tags) names.push_back(name);
   replace_file_layers(index.country_tags, index.country_tags_by_file, std::move(tags), path);
   order_country_tag_layers(index, names);
+}
+
+void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+  ExtractorOutput<DefinitionRecord> keys;
+  extract_ignored_loc_keys(text, path, keys);
+  replace_file_layers(index.ignored_localisation_keys, index.ignored_localisation_keys_by_file, std::move(keys), path);
 }
 
 void merge_defines_from_text(SymbolIndex& index, std::string_view text) {
