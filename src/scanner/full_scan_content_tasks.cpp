@@ -1,10 +1,13 @@
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 
 #include "extract/abilities.h"
 #include "index/reference_graph.h"
 #include "scanner/define_files.h"
 #include "scanner/full_scan_tasks.h"
+#include "scanner/raw_file_jobs.h"
 #include "scanner/scan_jobs.h"
 #include "utils/numbers.h"
 
@@ -56,6 +59,20 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   out.push_back(single_map_task<AchievementRecord>(ctx, "achievements", std::move(achievement_files),
                                                    scan_achievement_files, index.achievements, index.achievements_by_file,
                                                    "Total: Loaded {} achievements"));
+  // The keys the game's own localisation check passes over: the list of the
+  // last root that has one (the walk leaves localisation folders out).
+  std::vector<std::filesystem::path> ignored_loc_key_files;
+  for (auto root = ctx.input.roots.rbegin(); root != ctx.input.roots.rend(); ++root) {
+    std::filesystem::path list = std::filesystem::path(*root) / "localisation" / "ignored_loc_keys.txt";
+    std::error_code ec;
+    if (std::filesystem::symlink_status(list, ec).type() != std::filesystem::file_type::regular) continue;
+    ignored_loc_key_files.push_back(std::move(list));
+    break;
+  }
+  out.push_back(single_map_task<DefinitionRecord>(ctx, "ignored localisation keys", std::move(ignored_loc_key_files),
+                                                  scan_ignored_loc_key_files, index.ignored_localisation_keys,
+                                                  index.ignored_localisation_keys_by_file,
+                                                  "Total: Loaded {} ignored localisation keys"));
   out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select({"common/bop"}, is_txt_key),
                                            scan_bop_files, index.balance_of_power, index.balance_of_power_by_file,
                                            "Total: Loaded {} balance of power definitions"));
@@ -73,14 +90,16 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
     const auto started = std::chrono::steady_clock::now();
     out.push_back(make_stage(
         "events",
-        [files = std::move(files), patterns = ctx.patterns()]() {
+        [files = std::move(files), patterns = ctx.patterns(), &events = index.events, roots = ctx.input.roots]() {
           LayeredOutput<EventRecord> r;
           scan_event_files(files, patterns, r);
-          return r;
+          return kind_shard_tables(events, std::move(r), roots);
         },
-        [&ctx, &index, file_count, started](LayeredOutput<EventRecord>&& r) {
+        [&ctx, &index, file_count, started](ShardTables<KindMap<EventRecord>>&& tables) {
           const auto took = std::chrono::steady_clock::now() - started;
-          const std::size_t n = store_kind(ctx, index.events, index.events_by_file, std::move(r));
+          replace_shards(index.events, tables);
+          index.events_by_file.clear();
+          const std::size_t n = index.events.size();
           rebuild_event_call_graph(index.event_calls, index.events);
           ctx.info(fmt::format("Loaded {} events from {} files in {}", n, file_count,
                                format_duration_1(std::chrono::duration_cast<std::chrono::nanoseconds>(took))));

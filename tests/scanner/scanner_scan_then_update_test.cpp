@@ -19,6 +19,7 @@
 #include "scanner/full_scan.h"
 #include "scanner/incremental_update.h"
 #include "scanner/scan_files.h"
+#include "support/paths.h"
 #include "support/temp_tree.h"
 
 namespace qmk {
@@ -198,6 +199,30 @@ TEST_F(ScanThenUpdate, DivisionTemplatesOfOrdersOfBattleAndEffects) {
   EXPECT_EQ(layer_files(index.division_templates, "Infantry"), std::vector<std::string>{oob});
 }
 
+// The game's list of keys its localisation check passes over: the
+// workspace's list replaces it, an edit replaces its keys, a deletion drops them.
+TEST_F(ScanThenUpdate, IgnoredLocalisationKeys) {
+  write("g/localisation/ignored_loc_keys.txt", "# keys\ngame.1.t\n");
+  write("g/localisation/english/a_l_english.yml", "l_english:\n KEY:0 \"a\"\n");
+  SymbolIndex index;
+  scan(index);
+  EXPECT_TRUE(index.ignored_localisation_keys.contains(std::string_view("game.1.t")));
+  EXPECT_FALSE(index.localisation_keys.contains(std::string_view("game.1.t")));
+
+  const std::string mod = write("w/localisation/ignored_loc_keys.txt", "mod.1.t\n");
+  SymbolIndex replaced;
+  scan(replaced);
+  EXPECT_EQ(layer_files(replaced.ignored_localisation_keys, "mod.1.t"), std::vector<std::string>{mod});
+  EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("game.1.t")));
+
+  update_index_from_text(replaced, mod, "mod.2.t\n");
+  EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("mod.1.t")));
+  EXPECT_EQ(layer_files(replaced.ignored_localisation_keys, "mod.2.t"), std::vector<std::string>{mod});
+  std::filesystem::remove(mod);
+  purge_file_from_index(replaced, mod);
+  EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("mod.2.t")));
+}
+
 // The event names the index lists for a file, sorted.
 std::vector<std::string> event_names(const SymbolIndex& index) {
   std::vector<std::string> out;
@@ -273,6 +298,31 @@ TEST_F(ScanThenUpdate, ReplacedFolderKeepsTheGameFilesOut) {
   update_index_from_text(index, mod_a, "country_event = { id = mod.2 }");
   EXPECT_EQ(event_names(index), std::vector<std::string>{"mod.2"});
   (void)game_a;
+}
+
+// A country tag is named by its tags file, its colour entry and its history
+// file; the tags file's record (with the dynamic mark) is in force. Saving
+// any of the three unchanged, in any order, keeps the layers as the scan
+// left them.
+TEST_F(ScanThenUpdate, SavedCountryFilesKeepTheTagsFileInForce) {
+  const std::string tags = write("w/common/country_tags/zz_dynamic.txt", "dynamic_tags = yes\nD01 = \"countries/D01.txt\"\n");
+  const std::string colors = write("w/common/countries/colors.txt", "D01 = { color = rgb { 1 2 3 } }\n");
+  const std::string history = write("w/history/countries/D01 - Dynamic.txt", "capital = 1\n");
+  const std::string game_tags = write("g/common/country_tags/00_countries.txt", "D01 = \"countries/D01.txt\"\n");
+  SymbolIndex index;
+  scan(index);
+  const std::vector<std::string> scanned = layer_files(index.country_tags, "D01");
+  ASSERT_EQ(scanned.size(), 4u);
+  ASSERT_EQ(scanned.front(), game_tags);
+  ASSERT_EQ(scanned.back(), tags);
+  ASSERT_TRUE(index.country_tags.get(std::string_view("D01"))->current().dynamic);
+
+  for (const auto& order : {std::vector<std::string>{colors, history, tags}, std::vector<std::string>{tags, colors, history},
+                            std::vector<std::string>{history, tags, colors}}) {
+    for (const std::string& file : order) update_index_from_text(index, file, test::read_file(file));
+    EXPECT_EQ(layer_files(index.country_tags, "D01"), scanned);
+    EXPECT_TRUE(index.country_tags.get(std::string_view("D01"))->current().dynamic);
+  }
 }
 
 // Upper-case extensions: the file is indexed by the scan as the walk and
