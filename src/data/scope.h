@@ -60,6 +60,9 @@ std::string unknown_scope_message(std::string_view name);
 struct ScopeFrame {
   bool transparent = false;
   Scope scope = Scope::Global;
+  // ROOT of the script this frame opens, when the game sets it apart from
+  // the frame's own scope (an on-action run on a state for a country).
+  Scope root = Scope::Unknown;
 
   friend bool operator==(const ScopeFrame&, const ScopeFrame&) = default;
 };

@@ -96,6 +96,47 @@ void define_character(const AstNode::Statement& s, std::string_view key, std::st
   insert_replacing(out, std::move(name), std::move(character));
 }
 
+// The advisor blocks of a character body, in the order its roles are read.
+void collect_advisors(Items items, std::string_view text, std::vector<const AstNode::Statement*>& out) {
+  for_each_statement(items, text, [&](const AstNode::Statement& s, std::string_view key) {
+    const NodeList* inner = block_items(s.value);
+    if (!inner) return;
+    if (key_is_ci(key, "instance")) collect_advisors(items_of(*inner), text, out);
+    if (key_is_ci(key, "advisor")) out.push_back(&s);
+  });
+}
+
+// A character made by the `generate_character` effect: its token is the
+// `token_base` value. An advisor with an `idea_token` of its own is named by
+// it as written (as the game's scripts name them); one without is named by
+// the base, '_' and its `slot`.
+void define_generated_character(const AstNode::Statement& s, std::string_view text, FileRef& file,
+                                ExtractorOutput<CharacterRecord>& out) {
+  const NodeList* body = block_items(s.value);
+  if (!body) return;
+  const AstNode::Statement* base = last_statement_ci(items_of(*body), text, "token_base");
+  if (!base) return;
+  auto token = owned_text(base->value, text);
+  if (!token || token->empty()) return;
+  CharacterRecord character;
+  character.name = *token;
+  character.file = file.get();
+  character.range = base->value_range;
+  extract_character(items_of(*body), text, character);
+  std::vector<const AstNode::Statement*> advisors;
+  collect_advisors(items_of(*body), text, advisors);
+  std::size_t next = 0;
+  for (CharacterRole& role : character.roles) {
+    if (role.role != "advisor" || next >= advisors.size()) continue;
+    const NodeList* advisor = block_items(advisors[next++]->value);
+    if (role.idea_token) continue;
+    const AstNode::Statement* slot = last_statement_ci(items_of(*advisor), text, "slot");
+    if (!slot) continue;
+    if (auto name = owned_text(slot->value, text)) role.idea_token = *token + "_" + *name;
+  }
+  insert_replacing(out, std::move(*token), std::move(character));
+}
+
 void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<CharacterRecord>& out) {
   for (const AstNode& node : items) {
     if (const auto* bare = node.bare_value()) {
@@ -106,7 +147,9 @@ void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<Cha
     if (!s) continue;
     const NodeList* inner = block_items(s->value);
     if (!inner) continue;
-    if (key_is_ci(key_text(*s, text), "characters")) {
+    if (key_is_ci(key_text(*s, text), "generate_character")) {
+      define_generated_character(*s, text, file, out);
+    } else if (key_is_ci(key_text(*s, text), "characters")) {
       for_each_statement(items_of(*inner), text, [&](const AstNode::Statement& def, std::string_view key) {
         define_character(def, key, text, file, out);
       });

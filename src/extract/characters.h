@@ -8,7 +8,9 @@
 namespace qmk {
 
 // Every statement of a `characters` block, at any depth of the file, is one
-// character; a later definition of a name replaces the earlier one.
+// character, and so is every `generate_character` block (the shared
+// characters of history/general); a later definition of a name replaces the
+// earlier one.
 void extract_characters(Items items, std::string_view text, std::string_view path,
                         ExtractorOutput<CharacterRecord>& out);
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "extract/block_search.h"
+
 namespace qmk {
 namespace {
 
@@ -68,6 +70,16 @@ void extract_oob_definitions(Items items, std::string_view text, std::string_vie
       });
     }
   });
+}
+
+void extract_created_division_templates(Items items, std::string_view text, std::string_view path,
+                                        ExtractorOutput<DivisionTemplateRecord>& templates) {
+  FileRef file(path);
+  search_blocks(
+      items, text, [](std::string_view key) { return key_is_ci(key, "division_template"); },
+      [&](const AstNode::Statement& s, std::string_view) {
+        read_template(s, *block_items(s.value), text, file, templates);
+      });
 }
 
 }  // namespace qmk

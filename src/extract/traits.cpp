@@ -37,4 +37,13 @@ void extract_traits(Items items, std::string_view text, std::string_view path, s
   walk(items, text, file, label, out);
 }
 
+void extract_scientist_traits(Items items, std::string_view text, std::string_view path,
+                              ExtractorOutput<TraitRecord>& out) {
+  FileRef file(path);
+  for_each_statement(items, text, [&](const AstNode::Statement& trait, std::string_view name) {
+    if (!block_items(trait.value)) return;
+    insert_replacing(out, std::string(name), TraitRecord{std::string(name), "Scientist Trait", file.get(), trait.key_range()});
+  });
+}
+
 }  // namespace qmk

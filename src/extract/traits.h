@@ -12,4 +12,9 @@ namespace qmk {
 void extract_traits(Items items, std::string_view text, std::string_view path, std::string_view label,
                     ExtractorOutput<TraitRecord>& out);
 
+// Scientist traits: every top-level block of a scientist-trait file, under
+// its key, labelled "Scientist Trait".
+void extract_scientist_traits(Items items, std::string_view text, std::string_view path,
+                              ExtractorOutput<TraitRecord>& out);
+
 }  // namespace qmk

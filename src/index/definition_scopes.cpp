@@ -11,11 +11,13 @@ using B = DefinitionBlock;
 constexpr Scope kData = Scope::Unknown;
 
 // A character's roles and its own script run on the character; the country
-// that owns it is reached through country triggers (see the scope rule).
+// that owns it is reached through country triggers (see the scope rule). An
+// advisor is hired and dismissed by a country: that country is ROOT there.
 constexpr B kCharacters[] = {
     {"characters/*", Scope::Character},
     {"characters/*/portraits", kData},
     {"characters/*/instance?/*/available", Scope::Character},
+    {"characters/*/instance?/advisor/on_add|on_remove", Scope::Character, Scope::Country},
 };
 
 constexpr B kLeaderTraits[] = {
@@ -375,9 +377,14 @@ const DefinitionKind* definition_kind_of(std::string_view location) {
   return nullptr;
 }
 
-std::optional<Scope> definition_block_scope(const DefinitionKind& kind, std::span<const std::string_view> path) {
+const DefinitionBlock* definition_block_of(const DefinitionKind& kind, std::span<const std::string_view> path) {
   for (const DefinitionBlock& block : kind.blocks)
-    if (definition_pattern_matches(block.pattern, path)) return block.scope;
+    if (definition_pattern_matches(block.pattern, path)) return &block;
+  return nullptr;
+}
+
+std::optional<Scope> definition_block_scope(const DefinitionKind& kind, std::span<const std::string_view> path) {
+  if (const DefinitionBlock* block = definition_block_of(kind, path)) return block->scope;
   return std::nullopt;
 }
 

@@ -15,6 +15,9 @@ namespace qmk {
 struct DefinitionBlock {
   std::string_view pattern;
   Scope scope;  // Unknown: the block holds data, not script
+  // ROOT of the script in the block, where the game sets it apart from the
+  // block's own scope; Unknown otherwise.
+  Scope root = Scope::Unknown;
 };
 
 // The blocks of one kind of definition file, found by its folder.
@@ -30,9 +33,12 @@ struct DefinitionKind {
 // separators); none for files without a table.
 const DefinitionKind* definition_kind_of(std::string_view location);
 
-// The scope of the block at `path` (the keys of the enclosing blocks from the
-// file's top, the block's own key last), when the kind's table names it; the
-// first matching row wins.
+// The row of the kind's table for the block at `path` (the keys of the
+// enclosing blocks from the file's top, the block's own key last); the first
+// matching row wins; null when none matches.
+const DefinitionBlock* definition_block_of(const DefinitionKind& kind, std::span<const std::string_view> path);
+
+// The scope of that row's block, when there is one.
 std::optional<Scope> definition_block_scope(const DefinitionKind& kind, std::span<const std::string_view> path);
 
 // Keys of definition blocks whose contents are script (triggers or

@@ -55,6 +55,14 @@ const ScopeTable& on_action_event_table() {
   return table;
 }
 
+// On-actions whose ROOT is not the scope they run on.
+const ScopeTable& on_action_root_table() {
+  static const ScopeTable table = make_table({
+      {Scope::Country, {"on_paradrop", "on_naval_invasion", "on_operation_completed"}},
+  });
+  return table;
+}
+
 const ScopeTable& block_key_scopes() {
   static const ScopeTable table = make_table({
       {Scope::Country,
@@ -166,9 +174,12 @@ bool holds_definitions(Scope scope) {
   return scope == Scope::Idea || scope == Scope::HiddenIdeaCategory || scope == Scope::OnActions;
 }
 
-// The scope of the outermost script block: the lowest opaque frame, passing
-// over a Global file top with blocks above it and over definition frames.
+// The scope of the outermost script block: the ROOT named by the innermost
+// frame that names one; else the lowest opaque frame, passing over a Global
+// file top with blocks above it and over definition frames.
 Scope root_scope_of(const ScopeStack& stack) {
+  for (std::size_t i = stack.size(); i-- > 0;)
+    if (stack[i].root != Scope::Unknown) return stack[i].root;
   const ScopeFrame* fallback = nullptr;
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const ScopeFrame& frame = stack[i];
@@ -211,6 +222,7 @@ struct KeyFacts {
   bool on_actions = false;                 // "on_actions"
   std::optional<Scope> pushed;             // pushed scope of the first trigger or effect of that name
   Scope on_action_event = Scope::Unknown;  // scope of an on-action of the fixed table
+  Scope on_action_root = Scope::Unknown;   // its ROOT, where that differs
   Scope block = Scope::Unknown;            // scope of a fixed block key
   std::uint32_t chain_from = 0;            // bit per current scope that has a link of that name
   std::array<Scope, kScopeCount> chain{};  // the link's target, for the scopes of chain_from
@@ -231,6 +243,7 @@ class KeyFactsTable {
     for (std::string_view t : {"and", "or", "not"}) entry(t).transparent = true;
     entry("on_actions").on_actions = true;
     for (const auto& [name, scope] : on_action_event_table()) entry(name).on_action_event = scope;
+    for (const auto& [name, scope] : on_action_root_table()) entry(name).on_action_root = scope;
     for (const auto& [name, scope] : block_key_scopes()) entry(name).block = scope;
     // Names with capitals answer only to their exact spelling: the slow path keeps that.
     for (const EntityMap* map : {&data.triggers, &data.effects})
@@ -315,7 +328,7 @@ ScopeFrame resolve_with(const KeyFactsTable& table, const ScopeStack& stack, std
       const std::string_view l = lower;
       if (l.starts_with("on_daily_") || l.starts_with("on_weekly_") || l.starts_with("on_monthly_"))
         return {false, Scope::Country};
-      if (f && f->on_action_event != Scope::Unknown) return {false, f->on_action_event};
+      if (f && f->on_action_event != Scope::Unknown) return {false, f->on_action_event, f->on_action_root};
       if (l.starts_with("on_")) return {false, Scope::Country};
     }
   }

@@ -15,6 +15,19 @@ namespace {
 
 bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
 
+// A template belongs to the country, which gets it from any of its orders of
+// battle or from an effect that creates it, so a name defined in another file
+// counts. This document's own entries in the index are its saved text, which
+// the walk has already read afresh.
+bool defined_elsewhere(const RuleContext& context, const std::string& name) {
+  const std::optional<std::string>& own = context.document.file_key;
+  const auto value = context.division_templates.get(name);
+  if (!value) return false;
+  for (const DivisionTemplateRecord& layer : value->layers())
+    if (!own || layer.file.view() != *own) return true;
+  return false;
+}
+
 constexpr std::string_view kDivisionKeys[] = {"units",    "division", "division_template",
                                               "name",     "regiments", "support"};
 
@@ -81,6 +94,7 @@ void DivisionTemplateRule::exit_node(const AstStatement& node, const RuleContext
 void DivisionTemplateRule::finish_document(const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
   for (const auto& [name, range] : template_references_) {
     if (std::find(template_names_.begin(), template_names_.end(), name) != template_names_.end()) continue;
+    if (defined_elsewhere(context, name)) continue;
     report(diagnostics, context, range, DiagnosticCode::QMK3006,
            fmt::format("Unknown division template: '{}' \xE2\x80\x94 no template with that name is defined in this "
                        "file",

@@ -10,7 +10,8 @@
 namespace qmk {
 
 // Unit types of regiments and support blocks (QMK3005, QMK3007) and the
-// templates that divisions of the same document name (QMK3006).
+// templates that divisions name: defined in the same document, in another
+// order of battle or by an effect (QMK3006).
 class DivisionTemplateRule final : public StatefulRule {
  public:
   RuleInterest interest(const RuleContext& context) const override;

@@ -106,6 +106,31 @@ std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
   return value;
 }
 
+bool same_event_id(std::string_view a, std::string_view b) {
+  const std::optional<EventIdParts> pa = event_id_namespace(a);
+  const std::optional<EventIdParts> pb = event_id_namespace(b);
+  if (!pa || !pb) return equals_ignore_ascii_case(a, b);
+  if (!equals_ignore_ascii_case(pa->namespace_part, pb->namespace_part)) return false;
+  const std::optional<std::uint64_t> na = event_id_number(pa->suffix);
+  const std::optional<std::uint64_t> nb = event_id_number(pb->suffix);
+  if (na && nb) return *na == *nb;
+  return !na && !nb && equals_ignore_ascii_case(pa->suffix, pb->suffix);
+}
+
+namespace {
+
+// Whether some indexed event has the id `target` names: the exact spelling
+// first, then any spelling of the same id (the whole map, on a miss only).
+bool event_defined(const KindMap<EventRecord>& events, std::string_view target) {
+  if (events.contains(target)) return true;
+  for (std::size_t s = 0; s < events.shard_count(); ++s)
+    for (const SharedStr& key : events.keys_of_shard(s))
+      if (same_event_id(key.view(), target)) return true;
+  return false;
+}
+
+}  // namespace
+
 void EventRule::check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
                          std::vector<Diagnostic>& diagnostics) const {
   const std::optional<EventIdParts> parts = event_id_namespace(id);
@@ -206,7 +231,7 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
   const bool event_key = is_event_type_key(key);
   if (!options_.empty() && event_key) {
     const auto target = event_target(node.value, context.text);
-    if (target && !context.events.contains(*target)) {
+    if (target && !event_defined(context.events, *target)) {
       report(diagnostics, context, node.key_range(), DiagnosticCode::QMK3022, "Event reference '" + std::string(*target) +
                     "' does not match any defined event in the workspace.");
     }
@@ -299,7 +324,7 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
   const EventFrame event = std::move(events_.back());
   events_.pop_back();
   --open_events_;
-  if (!event.hidden) {
+  if (shown_to_player(event)) {
     for (const LineColRange& range : event.unnamed_options)
       report(diagnostics, context, range, DiagnosticCode::QMK3013,
              "Event option is missing a 'name' field. Players will not see a descriptive label for this option.");
@@ -309,11 +334,11 @@ void EventRule::exit(const AstStatement& node, const RuleContext& context, std::
 
 void EventRule::finish_event(const EventFrame& event, const RuleContext& context,
                              std::vector<Diagnostic>& diagnostics) {
-  if (!event.hidden && !event.has_title && !event.has_desc) {
+  if (shown_to_player(event) && !event.has_title && !event.has_desc) {
     report(diagnostics, context, event.key_range, DiagnosticCode::QMK3016, "Event is missing both 'title' and 'desc'. A non-hidden event requires at least one of them to display "
               "anything to the player.");
   }
-  if (!no_localisation_keys_(context.localisation_keys)) {
+  if (shown_to_player(event) && !no_localisation_keys_(context.localisation_keys)) {
     if (event.title && !context.localisation_keys.contains(*event.title)) {
       report(diagnostics, context, event.title_key_range.value_or(event.key_range), DiagnosticCode::QMK3018, "Event title localization key '" + *event.title + "' not found in any localization file.");
     }

@@ -27,6 +27,11 @@ std::optional<EventIdParts> event_id_namespace(std::string_view id);
 // The suffix as a number: an optional "+" and decimal digits that fit 64 bits.
 std::optional<std::uint64_t> event_id_number(std::string_view suffix);
 
+// Whether two ids name one event as the game reads them: the namespaces equal
+// in any ASCII case and the suffixes equal as numbers (or as text when either
+// is not a number).
+bool same_event_id(std::string_view a, std::string_view b);
+
 // Event ids, namespaces and references, and the contents of event definitions
 // (QMK3008-QMK3011, QMK3013, QMK3016-QMK3020, QMK3022).
 class EventRule final : public StatefulRule {
@@ -67,6 +72,9 @@ class EventRule final : public StatefulRule {
     bool human_only = false;  // its trigger excludes the AI
   };
 
+  // A hidden event shows the player nothing: no title, description or
+  // option names, so none of them needs a text.
+  static bool shown_to_player(const EventFrame& event) { return !event.hidden; }
   void check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
                 std::vector<Diagnostic>& diagnostics) const;
   void check_namespace_order(std::string_view id, std::string_view ns, const LineColRange& range,

@@ -66,6 +66,7 @@ struct RuleContext {
   const KindMap<DefinitionRecord>& event_namespaces;        // 27
   const KindMap<EventRecord>& events;                       // 9
   const KindMap<DecisionRecord>& decisions;                 // 45
+  const KindMap<DivisionTemplateRecord>& division_templates;  // orders of battle and the effects that create them
   const ShardedSet<SharedStr>& decision_categories;
 
   const LineIndex& line_index;

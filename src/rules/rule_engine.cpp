@@ -61,6 +61,7 @@ RuleContext context_over(const Maps& m, RuleContextInputs in) {
       .event_namespaces = m.event_namespaces,
       .events = m.events,
       .decisions = m.decisions,
+      .division_templates = m.division_templates,
       .decision_categories = m.decision_categories,
       .line_index = in.line_index,
       .styling_enabled = in.styling_enabled,
@@ -76,10 +77,24 @@ bool targets_states(const AstValue& value) {
   return value.scalar() != nullptr;
 }
 
+// One of the game's built-in arrays of states, read on a country ("core_states",
+// "GER.core_states") or globally ("states").
+bool names_state_array(const AstValue& value, std::string_view text) {
+  const AstScalar* scalar = value.scalar();
+  if (!scalar) return false;
+  std::string_view name = checked_slice(text, scalar->start, scalar->end);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  return name == "states" || name == "owned_states" || name == "owned_controlled_states" ||
+         name == "controlled_states" || name == "core_states";
+}
+
 bool holds_state_target(const NodeList& items, std::string_view text) {
   for (const AstNode& item : items) {
     const AstStatement* s = item.statement();
-    if (s && targets_states(s->value) && checked_slice(text, s->key_start, s->key_end) == "state_target") return true;
+    if (!s) continue;
+    const std::string_view key = checked_slice(text, s->key_start, s->key_end);
+    if (key == "state_target" && targets_states(s->value)) return true;
+    if (key == "target_array" && names_state_array(s->value, text)) return true;
   }
   return false;
 }
@@ -153,8 +168,8 @@ bool holds_script(bool parent_script, std::string_view key) {
 std::optional<ScopeFrame> frame_for(const ScopeStack& stack, std::string_view key, const EntryScopeContext& entry,
                                     const BlockPath& path, bool in_script) {
   if (path.kind) {
-    if (const std::optional<Scope> scope = definition_block_scope(*path.kind, path.keys))
-      return ScopeFrame{false, *scope};
+    if (const DefinitionBlock* block = definition_block_of(*path.kind, path.keys))
+      return ScopeFrame{false, block->scope, block->root};
   }
   const Scope current = current_scope(stack);
   // An idea's triggers and effects run on the country that holds it.

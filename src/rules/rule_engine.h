@@ -46,6 +46,7 @@ struct EmptyRuleMaps {
   KindMap<DefinitionRecord> event_namespaces;
   KindMap<EventRecord> events;
   KindMap<DecisionRecord> decisions;
+  KindMap<DivisionTemplateRecord> division_templates;
   ShardedSet<SharedStr> decision_categories;
 };
 

@@ -306,6 +306,7 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
     case ScanKind::UnitLeaderTraits: return rescan_traits(index, "Unit Leader Trait", path, parsed);
     case ScanKind::CountryLeaderTraits: return rescan_traits(index, "Country Leader Trait", path, parsed);
     case ScanKind::Traits: return rescan_traits(index, "Trait", path, parsed);
+    case ScanKind::ScientistTraits: QMK_SINGLE_MAP(traits, extract_scientist_traits); return;
     case ScanKind::Ideas: QMK_SINGLE_MAP(ideas, extract_idea_pictures); return;
     case ScanKind::Characters: QMK_SINGLE_MAP(characters, extract_characters); return;
     case ScanKind::Buildings: QMK_SINGLE_MAP(buildings, extract_buildings); return;
@@ -332,6 +333,7 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
       replace_file_layers(index.fleets, index.fleets_by_file, std::move(fleets), path);
       return;
     }
+    case ScanKind::CreatedDivisionTemplates: QMK_SINGLE_MAP(division_templates, extract_created_division_templates); return;
     case ScanKind::UnitTypes: QMK_SINGLE_MAP(unit_types, extract_unit_types); return;
     case ScanKind::Focuses: QMK_SINGLE_MAP(national_focuses, extract_focuses); return;
     case ScanKind::Decisions: QMK_SINGLE_MAP(decisions, extract_decisions); return;

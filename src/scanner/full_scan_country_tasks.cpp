@@ -1,6 +1,7 @@
 #include "index/reference_graph.h"
 #include "scanner/full_scan_tasks.h"
 #include "scanner/raw_file_jobs.h"
+#include "scanner/scan_kinds.h"
 #include "scanner/scan_jobs.h"
 
 namespace qmk {
@@ -65,9 +66,11 @@ void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
 
   out.push_back(make_stage(
       "orders of battle",
-      [files = ctx.select({"history/units"}, is_txt_key), patterns = ctx.patterns()]() {
+      [files = ctx.select({"history/units"}, is_txt_key),
+       effect_files = ctx.select(kCreatedTemplateFolders, is_txt_key), patterns = ctx.patterns()]() {
         std::pair<LayeredOutput<DivisionTemplateRecord>, LayeredOutput<FleetRecord>> r;
         scan_oob_files(files, patterns, r.first, r.second);
+        scan_created_template_files(effect_files, patterns, r.first);
         return r;
       },
       [&ctx, &index](auto&& r) {

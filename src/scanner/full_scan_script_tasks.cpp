@@ -97,7 +97,8 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
   out.push_back(make_stage(
       "traits",
       [unit = ctx.select({"common/unit_leader"}, any_key), country = ctx.select({"common/country_leader"}, any_key),
-       traits = ctx.select({"common/traits"}, any_key), roots = ctx.input.roots, patterns = ctx.patterns()]() {
+       traits = ctx.select({"common/traits"}, any_key), scientist = ctx.select({"common/scientist_traits"}, any_key),
+       roots = ctx.input.roots, patterns = ctx.patterns()]() {
         // Root by root, so a later root's trait is in force over an earlier
         // root's of the same name in any of the three folders; within a root
         // the folders keep their order.
@@ -107,7 +108,8 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
           const std::filesystem::path* path;
         };
         const std::pair<const Paths*, std::string_view> lists[] = {
-            {&unit, "Unit Leader Trait"}, {&country, "Country Leader Trait"}, {&traits, "Trait"}};
+            {&unit, "Unit Leader Trait"}, {&country, "Country Leader Trait"}, {&traits, "Trait"},
+            {&scientist, "Scientist Trait"}};
         std::vector<TraitFile> files;
         for (std::size_t l = 0; l < std::size(lists); ++l)
           for (const std::filesystem::path& path : *lists[l].first)
@@ -116,9 +118,13 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
           return a.root != b.root ? a.root < b.root : a.list < b.list;
         });
         LayeredOutput<TraitRecord> result;
-        for (const TraitFile& file : files)
-          scan_trait_files(std::span<const std::filesystem::path>(file.path, 1), patterns, lists[file.list].second,
-                           result);
+        for (const TraitFile& file : files) {
+          const std::span<const std::filesystem::path> one(file.path, 1);
+          if (lists[file.list].first == &scientist)
+            scan_scientist_trait_files(one, patterns, result);
+          else
+            scan_trait_files(one, patterns, lists[file.list].second, result);
+        }
         return result;
       },
       [&ctx, &index](LayeredOutput<TraitRecord>&& r) {
@@ -130,7 +136,7 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
                                               "Total: Loaded {} sprite definitions"));
   out.push_back(single_map_task<IdeaRecord>(ctx, "ideas", ctx.select({"common/ideas"}, is_txt_key), scan_idea_files,
                                             index.ideas, index.ideas_by_file, "Total: Loaded {} ideas"));
-  out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select({"common/characters"}, is_txt_key),
+  out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select({"common/characters", "history/general"}, is_txt_key),
                                                  scan_character_files, index.characters, index.characters_by_file,
                                                  "Total: Loaded {} characters"));
 

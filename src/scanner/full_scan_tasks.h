@@ -32,6 +32,10 @@ struct ScanTaskContext {
   // order and narrowed by `keep` (given the relative key).
   template <class Keep>
   std::vector<std::filesystem::path> select(std::initializer_list<std::string_view> folders, Keep&& keep) const {
+    return select(std::span<const std::string_view>(folders.begin(), folders.size()), std::forward<Keep>(keep));
+  }
+  template <class Keep>
+  std::vector<std::filesystem::path> select(std::span<const std::string_view> folders, Keep&& keep) const {
     std::vector<std::filesystem::path> out;
     for (std::string_view folder : folders) {
       for (ScanFile& f : files_under_folder(*input.files, folder)) {

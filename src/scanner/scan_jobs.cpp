@@ -1,5 +1,6 @@
 #include "scanner/scan_jobs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -37,6 +38,7 @@
 #include "extract/technologies.h"
 #include "extract/unit_types.h"
 #include "scanner/file_walk.h"
+#include "utils/ascii_case.h"
 #include "utils/paths.h"
 
 namespace qmk {
@@ -70,6 +72,24 @@ void scan_oob_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOut
     add_file_layers(templates, file_templates);
     add_file_layers(fleets, file_fleets);
   });
+}
+
+void scan_created_template_files(ScanFileList files, const IgnorePatterns& ignore,
+                                 LayeredOutput<DivisionTemplateRecord>& templates) {
+  constexpr std::string_view kKey = "division_template";
+  const auto names_key = [&](std::string_view text) {
+    return std::search(text.begin(), text.end(), kKey.begin(), kKey.end(),
+                       [](char a, char b) { return ascii_lower_char(a) == b; }) != text.end();
+  };
+  ExtractorOutput<DivisionTemplateRecord> file_templates;
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path&, const std::string& name, std::string&& text) {
+                           if (!names_key(text)) return;
+                           const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
+                           extract_created_division_templates(items_of(parsed.items), parsed.text_view(), name,
+                                                              file_templates);
+                           add_file_layers(templates, file_templates);
+                         });
 }
 
 void scan_idea_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<IdeaRecord>& out) {
@@ -183,6 +203,10 @@ void scan_trait_files(ScanFileList files, const IgnorePatterns& ignore, std::str
                                        ExtractorOutput<TraitRecord>& file) {
     extract_traits(items, text, path, label, file);
   });
+}
+
+void scan_scientist_trait_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TraitRecord>& out) {
+  run_into(files, ignore, out, extract_scientist_traits);
 }
 
 void scan_terrain_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TerrainRecord>& out) {

@@ -24,6 +24,9 @@ using DecisionCategoryFiles = absl::flat_hash_map<std::string, std::vector<std::
 void scan_bop_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<BopRecord>& out);
 void scan_oob_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<DivisionTemplateRecord>& templates,
                     LayeredOutput<FleetRecord>& fleets);
+// Templates that effects create; a file that never writes the key is not parsed.
+void scan_created_template_files(ScanFileList files, const IgnorePatterns& ignore,
+                                 LayeredOutput<DivisionTemplateRecord>& templates);
 void scan_idea_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<IdeaRecord>& out);
 void scan_unit_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<UnitTypeRecord>& out);
 // Definitions first, then the events each one fires, from one parse.
@@ -55,6 +58,7 @@ void scan_focus_files(ScanFileList files, const IgnorePatterns& ignore, LayeredO
 // Every trait gets `label`, the kind of its folder.
 void scan_trait_files(ScanFileList files, const IgnorePatterns& ignore, std::string_view label,
                       LayeredOutput<TraitRecord>& out);
+void scan_scientist_trait_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TraitRecord>& out);
 void scan_terrain_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TerrainRecord>& out);
 void scan_building_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<BuildingRecord>& out);
 void scan_resource_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<ResourceRecord>& out);

@@ -13,7 +13,7 @@ struct FolderTest {
 };
 
 // Folder tests of ".txt" paths, in the order their kinds are listed.
-const std::array<FolderTest, 33> kTextFolderTests{{
+const std::array<FolderTest, 34> kTextFolderTests{{
     {{"/events/"}, ScanKind::Events},
     {{"/common/scripted_triggers/"}, ScanKind::ScriptedTriggers},
     {{"/common/scripted_effects/"}, ScanKind::ScriptedEffects},
@@ -24,8 +24,9 @@ const std::array<FolderTest, 33> kTextFolderTests{{
     {{"/common/unit_leader/"}, ScanKind::UnitLeaderTraits},
     {{"/common/country_leader/"}, ScanKind::CountryLeaderTraits},
     {{"/common/traits/"}, ScanKind::Traits},
+    {{"/common/scientist_traits/"}, ScanKind::ScientistTraits},
     {{"/common/ideas/"}, ScanKind::Ideas},
-    {{"/common/characters/"}, ScanKind::Characters},
+    {{"/common/characters/", "/history/general/"}, ScanKind::Characters},
     {{"/common/buildings/"}, ScanKind::Buildings},
     {{"/common/resources/"}, ScanKind::Resources},
     {{"/common/state_category/"}, ScanKind::StateCategories},
@@ -86,6 +87,12 @@ std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {
     if (contains(p, "/common/national_focus/") || contains(p, "/common/continuous_focus/"))
       kinds.push_back(ScanKind::Focuses);
     if (contains(p, "/music/")) kinds.push_back(ScanKind::Music);
+    for (std::string_view folder : kCreatedTemplateFolders) {
+      if (contains(p, "/" + std::string(folder) + "/")) {
+        kinds.push_back(ScanKind::CreatedDivisionTemplates);
+        break;
+      }
+    }
     kinds.push_back(ScanKind::VariablesAndEventTargets);
   } else if (p.ends_with(".asset")) {
     if (contains(p, "/music/")) kinds.push_back(ScanKind::Music);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,14 @@ enum class ScanKind : std::uint8_t {
   DecisionCategories = 35,
   Technologies = 36,
   TechnologyTags = 37,
+  CreatedDivisionTemplates = 38,
+  ScientistTraits = 39,
 };
+
+// The folders (below a root) whose effects may create division templates.
+inline constexpr std::array<std::string_view, 7> kCreatedTemplateFolders{
+    "common/scripted_effects", "common/national_focus", "common/decisions", "common/on_actions",
+    "common/operations",       "events",                "history/countries"};
 
 // The kinds a file feeds, judged from its path alone (any separator, any
 // letter case), in the order the updates run them. No kind appears twice.

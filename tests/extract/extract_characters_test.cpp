@@ -121,6 +121,20 @@ TEST(ExtractCharacters, Records) {
        "c army_tiny:GFX_t\n"},
       {"a quoted key keeps its text without the quotes", "characters = { \"q c\" = { } }", "q c\n"},
       {"unknown role keys are ignored", "characters = { c = { unit_leader = { skill = 1 } } }", "c\n"},
+      {"a generated character is named by its token base; an advisor without an idea token by base and slot",
+       "every_possible_country = { limit = { tag = CHI } generate_character = { token_base = CHI_c name = n"
+       " advisor = { slot = air_chief } advisor = { slot = theorist } corps_commander = { skill = 2 } } }",
+       "CHI_c name=n [advisor idea_token=CHI_c_air_chief] [advisor idea_token=CHI_c_theorist] "
+       "[corps_commander skill=2]\n"},
+      {"a generated advisor's own idea token is kept as written",
+       "generate_character = { token_base = SPA_c advisor = { slot = political_advisor idea_token = SPA_c } }",
+       "SPA_c [advisor idea_token=SPA_c]\n"},
+      {"generated advisors inside instance blocks", 
+       "generate_character = { token_base = b instance = { advisor = { idea_token = own } } advisor = { slot = s } }",
+       "b [advisor idea_token=own] [advisor idea_token=b_s]\n"},
+      {"a generated character without a token base, or with an advisor without a slot",
+       "generate_character = { name = n advisor = { slot = s } } generate_character = { token_base = t advisor = { } }",
+       "t [advisor]\n"},
   };
   for (const Row& row : rows) EXPECT_EQ(extract(row.script), row.expected) << row.label;
 }

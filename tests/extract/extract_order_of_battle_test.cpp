@@ -118,5 +118,30 @@ TEST(ExtractOrderOfBattle, LaterDefinitionWinsWithItsRangeAndFile) {
   EXPECT_EQ(f.file, "history/units/X.txt");
 }
 
+TEST(ExtractOrderOfBattle, TemplatesThatEffectsCreate) {
+  struct Row {
+    std::string_view what, script;
+    std::vector<std::string> templates;
+  };
+  const Row rows[] = {
+      {"at any depth, in a focus reward or a scripted effect",
+       "focus = { completion_reward = { if = { limit = { always = yes } division_template = { name = \"Rats of "
+       "Tobruk\" regiments = { infantry = { x = 0 y = 0 } } } } } }\n"
+       "SWI_upgrade = { else_if = { division_template = { name = \"Swiss Citizen Militia\" support = { } } } }",
+       {"Rats of Tobruk: Rats of Tobruk [infantry] []", "Swiss Citizen Militia: Swiss Citizen Militia [] []"}},
+      {"at the top level too", "Division_Template = { Name = Top }", {"Top: Top [] []"}},
+      {"a template named by a value, or without a name, creates none",
+       "x = { set_division_template_lock = { division_template = \"Named\" is_locked = no } }\n"
+       "y = { division_template = { regiments = { infantry = {} } } }",
+       {}},
+  };
+  for (const Row& row : rows) {
+    const ParsedFile file = parse_script(row.script);
+    ExtractorOutput<DivisionTemplateRecord> templates;
+    extract_created_division_templates(items_of(file.items), file.text_view(), "common/x.txt", templates);
+    EXPECT_EQ(lines(templates, describe_template), row.templates) << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace qmk

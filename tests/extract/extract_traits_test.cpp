@@ -50,6 +50,19 @@ TEST(ExtractTraits, EveryStatementOfATraitListIsATrait) {
   for (const Case& c : cases) EXPECT_EQ(extract(c.source), c.expected) << c.source;
 }
 
+TEST(ExtractTraits, ScientistTraitsAreTheTopLevelBlocks) {
+  Out out = testing::extract_snippet<Out>(
+      "scientist_trait_bright = { icon = GFX_x modifier = { a = 1 } }\nloose = 3\n"
+      "outer = { traits = { inner = { } } }",
+      [](Items items, std::string_view text, std::string_view path, Out& o) {
+        extract_scientist_traits(items, text, path, o);
+      });
+  const auto rows = sorted_rows(out, [](const auto& e) {
+    return Row{e.first, e.second.label, e.second.range.start_col, e.second.range.end_col};
+  });
+  EXPECT_EQ(rows, (std::vector<Row>{{"outer", "Scientist Trait", 0, 5}, {"scientist_trait_bright", "Scientist Trait", 0, 22}}));
+}
+
 TEST(ExtractTraits, CarriesTheCallersLabel) {
   EXPECT_EQ(extract("traits = { a = { } }", "Unit Leader Trait"), (std::vector<Row>{{"a", "Unit Leader Trait", 11, 12}}));
 }

@@ -7,6 +7,7 @@
 #include "extract/scripted_definitions.h"
 #include "index/index_kind.h"
 #include "parser/parser.h"
+#include "rules/events.h"
 #include "support/index_fixture.h"
 #include "support/rule_harness.h"
 
@@ -108,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
             "a = { option = { country_event = missing.1 country_event = { id = missing.2 } } }\n"
             "immediate = { country_event = missing.3 }\n",
             {"QMK3008"}},
+        // The game reads a namespace in any case and a suffix as a number.
+        Row{"reference_any_spelling_of_a_defined_id", "/mod/events/x.txt",
+            "add_namespace = a\ncountry_event = { id = a.1 title = my_ns.1.t option = { name = x country_event = MY_NS.1 "
+            "country_event = { id = my_ns.001 } news_event = \"My_Ns.+1\" } }\n",
+            {}},
+        Row{"reference_to_an_id_no_file_defines", "/mod/events/x.txt",
+            "add_namespace = a\ncountry_event = { id = a.1 title = my_ns.1.t option = { name = x country_event = my_ns.10 "
+            "country_event = { id = MY_NS.2 } news_event = other_ns.1 } }\n",
+            {"QMK3022", "QMK3022", "QMK3022"},
+            {"Event reference 'my_ns.10'", "Event reference 'MY_NS.2'", "Event reference 'other_ns.1'"}},
         Row{"reference_inside_event_option", "/mod/events/x.txt",
             "add_namespace = a\ncountry_event = { id = a.1 title = my_ns.1.t option = { name = x country_event = { id = "
             "a.2 } } }\n",
@@ -115,9 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
             {"Event reference 'a.2'"}},
         Row{"contents", "/mod/events/x.txt",
             "add_namespace = e\ncountry_event = { id = e.1 option = { } }\n"
-            "country_event = { id = e.2 hidden = yes title = missing.t desc = { text = nope } picture = GFX_nope option "
+            "country_event = { id = e.2 title = missing.t desc = { text = nope } picture = GFX_nope option "
             "= { name = a } }\n",
             {"QMK3013", "QMK3016", "QMK3018", "QMK3020"}},
+        // A hidden event shows no title or description, wherever "hidden" stands.
+        Row{"hidden_event_texts_need_no_localisation", "/mod/events/x.txt",
+            "add_namespace = e\ncountry_event = { id = e.1 hidden = yes title = missing.t desc = missing.d }\n"
+            "country_event = { id = e.2 title = missing.t desc = missing.d hidden = yes }\n"
+            "country_event = { id = e.3 hidden = no title = missing.t desc = missing.d option = { name = a } }\n"
+            "country_event = { id = e.4 title = my_ns.1.t desc = missing.d option = { name = a } }\n",
+            {"QMK3018", "QMK3019", "QMK3019"},
+            {"Event title localization key 'missing.t'", "Event description localization key 'missing.d'"}},
         Row{"fields_of_nested_effects_are_not_the_events", "/mod/events/x.txt",
             "add_namespace = q\ncountry_event = { id = q.1" BODY
             "immediate = { add_ai_strategy = { type = befriend id = SPB } create_country_leader = { picture = GFX_nope "
@@ -221,6 +240,26 @@ TEST(EventRuleTest, MessagesAndRanges) {
                          "nope' before any events using this namespace."}));
   EXPECT_EQ(findings[2].start_line, 0u);
   EXPECT_EQ(findings[2].end_character, 13u);
+}
+
+TEST(EventRuleTest, SameEventId) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"nsb_news.1", "NSB_news.1", true},
+           {"ns.007", "ns.7", true},
+           {"ns.+7", "NS.7", true},
+           {"ns.02_north", "NS.02_North", true},
+           {"ns.1", "ns.10", false},
+           {"ns.1", "other.1", false},
+           {"ns.2_a", "ns.2", false},
+           {"ns", "NS", true},
+           {"ns", "ns.0", false},
+       })
+    EXPECT_EQ(same_event_id(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST(DuplicateNamespaceRuleTest, OwnerDecides) {

@@ -22,6 +22,9 @@ IndexFixture& fixture(bool with_localisation) {
     f.add(IndexKind::Sprite, "GFX_known", "/game/interface/a.gfx");
     f.add(IndexKind::StrategicRegion, "1", "/game/map/strategicregions/1.txt");
     f.add_continent("europe", "/game/map/continent.txt");
+    f.add(IndexKind::DivisionTemplate, "Swiss Citizen Militia", "/game/common/scripted_effects/SWI.txt");
+    f.add(IndexKind::DivisionTemplate, "other_oob_div", "/mod/history/units/GER_1939.txt");
+    f.add(IndexKind::DivisionTemplate, "saved_here_only", "/mod/history/units/GER_1936.txt");
   };
   static IndexFixture plain = [&] {
     IndexFixture f;
@@ -69,6 +72,18 @@ const Row kRows[] = {
      "units = { division = { division_template = \"other_div\" } }\ndivision_template = { name = infantry_div }\n"
      "division = { division_template = outside_units }",
      {"QMK3006 0:23 Unknown division template: 'other_div' \xE2\x80\x94 no template with that name is defined in "
+      "this file"}},
+    // A country's templates come from its other orders of battle and from
+    // effects; this document's saved entry is not its text now.
+    {"TemplateDefinedElsewhere", false, kOob,
+     "units = {\n division = { division_template = \"Swiss Citizen Militia\" }\n division = { division_template = "
+     "other_oob_div }\n division = { division_template = saved_here_only }\n division = { division_template = "
+     "\"swiss citizen militia\" }\n division = { division_template = nowhere_div }\n}",
+     {"QMK3006 3:14 Unknown division template: 'saved_here_only' \xE2\x80\x94 no template with that name is defined in "
+      "this file",
+      "QMK3006 4:14 Unknown division template: 'swiss citizen militia' \xE2\x80\x94 no template with that name is defined "
+      "in this file",
+      "QMK3006 5:14 Unknown division template: 'nowhere_div' \xE2\x80\x94 no template with that name is defined in "
       "this file"}},
     {"AceModifierOnTypeKey", false, kOob,
      "add_ace = { type = fighter_genius }\nadd_ace = { type = fighter_genius_known }\ntype = x",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -69,10 +70,10 @@ TEST(FullScan, SendsEveryTotalLine) {
       "Total: Loaded 2 localization keys (2 from game path)",
       "Total: Loaded 0 scripted triggers, 0 scripted effects, 0 scripted locs",
       "Total: Loaded 0 ideologies and 0 sub-ideologies",
-      "Total: Loaded 0 traits",
+      "Total: Loaded 1 traits",
       "Total: Loaded 0 sprite definitions",
       "Total: Loaded 1 ideas",
-      "Total: Loaded 0 characters",
+      "Total: Loaded 1 characters",
       "Total: Loaded 0 variables and 0 event targets",
       "Total: Loaded 2 province definitions",
       "Loaded 0 states",
@@ -145,6 +146,15 @@ TEST(FullScan, IndexFacts) {
   EXPECT_EQ(index.localisation_keys.current("shared_key")->text, "Mod text");
 
   EXPECT_EQ(index.leader_abilities.size(), 10u) << "built-in abilities without ability files";
+
+  // Scientist traits are traits; a character generated in history/general is a character.
+  const auto trait = index.traits.current("scientist_trait_quick");
+  ASSERT_TRUE(trait.has_value());
+  EXPECT_EQ(trait->label, "Scientist Trait");
+  const auto advisor = index.characters.current("AAA_shared_advisor");
+  ASSERT_TRUE(advisor.has_value());
+  ASSERT_EQ(advisor->roles.size(), 1u);
+  EXPECT_EQ(advisor->roles[0].idea_token, std::optional<std::string>("AAA_shared_advisor_air_chief"));
 
   EXPECT_TRUE(index.decision_categories.contains("game_category"));
   EXPECT_TRUE(index.decision_categories.contains("other_category"));

@@ -175,6 +175,27 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(trait->label, "Country Leader Trait");
                       EXPECT_EQ(ix.traits.layer_count("brave"), 1u);
                     }},
+        SpecialCase{"a scientist trait file is re-read as scientist traits",
+                    {{"/qmk_w/common/scientist_traits/a.txt", "scientist_trait_a = { }"}},
+                    "/qmk_w/common/scientist_traits/a.txt",
+                    "scientist_trait_b = { }",
+                    [](const SymbolIndex& ix) {
+                      EXPECT_FALSE(ix.traits.contains("scientist_trait_a"));
+                      auto trait = ix.traits.current("scientist_trait_b");
+                      ASSERT_TRUE(trait);
+                      EXPECT_EQ(trait->label, "Scientist Trait");
+                    }},
+        SpecialCase{"generated characters of a history/general file are re-read",
+                    {{"/qmk_w/history/general/a.txt", "generate_character = { token_base = a_c advisor = { slot = s } }"}},
+                    "/qmk_w/history/general/a.txt",
+                    "generate_character = { token_base = b_c advisor = { slot = s } }",
+                    [](const SymbolIndex& ix) {
+                      EXPECT_FALSE(ix.characters.contains("a_c"));
+                      auto character = ix.characters.current("b_c");
+                      ASSERT_TRUE(character);
+                      ASSERT_EQ(character->roles.size(), 1u);
+                      EXPECT_EQ(character->roles[0].idea_token, std::optional<std::string>("b_c_s"));
+                    }},
         SpecialCase{"sub-ideologies of a re-indexed game file stay under the mod",
                     {{"/qmk_g/common/ideologies/a.txt", "ideologies = { fascism = { types = { sub_x = { } } } }"},
                      {"/qmk_w/common/ideologies/b.txt", "ideologies = { other = { types = { sub_x = { } } } }"}},

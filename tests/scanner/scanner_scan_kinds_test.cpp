@@ -22,10 +22,11 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ScanKindsOfPath,
     ::testing::Values(
         KindsCase{"C:\\Mod\\Common\\Ideas\\X.TXT", {K::Ideas, K::VariablesAndEventTargets}},
-        KindsCase{"/mod/events/a.txt", {K::Events, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/events/a.txt", {K::Events, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
         KindsCase{"/mod/gfx/fonts/a.txt", {}},
-        KindsCase{"/mod/common/decisions/a.txt", {K::Decisions, K::VariablesAndEventTargets}},
-        KindsCase{"/mod/common/decisions/categories/a.txt", {K::DecisionCategories, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/decisions/a.txt", {K::Decisions, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/decisions/categories/a.txt",
+                  {K::DecisionCategories, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
         KindsCase{"/mod/map/continent.txt", {K::Continents, K::VariablesAndEventTargets}},
         KindsCase{"/mod/map/continent_extra.txt", {K::VariablesAndEventTargets}},
         KindsCase{"/mod/music/a.txt", {K::Music, K::VariablesAndEventTargets}},
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindsCase{"/mod/common/defines/a.txt", {K::Defines, K::VariablesAndEventTargets}},
         KindsCase{"/mod/localisation/english/a_l_english.yml", {K::Localisation}},
         KindsCase{"/mod/localization/a.yml", {}},
-        KindsCase{"/mod/history/countries/a.txt", {K::CountryFiles, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/history/countries/a.txt", {K::CountryFiles, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
         KindsCase{"/mod/history/units/a.txt", {K::OrderOfBattle, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/units/a.txt", {K::UnitTypes, K::VariablesAndEventTargets}},
         KindsCase{"common/ideas/a.txt", {K::VariablesAndEventTargets}}, KindsCase{"a.t", {}}, KindsCase{"", {}},
@@ -49,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::Technologies, K::Music, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/countries/a.txt", {K::CountryFiles, K::VariablesAndEventTargets}},
         KindsCase{"/mod/map/strategicregions/1.txt", {K::StrategicRegions, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/scientist_traits/a.txt", {K::ScientistTraits, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/history/general/a.txt", {K::Characters, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/national_focus/a.txt", {K::Focuses, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/common/scripted_effects/a.txt",
+                  {K::ScriptedEffects, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
         KindsCase{"/mod/a.mod", {}}));
 
 }  // namespace

@@ -172,6 +172,32 @@ TEST_F(ScanThenUpdate, TwoFilesOfOneRootKeepTheirLayers) {
   EXPECT_EQ(layer_files(index.localisation_keys, "KEY"), std::vector<std::string>{la});
 }
 
+// Templates come from orders of battle and from the effects that create
+// them; an edit or a deletion of an effect file updates its templates alone.
+TEST_F(ScanThenUpdate, DivisionTemplatesOfOrdersOfBattleAndEffects) {
+  const std::string oob = write("w/history/units/SWI_1936.txt", "division_template = { name = \"Infantry\" }");
+  const std::string effects = write("w/common/scripted_effects/SWI.txt",
+                                    "SWI_militia = { if = { division_template = { name = \"Militia\" } } }");
+  const std::string focus = write("w/common/national_focus/AST.txt",
+                                  "focus_tree = { focus = { completion_reward = { division_template = { name = Rats "
+                                  "} } } }");
+  write("w/common/ideas/x.txt", "ideas = { country = { x = { on_add = { division_template = { name = NotHere } } } } }");
+  SymbolIndex index;
+  scan(index);
+  EXPECT_EQ(layer_files(index.division_templates, "Infantry"), std::vector<std::string>{oob});
+  EXPECT_EQ(layer_files(index.division_templates, "Militia"), std::vector<std::string>{effects});
+  EXPECT_EQ(layer_files(index.division_templates, "Rats"), std::vector<std::string>{focus});
+  EXPECT_FALSE(index.division_templates.contains(std::string_view("NotHere")));
+
+  update_index_from_text(index, effects, "SWI_militia = { division_template = { name = \"Militia 2\" } }");
+  EXPECT_FALSE(index.division_templates.contains(std::string_view("Militia")));
+  EXPECT_EQ(layer_files(index.division_templates, "Militia 2"), std::vector<std::string>{effects});
+  std::filesystem::remove(focus);
+  purge_file_from_index(index, focus);
+  EXPECT_FALSE(index.division_templates.contains(std::string_view("Rats")));
+  EXPECT_EQ(layer_files(index.division_templates, "Infantry"), std::vector<std::string>{oob});
+}
+
 // The event names the index lists for a file, sorted.
 std::vector<std::string> event_names(const SymbolIndex& index) {
   std::vector<std::string> out;
