@@ -31,8 +31,7 @@ std::shared_ptr<qmk::SymbolIndex> game_index() {
     auto ix = std::make_shared<qmk::SymbolIndex>();
     const std::vector<std::string> roots{qmk::canonical_root(kGame.string())};
     qmk::LocScanResult loc = qmk::load_localisation_task(roots, false, {});
-    for (auto& [key, entry] : loc.root_entries.front())
-      ix->localisation_keys.lock_key(key).try_emplace(key, qmk::LayeredValue<qmk::LocEntry>(entry));
+    for (auto& [key, layers] : loc.keys) ix->localisation_keys.lock_key(key).try_emplace(key, std::move(layers));
     std::error_code ec;
     for (const auto& file : fs::directory_iterator(kGame / "history/states", ec)) {
       const auto text = qmk::read_utf8_file(file.path());

@@ -24,7 +24,7 @@ void BM_LoadGameLocalisation(benchmark::State& state) {
   for (auto _ : state) {
     const qmk::LocScanResult result = qmk::load_localisation_task(roots, true, {});
     keys = result.game_keys.size();
-    benchmark::DoNotOptimize(result.root_entries.data());
+    benchmark::DoNotOptimize(result.keys.size());
   }
   state.counters["game_keys"] = static_cast<double>(keys);
 }

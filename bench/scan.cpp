@@ -65,21 +65,41 @@ int run(unsigned threads) {
   qmk::rebuild_file_index(index);
   const auto done = std::chrono::steady_clock::now();
   const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  std::printf("threads %u: files %zu, walk %.1f ms, scan %.1f ms, reverse maps %.1f ms, total %.1f ms, peak RSS %.1f MiB\n",
+  std::printf("threads %u: files %zu, walk %.1f ms, scan %.1f ms, reverse maps %.1f ms, total %.1f ms, peak RSS %.1f MiB"
+              " (%.1f MiB after the scan)\n",
               threads, files.size(), ms(walked - start), ms(scanned - walked), ms(done - scanned), ms(done - start),
-              static_cast<double>(status_kib("VmHWM:")) / 1024.0);
-  // A task run in slices counts once, with the time of all its bodies.
-  std::vector<qmk::ScanTaskTiming> by_task;
+              static_cast<double>(status_kib("VmHWM:")) / 1024.0, static_cast<double>(status_kib("VmRSS:")) / 1024.0);
+  // A task run in slices counts once: the time of all its bodies, its
+  // longest body, its stores, and when its last store ended.
+  struct TaskTime {
+    std::string task;
+    std::chrono::nanoseconds body{0}, longest{0}, store{0}, done{0};
+    std::size_t bodies = 0;
+  };
+  std::vector<TaskTime> by_task;
   for (const auto& t : timings) {
     auto same = std::find_if(by_task.begin(), by_task.end(), [&](const auto& b) { return b.task == t.task; });
-    if (same == by_task.end()) by_task.push_back(t);
-    else same->body += t.body;
+    if (same == by_task.end()) same = by_task.insert(by_task.end(), TaskTime{t.task});
+    same->body += t.body;
+    same->longest = std::max(same->longest, t.longest);
+    same->store += t.store;
+    same->done = std::max(same->done, t.done);
+    same->bodies += t.bodies;
   }
-  timings = std::move(by_task);
-  std::sort(timings.begin(), timings.end(), [](const auto& a, const auto& b) { return a.body > b.body; });
-  for (std::size_t i = 0; i < 5 && i < timings.size(); ++i) {
-    std::printf("  slow task %zu: %-28s %.1f ms\n", i + 1, timings[i].task.c_str(), ms(timings[i].body));
-  }
+  const auto print = [&](const char* label, auto&& key) {
+    std::sort(by_task.begin(), by_task.end(), [&](const auto& a, const auto& b) { return key(a) > key(b); });
+    for (std::size_t i = 0; i < 5 && i < by_task.size(); ++i) {
+      const TaskTime& t = by_task[i];
+      std::printf("  %s %zu: %-28s bodies %.1f ms (%zu, longest %.1f), stores %.1f ms, done at %.1f ms\n", label,
+                  i + 1, t.task.c_str(), ms(t.body), t.bodies, ms(t.longest), ms(t.store), ms(t.done));
+    }
+  };
+  std::chrono::nanoseconds stores{0};
+  for (const TaskTime& t : by_task) stores += t.store;
+  std::printf("  stores of every task %.1f ms\n", ms(stores));
+  print("slow task", [](const TaskTime& t) { return t.body; });
+  print("slow store", [](const TaskTime& t) { return t.store; });
+  print("last done", [](const TaskTime& t) { return t.done; });
   std::printf("  counts: ideas %zu, events %zu, technologies %zu, characters %zu, localisation keys %zu, sprites %zu, "
               "provinces %zu, states %zu\n",
               index.ideas.size(), index.events.size(), index.technologies.size(), index.characters.size(),

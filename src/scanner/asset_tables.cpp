@@ -42,8 +42,8 @@ namespace {
 
 // The first base whose file reads and parses; a warning for each that exists
 // but does not. None, silently, when no base holds the file.
-std::optional<AssetTable> load_first(std::span<const fs::path> bases, std::string_view name,
-                                     ScanMessageSink& messages) {
+std::optional<AssetTable> read_first(std::span<const fs::path> bases, std::string_view name,
+                                     std::vector<std::string>& warnings) {
   for (const fs::path& base : bases) {
     const fs::path path = base / name;
     std::error_code ec;
@@ -51,9 +51,16 @@ std::optional<AssetTable> load_first(std::span<const fs::path> bases, std::strin
     const std::optional<std::string> text = read_utf8_file(path);
     std::optional<AssetTable> table = text ? parse_asset_table(*text) : std::nullopt;
     if (table) return table;
-    messages.log(MessageType::Warning, fmt::format("Could not read {}: not a JSON object of strings", path.string()));
+    warnings.push_back(fmt::format("Could not read {}: not a JSON object of strings", path.string()));
   }
   return std::nullopt;
+}
+
+ReadAssetTable read_table(std::string_view built_in, std::span<const fs::path> bases, std::string_view name) {
+  ReadAssetTable out;
+  out.built_in = parse_asset_table(built_in);
+  out.file = read_first(bases, name, out.warnings);
+  return out;
 }
 
 void insert_rows(ShardedMap<SharedStr, std::string>& target, std::optional<AssetTable> table) {
@@ -61,21 +68,28 @@ void insert_rows(ShardedMap<SharedStr, std::string>& target, std::optional<Asset
   for (auto& [name, text] : *table) target.insert(SharedStr(name), std::move(text));
 }
 
-void load_table(ShardedMap<SharedStr, std::string>& target, std::string_view built_in,
-                std::span<const fs::path> bases, std::string_view name, std::string_view what,
-                ScanMessageSink& messages) {
-  insert_rows(target, parse_asset_table(built_in));
-  insert_rows(target, load_first(bases, name, messages));
+void store_table(ShardedMap<SharedStr, std::string>& target, ReadAssetTable&& table, std::string_view what,
+                 ScanMessageSink& messages) {
+  for (const std::string& warning : table.warnings) messages.log(MessageType::Warning, warning);
+  insert_rows(target, std::move(table.built_in));
+  insert_rows(target, std::move(table.file));
   messages.log(MessageType::Info, fmt::format("Loaded {} modifier {} from assets", target.size(), what));
 }
 
 }  // namespace
 
+ReadAssetTables read_asset_tables(std::span<const fs::path> bases) {
+  return {read_table(embedded_modifier_mappings_text(), bases, "assets/modifier_mappings.json"),
+          read_table(embedded_modifier_formats_text(), bases, "assets/modifier_formats.json")};
+}
+
+void store_asset_tables(SymbolIndex& index, ReadAssetTables&& tables, ScanMessageSink& messages) {
+  store_table(index.modifier_mappings, std::move(tables.mappings), "mappings", messages);
+  store_table(index.modifier_formats, std::move(tables.formats), "formats", messages);
+}
+
 void load_asset_tables(SymbolIndex& index, std::span<const fs::path> bases, ScanMessageSink& messages) {
-  load_table(index.modifier_mappings, embedded_modifier_mappings_text(), bases, "assets/modifier_mappings.json",
-             "mappings", messages);
-  load_table(index.modifier_formats, embedded_modifier_formats_text(), bases, "assets/modifier_formats.json",
-             "formats", messages);
+  store_asset_tables(index, read_asset_tables(bases), messages);
 }
 
 }  // namespace qmk

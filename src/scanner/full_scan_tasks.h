@@ -24,6 +24,7 @@ struct ScanTaskContext {
   SymbolIndex& index;
   const FullScanInput& input;
   ScanMessageSink& messages;
+  const SortedScanFiles& files;
 
   IgnorePatterns patterns() const { return input.ignore_patterns ? input.ignore_patterns() : IgnorePatterns{}; }
   void info(std::string text) const { messages.log(MessageType::Info, text); }
@@ -38,8 +39,8 @@ struct ScanTaskContext {
   std::vector<std::filesystem::path> select(std::span<const std::string_view> folders, Keep&& keep) const {
     std::vector<std::filesystem::path> out;
     for (std::string_view folder : folders) {
-      for (ScanFile& f : files_under_folder(*input.files, folder)) {
-        if (keep(std::string_view(f.key))) out.push_back(std::move(f.path));
+      for (const ScanFile* f : files.under(folder)) {
+        if (keep(std::string_view(f->key))) out.push_back(f->path);
       }
     }
     return out;
@@ -50,16 +51,21 @@ inline bool any_key(std::string_view) { return true; }
 inline bool is_txt_key(std::string_view key) { return has_extension(key, "txt"); }
 
 // A stage whose body returns a value that `store` then takes on the scanning
-// thread; `store` returns nothing, or the task's next stage.
+// thread; `store` returns nothing, the task's next stage, or its next stages.
 template <class Body, class Store>
 ScanStage make_stage(std::string task, Body body, Store store) {
   using Result = std::invoke_result_t<Body&>;
   return ScanStage{std::move(task), [body = std::move(body), store = std::move(store)]() mutable -> ScanStore {
                      auto result = std::make_shared<Result>(body());
-                     return [store, result]() mutable -> ScanStage {
-                       if constexpr (std::is_void_v<std::invoke_result_t<Store&, Result&&>>) {
+                     return [store, result]() mutable -> std::vector<ScanStage> {
+                       using Next = std::invoke_result_t<Store&, Result&&>;
+                       if constexpr (std::is_void_v<Next>) {
                          store(std::move(*result));
-                         return ScanStage{};
+                         return {};
+                       } else if constexpr (std::is_same_v<Next, ScanStage>) {
+                         std::vector<ScanStage> next;
+                         next.push_back(store(std::move(*result)));
+                         return next;
                        } else {
                          return store(std::move(*result));
                        }
@@ -117,8 +123,9 @@ ScanStage single_map_task(const ScanTaskContext& ctx, std::string task, std::vec
       });
 }
 
-// The tasks of the script folders, the map data, and the rest, appended in
-// the order of the task table.
+// The tasks of localisation, the script folders, the map data, and the rest,
+// appended in the order of the task table.
+void add_localisation_task(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
 void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
 void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);
 void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out);

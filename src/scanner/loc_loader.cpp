@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include "scanner/file_walk.h"
@@ -53,95 +54,176 @@ std::string_view relative_to(std::string_view root, std::string_view key) {
   return key.substr(root.back() == '/' ? root.size() : root.size() + 1);
 }
 
-struct LocFilePath {
-  fs::path path;
-  std::string key;
-  std::size_t relative_from = 0;  // where the part below the root starts in `key`
-  std::string_view relative() const { return std::string_view(key).substr(relative_from); }
-};
-
 // The root's English `.yml` files in load order.
-std::vector<LocFilePath> english_files(std::string_view root, const fs::path& folder, const IgnorePatterns& patterns) {
-  std::vector<LocFilePath> files;
+void add_english_files(std::size_t root_index, std::string_view root, const fs::path& folder,
+                       const IgnorePatterns& patterns, std::vector<LocFileJob>& out) {
+  struct Found {
+    LocFileJob job;
+    std::size_t relative_from = 0;  // where the part below the root starts in the key
+    std::string_view relative() const { return std::string_view(job.key).substr(relative_from); }
+  };
+  std::vector<Found> files;
   for (fs::path& path : collect_files(folder, kYml, patterns, false)) {
     // The extension must be "yml" exactly; "YML" is not a localisation file.
     if (file_extension(path.filename().native()) != "yml") continue;
-    LocFilePath file{std::move(path), {}, 0};
-    file.key = file_key(file.path);
-    file.relative_from = file.key.size() - relative_to(root, file.key).size();
+    Found file{LocFileJob{root_index, std::move(path), {}}, 0};
+    file.job.key = file_key(file.job.path);
+    file.relative_from = file.job.key.size() - relative_to(root, file.job.key).size();
     if (is_english_loc_path(file.relative())) files.push_back(std::move(file));
   }
   std::stable_sort(files.begin(), files.end(),
-                   [](const LocFilePath& a, const LocFilePath& b) { return loc_file_order(a.relative(), b.relative()); });
-  return files;
+                   [](const Found& a, const Found& b) { return loc_file_order(a.relative(), b.relative()); });
+  for (Found& file : files) out.push_back(std::move(file.job));
 }
 
-class Loader {
- public:
-  explicit Loader(LocScanResult& out) : out_(out) {}
+// The shards of `count` that one share takes, and where each lands in it.
+struct ShareSlots {
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slot;  // by shard; npos when another share takes it
+  std::vector<std::size_t> shards;
 
-  void load_root(std::string_view root, bool is_game, const IgnorePatterns& patterns) {
-    LocEntryMap entries;
-    std::vector<LocEntry> replaced;
-    // Read only where it lies inside the root: a linked folder is not followed.
-    if (const auto folder = real_folder_below(fs::path(std::string(root)), "localisation")) {
-      std::uint64_t key_count = 0;
-      std::uint32_t file_count = 0;
-      for (const LocFilePath& file : english_files(root, *folder, patterns)) {
-        const auto added = load_file(file, is_game, entries, replaced);
-        if (!added) continue;
-        ++file_count;
-        key_count += *added;
-      }
-      if (file_count > 0)
-        message(MessageType::Info, fmt::format("Loaded {} keys from {} files ({})", key_count, file_count,
-                                               is_game ? "game path" : "workspace root"));
+  ShareSlots(std::size_t count, std::size_t share, std::size_t shares) : slot(count, npos) {
+    for (std::size_t s = share; s < count; s += shares) {
+      slot[s] = shards.size();
+      shards.push_back(s);
     }
-    out_.root_entries.push_back(std::move(entries));
-    out_.root_replaced.push_back(std::move(replaced));
   }
-
- private:
-  // The number of the file's entries; none when it could not be read as text.
-  std::optional<std::size_t> load_file(const LocFilePath& file, bool is_game, LocEntryMap& entries,
-                                       std::vector<LocEntry>& replaced) {
-    FileBytes read = read_regular_file(file.path);
-    if (!read.bytes) {
-      message(MessageType::Error, fmt::format("Failed to read localization file {}: {}", file.key, read.message));
-      return std::nullopt;
-    }
-    if (has_bad_bom(*read.bytes)) out_.bad_bom_files.insert(SharedStr(file.key));
-    if (!is_valid_utf8(*read.bytes)) {
-      message(MessageType::Error,
-              fmt::format("Failed to read localization file {}: the file is not valid UTF-8", file.key));
-      return std::nullopt;
-    }
-    LocFile parsed = parse_localisation(*read.bytes, file.key);
-    read.bytes.reset();
-    const SharedStr language(parsed.language ? std::string_view(*parsed.language) : std::string_view("unknown"));
-    const std::size_t count = parsed.entries.size();
-    if (count == 0) message(MessageType::Warning, fmt::format("No keys found in localization file: {}", file.key));
-    LocFileKeys keys{language, {}};
-    keys.keys.reserve(count);
-    for (auto& [key, entry] : parsed.entries) {
-      keys.keys.push_back(key);
-      LocKeyPair pair{language, key};
-      if (is_game) out_.game_keys.insert(pair);
-      if (!seen_.insert(pair).second) out_.duplicate_keys.insert(std::move(pair));
-      auto [it, created] = entries.try_emplace(key, std::move(entry));
-      if (!created) replaced.push_back(std::exchange(it->second, std::move(entry)));
-    }
-    out_.file_keys.emplace_back(SharedStr(file.key), std::move(keys));
-    return count;
-  }
-
-  void message(MessageType type, std::string text) { out_.messages.push_back({type, std::move(text)}); }
-
-  LocScanResult& out_;
-  LocKeyPairs seen_;
 };
 
+// Fresh tables, one per shard of the share, each sized for the entries that go to it.
+template <class Table>
+std::vector<std::pair<std::size_t, Table>> share_tables(const ShareSlots& slots, const std::vector<std::size_t>& sizes) {
+  std::vector<std::pair<std::size_t, Table>> out;
+  out.reserve(slots.shards.size());
+  for (std::size_t i = 0; i < slots.shards.size(); ++i) {
+    out.emplace_back(slots.shards[i], Table(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
+    out.back().second.reserve(sizes[i]);
+  }
+  return out;
+}
+
 }  // namespace
+
+LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_game, const IgnorePatterns& patterns) {
+  LocLoadPlan plan;
+  plan.roots = roots.size();
+  plan.has_game = first_is_game && roots.size() >= 2;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    // Read only where it lies inside the root: a linked folder is not followed.
+    if (const auto folder = real_folder_below(fs::path(roots[i]), "localisation"))
+      add_english_files(i, roots[i], *folder, patterns, plan.files);
+  }
+  return plan;
+}
+
+LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards) {
+  LoadedLocFile out;
+  FileBytes read = read_regular_file(job.path);
+  if (!read.bytes) {
+    out.failure = std::move(read.message);
+    return out;
+  }
+  out.bad_bom = has_bad_bom(*read.bytes);
+  if (!is_valid_utf8(*read.bytes)) {
+    out.failure = "the file is not valid UTF-8";
+    return out;
+  }
+  out.parsed = parse_localisation(*read.bytes, job.key);
+  read.bytes.reset();
+  out.language = SharedStr(out.parsed.language ? std::string_view(*out.parsed.language) : std::string_view("unknown"));
+  const std::size_t shares = std::max<std::size_t>(shards.shares, 1);
+  out.keys_by_share.resize(shares);
+  if (game) out.pairs_by_share.resize(shares);
+  for (auto& item : out.parsed.entries) {
+    const auto key_shard = static_cast<std::uint32_t>(shards.key_of ? shards.key_of(item.first) : 0);
+    out.keys_by_share[key_shard % shares].push_back({&item, key_shard});
+    if (!game) continue;
+    const auto pair_shard = static_cast<std::uint32_t>(shards.pair_of ? shards.pair_of({out.language, item.first}) : 0);
+    out.pairs_by_share[pair_shard % shares].push_back({&item, pair_shard});
+  }
+  return out;
+}
+
+LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFile> files) {
+  LocFileNotes out;
+  const auto message = [&out](MessageType type, std::string text) { out.messages.push_back({type, std::move(text)}); };
+  std::uint64_t key_count = 0;
+  std::uint32_t file_count = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const LocFileJob& job = plan.files[i];
+    const LoadedLocFile& file = files[i];
+    if (file.bad_bom) out.bad_bom_files.insert(SharedStr(job.key));
+    if (file.failure) {
+      message(MessageType::Error, fmt::format("Failed to read localization file {}: {}", job.key, *file.failure));
+    } else {
+      const std::size_t count = file.parsed.entries.size();
+      if (count == 0) message(MessageType::Warning, fmt::format("No keys found in localization file: {}", job.key));
+      ++file_count;
+      key_count += count;
+      LocFileKeys keys{file.language, {}};
+      keys.keys.reserve(count);
+      for (const auto& [key, entry] : file.parsed.entries) keys.keys.push_back(key);
+      out.file_keys.emplace_back(SharedStr(job.key), std::move(keys));
+    }
+    // The root's line follows its last file.
+    if (i + 1 < files.size() && plan.files[i + 1].root == job.root) continue;
+    if (file_count > 0)
+      message(MessageType::Info, fmt::format("Loaded {} keys from {} files ({})", key_count, file_count,
+                                             plan.has_game && job.root == 0 ? "game path" : "workspace root"));
+    key_count = 0;
+    file_count = 0;
+  }
+  return out;
+}
+
+LocKeyShare merge_loc_keys(const LocLoadPlan& plan, std::span<LoadedLocFile> files, const LocShards& shards,
+                           std::size_t share) {
+  const std::size_t shares = std::max<std::size_t>(shards.shares, 1);
+  const ShareSlots key_slots(shards.key_count, share, shares);
+  const ShareSlots pair_slots(shards.pair_count, share, shares);
+  // Sized once: there are at most as many keys as entries.
+  std::vector<std::size_t> key_sizes(key_slots.shards.size());
+  std::vector<std::size_t> pair_sizes(pair_slots.shards.size());
+  absl::flat_hash_map<std::string_view, std::string_view> language_of_file;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const LoadedLocFile& file = files[i];
+    if (file.failure) continue;
+    language_of_file.try_emplace(plan.files[i].key, file.language.view());
+    for (const auto& placed : file.keys_by_share[share]) ++key_sizes[key_slots.slot[placed.shard]];
+    if (!file.pairs_by_share.empty())
+      for (const auto& placed : file.pairs_by_share[share]) ++pair_sizes[pair_slots.slot[placed.shard]];
+  }
+  LocKeyShare out;
+  out.keys = share_tables<LocKeyTable>(key_slots, key_sizes);
+  out.game_pairs = share_tables<LocPairTable>(pair_slots, pair_sizes);
+  for (LoadedLocFile& file : files) {
+    if (file.failure) continue;
+    if (!file.pairs_by_share.empty())
+      for (const auto& placed : file.pairs_by_share[share])
+        out.game_pairs[pair_slots.slot[placed.shard]].second.try_emplace(LocKeyPair{file.language, placed.item->first});
+    for (const auto& placed : file.keys_by_share[share]) {
+      const SharedStr& key = placed.item->first;
+      LocEntry& entry = placed.item->second;
+      bool created = false;
+      auto it = out.keys[key_slots.slot[placed.shard]].second.lazy_emplace(key, [&](const auto& construct) {
+        created = true;
+        construct(key, LayeredValue<LocEntry>(std::move(entry)));
+      });
+      if (created) continue;
+      // A later file defines the key again: a duplicate when an earlier one
+      // did in the same language.
+      for (const LocEntry& layer : it->second.layers()) {
+        const auto language = language_of_file.find(layer.file.view());
+        if (language != language_of_file.end() && language->second == file.language.view()) {
+          out.duplicate_keys.insert(LocKeyPair{file.language, key});
+          break;
+        }
+      }
+      it->second.push_layer(std::move(entry));
+    }
+  }
+  return out;
+}
 
 bool has_bad_bom(std::string_view bytes) {
   if (!bytes.starts_with(kBom)) return true;
@@ -159,10 +241,16 @@ bool loc_file_order(std::string_view a, std::string_view b) {
 
 LocScanResult load_localisation_task(std::span<const std::string> roots, bool first_is_game,
                                      const IgnorePatterns& patterns) {
+  const LocLoadPlan plan = plan_localisation(roots, first_is_game, patterns);
+  std::vector<LoadedLocFile> files;
+  files.reserve(plan.files.size());
+  for (const LocFileJob& job : plan.files) files.push_back(load_loc_file(job, plan.has_game && job.root == 0, {}));
   LocScanResult out;
-  Loader loader(out);
-  for (std::size_t i = 0; i < roots.size(); ++i)
-    loader.load_root(roots[i], first_is_game && roots.size() >= 2 && i == 0, patterns);
+  out.notes = note_loc_files(plan, files);
+  LocKeyShare share = merge_loc_keys(plan, files, {}, 0);
+  out.keys = std::move(share.keys.front().second);
+  out.game_keys = std::move(share.game_pairs.front().second);
+  out.duplicate_keys = std::move(share.duplicate_keys);
   return out;
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,34 +21,104 @@
 
 namespace qmk {
 
-// One root's localisation: key to the entry of the last file that defines it.
-using LocEntryMap = decltype(LocFile::entries);
-
 // (language, key); the language is the file's header name or "unknown".
 using LocKeyPair = std::pair<SharedStr, SharedStr>;
 using LocKeyPairs = LocKeyPairTable;
+// Key to its layers, as one shard of the index's key map holds them.
+using LocKeyTable = KindMap<LocEntry>::Table;
+// (language, key) pairs, as one shard of the index's pair set holds them.
+using LocPairTable = LocKeyPairSet::Table;
 
 struct LocScanMessage {
   MessageType type = MessageType::Info;
   std::string text;
 };
 
-struct LocScanResult {
-  std::vector<LocEntryMap> root_entries;  // one map per root, in root order
-  // Per root, the entries that a later file of the root defined again, in
-  // load order: each is the layer of its file below the one in force.
-  std::vector<std::vector<LocEntry>> root_replaced;
-  LocKeyPairs duplicate_keys;             // pairs met again in a later file
-  LocKeyPairs game_keys;                  // pairs of the game root's files
-  absl::flat_hash_set<SharedStr> bad_bom_files;
-  std::vector<std::pair<SharedStr, LocFileKeys>> file_keys;  // every file read, by file key
-  std::vector<LocScanMessage> messages;  // in the order written
+// The localisation of every root: the loader reads the English `.yml` files
+// below each root's "localisation" folder, root by root in layer order and,
+// within a root, in `loc_file_order`. A key gets one layer per file that
+// defines it, in that load order, so the one in force comes from the last
+// root that defines it and, within that root, from its last file.
+//
+// The work comes in three steps that may run on different threads: plan the
+// files, load each file on its own, then merge the keys, share by share of
+// the key shards; `load_localisation_task` runs them one after the other.
+
+// One English file of one root. Every path stored or shown is a file key.
+struct LocFileJob {
+  std::size_t root = 0;
+  std::filesystem::path path;
+  std::string key;
 };
 
-// Loads the English `.yml` files below each root's "localisation" folder.
+struct LocLoadPlan {
+  std::vector<LocFileJob> files;  // in load order
+  std::size_t roots = 0;
+  bool has_game = false;  // roots[0] is the game (it counts as such only beside another root)
+};
+
 // `roots` are file keys in layer order; `first_is_game` says roots[0] is the
-// game installation (it counts as such only beside another root). Every file
-// path stored or shown is a file key.
+// game installation.
+LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_game, const IgnorePatterns& patterns);
+
+// Which shard of the key map holds each key, and which shard of the pair set
+// each game pair (all in shard 0 when a function is not given); the shards
+// are merged in `shares` shares, shard s in share s % shares.
+struct LocShards {
+  std::size_t key_count = 1;
+  std::function<std::size_t(const SharedStr& key)> key_of;
+  std::size_t pair_count = 1;
+  std::function<std::size_t(const LocKeyPair& pair)> pair_of;
+  std::size_t shares = 1;
+};
+
+// One file read and parsed; `failure` says why it could not be read as text.
+struct LoadedLocFile {
+  // An entry of `parsed` and the shard it goes to.
+  struct Placed {
+    decltype(LocFile::entries)::value_type* item = nullptr;
+    std::uint32_t shard = 0;
+  };
+  std::optional<std::string> failure;
+  bool bad_bom = false;
+  SharedStr language;
+  LocFile parsed;
+  std::vector<std::vector<Placed>> keys_by_share;   // by the share of the key's shard
+  std::vector<std::vector<Placed>> pairs_by_share;  // a game file's pairs, by the share of the pair's shard
+};
+
+LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards);
+
+// What the files say beside their keys, in load order.
+struct LocFileNotes {
+  absl::flat_hash_set<SharedStr> bad_bom_files;
+  std::vector<std::pair<SharedStr, LocFileKeys>> file_keys;  // every file read, by file key
+  std::vector<LocScanMessage> messages;                      // in the order written
+};
+
+// `files` are the loaded files of `plan`, in its order.
+LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFile> files);
+
+// The keys of the shards of one share.
+struct LocKeyShare {
+  std::vector<std::pair<std::size_t, LocKeyTable>> keys;         // (key shard, its keys)
+  std::vector<std::pair<std::size_t, LocPairTable>> game_pairs;  // (pair shard, the game's pairs)
+  LocKeyPairs duplicate_keys;  // pairs that more than one file defines
+};
+
+// Moves the share's entries out of `files`; the shares of one run may be
+// merged at once, each by one thread.
+LocKeyShare merge_loc_keys(const LocLoadPlan& plan, std::span<LoadedLocFile> files, const LocShards& shards,
+                           std::size_t share);
+
+struct LocScanResult {
+  LocKeyTable keys;
+  LocPairTable game_keys;  // pairs of the game root's files
+  LocKeyPairs duplicate_keys;
+  LocFileNotes notes;
+};
+
+// The three steps on the calling thread.
 LocScanResult load_localisation_task(std::span<const std::string> roots, bool first_is_game,
                                      const IgnorePatterns& patterns);
 

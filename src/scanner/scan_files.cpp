@@ -93,18 +93,39 @@ ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<con
   return out;
 }
 
-std::vector<ScanFile> files_under_folder(const ScanFileMap& files, std::string_view folder) {
-  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
-  std::vector<ScanFile> out;
-  for (const auto& [key, file] : files) {
-    const std::string_view k = key;
-    if (folder.empty() || (k.size() > folder.size() && k.starts_with(folder) && k[folder.size()] == '/')) {
-      out.push_back(file);
-    }
-  }
-  std::sort(out.begin(), out.end(), [](const ScanFile& a, const ScanFile& b) {
-    return a.root != b.root ? a.root < b.root : a.key < b.key;
+SortedScanFiles::SortedScanFiles(const ScanFileMap& files) {
+  files_.reserve(files.size());
+  for (const auto& [key, file] : files) files_.push_back(&file);
+  std::sort(files_.begin(), files_.end(), [](const ScanFile* a, const ScanFile* b) {
+    return a->root != b->root ? a->root < b->root : a->key < b->key;
   });
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (i == 0 || files_[i]->root != files_[i - 1]->root) root_starts_.push_back(i);
+  root_starts_.push_back(files_.size());
+}
+
+std::vector<const ScanFile*> SortedScanFiles::under(std::string_view folder) const {
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty()) return files_;
+  // The keys "folder/..." are the ones from "folder/" up to "folder0", since
+  // '0' follows '/'.
+  const std::string from = std::string(folder) + '/';
+  const std::string to = std::string(folder) + '0';
+  const auto key_less = [](const ScanFile* f, const std::string& key) { return f->key < key; };
+  std::vector<const ScanFile*> out;
+  for (std::size_t r = 0; r + 1 < root_starts_.size(); ++r) {
+    const auto begin = files_.begin() + static_cast<std::ptrdiff_t>(root_starts_[r]);
+    const auto end = files_.begin() + static_cast<std::ptrdiff_t>(root_starts_[r + 1]);
+    const auto first = std::lower_bound(begin, end, from, key_less);
+    const auto last = std::lower_bound(first, end, to, key_less);
+    out.insert(out.end(), first, last);
+  }
+  return out;
+}
+
+std::vector<ScanFile> files_under_folder(const ScanFileMap& files, std::string_view folder) {
+  std::vector<ScanFile> out;
+  for (const ScanFile* f : SortedScanFiles(files).under(folder)) out.push_back(*f);
   return out;
 }
 

@@ -45,8 +45,20 @@ bool is_replaced(std::string_view relative, std::span<const std::string> replace
 ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,
                                const IgnorePatterns& patterns, std::span<const std::string> replace_paths);
 
-// The files whose key lies in `folder` (whole components; "" selects all),
-// sorted by (root index, key).
+// The files of a map sorted by (root index, key), for many selections.
+class SortedScanFiles {
+ public:
+  explicit SortedScanFiles(const ScanFileMap& files);
+  // The files whose key lies in `folder` (whole components; "" selects all),
+  // in (root index, key) order.
+  std::vector<const ScanFile*> under(std::string_view folder) const;
+
+ private:
+  std::vector<const ScanFile*> files_;
+  std::vector<std::size_t> root_starts_;  // where each root's run begins, and the end
+};
+
+// The same as SortedScanFiles(files).under(folder), copied.
 std::vector<ScanFile> files_under_folder(const ScanFileMap& files, std::string_view folder);
 
 // Whether the extension of a key's file name (after the last dot; none when

@@ -1,8 +1,8 @@
 #include "scanner/scan_orchestrator.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -91,6 +91,7 @@ struct FinishedQueue {
 
 std::vector<ScanTaskTiming> run_scan_stages(std::vector<ScanStage> stages, ScanExecutor& executor,
                                             ScanMessageSink& messages) {
+  const auto scan_start = std::chrono::steady_clock::now();
   auto queue = std::make_shared<FinishedQueue>();
   std::vector<ScanTaskTiming> timings(stages.size());
   std::size_t running = 0;
@@ -117,7 +118,10 @@ std::vector<ScanTaskTiming> run_scan_stages(std::vector<ScanStage> stages, ScanE
     Finished f = queue->pop();
     --running;
     timings[f.slot].body += f.took;
-    std::optional<ScanStage> next;
+    timings[f.slot].longest = std::max(timings[f.slot].longest, f.took);
+    ++timings[f.slot].bodies;
+    std::vector<ScanStage> next;
+    const auto store_start = std::chrono::steady_clock::now();
     if (!f.error) {
       try {
         if (f.store) next = f.store();
@@ -125,12 +129,16 @@ std::vector<ScanTaskTiming> run_scan_stages(std::vector<ScanStage> stages, ScanE
         f.error = std::current_exception();
       }
     }
+    const auto store_end = std::chrono::steady_clock::now();
+    timings[f.slot].store += store_end - store_start;
+    timings[f.slot].done = store_end - scan_start;
     if (f.error) {
       messages.log(MessageType::Error,
                    fmt::format("Scan task '{}' failed: {}", timings[f.slot].task, error_text(f.error)));
       continue;
     }
-    if (next && next->body) start(f.slot, std::move(next->body));
+    for (ScanStage& stage : next)
+      if (stage.body) start(f.slot, std::move(stage.body));
   }
   return timings;
 }

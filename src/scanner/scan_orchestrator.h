@@ -41,8 +41,9 @@ class ThreadScanExecutor final : public ScanExecutor {
 
 struct ScanStage;
 // Stores a finished body's result and sends its lines; runs on the thread
-// that runs the scan. Returns the task's next stage, or one without a body.
-using ScanStore = std::function<ScanStage()>;
+// that runs the scan. Returns the task's next stages, whose bodies then run
+// at once; none when the task is done.
+using ScanStore = std::function<std::vector<ScanStage>()>;
 
 // One body of a task: runs on the executor and returns its store step.
 struct ScanStage {
@@ -50,15 +51,22 @@ struct ScanStage {
   std::function<ScanStore()> body;
 };
 
-// How long the bodies of one task ran, summed over its stages.
+// How long the bodies and the stores of one task ran, each summed over its
+// stages, its longest body, and when its last store ended, counted from the
+// start of the scan.
 struct ScanTaskTiming {
   std::string task;
   std::chrono::nanoseconds body{0};
+  std::chrono::nanoseconds store{0};
+  std::chrono::nanoseconds longest{0};
+  std::chrono::nanoseconds done{0};
+  std::size_t bodies = 0;
 };
 
 // Starts every stage's body at once; stores run one at a time on the calling
 // thread in the order the bodies finish. A body or store that throws logs an
-// error naming its task, the task stores nothing more and the others go on.
+// error naming its task, that stage's line of work stops there and the others
+// go on.
 // Returns the timings in the order of `stages`.
 std::vector<ScanTaskTiming> run_scan_stages(std::vector<ScanStage> stages, ScanExecutor& executor,
                                             ScanMessageSink& messages);

@@ -13,8 +13,10 @@
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
 #include "scanner/full_scan.h"
+#include "scanner/loc_loader.h"
 #include "scanner/split_stage.h"
 #include "support/paths.h"
+#include "support/temp_tree.h"
 
 namespace qmk {
 namespace {
@@ -179,6 +181,87 @@ struct FailureCase {
   bool body_throws;
 };
 
+// The keys as text: each key with its layers (file and text) in order.
+template <class Each>
+std::vector<std::string> loc_layer_texts(Each&& each) {
+  std::vector<std::string> out;
+  each([&](const SharedStr& key, const LayeredValue<LocEntry>& value) {
+    std::string text(key.view());
+    for (const LocEntry& e : value.layers()) text += " | " + std::string(e.file.view()) + " " + e.text;
+    out.push_back(std::move(text));
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+template <class Pairs>
+std::vector<std::string> loc_pair_texts(const Pairs& pairs) {
+  std::vector<std::string> out;
+  for (const auto& p : pairs) out.push_back(std::string(p.first.view()) + ":" + std::string(p.second.view()));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The scan loads and merges the localisation on several threads, shard by
+// shard of the key map: it stores what the loader gives on one thread.
+TEST(FullScan, LocalisationAsTheOneThreadLoaderGivesIt) {
+  test::TempTree tree;
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto loc = [&](std::string language, int from, int to, const std::string& text) {
+    std::string out = bom + language + ":\n";
+    for (int i = from; i < to; ++i) out += " KEY_" + std::to_string(i) + ":0 \"" + text + "\"\n";
+    return out;
+  };
+  tree.write("g/localisation/english/a_l_english.yml", loc("l_english", 0, 400, "game a"));
+  tree.write("g/localisation/english/b_l_english.yml", loc("l_english", 300, 700, "game b"));
+  tree.write("g/localisation/english/replace/a_l_english.yml", loc("l_english", 100, 150, "game replace"));
+  tree.write("g/localisation/english/empty_l_english.yml", bom + "l_english:\n");
+  tree.write("d/localisation/english/d_l_english.yml", loc("l_german", 350, 450, "dependency"));
+  tree.write("d/localisation/english/bad_l_english.yml", bom + "l_english:\n K:0 \"\xff\"\n");
+  tree.write("w/localisation/english/w_l_english.yml", loc("l_english", 600, 900, "mod").substr(3));
+  tree.write("w/localisation/english/replace/w_l_english.yml", loc("l_english", 650, 660, "mod replace"));
+  const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/d", tree.key() + "/w"};
+  set_scan_roots(roots);
+  const LocScanResult expected = load_localisation_task(roots, true, {});
+
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+    SymbolIndex index;
+    LineSink sink;
+    const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+    ThreadScanExecutor executor(threads);
+    run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+
+    EXPECT_EQ(loc_layer_texts([&](auto&& fn) {
+                for (const SharedStr& key : index.localisation_keys.keys()) fn(key, *index.localisation_keys.get(key));
+              }),
+              loc_layer_texts([&](auto&& fn) {
+                for (const auto& [key, value] : expected.keys) fn(key, value);
+              }))
+        << threads;
+    EXPECT_EQ(loc_pair_texts(*index.duplicate_loc_keys.load()), loc_pair_texts(expected.duplicate_keys)) << threads;
+    std::vector<std::pair<SharedStr, SharedStr>> exemptions;
+    for (const auto& pair : index.duplicate_loc_key_exemptions.keys()) exemptions.push_back(pair);
+    std::vector<std::pair<SharedStr, SharedStr>> game_keys;
+    for (const auto& [pair, unit] : expected.game_keys) game_keys.push_back(pair);
+    EXPECT_EQ(loc_pair_texts(exemptions), loc_pair_texts(game_keys)) << threads;
+    EXPECT_EQ(index.bad_bom_files.size(), expected.notes.bad_bom_files.size()) << threads;
+    EXPECT_EQ(index.loc_file_keys.size(), expected.notes.file_keys.size()) << threads;
+    // The loader's lines come first, in the loader's order.
+    std::vector<std::pair<MessageType, std::string>> loader_lines;
+    for (const auto& m : expected.notes.messages) loader_lines.emplace_back(m.type, m.text);
+    std::vector<std::pair<MessageType, std::string>> sent;
+    for (const auto& line : sink.lines)
+      if (line.second.starts_with("Failed to read localization") || line.second.starts_with("No keys found") ||
+          (line.second.starts_with("Loaded ") && line.second.find(" keys from ") != std::string::npos))
+        sent.push_back(line);
+    EXPECT_EQ(sent, loader_lines) << threads;
+  }
+  EXPECT_EQ(expected.keys.size(), 900u);
+  EXPECT_FALSE(expected.duplicate_keys.empty());
+  EXPECT_EQ(expected.notes.messages.size(), 5u);
+  set_scan_roots({});
+}
+
 TEST(RunScanStages, AFailedTaskLogsAnErrorAndTheOthersGoOn) {
   for (const FailureCase c : {FailureCase{"body", true}, FailureCase{"store", false}}) {
     LineSink sink;
@@ -186,17 +269,19 @@ TEST(RunScanStages, AFailedTaskLogsAnErrorAndTheOthersGoOn) {
     std::vector<ScanStage> stages;
     stages.push_back(ScanStage{"broken", [&, c]() -> ScanStore {
                                  if (c.body_throws) throw std::runtime_error("bad body");
-                                 return [] () -> ScanStage { throw std::runtime_error("bad store"); };
+                                 return []() -> std::vector<ScanStage> { throw std::runtime_error("bad store"); };
                                }});
     stages.push_back(ScanStage{"fine", [&]() -> ScanStore {
-                                 return [&]() -> ScanStage {
+                                 return [&]() -> std::vector<ScanStage> {
                                    ++stored;
-                                   return ScanStage{"fine again", [&]() -> ScanStore {
-                                                      return [&]() -> ScanStage {
-                                                        ++stored;
-                                                        return {};
-                                                      };
-                                                    }};
+                                   std::vector<ScanStage> next;
+                                   next.push_back(ScanStage{"fine again", [&]() -> ScanStore {
+                                                              return [&]() -> std::vector<ScanStage> {
+                                                                ++stored;
+                                                                return {};
+                                                              };
+                                                            }});
+                                   return next;
                                  };
                                }});
     ThreadScanExecutor executor(2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -206,10 +207,45 @@ Texts filled(const Texts& texts, const std::string& key) {
   return out;
 }
 
-Texts pair_texts(const LocKeyPairs& pairs) {
+const LocKeyPair& pair_of(const LocKeyPair& pair) { return pair; }
+template <class Entry>
+const LocKeyPair& pair_of(const Entry& entry) {
+  return entry.first;
+}
+
+template <class Pairs>
+Texts pair_texts(const Pairs& pairs) {
   Texts out;
-  for (const auto& [language, key] : pairs) out.push_back(std::string(language.view()) + ":" + std::string(key.view()));
+  for (const auto& item : pairs) {
+    const auto& [language, key] = pair_of(item);
+    out.push_back(std::string(language.view()) + ":" + std::string(key.view()));
+  }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Each root's keys with the layer in force for that root.
+std::vector<Texts> root_maps(const LocKeyTable& keys, const Texts& roots) {
+  std::vector<std::map<std::string, std::string>> maps(roots.size());
+  for (const auto& [key, value] : keys) {
+    std::size_t previous_root = 0;
+    for (const LocEntry& entry : value.layers()) {
+      EXPECT_EQ(key.view(), entry.key.view());
+      const auto root = root_index_of_path(roots, entry.file.view());
+      EXPECT_TRUE(root.has_value()) << entry.file.view();
+      if (!root) continue;
+      // Layers come root by root.
+      EXPECT_GE(*root, previous_root) << key.view();
+      previous_root = *root;
+      maps[*root][std::string(key.view())] = entry.text + "@" + std::string(entry.file.view());
+    }
+  }
+  std::vector<Texts> out;
+  for (const auto& map : maps) {
+    Texts texts;
+    for (const auto& [key, text] : map) texts.push_back(key + "=" + text);
+    out.push_back(std::move(texts));
+  }
   return out;
 }
 
@@ -227,24 +263,17 @@ TEST_P(LocLoader, Loads) {
 
   const LocScanResult got = load_localisation_task(roots, s.first_is_game, patterns);
 
-  ASSERT_EQ(got.root_entries.size(), s.maps.size());
-  for (std::size_t i = 0; i < s.maps.size(); ++i) {
-    Texts map;
-    for (const auto& [key, entry] : got.root_entries[i]) {
-      EXPECT_EQ(key.view(), entry.key.view());
-      map.push_back(std::string(key.view()) + "=" + entry.text + "@" + std::string(entry.file.view()));
-    }
-    std::sort(map.begin(), map.end());
-    EXPECT_EQ(map, filled(s.maps[i], tree.key())) << "root " << i;
-  }
+  const std::vector<Texts> maps = root_maps(got.keys, roots);
+  ASSERT_EQ(maps.size(), s.maps.size());
+  for (std::size_t i = 0; i < s.maps.size(); ++i) EXPECT_EQ(maps[i], filled(s.maps[i], tree.key())) << "root " << i;
   EXPECT_EQ(pair_texts(got.duplicate_keys), filled(s.duplicates, {}));
   EXPECT_EQ(pair_texts(got.game_keys), filled(s.game_keys, {}));
   Texts bad;
-  for (const auto& file : got.bad_bom_files) bad.emplace_back(file.view());
+  for (const auto& file : got.notes.bad_bom_files) bad.emplace_back(file.view());
   std::sort(bad.begin(), bad.end());
   EXPECT_EQ(bad, filled(s.bad_bom, tree.key()));
   std::vector<std::pair<MessageType, std::string>> messages;
-  for (const auto& m : got.messages) messages.emplace_back(m.type, m.text);
+  for (const auto& m : got.notes.messages) messages.emplace_back(m.type, m.text);
   std::vector<std::pair<MessageType, std::string>> expected;
   for (const auto& [type, text] : s.messages) expected.emplace_back(type, fill(text, tree.key()));
   EXPECT_EQ(messages, expected);
@@ -265,15 +294,14 @@ TEST(LocLoaderGame, GameAndExampleModLoad) {
                     canonical_root((test::source_dir() / "examples" / "mod").string())};
   const LocScanResult got = load_localisation_task(roots, true, {});
 
-  ASSERT_EQ(got.root_entries.size(), 2u);
-  EXPECT_GT(got.root_entries[0].size(), 1000u);
-  EXPECT_EQ(got.game_keys.size(), got.root_entries[0].size());
-  for (const auto& m : got.messages) EXPECT_NE(m.type, MessageType::Error) << m.text;
-  ASSERT_FALSE(got.messages.empty());
-  EXPECT_TRUE(got.messages.front().text.ends_with("files (game path)")) << got.messages.front().text;
+  const std::vector<Texts> maps = root_maps(got.keys, roots);
+  EXPECT_GT(maps[0].size(), 1000u);
+  EXPECT_EQ(got.game_keys.size(), maps[0].size());
+  for (const auto& m : got.notes.messages) EXPECT_NE(m.type, MessageType::Error) << m.text;
+  ASSERT_FALSE(got.notes.messages.empty());
+  EXPECT_TRUE(got.notes.messages.front().text.ends_with("files (game path)")) << got.notes.messages.front().text;
   for (std::size_t i = 0; i < roots.size(); ++i)
-    for (const auto& [key, entry] : got.root_entries[i])
-      ASSERT_TRUE(entry.file.view().starts_with(roots[i] + "/localisation/")) << entry.file.view();
+    for (const auto& text : maps[i]) ASSERT_NE(text.find("@" + roots[i] + "/localisation/"), std::string::npos) << text;
 }
 
 }  // namespace
