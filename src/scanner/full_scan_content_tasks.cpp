@@ -73,14 +73,16 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
     const auto started = std::chrono::steady_clock::now();
     out.push_back(make_stage(
         "events",
-        [files = std::move(files), patterns = ctx.patterns()]() {
+        [files = std::move(files), patterns = ctx.patterns(), &events = index.events, roots = ctx.input.roots]() {
           LayeredOutput<EventRecord> r;
           scan_event_files(files, patterns, r);
-          return r;
+          return kind_shard_tables(events, std::move(r), roots);
         },
-        [&ctx, &index, file_count, started](LayeredOutput<EventRecord>&& r) {
+        [&ctx, &index, file_count, started](ShardTables<KindMap<EventRecord>>&& tables) {
           const auto took = std::chrono::steady_clock::now() - started;
-          const std::size_t n = store_kind(ctx, index.events, index.events_by_file, std::move(r));
+          replace_shards(index.events, tables);
+          index.events_by_file.clear();
+          const std::size_t n = index.events.size();
           rebuild_event_call_graph(index.event_calls, index.events);
           ctx.info(fmt::format("Loaded {} events from {} files in {}", n, file_count,
                                format_duration_1(std::chrono::duration_cast<std::chrono::nanoseconds>(took))));

@@ -32,16 +32,6 @@ struct MergedShare {
   std::optional<LocFileNotes> notes;  // given by the first share
 };
 
-// Replaces every shard of `map` by the table built for it; the replaced
-// contents end in `tables`.
-template <class Map, class Table>
-void replace_shards(Map& map, std::vector<std::pair<std::size_t, Table>>& tables) {
-  for (auto& [shard, table] : tables) {
-    auto guard = map.lock_shard(shard);
-    guard.table().swap(table);
-  }
-}
-
 void store_localisation(const ScanTaskContext& ctx, std::vector<MergedShare>&& parts) {
   SymbolIndex& index = ctx.index;
   LocFileNotes notes;

@@ -89,22 +89,25 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
 
   out.push_back(make_stage(
       "province definitions",
-      [files = ctx.select({"map"}, is_csv_key), roots = ctx.input.roots, patterns = ctx.patterns()]() {
-        return scan_province_definitions(files, roots, patterns);
+      [files = ctx.select({"map"}, is_csv_key), roots = ctx.input.roots, patterns = ctx.patterns(),
+       &provinces = index.provinces]() {
+        return numbered_shard_tables(provinces, scan_province_definitions(files, roots, patterns));
       },
-      [&ctx, &index](ProvinceMap&& r) {
-        ctx.info(fmt::format("Total: Loaded {} province definitions", store_numbered(index.provinces, std::move(r))));
+      [&ctx, &index](ShardTables<ShardedMap<std::uint32_t, ProvinceRecord>>&& tables) {
+        replace_shards(index.provinces, tables);
+        ctx.info(fmt::format("Total: Loaded {} province definitions", index.provinces.size()));
       }));
 
   out.push_back(make_stage(
       "states",
-      [files = ctx.select({"history/states"}, is_txt_key), patterns = ctx.patterns()]() {
+      [files = ctx.select({"history/states"}, is_txt_key), patterns = ctx.patterns(), &states = index.states]() {
         NumberedOutput<StateRecord> r;
         scan_state_files(files, patterns, r);
-        return r;
+        return numbered_shard_tables(states, std::move(r));
       },
-      [&ctx, &index](NumberedOutput<StateRecord>&& r) {
-        ctx.info(fmt::format("Loaded {} states", store_numbered(index.states, std::move(r))));
+      [&ctx, &index](ShardTables<ShardedMap<std::uint32_t, StateRecord>>&& tables) {
+        replace_shards(index.states, tables);
+        ctx.info(fmt::format("Loaded {} states", index.states.size()));
       }));
 
   out.push_back(make_stage(

@@ -98,28 +98,69 @@ std::size_t store_kind(KindMap<R>& map, ExtractorOutput<R>&& out) {
   return map.size();
 }
 
+// Replaces every shard of `map` by the table built for it; the replaced
+// contents end in `tables`.
+template <class Map, class Table>
+void replace_shards(Map& map, std::vector<std::pair<std::size_t, Table>>& tables) {
+  for (auto& [shard, table] : tables) {
+    auto guard = map.lock_shard(shard);
+    guard.table().swap(table);
+  }
+}
+
+// The entries of `out` as tables of the shards of `map` that will hold them,
+// each value made by `value_of`: built on a body's thread, so the store only
+// swaps them in. `map` is only asked where each key goes.
+template <class Map, class Out, class ValueOf>
+std::vector<std::pair<std::size_t, typename Map::Table>> shard_tables(const Map& map, Out&& out, ValueOf&& value_of) {
+  using Table = typename Map::Table;
+  std::vector<std::pair<std::size_t, Table>> tables;
+  tables.reserve(map.shard_count());
+  for (std::size_t i = 0; i < map.shard_count(); ++i)
+    tables.emplace_back(i, Table(0, SeededHash{detail::new_map_seed()}, KeyFormEq{}));
+  for (auto& [key, value] : out)
+    tables[map.shard_of(key)].second.try_emplace(typename Map::key_type(key), value_of(value));
+  out.clear();
+  return tables;
+}
+
+template <class Map>
+using ShardTables = std::vector<std::pair<std::size_t, typename Map::Table>>;
+
+// store_kind's names and layers, ordered by scan root, as shard tables.
 template <class R>
-std::size_t store_numbered(ShardedMap<std::uint32_t, R>& map, NumberedOutput<R>&& out) {
-  map.clear();
-  for (auto& [id, record] : out) map.insert(id, std::move(record));
-  return map.size();
+ShardTables<KindMap<R>> kind_shard_tables(const KindMap<R>& map, LayeredOutput<R>&& out,
+                                          std::span<const std::string> roots) {
+  return shard_tables(map, std::move(out), [&](LayeredValue<R>& value) {
+    order_layers_by_root(value, roots);
+    return std::move(value);
+  });
+}
+
+// Numbered records, one per id, as shard tables.
+template <class R>
+ShardTables<ShardedMap<std::uint32_t, R>> numbered_shard_tables(const ShardedMap<std::uint32_t, R>& map,
+                                                                NumberedOutput<R>&& out) {
+  return shard_tables(map, std::move(out), [](R& record) { return std::move(record); });
 }
 
 // A task with one file list, one fresh map filled by `job`, one kind map with
-// its reverse map, and the line `line` with its size.
+// its reverse map, and the line `line` with its size. The store is that of
+// store_kind, its tables built by the body.
 template <class R, class Job>
 ScanStage single_map_task(const ScanTaskContext& ctx, std::string task, std::vector<std::filesystem::path> files,
                           Job job, KindMap<R>& target, ReverseFileMap& reverse, std::string_view line) {
   return make_stage(
       std::move(task),
-      [files = std::move(files), patterns = ctx.patterns(), job]() {
+      [files = std::move(files), patterns = ctx.patterns(), job, &target, roots = ctx.input.roots]() {
         LayeredOutput<R> out;
         job(std::span<const std::filesystem::path>(files), patterns, out);
-        return out;
+        return kind_shard_tables(target, std::move(out), roots);
       },
-      [&ctx, &target, &reverse, line](LayeredOutput<R>&& out) {
-        const std::size_t n = store_kind(ctx, target, reverse, std::move(out));
-        ctx.info(fmt::format(fmt::runtime(line), n));
+      [&ctx, &target, &reverse, line](ShardTables<KindMap<R>>&& tables) {
+        replace_shards(target, tables);
+        reverse.clear();
+        ctx.info(fmt::format(fmt::runtime(line), target.size()));
       });
 }
 
