@@ -50,6 +50,7 @@ constexpr ReverseFileMap SymbolIndex::*kReverseMaps[] = {
     &SymbolIndex::fleets_by_file,
     &SymbolIndex::text_colours_by_file,
     &SymbolIndex::country_tag_aliases_by_file,
+    &SymbolIndex::ignored_localisation_keys_by_file,
     &SymbolIndex::technologies_by_file,
     &SymbolIndex::technology_categories_by_file,
     &SymbolIndex::continents_by_file,

@@ -212,6 +212,7 @@ void rebuild_file_index(SymbolIndex& ix) {
       layered(ix, ix.fleets, ix.fleets_by_file),
       layered(ix, ix.event_namespaces, ix.event_namespaces_by_file),
       layered(ix, ix.country_tag_aliases, ix.country_tag_aliases_by_file),
+      layered(ix, ix.ignored_localisation_keys, ix.ignored_localisation_keys_by_file),
       layered(ix, ix.technology_categories, ix.technology_categories_by_file),
       layered(ix, ix.continents, ix.continents_by_file),
       layered(ix, ix.adjacency_rules, ix.adjacency_rules_by_file),

@@ -135,6 +135,7 @@ struct SymbolIndex {
   KindMap<TextColorRecord> text_colours;
   KindMap<CountryTagRecord> country_tags;
   KindMap<DefinitionRecord> country_tag_aliases;
+  KindMap<DefinitionRecord> ignored_localisation_keys;  // localisation/ignored_loc_keys.txt
   KindMap<TechnologyRecord> technologies;
   KindMap<TechnologyTagRecord> technology_categories;
   ShardedMap<std::uint32_t, StateRecord> states;
@@ -182,6 +183,7 @@ struct SymbolIndex {
   ReverseFileMap fleets_by_file;
   ReverseFileMap text_colours_by_file;
   ReverseFileMap country_tag_aliases_by_file;
+  ReverseFileMap ignored_localisation_keys_by_file;
   ReverseFileMap technologies_by_file;
   ReverseFileMap technology_categories_by_file;
   ReverseFileMap continents_by_file;

@@ -81,6 +81,11 @@ std::optional<std::string> lower_file_name(std::string_view path) {
   return to_lower_full(name);
 }
 
+// A key with a text, or one the game's localisation check is told to pass over.
+bool localised(const RuleContext& context, const std::string& key) {
+  return context.localisation_keys.contains(key) || context.ignored_localisation_keys.contains(key);
+}
+
 constexpr std::string_view kEventRuleKeys[] = {"add_namespace",     "news_event",           "state_event",
                                               "country_event",     "unit_leader_event",    "operative_leader_event"};
 
@@ -339,10 +344,10 @@ void EventRule::finish_event(const EventFrame& event, const RuleContext& context
               "anything to the player.");
   }
   if (shown_to_player(event) && !no_localisation_keys_(context.localisation_keys)) {
-    if (event.title && !context.localisation_keys.contains(*event.title)) {
+    if (event.title && !localised(context, *event.title)) {
       report(diagnostics, context, event.title_key_range.value_or(event.key_range), DiagnosticCode::QMK3018, "Event title localization key '" + *event.title + "' not found in any localization file.");
     }
-    if (event.desc && !context.localisation_keys.contains(*event.desc)) {
+    if (event.desc && !localised(context, *event.desc)) {
       report(diagnostics, context, event.desc_key_range.value_or(event.key_range), DiagnosticCode::QMK3019, "Event description localization key '" + *event.desc + "' not found in any localization file.");
     }
   }

@@ -33,6 +33,7 @@ struct RuleContext {
   std::string_view text;  // every span of the tree points into it
 
   const KindMap<LocEntry>& localisation_keys;                    // 41
+  const KindMap<DefinitionRecord>& ignored_localisation_keys;    // keys that need no text
   const KindMap<ScriptedDefinitionRecord>& scripted_triggers;    // 0
   const KindMap<ScriptedDefinitionRecord>& scripted_effects;     // 1
   const KindMap<IdeologyRecord>& ideologies;                     // 3

@@ -32,6 +32,7 @@ RuleContext context_over(const Maps& m, RuleContextInputs in) {
       .uri = in.document.uri,
       .text = in.text,
       .localisation_keys = m.localisation_keys,
+      .ignored_localisation_keys = m.ignored_localisation_keys,
       .scripted_triggers = m.scripted_triggers,
       .scripted_effects = m.scripted_effects,
       .ideologies = m.ideologies,

@@ -20,6 +20,7 @@ struct ValidationContext;
 // Member names follow SymbolIndex so one builder serves both.
 struct EmptyRuleMaps {
   KindMap<LocEntry> localisation_keys;
+  KindMap<DefinitionRecord> ignored_localisation_keys;
   KindMap<ScriptedDefinitionRecord> scripted_triggers;
   KindMap<ScriptedDefinitionRecord> scripted_effects;
   KindMap<IdeologyRecord> ideologies;

@@ -295,6 +295,7 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
     case ScanKind::Localisation:
     case ScanKind::Defines:
     case ScanKind::CountryFiles:
+    case ScanKind::IgnoredLocalisationKeys:
       return;
     case ScanKind::Events: return update_events(index, path, parsed);
     case ScanKind::ScriptedTriggers: return rescan_scripted_definitions(index, "triggers", path, parsed);
@@ -352,6 +353,8 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
       remove_loc_file_keys(index, path);
       return remove_file_layers(index.localisation_keys, index.localisation_keys_by_file, path);
     case ScanKind::CountryFiles: return remove_file_layers(index.country_tags, index.country_tags_by_file, path);
+    case ScanKind::IgnoredLocalisationKeys:
+      return remove_file_layers(index.ignored_localisation_keys, index.ignored_localisation_keys_by_file, path);
     case ScanKind::VariablesAndEventTargets:
       update_variables(index, path, empty);
       index.variables_by_file.remove(normalize_path_key(path));

@@ -1,10 +1,13 @@
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 
 #include "extract/abilities.h"
 #include "index/reference_graph.h"
 #include "scanner/define_files.h"
 #include "scanner/full_scan_tasks.h"
+#include "scanner/raw_file_jobs.h"
 #include "scanner/scan_jobs.h"
 #include "utils/numbers.h"
 
@@ -56,6 +59,20 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   out.push_back(single_map_task<AchievementRecord>(ctx, "achievements", std::move(achievement_files),
                                                    scan_achievement_files, index.achievements, index.achievements_by_file,
                                                    "Total: Loaded {} achievements"));
+  // The keys the game's own localisation check passes over: the list of the
+  // last root that has one (the walk leaves localisation folders out).
+  std::vector<std::filesystem::path> ignored_loc_key_files;
+  for (auto root = ctx.input.roots.rbegin(); root != ctx.input.roots.rend(); ++root) {
+    std::filesystem::path list = std::filesystem::path(*root) / "localisation" / "ignored_loc_keys.txt";
+    std::error_code ec;
+    if (std::filesystem::symlink_status(list, ec).type() != std::filesystem::file_type::regular) continue;
+    ignored_loc_key_files.push_back(std::move(list));
+    break;
+  }
+  out.push_back(single_map_task<DefinitionRecord>(ctx, "ignored localisation keys", std::move(ignored_loc_key_files),
+                                                  scan_ignored_loc_key_files, index.ignored_localisation_keys,
+                                                  index.ignored_localisation_keys_by_file,
+                                                  "Total: Loaded {} ignored localisation keys"));
   out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select({"common/bop"}, is_txt_key),
                                            scan_bop_files, index.balance_of_power, index.balance_of_power_by_file,
                                            "Total: Loaded {} balance of power definitions"));

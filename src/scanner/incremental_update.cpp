@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "extract/country_tags.h"
+#include "extract/ignored_loc_keys.h"
 #include "parser/defines_parser.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
@@ -41,6 +42,7 @@ void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::s
       case ScanKind::Localisation: update_localisation_from_text(index, path, text); break;
       case ScanKind::Defines: merge_defines_from_text(index, text); break;
       case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); break;
+      case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); break;
       default: {
         const ParsedFile parsed = parse_script(std::make_shared<const std::string>(text));
         update_file_index(index, path, parsed, kind);
@@ -142,6 +144,12 @@ void update_country_tags_from_text(SymbolIndex& index, std::string_view path, st
   CountryTagOutput tags;
   extract_country_tags(path, text, tags);
   replace_file_layers(index.country_tags, index.country_tags_by_file, std::move(tags), path);
+}
+
+void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+  ExtractorOutput<DefinitionRecord> keys;
+  extract_ignored_loc_keys(text, path, keys);
+  replace_file_layers(index.ignored_localisation_keys, index.ignored_localisation_keys_by_file, std::move(keys), path);
 }
 
 void merge_defines_from_text(SymbolIndex& index, std::string_view text) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "extract/adjacencies.h"
+#include "extract/ignored_loc_keys.h"
 #include "extract/map_objects.h"
 #include "parser/map_config.h"
 #include "scanner/scan_job.h"
@@ -42,6 +43,15 @@ void scan_country_files(std::span<const fs::path> files, const IgnorePatterns& p
   for_each_readable_file(files, patterns, any_file, [&](const fs::path&, const std::string& path_text, const std::string& text) {
     extract_country_tags(path_text, text, file);
     add_file_layers(out, file, FileLayerOrder::FirstKept);
+  });
+}
+
+void scan_ignored_loc_key_files(std::span<const fs::path> files, const IgnorePatterns& patterns,
+                                LayeredOutput<DefinitionRecord>& out) {
+  ExtractorOutput<DefinitionRecord> file;
+  for_each_readable_file(files, patterns, any_file, [&](const fs::path&, const std::string& path_text, const std::string& text) {
+    extract_ignored_loc_keys(text, path_text, file);
+    add_file_layers(out, file);
   });
 }
 

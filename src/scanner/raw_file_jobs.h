@@ -23,6 +23,10 @@ namespace qmk {
 void scan_country_files(std::span<const std::filesystem::path> files, const IgnorePatterns& patterns,
                         LayeredOutput<CountryTagRecord>& out);
 
+// The keys of the localisation/ignored_loc_keys.txt files of the list.
+void scan_ignored_loc_key_files(std::span<const std::filesystem::path> files, const IgnorePatterns& patterns,
+                                LayeredOutput<DefinitionRecord>& out);
+
 // supply_nodes.txt and railways.txt anywhere in the list.
 void scan_supply_files(std::span<const std::filesystem::path> files, const IgnorePatterns& patterns,
                        std::vector<SupplyNodeRecord>& nodes, std::vector<RailwayRecord>& railways);

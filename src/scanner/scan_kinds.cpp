@@ -82,6 +82,7 @@ std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {
     if (contains(p, "localisation")) kinds.push_back(ScanKind::Localisation);
   } else if (p.ends_with(".txt")) {
     if (contains(p, "/gfx/fonts/")) return kinds;
+    if (p.ends_with("/localisation/ignored_loc_keys.txt")) kinds.push_back(ScanKind::IgnoredLocalisationKeys);
     for (const FolderTest& test : kTextFolderTests)
       if (text_folder_holds(test, p)) kinds.push_back(test.kind);
     if (contains(p, "/common/national_focus/") || contains(p, "/common/continuous_focus/"))

@@ -49,6 +49,7 @@ enum class ScanKind : std::uint8_t {
   TechnologyTags = 37,
   CreatedDivisionTemplates = 38,
   ScientistTraits = 39,
+  IgnoredLocalisationKeys = 40,
 };
 
 // The folders (below a root) whose effects may create division templates.
@@ -61,9 +62,10 @@ inline constexpr std::array<std::string_view, 7> kCreatedTemplateFolders{
 std::vector<ScanKind> scan_kinds_for_path(std::string_view path);
 
 // Whether the kind is fed from a file's text rather than its parse
-// (localisation, defines, country files).
+// (localisation, defines, country files, the ignored localisation keys).
 constexpr bool is_text_only_kind(ScanKind kind) {
-  return kind == ScanKind::Localisation || kind == ScanKind::Defines || kind == ScanKind::CountryFiles;
+  return kind == ScanKind::Localisation || kind == ScanKind::Defines || kind == ScanKind::CountryFiles ||
+         kind == ScanKind::IgnoredLocalisationKeys;
 }
 
 }  // namespace qmk

@@ -33,6 +33,8 @@ IndexFixture make_index() {
       .add(IndexKind::Event, "my_ns.1", "/mod/events/a.txt")
       .add(IndexKind::LocalisationKey, "my_ns.1.t", "/mod/localisation/a.yml")
       .add(IndexKind::Sprite, "GFX_report_event_a", "/mod/interface/a.gfx");
+  fx.index().ignored_localisation_keys.insert(
+      SharedStr("test.1.t"), LayeredValue<DefinitionRecord>(DefinitionRecord{"test.1.t", SharedStr("/game/localisation/ignored_loc_keys.txt"), {}}));
   const auto excludes_ai = [](ScriptedDefinitionRecord& r) { r.excludes_ai = true; };
   fx.add(IndexKind::ScriptedTrigger, "flagged_trigger", "/mod/common/scripted_triggers/a.txt", {}, excludes_ai)
       .add(IndexKind::ScriptedTrigger, "Written_Flagged", "/mod/common/scripted_triggers/a.txt", {}, excludes_ai)
@@ -110,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
             "immediate = { country_event = missing.3 }\n",
             {"QMK3008"}},
         // The game reads a namespace in any case and a suffix as a number.
+        // The game's list of keys its localisation check passes over.
+        Row{"ignored_localisation_keys", "/mod/events/x.txt",
+            "add_namespace = e\ncountry_event = { id = e.1 title = test.1.t desc = test.1.d option = { name = a } }\n",
+            {"QMK3019"},
+            {"Event description localization key 'test.1.d'"}},
         Row{"reference_any_spelling_of_a_defined_id", "/mod/events/x.txt",
             "add_namespace = a\ncountry_event = { id = a.1 title = my_ns.1.t option = { name = x country_event = MY_NS.1 "
             "country_event = { id = my_ns.001 } news_event = \"My_Ns.+1\" } }\n",

@@ -112,6 +112,7 @@ TEST(FullScan, SendsEveryTotalLine) {
       "Total: Loaded 0 color codes from interface/*.gfx",
       "Total: Loaded 0 OOB division templates and 0 fleets",
       "Total: Loaded 0 unit types from common/units",
+      "Total: Loaded 0 ignored localisation keys",
   };
   EXPECT_GT(scanned().index.modifier_mappings.size(), 1000u);
   const std::multiset<std::string> got(info.begin(), info.end());
@@ -120,7 +121,7 @@ TEST(FullScan, SendsEveryTotalLine) {
     return std::count_if(info.begin(), info.end(), [&](const std::string& s) { return s.starts_with(prefix); });
   };
   EXPECT_EQ(starts("Loaded 3 events from 2 files in "), 1);
-  EXPECT_EQ(starts("Total: Loaded "), 32);
+  EXPECT_EQ(starts("Total: Loaded "), 33);
   EXPECT_TRUE(scanned().sink.texts(MessageType::Error).empty());
 }
 
@@ -325,7 +326,7 @@ TEST(ScanWorkspace, BuildsRootsScansAndRebuildsTheReverseMaps) {
   settings.workspace_root = (test::fixtures_dir() / "full_scan" / "mod").string();
   ThreadScanExecutor executor(3);
   const auto timings = scan_workspace(index, settings, {}, executor, sink);
-  EXPECT_EQ(timings.size(), 40u) << "every task but the inline asset task";
+  EXPECT_EQ(timings.size(), 41u) << "every task but the inline asset task";
   const std::vector<std::string> info = sink.texts(MessageType::Info);
   EXPECT_EQ(std::count_if(info.begin(), info.end(),
                           [](const std::string& s) { return s.starts_with("All scanners completed in "); }),

@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindsCase{"/mod/common/national_focus/a.txt", {K::Focuses, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
         KindsCase{"/mod/common/scripted_effects/a.txt",
                   {K::ScriptedEffects, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/localisation/ignored_loc_keys.txt",
+                  {K::IgnoredLocalisationKeys, K::VariablesAndEventTargets}},
+        KindsCase{"/mod/localisation/english/ignored_loc_keys.txt", {K::VariablesAndEventTargets}},
         KindsCase{"/mod/a.mod", {}}));
 
 }  // namespace

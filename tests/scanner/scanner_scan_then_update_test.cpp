@@ -198,6 +198,30 @@ TEST_F(ScanThenUpdate, DivisionTemplatesOfOrdersOfBattleAndEffects) {
   EXPECT_EQ(layer_files(index.division_templates, "Infantry"), std::vector<std::string>{oob});
 }
 
+// The game's list of keys its localisation check passes over: the
+// workspace's list replaces it, an edit replaces its keys, a deletion drops them.
+TEST_F(ScanThenUpdate, IgnoredLocalisationKeys) {
+  write("g/localisation/ignored_loc_keys.txt", "# keys\ngame.1.t\n");
+  write("g/localisation/english/a_l_english.yml", "l_english:\n KEY:0 \"a\"\n");
+  SymbolIndex index;
+  scan(index);
+  EXPECT_TRUE(index.ignored_localisation_keys.contains(std::string_view("game.1.t")));
+  EXPECT_FALSE(index.localisation_keys.contains(std::string_view("game.1.t")));
+
+  const std::string mod = write("w/localisation/ignored_loc_keys.txt", "mod.1.t\n");
+  SymbolIndex replaced;
+  scan(replaced);
+  EXPECT_EQ(layer_files(replaced.ignored_localisation_keys, "mod.1.t"), std::vector<std::string>{mod});
+  EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("game.1.t")));
+
+  update_index_from_text(replaced, mod, "mod.2.t\n");
+  EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("mod.1.t")));
+  EXPECT_EQ(layer_files(replaced.ignored_localisation_keys, "mod.2.t"), std::vector<std::string>{mod});
+  std::filesystem::remove(mod);
+  purge_file_from_index(replaced, mod);
+  EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("mod.2.t")));
+}
+
 // The event names the index lists for a file, sorted.
 std::vector<std::string> event_names(const SymbolIndex& index) {
   std::vector<std::string> out;
