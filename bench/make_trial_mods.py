@@ -11,6 +11,7 @@
   odd_names/   the same-path copies below a root whose path has spaces and
                non-ASCII letters, a few files with such names, and
                interface/ as a link to a copied folder beside the mod
+  odd_link     a link to odd_names' mod root (a workspace opened through it)
 
 Nothing is written into the game folder; a mod of the same name is rebuilt.
 """
@@ -134,7 +135,11 @@ def main():
         f.write("trial_odd_effect = {\n\tadd_political_power = 1\n}\n")
     os.makedirs(os.path.join(root, "localisation", "english", "sub folder ü"), exist_ok=True)
     with open(os.path.join(root, "localisation", "english", "sub folder ü", "trial ö_l_english.yml"), "wb") as f:
-        f.write(BOM + 'l_english:\n trial_odd_key:0 "Trial"\n'.encode("utf-8"))
+        f.write(BOM + 'l_english:\n\ttrial_odd_key: "Trial"\n'.encode("utf-8"))
+    link = os.path.join(out, "odd_link")
+    if os.path.islink(link):
+        os.unlink(link)
+    os.symlink(root, link)
     print("%d files per trial in %s" % (len(files), out))
 
 

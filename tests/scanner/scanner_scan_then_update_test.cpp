@@ -19,6 +19,7 @@
 #include "scanner/full_scan.h"
 #include "scanner/incremental_update.h"
 #include "scanner/scan_files.h"
+#include "support/paths.h"
 #include "support/temp_tree.h"
 
 namespace qmk {
@@ -297,6 +298,31 @@ TEST_F(ScanThenUpdate, ReplacedFolderKeepsTheGameFilesOut) {
   update_index_from_text(index, mod_a, "country_event = { id = mod.2 }");
   EXPECT_EQ(event_names(index), std::vector<std::string>{"mod.2"});
   (void)game_a;
+}
+
+// A country tag is named by its tags file, its colour entry and its history
+// file; the tags file's record (with the dynamic mark) is in force. Saving
+// any of the three unchanged, in any order, keeps the layers as the scan
+// left them.
+TEST_F(ScanThenUpdate, SavedCountryFilesKeepTheTagsFileInForce) {
+  const std::string tags = write("w/common/country_tags/zz_dynamic.txt", "dynamic_tags = yes\nD01 = \"countries/D01.txt\"\n");
+  const std::string colors = write("w/common/countries/colors.txt", "D01 = { color = rgb { 1 2 3 } }\n");
+  const std::string history = write("w/history/countries/D01 - Dynamic.txt", "capital = 1\n");
+  const std::string game_tags = write("g/common/country_tags/00_countries.txt", "D01 = \"countries/D01.txt\"\n");
+  SymbolIndex index;
+  scan(index);
+  const std::vector<std::string> scanned = layer_files(index.country_tags, "D01");
+  ASSERT_EQ(scanned.size(), 4u);
+  ASSERT_EQ(scanned.front(), game_tags);
+  ASSERT_EQ(scanned.back(), tags);
+  ASSERT_TRUE(index.country_tags.get(std::string_view("D01"))->current().dynamic);
+
+  for (const auto& order : {std::vector<std::string>{colors, history, tags}, std::vector<std::string>{tags, colors, history},
+                            std::vector<std::string>{history, tags, colors}}) {
+    for (const std::string& file : order) update_index_from_text(index, file, test::read_file(file));
+    EXPECT_EQ(layer_files(index.country_tags, "D01"), scanned);
+    EXPECT_TRUE(index.country_tags.get(std::string_view("D01"))->current().dynamic);
+  }
 }
 
 // Upper-case extensions: the file is indexed by the scan as the walk and
