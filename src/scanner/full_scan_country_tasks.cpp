@@ -1,5 +1,6 @@
 #include "index/reference_graph.h"
 #include "scanner/full_scan_tasks.h"
+#include "scanner/split_stage.h"
 #include "scanner/raw_file_jobs.h"
 #include "scanner/scan_kinds.h"
 #include "scanner/scan_jobs.h"
@@ -64,21 +65,37 @@ void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
                                                  scan_color_codes, index.text_colours, index.text_colours_by_file,
                                                  "Total: Loaded {} color codes from interface/*.gfx"));
 
-  out.push_back(make_stage(
-      "orders of battle",
-      [files = ctx.select({"history/units"}, is_txt_key),
-       effect_files = ctx.select(kCreatedTemplateFolders, is_txt_key), patterns = ctx.patterns()]() {
-        std::pair<LayeredOutput<DivisionTemplateRecord>, LayeredOutput<FleetRecord>> r;
-        scan_oob_files(files, patterns, r.first, r.second);
-        scan_created_template_files(effect_files, patterns, r.first);
-        return r;
-      },
-      [&ctx, &index](auto&& r) {
-        const std::size_t t =
-            store_kind(ctx, index.division_templates, index.division_templates_by_file, std::move(r.first));
-        const std::size_t f = store_kind(ctx, index.fleets, index.fleets_by_file, std::move(r.second));
-        ctx.info(fmt::format("Total: Loaded {} OOB division templates and {} fleets", t, f));
-      }));
+  // The orders of battle, then the templates that effects create, read in
+  // slices: the effect folders hold many files, few of which name a template.
+  using OrdersOfBattle = std::pair<LayeredOutput<DivisionTemplateRecord>, LayeredOutput<FleetRecord>>;
+  auto oob_files = std::make_shared<const std::vector<std::filesystem::path>>(ctx.select({"history/units"}, is_txt_key));
+  auto effect_files = std::make_shared<const std::vector<std::filesystem::path>>(ctx.select(kCreatedTemplateFolders, is_txt_key));
+  const std::size_t effect_slices = slice_count(effect_files->size());
+  for (ScanStage& stage : fan_out_stages(
+           "orders of battle", 1 + effect_slices,
+           [oob_files, effect_files, effect_slices, patterns = ctx.patterns()](std::size_t part) {
+             OrdersOfBattle r;
+             if (part == 0) {
+               scan_oob_files(*oob_files, patterns, r.first, r.second);
+               return r;
+             }
+             const std::size_t slice = part - 1;
+             const std::size_t total = effect_files->size();
+             const std::size_t begin = total * slice / effect_slices;
+             const std::size_t end = total * (slice + 1) / effect_slices;
+             scan_created_template_files(std::span<const std::filesystem::path>(*effect_files).subspan(begin, end - begin),
+                                         patterns, r.first);
+             return r;
+           },
+           [&ctx, &index](std::vector<OrdersOfBattle>&& parts) {
+             OrdersOfBattle r = std::move(parts.front());
+             for (std::size_t i = 1; i < parts.size(); ++i) append_layers(r.first, std::move(parts[i].first));
+             const std::size_t t =
+                 store_kind(ctx, index.division_templates, index.division_templates_by_file, std::move(r.first));
+             const std::size_t f = store_kind(ctx, index.fleets, index.fleets_by_file, std::move(r.second));
+             ctx.info(fmt::format("Total: Loaded {} OOB division templates and {} fleets", t, f));
+           }))
+    out.push_back(std::move(stage));
 
   out.push_back(single_map_task<UnitTypeRecord>(ctx, "unit types", ctx.select({"common/units"}, is_txt_key),
                                                 scan_unit_files, index.unit_types, index.unit_types_by_file,

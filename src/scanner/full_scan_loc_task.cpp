@@ -25,6 +25,7 @@ struct LocRun {
   LocShards shards;
   std::vector<LoadedLocFile> files;  // by position in the plan
   std::atomic<std::size_t> next_file{0};
+  std::atomic<std::size_t> merged_shares{0};
 };
 
 struct MergedShare {
@@ -64,12 +65,13 @@ std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<
         MergedShare out;
         if (share == 0) out.notes = note_loc_files(run->plan, run->files);
         out.share = merge_loc_keys(run->plan, run->files, run->shards, share);
+        // The last share to finish drops the parsed files, off the storing thread.
+        if (run->merged_shares.fetch_add(1, std::memory_order_acq_rel) + 1 == run->shards.shares)
+          std::vector<LoadedLocFile>().swap(run->files);
         return out;
       },
       [&ctx, run](std::vector<MergedShare>&& parts) {
         store_localisation(ctx, std::move(parts));
-        // The parsed files go with the last share.
-        run->files.clear();
       });
 }
 

@@ -326,7 +326,9 @@ TEST(ScanWorkspace, BuildsRootsScansAndRebuildsTheReverseMaps) {
   settings.workspace_root = (test::fixtures_dir() / "full_scan" / "mod").string();
   ThreadScanExecutor executor(3);
   const auto timings = scan_workspace(index, settings, {}, executor, sink);
-  EXPECT_EQ(timings.size(), 41u) << "every task but the inline asset task";
+  std::set<std::string> tasks;
+  for (const ScanTaskTiming& t : timings) tasks.insert(t.task);
+  EXPECT_EQ(tasks.size(), 41u) << "every task but the inline asset task, a task run in slices once";
   const std::vector<std::string> info = sink.texts(MessageType::Info);
   EXPECT_EQ(std::count_if(info.begin(), info.end(),
                           [](const std::string& s) { return s.starts_with("All scanners completed in "); }),
