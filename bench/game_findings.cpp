@@ -1,5 +1,6 @@
 // game_findings [--top N] [--list CODE]... [--mod DIR]: the Errors and
-// Warnings given on the reference game's own files, counted by code.
+// Warnings given on the reference game's own files, counted by code (syntax
+// findings of lower severity in check mode counted apart).
 //   server: the game indexed by the full scan as the workspace and the game
 //           path, then every .txt, .gui, .gfx, .yml and .csv file validated
 //           as an open document with the server's default settings;
@@ -242,14 +243,24 @@ int mod_findings(const fs::path& game, const fs::path& mod_dir, std::size_t top,
 }
 
 // One line of check mode's output: "<path>:<line>:<col>: <message> [<code>]",
-// or "PARSE <path>:<line>: <message>".
-void add_check_line(std::string_view line, std::string_view path, const std::string& where_file, Tally& tally) {
+// or "PARSE <path>:<line>: <message>". A syntax finding that the server gives
+// as Information or a hint goes to `quiet` under its code.
+void add_check_line(std::string_view line, std::string_view path, const std::string& where_file, Tally& tally,
+                    Tally& quiet) {
   if (line.starts_with("PARSE ")) {
     // "PARSE <path>:<line>: <message>"
     std::string_view rest = line.substr(std::min(line.size(), 6 + path.size() + 1));
     const auto colon = rest.find(": ");
     if (colon == std::string_view::npos) return;
-    tally.add({"PARSE", std::string(rest.substr(colon + 2)), where_file + ":" + std::string(rest.substr(0, colon))});
+    const std::string_view message = rest.substr(colon + 2);
+    const qmk::CodedSeverity code = qmk::syntax_finding_code(message);
+    Finding finding{"PARSE", std::string(message), where_file + ":" + std::string(rest.substr(0, colon))};
+    if (code.severity == qmk::DiagnosticSeverity::Error || code.severity == qmk::DiagnosticSeverity::Warning) {
+      tally.add(std::move(finding));
+    } else {
+      finding.code = "PARSE " + std::string(qmk::code_text(code.code));
+      quiet.add(std::move(finding));
+    }
     return;
   }
   if (!line.starts_with(path) || line.size() <= path.size() || line[path.size()] != ':') return;
@@ -269,8 +280,9 @@ void add_check_line(std::string_view line, std::string_view path, const std::str
   tally.add({std::move(code), std::string(rest), where});
 }
 
-// The check-mode pass over common/, events/ and history/.
-Tally check_findings(const fs::path& game) {
+// The check-mode pass over common/, events/ and history/: its Errors and
+// Warnings, and its syntax findings of lower severity apart.
+std::pair<Tally, Tally> check_findings(const fs::path& game) {
   std::vector<fs::path> files;
   for (const char* folder : {"common", "events", "history"})
     for (fs::path& p : files_below(game / folder, {".txt"})) files.push_back(std::move(p));
@@ -290,17 +302,18 @@ Tally check_findings(const fs::path& game) {
   });
   std::printf("check: %zu files checked\n", files.size());
   Tally tally;
+  Tally quiet;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string path = files[i].string();
     const std::string where = below(files[i], game);
     std::string_view rest = outputs[i];
     while (!rest.empty()) {
       const auto end = rest.find('\n');
-      add_check_line(rest.substr(0, end), path, where, tally);
+      add_check_line(rest.substr(0, end), path, where, tally, quiet);
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
   }
-  return tally;
+  return {std::move(tally), std::move(quiet)};
 }
 
 }  // namespace
@@ -332,6 +345,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   server_findings(game, index).print("server, Errors and Warnings", top, listed);
-  check_findings(game).print("check mode", top, listed);
+  const auto [check, quiet] = check_findings(game);
+  check.print("check mode, Errors and Warnings", top, listed);
+  quiet.print("check mode, syntax findings below Warning", top, listed);
   return 0;
 }

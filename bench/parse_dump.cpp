@@ -1,5 +1,5 @@
-// parse_dump <folder> [out]: writes the full tree (every field and range) and the findings of every
-// .txt under the folder, files in path order, so the output of two parser builds can be compared
+// parse_dump <folder> [out [extension...]]: writes the full tree (every field and range) and the
+// findings of every file with one of the extensions (".txt" when none is given) under the folder, files in path order, so the output of two parser builds can be compared
 // with diff. Not a timing program; it is kept beside the benchmarks because it reads the same files.
 #include <algorithm>
 #include <cstdio>
@@ -85,13 +85,16 @@ void dump_items(const qmk::ParsedFile& f, const qmk::NodeList& items, int depth,
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: parse_dump <folder> [out]\n");
+    std::fprintf(stderr, "usage: parse_dump <folder> [out [extension...]]\n");
     return 2;
   }
   const std::filesystem::path root = argv[1];
+  std::vector<std::string> extensions(argv + std::min(argc, 3), argv + argc);
+  if (extensions.empty()) extensions.emplace_back(".txt");
   std::vector<std::filesystem::path> paths;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().extension() == ".txt") paths.push_back(e.path());
+    if (e.is_regular_file() && std::find(extensions.begin(), extensions.end(), e.path().extension()) != extensions.end())
+      paths.push_back(e.path());
   std::sort(paths.begin(), paths.end());
   std::FILE* out = argc > 2 ? std::fopen(argv[2], "wb") : stdout;
   if (out == nullptr) return 1;

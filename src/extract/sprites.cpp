@@ -58,7 +58,8 @@ std::vector<std::string> parse_sprite_file(std::string_view path, std::string te
     const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
     extract_sprite_types(items_of(parsed.items), parsed.text_view(), path, out);
     lines.reserve(parsed.errors.size());
-    for (const ParseError& error : parsed.errors) lines.push_back(gfx_parse_failure_line(path, error));
+    for (const ParseError& error : parsed.errors)
+      if (syntax_finding_applies(error, path)) lines.push_back(gfx_parse_failure_line(path, error));
   }
   return lines;
 }

@@ -97,7 +97,8 @@ int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
   for (const Diagnostic& d : diagnostics)
     print.line("{}:{}:{}: {} [{}]", path, d.range.start.line + 1, d.range.start.character + 1, d.message,
                d.code ? std::string_view(*d.code) : std::string_view("?"));
-  for (const ParseError& e : parsed.errors) print.line("PARSE {}:{}: {}", path, e.range.start_line + 1, e.message.view());
+  for (const ParseError& e : parsed.errors)
+    if (syntax_finding_applies(e, path)) print.line("PARSE {}:{}: {}", path, e.range.start_line + 1, e.message.view());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "utils/ascii_case.h"
 #include "utils/numbers.h"
 #include "utils/unicode.h"
 
@@ -200,6 +201,13 @@ LineColRange AstNode::range() const {
     return {s->key_range().start_line, s->key_range().start_col, s->value_range.end_line, s->value_range.end_col};
   if (const auto* b = bare_value()) return b->range;
   return comment()->range;
+}
+
+bool syntax_finding_applies(const ParseError& error, std::string_view path) {
+  if (!error.interface_accepts) return true;
+  const std::size_t dot = path.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot);
+  return !equals_ignore_ascii_case(extension, ".gui") && !equals_ignore_ascii_case(extension, ".gfx");
 }
 
 std::string_view ParsedFile::key(const AstNode::Statement& s) const {

@@ -269,8 +269,15 @@ class NodeStorage {
 struct ParseError {
   ParseMessage message;
   LineColRange range;
+  // What the reader of interface files (.gui, .gfx) accepts: a stray ";" or "`" after an item, a
+  // number written with a leading dot.
+  bool interface_accepts = false;
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };
+
+// Whether `error` is a fault in the file at `path` (a path or URI): the interface files' reader
+// accepts what some findings report.
+bool syntax_finding_applies(const ParseError& error, std::string_view path);
 
 // The result of parsing one script text.
 struct ParsedFile {

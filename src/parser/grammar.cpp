@@ -79,7 +79,21 @@ std::optional<double> word_number(std::string_view w) {
 
 bool is_word_char(char32_t c) {
   if (c < 128) return kWordAscii[c];
-  return is_alphabetic(c) || is_numeric(c) || c == 0x2019 || c == 0x201C || c == 0x201D;
+  if (is_alphabetic(c) || is_numeric(c)) return true;
+  switch (c) {
+    case 0x2019:  // typographic quotes
+    case 0x201C:
+    case 0x201D:
+    // Read into the token by the game, as its own files show: the section sign (250§), the acute
+    // accent (´45) and the invisible direction marks after a name.
+    case 0x00A7:
+    case 0x00B4:
+    case 0x200E:
+    case 0x200F:
+      return true;
+    default:
+      return false;
+  }
 }
 
 namespace {
@@ -269,6 +283,7 @@ std::size_t Grammar::word_end_from(std::size_t i) const {
   while (true) {
     const DecodedChar d = decode_utf8(text_, i);
     if (!is_word_char(d.code_point)) return i;
+    if (d.code_point == 0xA7) raw_findings_possible_ = true;  // a section sign
     i = ascii_word_end(i + d.length);
     if (i >= n_ || kByteClass[u[i]] != kHighByte) return i;
   }
@@ -484,13 +499,18 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
     Pos after;
     if (!parse_statement(cur, inner, push(items, cur.off), after)) {
       pop_to(items, items.top - 1);
-      skip_unreadable(cur);
+      if (stray_separator_at(cur, s.off)) {
+        note_failure(cur, true);
+        ++cur.off;
+      } else {
+        skip_unreadable(cur);
+      }
       continue;
     }
     cur = after;
   }
   // A comma before the "}" or the end ends no item.
-  if (s_[s.off] == ',' && s.off < n_) failures_.push_back(s);
+  if (s_[s.off] == ',' && s.off < n_) note_failure(s);
   rest = cur;
   children = NodeList::view(items.run, static_cast<std::size_t>(items.top - items.run));
   if (cur.off < n_) {
@@ -504,10 +524,17 @@ bool Grammar::parse_block(const Pos& start, std::uint32_t depth, NodeList& child
   return true;
 }
 
+bool Grammar::stray_separator_at(const Pos& p, std::size_t item_end) const {
+  if (p.off != item_end || p.off >= n_ || (s_[p.off] != ';' && s_[p.off] != '`')) return false;
+  std::size_t i = p.off + 1;
+  while (s_[i] == ' ' || s_[i] == '\t' || s_[i] == '\r') ++i;  // the text ends with a NUL byte
+  return i >= n_ || s_[i] == '\n' || s_[i] == '#' || s_[i] == '}';
+}
+
 void Grammar::skip_unreadable(Pos& p) {
   const std::size_t end = unreadable_end(text_, p.off);
   // A block refused for its depth is reported where it opens.
-  if (!too_deep_ || too_deep_->off < p.off || too_deep_->off >= end) failures_.push_back(p);
+  if (!too_deep_ || too_deep_->off < p.off || too_deep_->off >= end) note_failure(p);
   advance_to(p, end);
 }
 

@@ -80,10 +80,18 @@ class Grammar {
   // Moves `p` forward to `offset`, counting line feeds.
   void advance_to(Pos& p, std::size_t offset) const;
 
-  // Positions where an item could not be read, in text order: inside blocks, where the grammar
-  // skipped the rest of the line, and at the top level, as the driver notes them.
-  const std::vector<Pos>& failures() const { return failures_; }
-  void note_failure(const Pos& p) { failures_.push_back(p); }
+  // A position where an item could not be read. A stray separator is a ";" or "`" right after an
+  // item (or "{") and before the end of its line, a comment or a "}": only that byte is skipped.
+  struct Failure {
+    Pos at;
+    bool stray_separator = false;
+  };
+  // Failures in text order: inside blocks, where the grammar skipped the rest of the line (or the
+  // stray separator), and at the top level, as the driver notes them.
+  const std::vector<Failure>& failures() const { return failures_; }
+  void note_failure(const Pos& p, bool stray_separator = false) { failures_.push_back({p, stray_separator}); }
+  // True when a stray separator stands at `p`, an item having ended at `item_end`.
+  bool stray_separator_at(const Pos& p, std::size_t item_end) const;
 
   // Position of the first "{" that was refused for being nested too deep, if any.
   const std::optional<Pos>& too_deep() const { return too_deep_; }
@@ -163,7 +171,7 @@ class Grammar {
   std::size_t n_;
   std::optional<Pos> too_deep_;
   mutable bool raw_findings_possible_ = false;
-  std::vector<Pos> failures_;
+  std::vector<Failure> failures_;
 };
 
 }  // namespace qmk::grammar

@@ -81,12 +81,20 @@ ParsedFile parse_prepared(std::shared_ptr<const std::string> prepared, bool forc
   std::unique_ptr<StrayBraceFinder> stray_finder;
 
   grammar::Pos pos;
+  std::size_t item_end = static_cast<std::size_t>(-1);  // where the last item read ended
   while (true) {
     g.skip_white(pos);
     if (pos.off >= text.size()) break;
     grammar::Pos rest;
     if (g.parse_top_item(pos, rest)) {
       pos = rest;
+      item_end = pos.off;
+      continue;
+    }
+    if (g.stray_separator_at(pos, item_end)) {
+      g.note_failure(pos, true);
+      ++pos.off;
+      item_end = pos.off;
       continue;
     }
     if (has_brace < 0) has_brace = text.find('{') != std::string_view::npos || text.find('}') != std::string_view::npos;
@@ -107,7 +115,8 @@ ParsedFile parse_prepared(std::shared_ptr<const std::string> prepared, bool forc
   // Findings go straight into the result, in their groups' order.
   auto& errors = file.errors;
   errors.reserve(g.failures().size() + 1 + strays.size() + 1);
-  for (const grammar::Pos& at : g.failures()) errors.push_back({near_message(text, at.off), g.error_range(at)});
+  for (const auto& [at, separator] : g.failures())
+    errors.push_back({near_message(text, at.off), g.error_range(at), separator});
   if (const auto& deep = g.too_deep()) {
     // Blocks beyond the nesting limit are refused; say so where the first one opens.
     const std::string tail = ": blocks nested deeper than " + std::to_string(kMaxBlockDepth) + " levels are not read";

@@ -60,6 +60,15 @@ ParseMessage section_sign_message(std::uint32_t line, std::uint32_t col) {
   return ParseMessage(std::string_view(buf, static_cast<std::size_t>(p - buf)));
 }
 
+// True when the section sign at `i` ends a number (250§): the game reads the number.
+bool ends_number(std::string_view t, std::size_t i) {
+  if (i == 0 || !is_digit(t[i - 1]) || (i + 2 < t.size() && !ends_value_run(t[i + 2]))) return false;
+  std::size_t start = i;
+  while (start > 0 && (is_digit(t[start - 1]) || t[start - 1] == '.')) --start;
+  if (start > 0 && (t[start - 1] == '-' || t[start - 1] == '+')) --start;
+  return start == 0 || ends_value_run(t[start - 1]);
+}
+
 // Offset just after the closing quote of the string opening at `i` (or the end of the text).
 std::size_t skip_quoted(std::string_view t, std::size_t i) {
   ++i;
@@ -395,7 +404,7 @@ TextPassResult run_text_passes(std::string_view t) {
         ++i;
         break;
       case '\xC2':
-        if (i + 1 < n && t[i + 1] == '\xA7') {
+        if (i + 1 < n && t[i + 1] == '\xA7' && !ends_number(t, i)) {
           const auto [line, col] = cursor.at(i);
           r.section_signs.push_back({section_sign_message(line + 1, col + 1), {line, col, line, col + 2}});
           i += 2;
@@ -410,8 +419,9 @@ TextPassResult run_text_passes(std::string_view t) {
           std::size_t end = i + 1;
           while (end < n && is_digit(t[end])) ++end;
           const auto [line, col] = cursor.at(i);
-          r.leading_dots.push_back(
-              {ParseMessage::shared(kMsg6004), {line, col, line, col + static_cast<std::uint32_t>(end - i)}});
+          r.leading_dots.push_back({ParseMessage::shared(kMsg6004),
+                                    {line, col, line, col + static_cast<std::uint32_t>(end - i)},
+                                    /*interface_accepts=*/true});
           i = end;
         } else {
           ++i;

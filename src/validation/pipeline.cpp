@@ -148,19 +148,15 @@ constexpr std::array<CodedSeverity, 5> kSyntaxCodes = {{
     {DiagnosticCode::QMK6004},
 }};
 
-// Parse findings in parser order. The parse dropped the byte-order mark that
-// `text` may start with; line 0 is moved back by it.
-void add_syntax_findings(const ScriptParse& parse, std::string_view text, const LineIndex& line_index,
-                         std::vector<Diagnostic>& diagnostics) {
+// Parse findings in parser order, those the reader of the file at `uri` accepts
+// left out. The parse dropped the byte-order mark that `text` may start with;
+// line 0 is moved back by it.
+void add_syntax_findings(const ScriptParse& parse, std::string_view uri, std::string_view text,
+                         const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
   const std::uint32_t shift = parse.first && has_bom(text) && parse.first->text_view().size() + 3 == text.size() ? 3 : 0;
   for (const ParseError& error : parse.second) {
-    CodedSeverity code{DiagnosticCode::QMK001};
-    for (const CodedSeverity& known : kSyntaxCodes) {
-      if (std::string_view(error.message).starts_with(code_text(known.code))) {
-        code = known;
-        break;
-      }
-    }
+    if (!syntax_finding_applies(error, uri)) continue;
+    const CodedSeverity code = syntax_finding_code(error.message);
     LineColRange range = error.range;
     if (range.start_line == 0) range.start_col += shift;
     if (range.end_line == 0) range.end_col += shift;
@@ -248,6 +244,12 @@ bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_con
     default:
       return true;
   }
+}
+
+CodedSeverity syntax_finding_code(std::string_view message) {
+  for (const CodedSeverity& known : kSyntaxCodes)
+    if (message.starts_with(code_text(known.code))) return known;
+  return CodedSeverity{DiagnosticCode::QMK001};
 }
 
 ScriptParse parse_and_cache_script(const ValidationContext& context, std::string_view uri, std::string_view text) {
@@ -338,7 +340,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     case Branch::StrategicRegion:
     case Branch::Script:
       parse = script_parse_for(context, uri, text);
-      add_syntax_findings(*parse, text, line_index, diagnostics);
+      add_syntax_findings(*parse, uri, text, line_index, diagnostics);
       if (branch == Branch::StrategicRegion) validate_strategic_region_provinces(index, *parse->first, diagnostics);
       run_rules_on(context, *parse, text, line_index, styling, document, diagnostics);
       break;

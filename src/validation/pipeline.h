@@ -9,6 +9,7 @@
 #include "index/document_identity.h"
 #include "index/document_maps.h"
 #include "parser/map_config.h"
+#include "protocol/diagnostic_codes.h"
 #include "protocol/protocol_types.h"
 #include "validation/validation_settings.h"
 
@@ -40,6 +41,10 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, std::
 // building, unit-stack, supply, railway, weather and adjacency files, the
 // province definitions, any ".csv" file), not as a script or localisation.
 bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config);
+
+// The code and severity a syntax finding is reported with, read from the start
+// of its message: QMK6000 to QMK6004, else QMK001.
+CodedSeverity syntax_finding_code(std::string_view message);
 
 // The cached parse of an open script document, or a parse of its stored
 // text (then cached); none when the document is neither cached nor open.

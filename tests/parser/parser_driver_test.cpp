@@ -53,7 +53,8 @@ TEST(ParserDriver, FindingsWithMessagesAndRanges) {
        {{"Parsing error near: '" + std::string(29, '!') + "\xC3\xA9" + "...'", {0, 0, 0, 20}}}},
       {"!\n", "", {{"Parsing error near: '!'", {0, 0, 0, 1}}}},
       {"! ! \r\nb = 1", "b=N1", {{"Parsing error near: '! !'", {0, 0, 0, 4}}}},
-      {"x = \"a\"\ny = \xC2\xA7", "x=\"a\" y", {{"Parsing error near: '= \xC2\xA7'", {1, 2, 1, 6}}, {k6002(2, 5), {1, 4, 1, 6}}}},
+      // The sign is read into the value: one finding, the line kept.
+      {"x = \"a\"\ny = \xC2\xA7", "x=\"a\" y=\xC2\xA7", {{k6002(2, 5), {1, 4, 1, 6}}}},
       {"x = \"\xC2\xA7\" # \xC2\xA7", "x=\"\xC2\xA7\" # \xC2\xA7", {}},
       {"a = b = c", "a=c", {{k6003, {0, 2, 0, 7}}}},
       {"a = b = c = d", "a=d", {{k6003, {0, 2, 0, 7}}, {k6003, {0, 6, 0, 11}}}},
@@ -62,8 +63,9 @@ TEST(ParserDriver, FindingsWithMessagesAndRanges) {
       {"a >= b", "a>=b", {}},
       {"a = \"x=y\"", "a=\"x=y\"", {}},
       {"a = { b = c }", "a={b=c}", {}},
-      {"x = .5", "x=.5", {{k6004, {0, 4, 0, 6}}}},
-      {"x = { .25 }", "x={.25}", {{k6004, {0, 6, 0, 9}}}},
+      // Findings the interface files' reader accepts say so.
+      {"x = .5", "x=.5", {{k6004, {0, 4, 0, 6}, true}}},
+      {"x = { .25 }", "x={.25}", {{k6004, {0, 6, 0, 9}, true}}},
       {"x = 0.5 y = -.5 z = a.5", "x=N0.5 y=N-0.5 z=a.5", {}},
       {"s = \"{\" # {\n", "s=\"{\" # {", {}},
   };
@@ -77,7 +79,7 @@ TEST(ParserDriver, FindingsWithMessagesAndRanges) {
 
 TEST(ParserDriver, FindingOrder) {
   // Near findings first, then 6002, 6003, 6004, then strays, then 6000.
-  const ParsedFile f = parse_script("}\nx = .5\ny = a = b\n!!\nz = \xC2\xA7\nw = { {");
+  const ParsedFile f = parse_script("}\nx = .5\ny = a = b\n!!\nz = \xC2\xA7!\nw = { {");
   std::vector<std::string> codes;
   for (const auto& e : f.errors) codes.push_back(e.message.substr(0, 7));
   EXPECT_EQ(codes, (std::vector<std::string>{"Parsing", "Parsing", "QMK6002", "QMK6003", "QMK6004", "QMK6001",

@@ -31,7 +31,7 @@ TEST(ParserRecovery, CommentEndedByLoneCarriageReturn) {
     std::string text, tree, errors;
   };
   const Case cases[] = {
-      {"# c\r\"x\n\xC2\xA7\"", "# c\r\"x", "near QMK6002"},
+      {"# c\r\"x\n\xC2\xA7\"", "# c\r\"x \xC2\xA7", "near QMK6002"},
       {"# c\r\"x\na = b = c\"", "# c\r\"x a=c", "near QMK6003"},
       {"# c\r\"x\nx = .5\"", "# c\r\"x x=.5", "near QMK6004"},
       {"# c\r\"x\nx = {\"", "# c\r\"x x={}", "near QMK6000"},
@@ -59,6 +59,8 @@ TEST(ParserRecovery, PassesShortcutKeepsFindings) {
       "k = \"a\\\"#\" # \"\n.5 = \xC2\xA7",
       "a = b # c\r= d\n",
       "x = rgb # c\r{ 1 }\n{ 2 }",
+      "a = { x = b\xC2\xA7 }",
+      "a = { x = 250\xC2\xA7 }",
   };
   for (const auto& t : texts) {
     const ParsedFile quick = parse_script(t);
@@ -77,24 +79,23 @@ TEST(ParserRecovery, UnreadableItemInsideBlock) {
     std::vector<ParseError> errors;
   };
   const Case cases[] = {
-      {"a = {\n\tb = {\n\t\tx = 1\xC2\xB4" "2\n\t}\n}\n", "a={b={x=N1}}",
-       {{near("\xC2\xB4" "2"), {2, 7, 2, 10}}}},
-      {"a = {\n\tx = 1;\n\ty = 2\n}\n", "a={x=N1 y=N2}", {{near(";"), {1, 6, 1, 7}}}},
-      {"a = {\n\t\xE2\x80\x8Ex = 1\n\ty = 2\n}\n", "a={y=N2}", {{near("\xE2\x80\x8Ex = 1"), {1, 1, 1, 9}}}},
+      {"a = {\n\tb = {\n\t\tx = 1\xC2\xA4" "2\n\t}\n}\n", "a={b={x=N1}}",
+       {{near("\xC2\xA4" "2"), {2, 7, 2, 10}}}},
+      {"a = {\n\t\xE2\x80\x8Bx = 1\n\ty = 2\n}\n", "a={y=N2}", {{near("\xE2\x80\x8Bx = 1"), {1, 1, 1, 9}}}},
       // The "}" on the dropped rest of the line closes the block.
-      {"a = { b = { x = 1\xC2\xB4" "2 } c = 3 }", "a={b={x=N1} c=N3}",
-       {{near("\xC2\xB4" "2 } c = 3 }"), {0, 17, 0, 30}}}},
+      {"a = { b = { x = 1\xC2\xA4" "2 } c = 3 }", "a={b={x=N1} c=N3}",
+       {{near("\xC2\xA4" "2 } c = 3 }"), {0, 17, 0, 30}}}},
       // Braces opened on the dropped line are skipped with what they hold.
-      {"a = {\n\tx = \xC2\xB4 {\n\t\ty = 1\n\t}\n\tz = 2\n}\n", "a={x z=N2}", {{near("= \xC2\xB4 {"), {1, 3, 1, 9}}}},
-      {"a = {\n\tt = \"}\" \xC2\xB4 \"{\"\n\tz = 2\n}\n", "a={t=\"}\" z=N2}", {{near("\xC2\xB4 \"{\""), {1, 9, 1, 15}}}},
+      {"a = {\n\tx = \xC2\xA4 {\n\t\ty = 1\n\t}\n\tz = 2\n}\n", "a={x z=N2}", {{near("= \xC2\xA4 {"), {1, 3, 1, 9}}}},
+      {"a = {\n\tt = \"}\" \xC2\xA4 \"{\"\n\tz = 2\n}\n", "a={t=\"}\" z=N2}", {{near("\xC2\xA4 \"{\""), {1, 9, 1, 15}}}},
       // An unclosed quote runs to the end, which closes the block.
       {"a = { b = \"x\nc = 1\n", "a={b}", {{near("= \"x"), {0, 8, 0, 12}}, {k6000, {1, 0, 1, 1}}}},
       // Findings keep text order across top-level and nested failures.
-      {"!\na = { x \xC2\xB4 }\n!\n", "a={x}",
-       {{near("!"), {0, 0, 0, 1}}, {near("\xC2\xB4 }"), {1, 8, 1, 12}}, {near("!"), {2, 0, 2, 1}}}},
+      {"!\na = { x \xC2\xA4 }\n!\n", "a={x}",
+       {{near("!"), {0, 0, 0, 1}}, {near("\xC2\xA4 }"), {1, 8, 1, 12}}, {near("!"), {2, 0, 2, 1}}}},
       // A brace that no block opened is still one.
-      {"a = { x = 1\xC2\xB4" "2 }\n}\nb = 1", "a={x=N1} b=N1",
-       {{near("\xC2\xB4" "2 }"), {0, 11, 0, 16}}, {k6001, {1, 0, 1, 1}}}},
+      {"a = { x = 1\xC2\xA4" "2 }\n}\nb = 1", "a={x=N1} b=N1",
+       {{near("\xC2\xA4" "2 }"), {0, 11, 0, 16}}, {k6001, {1, 0, 1, 1}}}},
       {"a = { b = 1, }", "a={b=N1}", {{near(", }"), {0, 11, 0, 14}}}},
       {"a = { b = 1,, c = 2 }", "a={b=N1}", {{near(", c = 2 }"), {0, 12, 0, 21}}}},
   };
@@ -105,12 +106,78 @@ TEST(ParserRecovery, UnreadableItemInsideBlock) {
   }
 }
 
-TEST(ParserRecovery, SectionSignInsideBlockKeepsBothFindings) {
-  const ParsedFile f = parse_script("a = {\n\tx = 250\xC2\xA7\n\ty = 2\n}\n");
-  EXPECT_EQ(dump(f), "a={x=N250 y=N2}");
-  EXPECT_EQ(codes(f), "near QMK6002");
-  ASSERT_EQ(f.errors.size(), 2u);
-  EXPECT_EQ(f.errors[0].range, (LineColRange{1, 8, 1, 10}));
+// A ";" or "`" right after an item and before the end of its line, a comment or a "}" (as in the
+// game's interface files: format = left;) drops only itself; its finding says that the interface
+// files' reader accepts it. Anywhere else it is an ordinary unreadable item.
+TEST(ParserRecovery, StraySeparatorAfterItem) {
+  struct Case {
+    std::string text, tree;
+    std::vector<ParseError> errors;
+  };
+  const Case cases[] = {
+      {"a = {\n\tx = 1;\n\ty = 2\n}\n", "a={x=N1 y=N2}", {{near(";"), {1, 6, 1, 7}, true}}},
+      {"a = { e = \"f.lua\";\n}", "a={e=\"f.lua\"}", {{near(";"), {0, 17, 0, 18}, true}}},
+      {"a = {\n\tw = 500`\t\r\n\th = 32\n}", "a={w=N500 h=N32}", {{near("`"), {1, 8, 1, 10}, true}}},
+      {"a = { x = 1;# c\n}", "a={x=N1 # c}", {{near(";# c"), {0, 11, 0, 15}, true}}},
+      {"a = { x = 1; }", "a={x=N1}", {{near("; }"), {0, 11, 0, 14}, true}}},
+      {"a = {;}", "a={}", {{near(";}"), {0, 5, 0, 7}, true}}},
+      {"a = b;\nc = d", "a=b c=d", {{near(";"), {0, 5, 0, 6}, true}}},
+      {"a = b;", "a=b", {{near(";"), {0, 5, 0, 6}, true}}},
+      // Elsewhere the rest of the line is dropped, as for any unreadable item.
+      {"a = { x = left; y = 2 }", "a={x=left}", {{near("; y = 2 }"), {0, 14, 0, 23}}}},
+      {"a = { x = 1;; }", "a={x=N1}", {{near(";; }"), {0, 11, 0, 15}}}},
+      {"a = { x = 1 ;\n y = 2 }", "a={x=N1 y=N2}", {{near(";"), {0, 12, 0, 13}}}},
+      {"a = b; c = d", "a=b", {{near("; c = d"), {0, 5, 0, 12}}}},
+      {"1;arms_factory;2946.00\n", "N1", {{near(";arms_factory;2946.00"), {0, 1, 0, 21}}}},
+      {"; a = b", "", {{near("; a = b"), {0, 0, 0, 7}}}},
+  };
+  for (const auto& c : cases) {
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_EQ(dump(f), c.tree) << c.text;
+    EXPECT_EQ(f.errors, c.errors) << c.text;
+  }
+}
+
+// Characters the game reads into a token, as its own files show: the invisible direction marks
+// after a name, the acute accent typed for an apostrophe.
+TEST(ParserRecovery, GameTokenCharacters) {
+  struct Case {
+    std::string text, tree;
+  };
+  const Case cases[] = {
+      {"n = { Xan\xC3\xAE\xE2\x80\x8E Xerdel }", "n={Xan\xC3\xAE\xE2\x80\x8E Xerdel}"},
+      {"n = { \xE2\x80\x8FXerdel }", "n={\xE2\x80\x8FXerdel}"},
+      {"ai_chance = { base = \xC2\xB4" "45 }", "ai_chance={base=\xC2\xB4" "45}"},
+  };
+  for (const auto& c : cases) {
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_EQ(dump(f), c.tree) << c.text;
+    EXPECT_TRUE(f.errors.empty()) << c.text;
+  }
+}
+
+// A section sign after the digits of a number (250§) is read by the game as that number; any other
+// sign in an unquoted value is still reported, once.
+TEST(ParserRecovery, SectionSignInUnquotedValue) {
+  struct Case {
+    std::string text, tree, errors;
+  };
+  const Case cases[] = {
+      {"a = {\n\tx = 250\xC2\xA7\n\ty = 2\n}\n", "a={x=250\xC2\xA7 y=N2}", ""},
+      {"x = -2.5\xC2\xA7 # c", "x=-2.5\xC2\xA7 # c", ""},
+      {"x = { 1\xC2\xA7 }", "x={1\xC2\xA7}", ""},
+      {"x = a5\xC2\xA7", "x=a5\xC2\xA7", "QMK6002"},
+      {"x = 250\xC2\xA7" "a", "x=250\xC2\xA7" "a", "QMK6002"},
+      {"x = 250\xC2\xA7\xC2\xA7", "x=250\xC2\xA7\xC2\xA7", "QMK6002 QMK6002"},
+      {"x = \xC2\xA7" "5", "x=\xC2\xA7" "5", "QMK6002"},
+      {"x = 250 \xC2\xA7", "x=N250 \xC2\xA7", "QMK6002"},
+      {"x = \xC2\xA7Yred\xC2\xA7!", "x=\xC2\xA7Yred\xC2\xA7", "near QMK6002 QMK6002"},
+  };
+  for (const auto& c : cases) {
+    const ParsedFile f = parse_script(c.text);
+    EXPECT_EQ(dump(f), c.tree) << c.text;
+    EXPECT_EQ(codes(f), c.errors) << c.text;
+  }
 }
 
 TEST(ParserRecovery, FailingLinesInOpenBlock) {

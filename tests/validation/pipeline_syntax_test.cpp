@@ -57,6 +57,34 @@ TEST(PipelineSyntax, CodeAndSeverityComeFromTheMessagePrefix) {
   }
 }
 
+// The interface files' reader accepts a stray ";" or "`" after an item and a number with a leading
+// dot; script files get those findings.
+TEST(PipelineSyntax, InterfaceFilesGetOnlyWhatTheirReaderRejects) {
+  struct Case {
+    const char* uri;
+    const char* text;
+    std::vector<std::string> codes;
+  };
+  const char* const lenient = "w = {\n\tformat = left;\n\tscale = .75\n\tmaxWidth = 500`\n}\n";
+  const Case cases[] = {
+      {"file:///mod/interface/a.gui", lenient, {}},
+      {"file:///mod/interface/a.gfx", lenient, {}},
+      {"file:///mod/interface/a.GUI", lenient, {}},
+      {"file:///mod/common/ideas/a.txt", lenient, {"QMK001", "QMK001", "QMK6004"}},
+      {"file:///mod/events/a.txt", "x = { a = .5 }\n", {"QMK6004"}},
+      // Not accepted there either: a ";" after a blank, an unreadable character, a section sign.
+      {"file:///mod/interface/a.gui", "w = {\n\tformat = left ;\n}\n", {"QMK001"}},
+      {"file:///mod/interface/a.gui", "w = {\n\tformat = left!\n}\n", {"QMK001"}},
+      {"file:///mod/interface/a.gfx", "w = { n = \xC2\xA7Y }\n", {"QMK6002"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const Diagnostic& d : validate_content(pipeline_context(nullptr, {"/mod"}, false), c.uri, c.text))
+      if (d.code && (*d.code == "QMK001" || d.code->starts_with("QMK600"))) got.push_back(*d.code);
+    EXPECT_EQ(got, c.codes) << c.uri << " " << c.text;
+  }
+}
+
 TEST(PipelineSyntax, GenericFindingKeepsItsMessage) {
   const auto got = validate("a = = =\n");
   ASSERT_FALSE(got.empty());
