@@ -245,6 +245,7 @@ void dump(const SymbolIndex& ix) {
   kind("division_template", ix.division_templates);
   kind("fleet", ix.fleets);
   kind("event_namespace", ix.event_namespaces);
+  kind("ignored_loc_key", ix.ignored_localisation_keys);
 
   by_file("by_file event_namespace", ix.event_namespaces_by_file);
   by_file("by_file loc", ix.localisation_keys_by_file);
@@ -293,6 +294,7 @@ void dump(const SymbolIndex& ix) {
   by_file("by_file adjacency_rule", ix.adjacency_rules_by_file);
   by_file("by_file variable", ix.variables_by_file);
   by_file("by_file event_target", ix.event_targets_by_file);
+  by_file("by_file ignored_loc_key", ix.ignored_localisation_keys_by_file);
 
   if (const auto dup = ix.duplicate_loc_keys.load()) {
     std::vector<std::string> texts;

@@ -26,7 +26,9 @@ ShadowPeers shadow_peers(std::string_view path) {
   const std::string& root = roots[*own];
   if (key.size() <= root.size() + 1) return peers;
   const std::string relative = key.substr(root.size() + (root.ends_with('/') ? 0 : 1));
-  if (is_scan_path_excluded(relative, std::filesystem::path(key), {})) return peers;
+  // The ignored-keys list is the one localisation file read as the last
+  // root's copy, like any script file.
+  if (relative != kIgnoredLocKeysPath && is_scan_path_excluded(relative, std::filesystem::path(key), {})) return peers;
   // A folder the workspace replaces is read in the last root only.
   const bool replaced = is_replaced(relative, scan_replace_paths());
   if (replaced && *own + 1 != roots.size()) {

@@ -15,9 +15,12 @@ struct ShadowPeers {
   std::vector<std::string> earlier;    // earlier roots' files at the same place, nearest last
 };
 
+// The list of keys the game's localisation check passes over, below a root.
+inline constexpr std::string_view kIgnoredLocKeysPath = "localisation/ignored_loc_keys.txt";
+
 // Looks at the current scan roots on disk. Paths the full scan reads through
-// other loaders (localisation, the game defines) and paths outside every root
-// have no peers. A file of an earlier root in a folder the workspace replaces
+// other loaders (localisation but its ignored-keys list, the game defines) and
+// paths outside every root have no peers. A file of an earlier root in a folder the workspace replaces
 // is hidden, and is no peer of the workspace's files.
 ShadowPeers shadow_peers(std::string_view path);
 

@@ -5,9 +5,12 @@
 
 #include "extract/abilities.h"
 #include "index/reference_graph.h"
+#include "index/scan_roots.h"
 #include "scanner/define_files.h"
+#include "scanner/file_shadowing.h"
 #include "scanner/full_scan_tasks.h"
 #include "scanner/raw_file_jobs.h"
+#include "scanner/scan_files.h"
 #include "scanner/scan_jobs.h"
 #include "utils/numbers.h"
 
@@ -60,10 +63,13 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
                                                    scan_achievement_files, index.achievements, index.achievements_by_file,
                                                    "Total: Loaded {} achievements"));
   // The keys the game's own localisation check passes over: the list of the
-  // last root that has one (the walk leaves localisation folders out).
+  // last root that has one (the walk leaves localisation folders out); a
+  // replaced localisation folder is read in the last root only.
   std::vector<std::filesystem::path> ignored_loc_key_files;
+  const bool list_replaced = is_replaced(kIgnoredLocKeysPath, scan_replace_paths());
   for (auto root = ctx.input.roots.rbegin(); root != ctx.input.roots.rend(); ++root) {
-    std::filesystem::path list = std::filesystem::path(*root) / "localisation" / "ignored_loc_keys.txt";
+    if (list_replaced && root != ctx.input.roots.rbegin()) break;
+    std::filesystem::path list = std::filesystem::path(*root) / std::string(kIgnoredLocKeysPath);
     std::error_code ec;
     if (std::filesystem::symlink_status(list, ec).type() != std::filesystem::file_type::regular) continue;
     ignored_loc_key_files.push_back(std::move(list));

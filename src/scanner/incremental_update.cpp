@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -35,23 +36,30 @@ std::mutex& file_lock_stripe(std::string_view path) {
   return stripes[std::hash<std::string_view>{}(key.view()) % kFileLockStripes];
 }
 
+// Feeds a kind read from the file's text; false for kinds read from a parse.
+bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_view text, ScanKind kind) {
+  switch (kind) {
+    case ScanKind::Localisation: update_localisation_from_text(index, path, text); return true;
+    case ScanKind::Defines: merge_defines_from_text(index, text); return true;
+    case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); return true;
+    case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); return true;
+    default: return false;
+  }
+}
+
+// An open document's kinds: the parse feeds the script kinds, its text the
+// kinds read from text, as a save of that text would.
 void update_open_document_unlocked(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
   for (ScanKind kind : scan_kinds_for_path(path))
-    if (!is_text_only_kind(kind)) update_file_index(index, path, parsed, kind);
+    if (!update_text_kind(index, path, parsed.text_view(), kind)) update_file_index(index, path, parsed, kind);
 }
 
 void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::string_view text) {
+  std::optional<ParsedFile> parsed;  // one parse for every script kind of the file
   for (ScanKind kind : scan_kinds_for_path(path)) {
-    switch (kind) {
-      case ScanKind::Localisation: update_localisation_from_text(index, path, text); break;
-      case ScanKind::Defines: merge_defines_from_text(index, text); break;
-      case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); break;
-      case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); break;
-      default: {
-        const ParsedFile parsed = parse_script(std::make_shared<const std::string>(text));
-        update_file_index(index, path, parsed, kind);
-      }
-    }
+    if (update_text_kind(index, path, text, kind)) continue;
+    if (!parsed) parsed.emplace(parse_script(std::make_shared<const std::string>(text)));
+    update_file_index(index, path, *parsed, kind);
   }
 }
 

@@ -61,11 +61,4 @@ inline constexpr std::array<std::string_view, 7> kCreatedTemplateFolders{
 // letter case), in the order the updates run them. No kind appears twice.
 std::vector<ScanKind> scan_kinds_for_path(std::string_view path);
 
-// Whether the kind is fed from a file's text rather than its parse
-// (localisation, defines, country files, the ignored localisation keys).
-constexpr bool is_text_only_kind(ScanKind kind) {
-  return kind == ScanKind::Localisation || kind == ScanKind::Defines || kind == ScanKind::CountryFiles ||
-         kind == ScanKind::IgnoredLocalisationKeys;
-}
-
 }  // namespace qmk

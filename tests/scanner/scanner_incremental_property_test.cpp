@@ -197,14 +197,22 @@ std::vector<FixtureFile> scanned_fixture_files() {
       {"/qmk_g/localisation/a_l_english.yml", {"l_english:\n K1:0 \"a\"\n K2:0 \"b\"\n", "l_english:\n K2:0 \"b\"\n"}},
       {"/qmk_w/localisation/b_l_english.yml", {"l_english:\n K1:0 \"w\"\n", "l_english:\n K3:0 \"w\"\n"}},
       {"/qmk_w/localisation/c_l_english.yml", {"l_english:\n K1:0 \"c\"\n K3:0 \"c\"\n", "l_english:\n"}},
+      {"/qmk_g/localisation/ignored_loc_keys.txt", {"g.1.t\ng.2.t\n", "g.2.t\n"}},
+      {"/qmk_w/localisation/ignored_loc_keys.txt", {"w.1.t\n", "w.1.t\ng.1.t\n"}},
+      {"/qmk_g/history/units/a.txt", {"division_template = { name = \"Inf\" }", "division_template = { name = \"Mil\" }"}},
+      {"/qmk_w/history/units/b.txt", {"division_template = { name = \"Inf\" }", ""}},
+      {"/qmk_w/common/scripted_effects/d.txt",
+       {"tmpl_effect = { division_template = { name = \"Mil\" } }", "tmpl_effect = { }"}},
+      {"/qmk_g/common/scientist_traits/t.txt", {"sci_a = { } sci_b = { }", "sci_b = { }"}},
+      {"/qmk_w/common/scientist_traits/t.txt", {"sci_b = { }"}},
+      {"/qmk_w/history/general/c.txt",
+       {"generate_character = { token_base = gen_a advisor = { slot = s } }", "generate_character = { token_base = ch_1 }"}},
   };
 }
 
-// Script files whose edits the index takes from the parse (the editor's
-// open documents); localisation and country-tag files count only when saved.
-bool takes_edits(const std::string& path) {
-  return path.ends_with(".txt") && path.find("/common/country_tags/") == std::string::npos;
-}
+// Files the editor opens as script documents, whose edits reach the index
+// with their parse; localisation files count only when saved.
+bool takes_edits(const std::string& path) { return path.ends_with(".txt"); }
 
 // Everything a reader can see, with file keys made relative to `base`:
 // every name of every kind with the file of each layer (in no order) and the
@@ -233,6 +241,8 @@ class ReaderDump {
     layers("sounds", index.sounds);
     layers("sound_categories", index.sound_categories);
     layers("localisation", index.localisation_keys);
+    layers("ignored_localisation", index.ignored_localisation_keys);
+    layers("division_templates", index.division_templates);
     graph("calls", index.event_calls);
     graph("links", index.technology_links);
     for (std::uint32_t id : index.strategic_regions.keys())
