@@ -271,7 +271,42 @@ void Grammar::advance_to(Pos& p, std::size_t offset) const {
   }
 }
 
+#if QMK_GRAMMAR_SSE2
+namespace {
+
+// Bit k set when byte k of the 16 at `p` is an ASCII word byte (see kWordAscii). The compares are
+// signed, so bytes from 0x80 up, being negative, fall in no range.
+[[gnu::always_inline]] inline unsigned ascii_word_mask16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto in = [&v](char lo, char hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+  };
+  // Letters of either case, then "?@[]^_" without the backslash between them.
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  __m128i m = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                            _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+  m = _mm_or_si128(m, _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), in('?', '_')));
+  m = _mm_or_si128(m, in('-', ':'));
+  m = _mm_or_si128(m, in('$', '%'));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('|')));
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
+}  // namespace
+#endif
+
 inline std::size_t Grammar::ascii_word_end(std::size_t i) const {
+#if QMK_GRAMMAR_SSE2
+  // Sixteen bytes at a time: the word ends at the first byte outside the set.
+  while (i + 16 <= n_) {
+    const unsigned stop = ~ascii_word_mask16(s_ + i) & 0xFFFFu;
+    if (stop != 0) return i + static_cast<std::size_t>(std::countr_zero(stop));
+    i += 16;
+  }
+#endif
   // The text is followed by a NUL byte, which is no word byte.
   const auto* u = reinterpret_cast<const unsigned char*>(s_);
   while (kByteClass[u[i]] == kWordByte && kByteClass[u[i + 1]] == kWordByte) i += 2;

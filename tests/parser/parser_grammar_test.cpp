@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "parser/parser.h"
@@ -191,6 +192,39 @@ TEST(ParserGrammar, LongRunsKeepEveryItem) {
       ASSERT_EQ(q->text, "a long quoted text, kept on the heap " + n);
     }
     EXPECT_EQ(next, c.first + (c.nested != 0 ? c.nested : 20000));
+  }
+}
+
+// Words are scanned several bytes at a time: a word of any length ends at the first byte that is
+// no word byte, wherever it falls, and a non-ASCII word character carries it on.
+TEST(ParserGrammar, WordsEndAtAnyLength) {
+  const std::string word_bytes = "$%'*-./0123456789:?@[]^_|AZaz";
+  // ASCII bytes that end a word; "{" would open a tagged block and "=" assign again.
+  std::string stops;
+  for (int b = 1; b < 128; ++b)
+    if (b != '{' && b != '=' && word_bytes.find(static_cast<char>(b)) == std::string::npos && !std::isalpha(b))
+      stops += static_cast<char>(b);
+  const std::string tails[] = {"", "\xC3\xA9", "\xC3\xA9" "ab"};  // "é", a word character
+  const std::string padding = "\nz = 1 # after the word, so that wide reads fit in the text\n";
+  for (std::size_t len = 1; len <= 40; ++len) {
+    std::string w = "w";
+    for (std::size_t i = 1; i < len; ++i) w += word_bytes[(i * 7) % word_bytes.size()];
+    for (const std::string& tail : tails) {
+      for (std::size_t k = 0; k <= stops.size(); ++k) {
+        // Each ASCII stop byte, then a non-ASCII character that is no word character ("«").
+        const std::string stop = k < stops.size() ? std::string(1, stops[k]) : std::string("\xC2\xAB");
+        const std::string value = w + tail;
+        const std::string text = "k = " + value + stop + padding;
+        SCOPED_TRACE(text);
+        const ParsedFile f = parse_script(text);
+        ASSERT_FALSE(f.items.empty());
+        const auto* s = f.items[0].statement();
+        ASSERT_NE(s, nullptr);
+        const auto* scalar = s->value.scalar();
+        ASSERT_NE(scalar, nullptr);
+        EXPECT_EQ(text.substr(scalar->start, scalar->end - scalar->start), value);
+      }
+    }
   }
 }
 
