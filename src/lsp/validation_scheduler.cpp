@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <span>
-#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -72,9 +70,8 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
   ValidationContext context = snapshot_validation_context(backend);
   static const std::vector<std::string> kNoRoots;
   // An open document's key was made when it opened; no link is resolved again.
-  std::optional<std::string> key = backend.open_files.key_of(uri);
-  const std::span<const std::string> roots = context.scan_roots ? *context.scan_roots : kNoRoots;
-  DocumentIdentity document = key ? identify_document(uri, std::move(key), roots) : identify_document(uri, roots);
+  DocumentIdentity document = identify_document(uri, document_file_key(backend, uri),
+                                                context.scan_roots ? *context.scan_roots : kNoRoots);
   auto job = std::make_shared<ValidationJob>(
       ValidationJob{std::move(document), std::move(context), taken->text, validator, std::move(sender)});
   backend.scan_pool->spawn([job] { validate_document_job(std::move(*job)); });

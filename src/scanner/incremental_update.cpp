@@ -168,12 +168,12 @@ std::pair<int, std::string_view> country_file_rank(std::string_view relative) {
 // the layers of one root stand in reverse reading order, the first-read file
 // last (in force). A saved file goes back to that place.
 void order_country_tag_layers(SymbolIndex& index, const std::vector<std::string>& names) {
+  // A copy, so no key lock is held while the roots' lock is taken.
+  const std::vector<std::string> roots = scan_roots();
   for (const std::string& name : names) {
     auto guard = index.country_tags.lock_key(name);
     LayeredValue<CountryTagRecord>* value = guard.find(name);
     if (!value || value->len() < 2) continue;
-    ScanRootsLock lock;
-    const std::vector<std::string>& roots = lock.roots();
     const auto place = [&](const CountryTagRecord& layer) {
       const std::string_view file = layer.file.view();
       const auto root = root_index_of_path(roots, file);
