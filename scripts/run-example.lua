@@ -84,6 +84,10 @@ local ok, err = pcall(function()
     cmd = { env.QMK_SERVER },
     init_options = { gamePath = result.game, scopeValidationEnabled = true },
     root_dir = root and function() return root end or nil,
+    -- The server registers its file watcher only with a client that takes
+    -- it; that registration is the sign that the start-up is over.
+    capabilities = vim.tbl_deep_extend("force", vim.lsp.protocol.make_client_capabilities(),
+      { workspace = { didChangeWatchedFiles = { dynamicRegistration = true } } }),
     handlers = {
       ["hoi4/colorCodes"] = function() result.scanned = true end,
       ["window/showMessage"] = function(_, params) table.insert(result.shown, params.message) end,

@@ -39,6 +39,7 @@ function M.attach(buf, opts)
       root_dir = root,
       init_options = opts.init_options or {},
       settings = opts.settings or {},
+      capabilities = opts.capabilities,
       handlers = opts.handlers,
       on_attach = opts.on_attach,
     })
@@ -50,7 +51,8 @@ end
 
 -- Options: cmd (the server command), init_options, settings (sent as
 -- workspace/didChangeConfiguration), root_dir (a function from a file path to
--- its mod folder), patterns, handlers, on_attach.
+-- its mod folder), patterns, capabilities (the client's, Neovim's own when
+-- unset), handlers, on_attach.
 function M.setup(opts)
   opts = opts or {}
   vim.api.nvim_create_autocmd({ "BufReadPost", "BufNewFile" }, {

@@ -8,6 +8,7 @@
 
 #include "extract/block_search.h"
 #include "parser/parser.h"
+#include "protocol/diagnostic_codes.h"
 
 namespace qmk {
 namespace {
@@ -37,6 +38,14 @@ void read_sprite(const AstNode::Statement& sprite, std::string_view text, FileRe
                    SpriteRecord{std::string(*name), std::string(*texture), file.get(), sprite.key_range()});
 }
 
+// A block left open at the end, or a closing brace too many: the file is
+// still read whole.
+bool is_recovered_without_loss(const ParseError& error) {
+  const std::string_view message = error.message.view();
+  return message.starts_with(code_text(DiagnosticCode::QMK6000)) ||
+         message.starts_with(code_text(DiagnosticCode::QMK6001));
+}
+
 }  // namespace
 
 void extract_sprite_types(Items items, std::string_view text, std::string_view path,
@@ -59,7 +68,8 @@ std::vector<std::string> parse_sprite_file(std::string_view path, std::string te
     extract_sprite_types(items_of(parsed.items), parsed.text_view(), path, out);
     lines.reserve(parsed.errors.size());
     for (const ParseError& error : parsed.errors)
-      if (syntax_finding_applies(error, path)) lines.push_back(gfx_parse_failure_line(path, error));
+      if (syntax_finding_applies(error, path) && !is_recovered_without_loss(error))
+        lines.push_back(gfx_parse_failure_line(path, error));
   }
   return lines;
 }

@@ -20,8 +20,9 @@ void extract_sprite_types(Items items, std::string_view text, std::string_view p
 std::string gfx_parse_failure_line(std::string_view path, const ParseError& error);
 
 // Parses one interface file, adds its sprites to `out` and returns the
-// failure line of each of its syntax findings, in order. The tree is dropped
-// before it returns.
+// failure line of each of its syntax findings that lost part of the file, in
+// order (a block left open at the end or a closing brace too many loses
+// nothing). The tree is dropped before it returns.
 std::vector<std::string> parse_sprite_file(std::string_view path, std::string text,
                                            ExtractorOutput<SpriteRecord>& out);
 

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "index/scope_resolution.h"
@@ -12,22 +16,24 @@
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "rules/scope_rule.h"
+#include "scanner/ignore.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
+#include "utils/paths.h"
 #include "utils/utf8.h"
 #include "validation/pipeline.h"
 
 namespace qmk {
 namespace {
 
-// Lines to one output; once a write fails (a reader that closed the pipe),
-// the rest is dropped and nothing more is tried.
+namespace fs = std::filesystem;
+
+// Lines to one output; once a write fails, the rest is dropped and nothing
+// more is tried.
 class Output {
  public:
   explicit Output(std::FILE* file) : file_(file) {}
-  ~Output() {
-    if (!failed_) std::fflush(file_);
-  }
+  ~Output() { finish(); }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -36,12 +42,27 @@ class Output {
     if (failed_) return;
     std::string text = fmt::format(format, std::forward<Args>(args)...);
     text.push_back('\n');
-    failed_ = std::fwrite(text.data(), 1, text.size(), file_) != text.size();
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
+  }
+
+  // Writes out what is buffered. The error number of the first failed write;
+  // 0 when all went out or the reader closed the pipe (a quiet end).
+  int finish() {
+    if (!failed_ && !finished_ && std::fflush(file_) != 0) fail();
+    finished_ = true;
+    return error_ == EPIPE ? 0 : error_;
   }
 
  private:
+  void fail() {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+
   std::FILE* file_;
   bool failed_ = false;
+  bool finished_ = false;
+  int error_ = 0;
 };
 
 // The map settings of the content root a file lies in: the folder above its
@@ -52,26 +73,35 @@ MapConfig map_config_of(const DocumentIdentity& document) {
   return load_map_config(map == std::string_view::npos ? std::string_view(".") : path.substr(0, map));
 }
 
-}  // namespace
+// The mod folder of a file: the nearest folder above it that holds
+// descriptor.mod.
+std::optional<std::string> mod_root_of(const std::string& key) {
+  std::error_code ec;
+  for (fs::path folder = fs::path(key).parent_path(); folder.has_relative_path(); folder = folder.parent_path())
+    if (fs::is_regular_file(folder / "descriptor.mod", ec)) return to_forward_slashes(folder.native());
+  return std::nullopt;
+}
 
-int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
-  std::string error;
-  std::optional<std::string> text = read_file_bytes(path, &error);
-  if (text && !is_valid_utf8(*text)) {
-    text.reset();
-    error = "stream did not contain valid UTF-8";
-  }
-  if (!text) {
-    Output(err).line("Error reading {}: {}", path, error);
-    return kCheckReadFailure;
-  }
-  Output print(out);
-  const DocumentIdentity document = identify_file(path, {});
-  if (is_map_data_file(document, map_config_of(document))) {
+// Whether the server reads the file as anything but script: map data, a
+// table, prose, a file it ignores. Judged on the absolute path, however the
+// path was typed.
+bool is_not_script(const std::string& path) {
+  const std::string key = file_key_of_path(path);
+  const DocumentIdentity absolute = identify_file(key, {});
+  if (is_map_data_file(absolute, map_config_of(absolute)) || is_builtin_ignored(key)) return true;
+  std::vector<std::string> roots;
+  if (auto root = mod_root_of(key)) roots.push_back(std::move(*root));
+  return is_prose_text(identify_file(key, roots), roots);
+}
+
+// Checks the text of the file at `path` (as supplied) and prints the result.
+void check_text(const std::string& path, const std::string& text, Output& print) {
+  if (is_not_script(path)) {
     print.line("{}: not a script file", path);
-    return 0;
+    return;
   }
-  const ParsedFile parsed = parse_script(*text);
+  const DocumentIdentity document = identify_file(path, {});
+  const ParsedFile parsed = parse_script(text);
   const Scope root = root_scope_for_path(path);
 
   static const IgnorePatternList kNoPatterns;
@@ -99,6 +129,27 @@ int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
                d.code ? std::string_view(*d.code) : std::string_view("?"));
   for (const ParseError& e : parsed.errors)
     if (syntax_finding_applies(e, path)) print.line("PARSE {}:{}: {}", path, e.range.start_line + 1, e.message.view());
+}
+
+}  // namespace
+
+int run_cli_check(const std::string& path, std::FILE* out, std::FILE* err) {
+  std::string error;
+  std::optional<std::string> text = read_file_bytes(path, &error);
+  if (text && !is_valid_utf8(*text)) {
+    text.reset();
+    error = "stream did not contain valid UTF-8";
+  }
+  if (!text) {
+    Output(err).line("Error reading {}: {}", path, error);
+    return kCheckReadFailure;
+  }
+  Output print(out);
+  check_text(path, *text, print);
+  if (const int failure = print.finish(); failure != 0) {
+    Output(err).line("Error writing the findings of {}: {}", path, std::strerror(failure));
+    return kCheckWriteFailure;
+  }
   return 0;
 }
 

@@ -52,6 +52,15 @@ std::optional<std::string> named_root(const Json& params) {
 
 }  // namespace
 
+bool declares_watched_files_registration(const Json& params) {
+  if (!params.is_object()) return false;
+  const Json* at = &params;
+  for (const char* key : {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"}) {
+    if (!at->is_object() || !(at = member(*at, key))) return false;
+  }
+  return at->is_boolean() && at->get<bool>();
+}
+
 std::optional<std::string> workspace_root_from(const Json& params) {
   if (!params.is_object()) return std::nullopt;
   const auto path = named_root(params);
@@ -121,6 +130,8 @@ Json initialize(Config& config, const Json& params) {
   if (params.is_object())
     if (const Json* options = member(params, "initializationOptions")) apply_initialization_options(config, *options);
   config.set_workspace_root(workspace_root_from(params));
+  config.watched_files_registration.store(declares_watched_files_registration(params) ? 1 : 0,
+                                          std::memory_order_relaxed);
   return initialize_result();
 }
 

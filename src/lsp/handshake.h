@@ -25,6 +25,11 @@ void apply_initialization_options(Config& config, const Json& options);
 // `rootPath`. Only an absolute path counts; none when no member names one.
 std::optional<std::string> workspace_root_from(const Json& params);
 
+// Whether the client of `initialize` parameters takes a file watcher
+// registered later: `capabilities.workspace.didChangeWatchedFiles.dynamicRegistration`
+// is true.
+bool declares_watched_files_registration(const Json& params);
+
 // The answer to `initialize`: capabilities and serverInfo.
 Json initialize_result();
 

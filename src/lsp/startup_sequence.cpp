@@ -185,7 +185,9 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   if (backend.config->workspace_scan_enabled.load(std::memory_order_relaxed) != 0)
     run_latest_workspace_scan(backend, stop);
   if (stop.stop_requested()) return;
-  register_file_watchers(backend, stop);
+  // Only a client that declared it can take the registration.
+  if (backend.config->watched_files_registration.load(std::memory_order_relaxed) != 0)
+    register_file_watchers(backend, stop);
 }
 
 void start_initialized(Backend& backend) {

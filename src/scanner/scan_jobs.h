@@ -50,8 +50,8 @@ void scan_continent_files(ScanFileList files, const IgnorePatterns& ignore, Laye
 void scan_ideology_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<IdeologyRecord>& ideologies,
                          LayeredOutput<SubIdeologyRecord>& subs);
 LayeredOutput<DefinitionRecord> scan_event_namespace_files(ScanFileList files, const IgnorePatterns& ignore);
-// Sprites of interface files; each syntax finding of a file goes to standard
-// error as one "Failed to parse GFX file" line.
+// Sprites of interface files; each syntax finding that lost part of a file
+// goes to standard error as one "Failed to parse GFX file" line.
 void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<SpriteRecord>& out);
 
 void scan_focus_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<FocusRecord>& out);

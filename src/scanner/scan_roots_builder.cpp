@@ -79,7 +79,9 @@ std::optional<std::string> read_descriptor(const std::optional<std::string>& wor
   return std::move(read.bytes);
 }
 
-// The dependency mods of the workspace descriptor, through the registry.
+// The workspace descriptor's replace_path folders, and its dependency mods
+// through the registry. The descriptor is read with or without a registry;
+// the registry notice is shown only when it names dependencies to resolve.
 void add_dependency_roots(const ScanRootSettings& settings, std::span<const std::string> kept_out, ScanRootList& out,
                           ScanMessageSink& messages) {
   std::optional<fs::path> registry;
@@ -88,13 +90,12 @@ void add_dependency_roots(const ScanRootSettings& settings, std::span<const std:
   } else if (settings.default_mod_registry) {
     registry = fs::path(*settings.default_mod_registry);
   }
-  if (!registry) {
-    messages.show(MessageType::Warning, kNoRegistryNotice);
+  if (registry) {
+    messages.log(MessageType::Info, fmt::format("Using Paradox mod registry: {}",
+                                                settings.mod_registry_path.value_or(path_text(*registry))));
+  } else {
     messages.log(MessageType::Warning, kNoRegistry);
-    return;
   }
-  messages.log(MessageType::Info, fmt::format("Using Paradox mod registry: {}",
-                                              settings.mod_registry_path.value_or(path_text(*registry))));
 
   const std::optional<std::string> read = read_descriptor(settings.workspace_root, messages);
   if (!read) return;
@@ -108,6 +109,10 @@ void add_dependency_roots(const ScanRootSettings& settings, std::span<const std:
   const std::vector<std::string> names = parse_descriptor_dependencies(text);
   if (names.empty()) {
     messages.log(MessageType::Info, kNoDependencies);
+    return;
+  }
+  if (!registry) {
+    messages.show(MessageType::Warning, kNoRegistryNotice);
     return;
   }
   std::size_t resolved = 0;

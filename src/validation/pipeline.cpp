@@ -13,6 +13,7 @@
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "scanner/ignore.h"
+#include "utils/ascii_case.h"
 #include "utils/line_index.h"
 #include "parser/file_kind.h"
 #include "parser/map_config.h"
@@ -129,13 +130,14 @@ bool is_content_root(const std::string& root) {
   return false;
 }
 
-// A .txt file directly in a mod's or the game's root (changelog.txt,
-// description.txt), or the credits screen's interface/credits.txt, is prose.
-bool is_prose_text(const DocumentIdentity& document, const std::vector<std::string>& roots) {
-  if (!document.root_index || *document.root_index >= roots.size() || !document.uri.ends_with(".txt")) return false;
-  const std::vector<std::string_view> parts = document.components();
-  const bool prose_place = parts.size() == 1 || (parts.size() == 2 && parts[0] == "interface" && parts[1] == "credits.txt");
-  return prose_place && is_content_root(roots[*document.root_index]);
+// The folders below a root that the game reads script from, as the scan does.
+constexpr std::array<std::string_view, 11> kScriptFolders = {
+    "common", "dlc", "events", "history", "integrated_dlc", "interface", "localisation", "map", "music", "portraits",
+    "sound"};
+
+bool is_script_folder(std::string_view folder) {
+  return std::any_of(kScriptFolders.begin(), kScriptFolders.end(),
+                     [&](std::string_view known) { return equals_ignore_ascii_case(folder, known); });
 }
 
 // Parse findings whose message starts with one of these codes carry it; the
@@ -234,6 +236,15 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
 }
 
 }  // namespace
+
+bool is_prose_text(const DocumentIdentity& document, const std::vector<std::string>& roots) {
+  if (!document.root_index || *document.root_index >= roots.size() || !document.uri.ends_with(".txt")) return false;
+  const std::vector<std::string_view> parts = document.components();
+  if (parts.empty()) return false;
+  const bool prose_place = parts.size() == 1 || !is_script_folder(parts[0]) ||
+                           (parts.size() == 2 && parts[0] == "interface" && parts[1] == "credits.txt");
+  return prose_place && is_content_root(roots[*document.root_index]);
+}
 
 bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config) {
   switch (choose_branch(document.uri, document.components(), map_config)) {

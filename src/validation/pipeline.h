@@ -42,6 +42,12 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, std::
 // province definitions, any ".csv" file), not as a script or localisation.
 bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config);
 
+// True for a text file that is prose, not script: a ".txt" file directly in
+// a mod's or the game's root (changelog.txt, description.txt), the credits
+// screen's interface/credits.txt, or a ".txt" file outside the folders the
+// game reads script from (tools/readme.txt).
+bool is_prose_text(const DocumentIdentity& document, const std::vector<std::string>& roots);
+
 // The code and severity a syntax finding is reported with, read from the start
 // of its message: QMK6000 to QMK6004, else QMK001.
 CodedSeverity syntax_finding_code(std::string_view message);

@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/paths.h"
@@ -185,25 +188,120 @@ TEST(E2eCheckModeOutput, ClosedOutputEndsQuietly) {
   fs::remove_all(root);
 }
 
-// Files that validation reads as map data or tables are not checked as scripts.
+// Files that validation reads as map data or tables are not checked as
+// scripts, however the path is written.
 TEST(E2eCheckModeMapData, NamedAsNotAScriptFile) {
   const fs::path root = fs::temp_directory_path() / ("qmk_check_map_" + std::to_string(::getpid()));
   fs::create_directories(root / "map");
   const std::string rows = "1;arms_factory;3500.00;12.00;2700.00;0.00;0\n2;bunker;1.0;2.0;3.0;0.00;12\n";
   for (const char* name : {"buildings.txt", "unitstacks.txt", "supply_nodes.txt", "railways.txt",
-                           "weatherpositions.txt", "definition.csv", "adjacencies.csv"})
+                           "weatherpositions.txt", "definition.csv", "adjacencies.csv"}) {
     std::ofstream(root / "map" / name, std::ios::binary) << rows;
-  for (const char* arg : {"map/buildings.txt", "map/unitstacks.txt", "map/supply_nodes.txt", "map/railways.txt",
-                          "map/weatherpositions.txt", "map/definition.csv", "map/adjacencies.csv"}) {
-    SCOPED_TRACE(arg);
-    const CheckRun run = run_check(arg, root);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, std::string(arg) + ": not a script file\n");
-    EXPECT_EQ(run.err, "");
+    const std::pair<std::string, fs::path> spellings[] = {
+        {std::string("map/") + name, root},
+        {name, root / "map"},
+        {std::string("../map/") + name, root / "map"},
+        {"./" + std::string(name), root / "map"},
+    };
+    for (const auto& [arg, cwd] : spellings) {
+      SCOPED_TRACE(arg + " from " + cwd.string());
+      const CheckRun run = run_check(arg, cwd);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, arg + ": not a script file\n");
+      EXPECT_EQ(run.err, "");
+    }
   }
   // A script file of the map folder is still checked.
   std::ofstream(root / "map" / "other.txt", std::ios::binary) << "a = b\n";
   EXPECT_EQ(run_check("map/other.txt", root).out, "No diagnostics for map/other.txt\n");
+  EXPECT_EQ(run_check("other.txt", root / "map").out, "No diagnostics for other.txt\n");
+  fs::remove_all(root);
+}
+
+// Text files the server reads as prose (directly in a mod folder, outside the
+// folders the game reads script from, font licences) are not checked as
+// scripts; the same text in a script folder, or beside no mod, is.
+TEST(E2eCheckModeProse, TextOutsideTheScriptFoldersIsNotAScriptFile) {
+  const fs::path base = fs::temp_directory_path() / ("qmk_check_prose_" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  const std::string broken = "Thanks to:\n a = {\n";
+  const auto put = [&](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << broken;
+  };
+  fs::create_directories(base / "mod");
+  std::ofstream(base / "mod" / "descriptor.mod", std::ios::binary) << "name = \"Mod\"\n";
+  for (const char* file : {"mod/description.txt", "mod/additional_credits.txt", "mod/tools/readme.txt",
+                           "mod/gfx/fonts/sans/OFL.txt", "mod/common/ideas/a.txt", "lone/tools/readme.txt"})
+    put(base / file);
+  struct Case {
+    const char* arg;
+    const char* cwd;  // below the base folder
+    bool prose;
+  };
+  const Case cases[] = {
+      {"description.txt", "mod", true},
+      {"additional_credits.txt", "mod", true},
+      {"readme.txt", "mod/tools", true},
+      {"../tools/readme.txt", "mod/common", true},
+      {"gfx/fonts/sans/OFL.txt", "mod", true},
+      {"common/ideas/a.txt", "mod", false},
+      {"tools/readme.txt", "lone", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const CheckRun run = run_check(c.arg, base / c.cwd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    if (c.prose) {
+      EXPECT_EQ(run.out, std::string(c.arg) + ": not a script file\n");
+    } else {
+      EXPECT_NE(run.out.find("PARSE " + std::string(c.arg) + ":"), std::string::npos) << run.out;
+    }
+  }
+  fs::remove_all(base);
+}
+
+// Output that cannot be written (a full device) is reported on standard error
+// and ends with status 1; nothing is lost silently.
+TEST(E2eCheckModeOutput, AWriteErrorIsReportedWithItsOwnStatus) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path root = fs::temp_directory_path() / ("qmk_check_full_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one.txt", "a = b\n"},
+      {"many.txt", [] {
+         std::string text;
+         for (int i = 0; i < 20000; ++i) text += "}\n";
+         return text;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(root / c.name, std::ios::binary) << c.text;
+    const std::string err_path = (root / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
+    const std::string binary = test::server_binary().string();
+    std::string arg = c.name;
+    std::vector<char*> argv{const_cast<char*>(binary.c_str()), arg.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    EXPECT_EQ(test::read_file(err_path),
+              "Error writing the findings of " + arg + ": " + std::strerror(ENOSPC) + "\n");
+  }
   fs::remove_all(root);
 }
 

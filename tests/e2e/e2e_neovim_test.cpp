@@ -92,7 +92,10 @@ TEST(E2eNeovim, BuiltInClientSeesTheUnclosedBlockFindingComeAndGo) {
   fs::create_directories(work);
   const fs::path out = work / "diagnostics.json";
   const fs::path init = source_dir() / "tests" / "e2e" / "nvim" / "init.lua";
-  const fs::path file = fixtures_dir() / "documents" / "unclosed_block.txt";
+  // A script folder of a mod (the folder above it) holds the fixture.
+  const fs::path file = work / "mod" / "common" / "unclosed_block.txt";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(fixtures_dir() / "documents" / "unclosed_block.txt", file, fs::copy_options::overwrite_existing);
 
   const auto status = run_bounded({nvim->string(), "--headless", "--clean", "-u", init.string()},
                                   {"QMK_SERVER=" + server_binary().string(), "QMK_OUT=" + out.string(),

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,9 +42,10 @@ class E2eStartup : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
   }
 
-  // Starts the server in the mod with the game path set.
-  void start(LspProcess& server) {
-    ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(mod))) << server.stderr_text();
+  // Starts the server in the mod with the game path set, as a client that
+  // takes the file-watcher registration unless `capabilities` says otherwise.
+  void start(LspProcess& server, const json& capabilities = watching_client()) {
+    ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(mod), capabilities)) << server.stderr_text();
     server.notify("initialized", json::object());
   }
 
@@ -139,6 +141,50 @@ TEST_F(E2eStartup, ARepeatedInitializedStartsNothing) {
     EXPECT_FALSE(is_log_line(*message, "server initialized!")) << message->dump();
     EXPECT_NE(message->value("method", ""), "client/registerCapability");
   }
+}
+
+// The registration goes only to a client that declared it takes one.
+TEST_F(E2eStartup, TheWatcherIsRegisteredOnlyWithAClientThatDeclaresIt) {
+  const json kNoWatcher[] = {
+      json::object(),
+      {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", false}}}}}},
+      {{"workspace", {{"didChangeWatchedFiles", json::object()}}}},
+      {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", "yes"}}}}}},
+  };
+  for (const json& capabilities : kNoWatcher) {
+    SCOPED_TRACE(capabilities.dump());
+    LspProcess server({}, mod);
+    start(server, capabilities);
+    ASSERT_TRUE(until(server, [](const json& m) { return m.value("method", "") == "hoi4/colorCodes"; }));
+    // The registration would follow the scan at once; two seconds of silence will do.
+    while (auto message = server.next_message(std::chrono::milliseconds(2000)))
+      EXPECT_NE(message->value("method", ""), "client/registerCapability");
+    const auto codes = server.response(server.request("workspace/executeCommand", {{"command", "hoi4/getColorCodes"}}));
+    EXPECT_TRUE(codes);
+  }
+}
+
+// Without a mod registry folder the workspace descriptor still counts: the
+// game's file of a replaced folder is not scanned, so the mod's own effect of
+// the same name is the workspace's to rename, and no registry notice pops up
+// for a descriptor that names no dependency.
+TEST_F(E2eStartup, ReplacedFoldersCountWithoutARegistry) {
+  if (const char* home = std::getenv("HOME");
+      home && fs::is_directory(fs::path(home) / ".local/share/Paradox Interactive/Hearts of Iron IV/mod"))
+    GTEST_SKIP() << "this machine has a mod registry folder";
+  write(mod / "descriptor.mod", "name = \"Mod\"\nreplace_path = \"common/scripted_effects\"\n");
+  const std::string text = "my_game_effect = {\n\tadd_political_power = 2\n}\n";
+  write(mod / "common/scripted_effects/mod_effects.txt", text);
+  LspProcess server({}, mod);
+  start(server);
+  answer_registration(server);
+  for (const json& m : log) EXPECT_NE(m.value("method", ""), "window/showMessage") << m.dump();
+
+  const std::string uri = file_uri(mod / "common/scripted_effects/mod_effects.txt");
+  open(server, uri, text);
+  const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 0, 4));
+  EXPECT_FALSE(prepared.contains("error")) << prepared.dump();
+  EXPECT_TRUE(prepared["result"].is_object()) << prepared.dump();
 }
 
 TEST_F(E2eStartup, RequestsAreAnsweredWhileTheScanRunsAndExitIsPrompt) {
@@ -286,7 +332,8 @@ TEST_F(E2eStartup, EnablingTheWorkspaceScanPublishesUnopenedFiles) {
 // the lists it published.
 TEST_F(E2eStartup, SettingsChangesRescanOnlyForWhatTheScanReads) {
   LspProcess server({}, mod);
-  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"workspaceScanEnabled", true}}, file_uri(mod)));
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"workspaceScanEnabled", true}}, file_uri(mod),
+                                watching_client()));
   server.notify("initialized", json::object());
   const std::string broken = file_uri(mod / "common/broken.txt");
   ASSERT_TRUE(until_log(server, "Workspace scan complete."));
@@ -315,7 +362,8 @@ TEST_F(E2eStartup, SettingsChangesRescanOnlyForWhatTheScanReads) {
 // on disk is walked as the workspace, whatever the working folder holds.
 TEST_F(E2eStartup, NoWorkspaceNamedWalksNoFolder) {
   LspProcess server({}, mod);
-  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"workspaceScanEnabled", true}}, nullptr));
+  ASSERT_TRUE(
+      server.initialize({{"gamePath", game.string()}, {"workspaceScanEnabled", true}}, nullptr, watching_client()));
   server.notify("initialized", json::object());
   const auto why = until_log(server, "Workspace diagnostic scan skipped");
   ASSERT_TRUE(why) << json(log).dump();

@@ -94,29 +94,38 @@ TEST(ExtractSpriteTypes, FoundAtTheDeepestReadNesting) {
   EXPECT_EQ(summarise(extract(source)), (Summary{{"deep", "d.dds"}}));
 }
 
-TEST(ParseSpriteFile, ExtractsAndReportsEverySyntaxFinding) {
+// A finding that lost part of the file gets a line; a block left open at the
+// end or a closing brace too many loses nothing and gets none.
+TEST(ParseSpriteFile, ExtractsAndReportsFindingsThatLosePartOfTheFile) {
   struct Row {
     std::string_view name;
     std::string source;
     Summary sprites;
-    std::size_t lines;
+    std::vector<std::size_t> reported;  // indexes into the parse's findings
   };
   const Row rows[] = {
-      {"clean file", "spriteTypes = { spriteType = { name = a texturefile = a.dds } }", {{"a", "a.dds"}}, 0},
+      {"clean file", "spriteTypes = { spriteType = { name = a texturefile = a.dds } }", {{"a", "a.dds"}}, {}},
       {"unclosed brace keeps the parsed sprites",
        "spriteTypes = {\n spriteType = { name = a texturefile = a.dds }\n spriteType = { name = b texturefile = b.dds }\n",
-       {{"a", "a.dds"}, {"b", "b.dds"}}, 1},
-      {"byte-order mark", "\xEF\xBB\xBF" "spriteType = { name = a texturefile = a.dds }", {{"a", "a.dds"}}, 0},
+       {{"a", "a.dds"}, {"b", "b.dds"}}, {}},
+      {"closing brace too many",
+       "spriteTypes = { spriteType = { name = a texturefile = a.dds } }\n}\n", {{"a", "a.dds"}}, {}},
+      {"statement that cannot be read",
+       "spriteTypes = {\n spriteType = { name = a texturefile = a.dds }\n = = \n}\n", {{"a", "a.dds"}}, {0}},
+      {"byte-order mark", "\xEF\xBB\xBF" "spriteType = { name = a texturefile = a.dds }", {{"a", "a.dds"}}, {}},
   };
   for (const Row& row : rows) {
     ExtractorOutput<SpriteRecord> out;
     const std::vector<std::string> lines = parse_sprite_file(kPath, row.source, out);
     EXPECT_EQ(summarise(out), row.sprites) << row.name;
-    EXPECT_EQ(lines.size(), row.lines) << row.name;
     // Each line is what the parse reports for the same text.
     const ParsedFile file = parse_script(row.source);
-    ASSERT_EQ(file.errors.size(), lines.size()) << row.name;
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], gfx_parse_failure_line(kPath, file.errors[i]));
+    std::vector<std::string> want;
+    for (std::size_t i : row.reported) {
+      ASSERT_LT(i, file.errors.size()) << row.name;
+      want.push_back(gfx_parse_failure_line(kPath, file.errors[i]));
+    }
+    EXPECT_EQ(lines, want) << row.name;
   }
 }
 

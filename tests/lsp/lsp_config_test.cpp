@@ -209,5 +209,30 @@ TEST(LspConfig, WorkspaceRootFromTheHandshake) {
   }
 }
 
+TEST(LspConfig, WatchedFilesRegistrationOnlyWhenDeclared) {
+  const Json watching = {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}};
+  struct Case {
+    const char* name;
+    Json params;
+    bool declared;
+  };
+  const Case cases[] = {
+      {"declared", Json{{"capabilities", {{"workspace", watching}}}}, true},
+      {"declared false",
+       Json{{"capabilities", {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", false}}}}}}}}, false},
+      {"member absent", Json{{"capabilities", {{"workspace", {{"didChangeWatchedFiles", Json::object()}}}}}}, false},
+      {"no workspace capabilities", Json{{"capabilities", Json::object()}}, false},
+      {"not a boolean",
+       Json{{"capabilities", {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", 1}}}}}}}}, false},
+      {"capabilities not an object", Json{{"capabilities", Json::array({watching})}}, false},
+      {"no object", Json(nullptr), false},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    initialize(config, c.params);
+    EXPECT_EQ(config.watched_files_registration.load() != 0, c.declared) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qmk

@@ -36,6 +36,8 @@ class CapturingSink final : public ScanMessageSink {
 constexpr const char* kNoGame = "Game path not configured — skipping auto-discovery of dependency mods";
 constexpr const char* kNoDescriptor = "No descriptor.mod found in workspace — skipping dependency resolution";
 constexpr const char* kReadFailed = "Failed to read descriptor.mod: *";
+constexpr const char* kNoRegistry =
+    "Mod registry not found. Set modRegistryPath or add paths via dependencyModPaths in the initialization options.";
 
 // Texts may hold "{T}", the temporary tree's key; an expected text ending in
 // "*" matches any text that begins with the rest.
@@ -72,14 +74,22 @@ const Case kCases[] = {
       info("Resolved dependency mod: {T}/dep1"),
       info("Resolved 1/2 dependency mods from workspace descriptor.mod"),
       info("Using explicit dependency mod path: {T}/dep1")}},
-    {"NoRegistryFolder", "{T}/game", std::nullopt, std::nullopt, {}, "{T}/ws", {"{T}/game", "{T}/ws"}, true, {},
-     {info("Using HOI4 game path: {T}/game"),
+    // Without a registry the descriptor is still read: its replace_path
+    // folders count, and only its dependencies call for the notice.
+    {"NoRegistryFolder", "{T}/game", std::nullopt, std::nullopt, {}, "{T}/ws", {"{T}/game", "{T}/ws"}, true,
+     {"common/ideas", "history/states"},
+     {info("Using HOI4 game path: {T}/game"), warn(kNoRegistry),
+      info("Workspace mod declares replace_path: [\"common/ideas\", \"history/states\"]"),
       {Channel::Show, MessageType::Warning,
        "Quillmark: could not find the Paradox Interactive mod registry folder. Dependency mods from descriptor.mod "
        "won't be resolved. Set modRegistryPath in the initialization options to point to the correct location, or "
-       "add paths manually via dependencyModPaths."},
-      warn("Mod registry not found. Set modRegistryPath or add paths via dependencyModPaths in the initialization "
-           "options.")}},
+       "add paths manually via dependencyModPaths."}}},
+    {"NoRegistryAndNoDependencies", "{T}/game", std::nullopt, std::nullopt, {}, "{T}/ws_bom_nodeps",
+     {"{T}/game", "{T}/ws_bom_nodeps"}, true, {"gfx"},
+     {info("Using HOI4 game path: {T}/game"), warn(kNoRegistry), info("Workspace mod declares replace_path: [\"gfx\"]"),
+      info("No dependencies found in workspace descriptor.mod")}},
+    {"NoRegistryAndNoDescriptor", "{T}/game", std::nullopt, std::nullopt, {}, "{T}/ws_plain",
+     {"{T}/game", "{T}/ws_plain"}, true, {}, {info("Using HOI4 game path: {T}/game"), warn(kNoRegistry), note(kNoDescriptor)}},
     {"DefaultRegistryAndMarkedDescriptor", "{T}/game", std::nullopt, "{T}/registry", {}, "{T}/ws_bom",
      {"{T}/game", "{T}/registry/dep2", "{T}/ws_bom"}, true, {"gfx"},
      {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"),
@@ -158,6 +168,7 @@ class ScanRootsBuild : public ::testing::TestWithParam<Case> {
                 "dependencies = { \"Dep One\" \"Unknown\" }\n");
     tree->write("ws_bom/descriptor.mod", "\xEF\xBB\xBFreplace_path = \"gfx\"\ndependencies={\"Dep Two\"}\n");
     tree->write("ws_nodeps/descriptor.mod", "name = \"Mod\"\n");
+    tree->write("ws_bom_nodeps/descriptor.mod", "\xEF\xBB\xBFname = \"Mod\"\nreplace_path = \"gfx\"\n");
     tree->write("ws_bad/descriptor.mod", "dependencies = { \"Dep One\xff\" }\n");
   }
   static void TearDownTestSuite() {

@@ -169,8 +169,9 @@ std::optional<nlohmann::json> LspProcess::response(const nlohmann::json& id, std
   }
 }
 
-std::optional<nlohmann::json> LspProcess::initialize(const nlohmann::json& options, const nlohmann::json& root_uri) {
-  nlohmann::json params = {{"processId", nullptr}, {"rootUri", root_uri}, {"capabilities", nlohmann::json::object()}};
+std::optional<nlohmann::json> LspProcess::initialize(const nlohmann::json& options, const nlohmann::json& root_uri,
+                                                     const nlohmann::json& capabilities) {
+  nlohmann::json params = {{"processId", nullptr}, {"rootUri", root_uri}, {"capabilities", capabilities}};
   if (!options.is_null()) params["initializationOptions"] = options;
   return response(request("initialize", params));
 }

@@ -42,9 +42,11 @@ class LspProcess {
   std::optional<nlohmann::json> next_message(std::chrono::milliseconds limit = 10s);
   // The answer with this id; messages before it are kept in `seen()`.
   std::optional<nlohmann::json> response(const nlohmann::json& id, std::chrono::milliseconds limit = 10s);
-  // Sends initialize (with `root_uri` as its rootUri) and returns the whole answer.
+  // Sends initialize (with `root_uri` as its rootUri and the client's
+  // `capabilities`) and returns the whole answer.
   std::optional<nlohmann::json> initialize(const nlohmann::json& options = nullptr,
-                                           const nlohmann::json& root_uri = nullptr);
+                                           const nlohmann::json& root_uri = nullptr,
+                                           const nlohmann::json& capabilities = nlohmann::json::object());
 
   // Messages passed over while waiting for an answer.
   const std::vector<nlohmann::json>& seen() const { return seen_; }
@@ -70,6 +72,11 @@ class LspProcess {
   std::mutex err_mutex_;
   std::string err_text_;
 };
+
+// Client capabilities that take the server's file-watcher registration.
+inline nlohmann::json watching_client() {
+  return {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}};
+}
 
 // Sends `initialized` and reads up to the colour-code notification, which the
 // start-up sends once its scan and the index rebuilds after it are done; the

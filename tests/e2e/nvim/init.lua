@@ -22,7 +22,8 @@ end
 
 local ok, err = pcall(function()
   -- The fixture lies in no mod folder: the folder above its own stands for
-  -- one (a text file directly in a mod folder is prose, not script).
+  -- one (a text file directly in a mod folder, or outside its script folders,
+  -- is prose, not script).
   quillmark.setup({ cmd = { server }, root_dir = function(path) return vim.fn.fnamemodify(path, ":p:h:h") end })
   vim.cmd("edit " .. vim.fn.fnameescape(file))
   local buf = vim.api.nvim_get_current_buf()
