@@ -109,7 +109,7 @@ TEST_F(E2eLineEnds, FindingsReadLinesEndedByACarriageReturnAlone) {
   const std::vector<DiagnosticsCase> cases = {
       {"localisation_entries", "localisation/english/a_l_english.yml",
        "l_english:\r k1:0 \"plain\"\r k2:0 \"other\"\r",
-       {"unescaped_quote"},
+       {"unescaped_quote", "styling_eof_newline"},
        {{"unnecessary_version", range_of(1, 4, 5)}, {"unnecessary_version", range_of(2, 4, 5)}}},
       {"localisation_entries_after_a_mark", "localisation/english/b_l_english.yml",
        kBom + "l_english:\r k1:0 \"plain\"\r k2:0 \"other\"\r",
@@ -123,7 +123,7 @@ TEST_F(E2eLineEnds, FindingsReadLinesEndedByACarriageReturnAlone) {
        {{"unknown_language", range_of(0, 1, 9)}}},
       {"script_comment", "common/scripted_effects/x.txt",
        "my_effect = {\r\t# note\r\tadd_political_power = 1\r}\r",
-       {"QMK6000", "QMK6001", "QMK001"},
+       {"QMK6000", "QMK6001", "QMK001", "styling_eof_newline", "styling_brace_space"},
        {}},
   };
   LspProcess server({}, root);
