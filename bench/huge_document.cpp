@@ -6,6 +6,11 @@
 //   huge_document --game     open every text file of the reference game at
 //                            once; resident set once every one is validated
 //   huge_document --mb N     a document of N MB instead of 50
+//   huge_document --one-line N
+//                            a one-line document of N MB ("a={b=c}   "
+//                            repeated): time to its diagnostics, then the
+//                            time to the list of a short new text and how
+//                            long the server keeps a core busy after it
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,11 +26,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -164,10 +171,15 @@ class Server {
         const auto at = buffer.rfind("Content-Length: ", end);
         const std::size_t length = std::stoul(buffer.substr(at + 16, end - at - 16));
         if (buffer.size() < end + 4 + length) break;
-        const json m = json::parse(buffer.substr(end + 4, length), nullptr, false);
+        // A publication is told by its head: parsing a list of millions of
+        // findings would time the reader, not the server.
+        const std::string_view body = std::string_view(buffer).substr(end + 4, length);
+        const bool publication =
+            body.substr(0, 128).find("\"textDocument/publishDiagnostics\"") != std::string_view::npos;
+        const json m = publication ? json() : json::parse(body, nullptr, false);
         buffer.erase(0, end + 4 + length);
         std::lock_guard lock(mutex_);
-        if (m.value("method", "") == "textDocument/publishDiagnostics") ++published_;
+        if (publication) ++published_;
         if (m.contains("id") && m["id"].is_number_integer() && !m.contains("method")) answers_.insert(m["id"].get<int>());
         changed_.notify_all();
       }
@@ -251,6 +263,71 @@ int huge_document(std::size_t mb) {
   return 0;
 }
 
+// CPU seconds the process has used so far.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k == 14) utime = std::stoull(field);
+    if (k == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+int one_line_document(std::size_t mb) {
+  const fs::path work = fs::temp_directory_path() / ("qmk_bench_one_line_" + std::to_string(::getpid()));
+  fs::create_directories(work / "common");
+  const std::string uri = "file://" + (work / "common" / "one_line.txt").string();
+  constexpr std::string_view kUnit = "a={b=c}   ";
+  std::string text;
+  text.reserve((mb << 20) + kUnit.size());
+  while (text.size() < (mb << 20)) text += kUnit;
+  std::printf("one-line document: %.1f MB\n", static_cast<double>(text.size()) / (1 << 20));
+
+  Server server(server_path().string(), work);
+  if (!start(server)) {
+    std::fprintf(stderr, "server did not start\n");
+    return 1;
+  }
+  constexpr auto kLimit = std::chrono::seconds(180);
+  auto start_at = Clock::now();
+  server.send(notification("textDocument/didOpen",
+                           {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}}));
+  const bool opened = server.wait(1, std::nullopt, kLimit);
+  const std::chrono::duration<double> open_took = Clock::now() - start_at;
+  if (opened) std::printf("%-22s %.2f s to the diagnostics\n", "open", open_took.count());
+  else std::printf("%-22s > %.0f s, no diagnostics yet\n", "open", open_took.count());
+
+  start_at = Clock::now();
+  server.send(notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                                      {"contentChanges", json::array({{{"text", "a = { b = c }\n"}}})}}));
+  if (!server.wait(opened ? 2 : 1, std::nullopt, kLimit)) {
+    std::fprintf(stderr, "no diagnostics after the change\n");
+    return 1;
+  }
+  const auto listed = Clock::now();
+  const std::chrono::duration<double> change_took = listed - start_at;
+  std::printf("%-22s %.2f s to the diagnostics\n", "change", change_took.count());
+  // Busy until a 200 ms stretch uses less than 10 ms of CPU.
+  double before = cpu_seconds(server.pid());
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double now = cpu_seconds(server.pid());
+    if (now - before < 0.01 || Clock::now() - listed > kLimit) break;
+    before = now;
+  }
+  const std::chrono::duration<double> busy = Clock::now() - listed;
+  std::printf("%-22s %.2f s busy after the new list (to 0.2 s)\n", "", busy.count());
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return 0;
+}
+
 int game_documents() {
   const fs::path game = fs::path(QMK_REFERENCE_DIR) / "game";
   const std::set<std::string> kinds = {".txt", ".yml", ".gui", ".gfx", ".asset", ".csv"};
@@ -303,14 +380,17 @@ int game_documents() {
 int main(int argc, char** argv) {
   std::size_t mb = 50;
   bool game = false;
+  bool one_line = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--game") game = true;
     else if (arg == "--mb" && i + 1 < argc) mb = std::strtoul(argv[++i], nullptr, 10);
+    else if (arg == "--one-line" && i + 1 < argc) one_line = true, mb = std::strtoul(argv[++i], nullptr, 10);
     else {
-      std::fprintf(stderr, "usage: %s [--game] [--mb N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--game] [--mb N] [--one-line N]\n", argv[0]);
       return 2;
     }
   }
+  if (one_line) return one_line_document(mb);
   return game ? game_documents() : huge_document(mb);
 }

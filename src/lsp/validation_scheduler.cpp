@@ -37,6 +37,11 @@ std::optional<TextAtSequence> take_text(Backend& backend, std::string_view uri) 
   return out;
 }
 
+// True when the store no longer holds `text` for `uri`: a newer text came, or the document closed.
+bool superseded(const DocumentMap& documents, std::string_view uri, const DocumentText& text) {
+  return documents.get(uri) != text;
+}
+
 void report_failure(Backend& backend, std::string_view uri, std::string_view why) {
   log_at_level(backend, LogLevel::Error,
                fmt::format("Validation of {} failed: {}; its previous diagnostics are kept", uri, why));
@@ -68,6 +73,9 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
 
   auto [sender, receiver] = make_oneshot<ValidationOutcome>();
   ValidationContext context = snapshot_validation_context(backend);
+  context.stop = StopCheck([documents = backend.documents, key = std::string(uri), text = taken->text] {
+    return superseded(*documents, key, text);
+  });
   static const std::vector<std::string> kNoRoots;
   // An open document's key was made when it opened; no link is resolved again.
   DocumentIdentity document = identify_document(uri, document_file_key(backend, uri),
@@ -89,6 +97,7 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
                        : std::string("the validation job ended without an answer"));
     return;
   }
+  if (got.value->stopped || superseded(*backend.documents, uri, taken->text)) return;
   if (!got.value->diagnostics) {
     report_failure(backend, uri, got.value->failure);
     return;
@@ -110,6 +119,8 @@ void validate_document_job(ValidationJob job) {
   ValidationOutcome outcome;
   try {
     outcome.diagnostics = job.validator(job.context, job.document, *job.text);
+  } catch (const WorkStopped&) {
+    outcome.stopped = true;
   } catch (...) {
     const std::string message = panic_message(std::current_exception());
     std::fprintf(stderr, "[hoi4] validate_content PANICKED for %s: %s\n", job.document.uri.c_str(), message.c_str());

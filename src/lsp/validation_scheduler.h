@@ -30,6 +30,7 @@ using ContentValidator =
 struct ValidationOutcome {
   std::optional<std::vector<Diagnostic>> diagnostics;
   std::string failure;
+  bool stopped = false;  // the document got a newer text or was closed meanwhile
 };
 
 // One job on the scan pool: it owns its inputs and answers through `answer`.
@@ -44,8 +45,9 @@ struct ValidationJob {
 // Validates an open document on the scan pool and publishes its diagnostics.
 // A validation that fails, is lost or times out publishes nothing (the editor
 // keeps the previous list) and is logged as an error; a result older than
-// one already published for the document is dropped. `stop` ends the wait
-// silently (server shutdown).
+// one already published for the document is dropped. A validation whose
+// document gets a newer text or is closed stops at its next check and
+// publishes nothing, silently. `stop` ends the wait silently (server shutdown).
 void validate_document(Backend& backend, std::string_view uri, std::stop_token stop = {});
 void validate_document(Backend& backend, std::string_view uri, const ContentValidator& validator,
                        std::stop_token stop = {});

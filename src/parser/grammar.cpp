@@ -239,8 +239,9 @@ void Grammar::scan_white(Pos& p) const {
 }
 
 std::size_t Grammar::comment_end(std::size_t i) const {
-  const void* nl = std::memchr(s_ + i, '\n', n_ - i);
-  return nl == nullptr ? n_ : static_cast<std::size_t>(static_cast<const char*>(nl) - s_);
+  // The line ends at a line feed or at a carriage return, alone or before one.
+  while (i < n_ && s_[i] != '\n' && s_[i] != '\r') ++i;
+  return i;
 }
 
 void Grammar::skip_blanks_run(Pos& p) const {
@@ -339,10 +340,8 @@ std::size_t Grammar::word_end_from(std::size_t i) const {
 
 bool Grammar::parse_comment(const Pos& p, AstNode& out, Pos& rest) const {
   if (p.off >= n_ || s_[p.off] != '#') return false;
-  // The comment runs to the line feed, as the raw-text passes read it; its text drops a carriage
-  // return before the line feed (or the end of the text).
-  std::size_t i = comment_end(p.off + 1);
-  if (i > p.off + 1 && s_[i - 1] == '\r') --i;
+  // The comment runs to the end of its line, as the raw-text passes read it.
+  const std::size_t i = comment_end(p.off + 1);
   auto& c = out.data.emplace<AstNode::Comment>();
   c.text_start = p.off + 1;
   c.text_end = i;

@@ -30,11 +30,12 @@ Finding missing_header() {
   return f;
 }
 
+// Lines end at "\n", "\r\n" or a lone "\r"; ranges count lines by line feeds
+// alone, as every range of the program does.
 std::optional<Finding> header_finding(std::string_view body) {
   bool content_seen = false;
-  std::uint32_t line_no = 0;
-  LineReader lines(body);
-  for (std::string_view line; lines.next(line); ++line_no) {
+  ProtocolLineReader lines(body);
+  for (std::string_view line; lines.next(line);) {
     const std::string_view t = trim_white_space(line);
     if (t.empty() || t.starts_with('#')) continue;
     const auto colon = t.find(':');
@@ -52,7 +53,8 @@ std::optional<Finding> header_finding(std::string_view body) {
       if (!valid.empty()) valid += ", ";
       valid += header;
     }
-    const auto at = static_cast<std::uint32_t>(line.find(candidate));
+    const std::uint32_t line_no = lines.feed_line();
+    const auto at = lines.feed_column() + static_cast<std::uint32_t>(line.find(candidate));
     Finding f;
     f.message = fmt::format("Unknown Paradox language header: '{}'. Valid languages are: {}", candidate, valid);
     set_code(f, DiagnosticCode::unknown_language, FindingSeverity::Warning);
@@ -76,14 +78,15 @@ class EntryReader {
       const std::size_t start_line_start = line_start_;
       if (!skip_blanks()) return;
       if (read_entry(out, file)) continue;
-      // Abandoned: go on at the line after the one the attempt started on. A
-      // lone carriage return is an ordinary byte here, not the end of input.
+      // Abandoned: go on at the line after the one the attempt started on.
       pos_ = start;
       line_ = start_line;
       line_start_ = start_line_start;
-      const auto nl = body_.find('\n', pos_);
-      if (nl == std::string_view::npos) return;
-      advance_to(nl + 1);
+      std::size_t end = pos_;
+      while (end < body_.size() && body_[end] != '\n' && body_[end] != '\r') ++end;
+      if (end == body_.size()) return;
+      if (body_[end] == '\r' && end + 1 < body_.size() && body_[end + 1] == '\n') ++end;
+      advance_to(end + 1);
     }
   }
 
@@ -144,6 +147,20 @@ class EntryReader {
       from = close;
       break;
     }
+    // The game reads a value up to the last quote of its line: inner quotes
+    // belong to the text. What follows a "#" is a comment. A value that runs
+    // over a line end keeps its first closing quote.
+    std::size_t last = from;
+    const bool one_line = text.find_first_of("\r\n") == std::string::npos;
+    for (std::size_t i = from + 1; one_line && i < body_.size(); ++i) {
+      const char c = body_[i];
+      if (c == '\n' || c == '\r' || c == '#') break;
+      if (c == '"' && body_[i - 1] != '\\') last = i;
+    }
+    if (last != from) {
+      text.append(body_.substr(from, last - from));
+      from = last;
+    }
 
     LocEntry entry;
     entry.key = SharedStr(key);
@@ -168,24 +185,17 @@ class EntryReader {
 };
 
 void read_entries(std::string_view body, std::string_view file, LocFile& out) {
-  std::uint32_t line_no = 0;
-  std::size_t line_start = 0;
-  while (line_start < body.size()) {
-    const auto nl = body.find('\n', line_start);
-    const std::size_t end = nl == std::string_view::npos ? body.size() : nl;
-    std::string_view line = body.substr(line_start, end - line_start);
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  ProtocolLineReader lines(body);
+  for (std::string_view line; lines.next(line);) {
     const std::string_view t = trim_white_space(line);
     const auto colon = line.find(':');
     if (t.size() >= 2 && t.starts_with("l_") && colon != std::string_view::npos) {
       out.language = std::string(trim_white_space(line.substr(0, colon)));
-      EntryReader reader(body, line_start + colon + 1, line_no, line_start);
+      const auto start = static_cast<std::size_t>(line.data() - body.data());
+      EntryReader reader(body, start + colon + 1, lines.feed_line(), start - lines.feed_column());
       reader.read_all(out, SharedStr(file));
       return;
     }
-    if (nl == std::string_view::npos) return;
-    line_start = nl + 1;
-    ++line_no;
   }
 }
 
@@ -199,9 +209,8 @@ LineColRange loc_span_range(const LocToken& token) {
 std::vector<Finding> check_unescaped_quotes(std::string_view text) {
   std::vector<Finding> findings;
   std::vector<std::uint32_t> offsets;
-  std::uint32_t line_no = 0;
-  LineReader lines(body_of(text));
-  for (std::string_view line; lines.next(line); ++line_no) {
+  ProtocolLineReader lines(body_of(text));
+  for (std::string_view line; lines.next(line);) {
     const std::string_view t = trim_white_space(line);
     if (t.empty() || t.starts_with('#')) continue;
     const std::string_view part = line.substr(0, line.find('#'));
@@ -212,13 +221,15 @@ std::vector<Finding> check_unescaped_quotes(std::string_view text) {
       if (part[i] == '"' && (i == 0 || part[i - 1] != '\\')) offsets.push_back(static_cast<std::uint32_t>(i));
     }
     if (offsets.size() < 3) continue;
+    const std::uint32_t line_no = lines.feed_line();
+    const std::uint32_t shift = lines.feed_column();
     for (std::size_t k = 1; k + 1 < offsets.size(); ++k) {
       Finding f;
       f.message = "Internal unescaped double quote. Use \\\" instead to prevent parsing errors.";
       // The game reads a value up to the line's last quote, so inner quotes
       // show as written: a matter of style, not an error.
       set_code(f, DiagnosticCode::unescaped_quote, FindingSeverity::Information);
-      f.range = LineColRange{line_no, offsets[k], line_no, offsets[k] + 1};
+      f.range = LineColRange{line_no, shift + offsets[k], line_no, shift + offsets[k] + 1};
       findings.push_back(std::move(f));
     }
   }

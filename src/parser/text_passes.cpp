@@ -99,11 +99,15 @@ std::size_t skip_quoted(std::string_view t, std::size_t i) {
   return t.size();
 }
 
-// Offset of the line feed that ends the comment at `i` (or the end of the text).
-std::size_t skip_comment(std::string_view t, std::size_t i) {
-  const std::size_t nl = t.find('\n', i);
-  return nl == std::string_view::npos ? t.size() : nl;
+// Offset of the first line end at or after `i`: a line feed, or a carriage
+// return alone or before one; the end of the text when there is none.
+std::size_t line_end_from(std::string_view t, std::size_t i) {
+  while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
+  return i;
 }
+
+// Offset of the line end that ends the comment at `i` (or the end of the text).
+std::size_t skip_comment(std::string_view t, std::size_t i) { return line_end_from(t, i); }
 
 // Byte classes of the repeated-assignment look-ahead.
 enum : std::uint8_t { kBlank = 1, kValueEnd = 2, kNul = 4 };
@@ -439,16 +443,15 @@ StrayBraceFinder::StrayBraceFinder(std::string_view t) {
     pos_.push_back(static_cast<std::uint32_t>(i));
   const auto count = static_cast<std::uint32_t>(pos_.size());
   stray_.assign(pos_.size() + 1, count);
-  // A "#" goes on at the first event after its line feed (kept in stray_ until the pass below).
+  // A "#" goes on at the first event after its line end (kept in stray_ until the pass below).
   std::size_t nl = 0;
   std::uint32_t after_nl = 0;
   bool nl_found = true;
   for (std::uint32_t k = 0; k < count; ++k) {
     if (t[pos_[k]] != '#') continue;
-    if (nl <= pos_[k]) {  // no line feed stands at an event
-      const std::size_t f = t.find('\n', pos_[k]);
-      nl_found = f != std::string_view::npos;
-      nl = nl_found ? f : t.size();
+    if (nl <= pos_[k]) {  // no line end stands at an event
+      nl = line_end_from(t, pos_[k]);
+      nl_found = nl < t.size();
     }
     if (!nl_found) continue;  // the comment runs to the end: no stray brace
     if (after_nl <= k) after_nl = k + 1;

@@ -12,6 +12,7 @@
 #include "index/kind_map.h"
 #include "index/records.h"
 #include "utils/shared_str.h"
+#include "utils/stop_check.h"
 #include "index/sharded_map.h"
 #include "index/document_identity.h"
 #include "protocol/protocol_types.h"
@@ -73,6 +74,7 @@ struct RuleContext {
   const LineIndex& line_index;
   bool styling_enabled = false;
   bool scope_validation_enabled = false;
+  StopCheck stop = {};  // polled once per node of the walk
 };
 
 // Whether a map of the context is empty, asked of the map once per rule

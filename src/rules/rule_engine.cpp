@@ -67,6 +67,7 @@ RuleContext context_over(const Maps& m, RuleContextInputs in) {
       .line_index = in.line_index,
       .styling_enabled = in.styling_enabled,
       .scope_validation_enabled = in.scope_validation_enabled,
+      .stop = std::move(in.stop),
   };
 }
 
@@ -220,6 +221,7 @@ void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleConte
                      bool in_random_block, bool in_state_target) {
   const bool state_target = in_state_target || holds_state_target(items, context.text);
   for (const AstNode& item : items) {
+    context.stop.poll();
     if (const AstBareValue* bare = item.bare_value()) {
       const NodeList* children = bare->value.children();
       if (!children) continue;
@@ -283,6 +285,7 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
                  .caller_scoped = runs_in_caller_scope(context.document.path)};
   RuleDispatch rules(stateful, stateless, context);
   walk_rule_nodes(items, rules, context, diagnostics, stack, path, false, false, false);
+  context.stop.now();
   rules.finish(context, diagnostics);
 }
 
@@ -312,6 +315,7 @@ void run_rules(const ValidationContext& validation, const ParsedFile& parsed, co
           .line_index = line_index,
           .styling_enabled = styling_enabled,
           .scope_validation_enabled = settings.scope_validation_enabled,
+          .stop = validation.stop,
       });
   const Scope root = root_scope_for_path(document.path);
 
@@ -323,7 +327,10 @@ void run_rules(const ValidationContext& validation, const ParsedFile& parsed, co
   for (const StatelessRuleSlot& slot : stateless_rule_slots())
     if (slot.make) stateless.push_back(slot.make(setup));
 
-  for (const auto& rule : stateless) rule->check_document(parsed.items, context, diagnostics);
+  for (const auto& rule : stateless) {
+    context.stop.now();
+    rule->check_document(parsed.items, context, diagnostics);
+  }
   walk_rules(parsed.items, stateful, stateless, context, diagnostics, root);
 
   const std::string_view uri = document.uri;

@@ -62,6 +62,7 @@ struct RuleContextInputs {
   const LineIndex& line_index;
   bool styling_enabled = false;
   bool scope_validation_enabled = false;
+  StopCheck stop = {};
 };
 
 RuleContext make_rule_context(const SymbolIndex& index, RuleContextInputs inputs);

@@ -34,15 +34,35 @@ std::size_t LineEndFinder::next(std::size_t from) { return std::min(find(cr_, '\
 
 bool ProtocolLineReader::next(std::string_view& line) {
   if (pos_ >= text_.size()) return false;
+  if (after_feed_) {
+    ++feed_line_;
+    feed_start_ = pos_;
+  }
+  start_ = pos_;
   const std::size_t end = ends_.next(pos_);
   if (end == std::string_view::npos) {
     line = text_.substr(pos_);
     pos_ = text_.size();
+    after_feed_ = false;
     return true;
   }
   line = text_.substr(pos_, end - pos_);
   pos_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+  after_feed_ = text_[pos_ - 1] == '\n';
   return true;
+}
+
+std::size_t first_lone_cr(std::string_view text) {
+  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1))
+    if (i + 1 == text.size() || text[i + 1] != '\n') return i;
+  return std::string_view::npos;
+}
+
+std::string with_line_feeds(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = first_lone_cr(text); i < out.size(); ++i)
+    if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) out[i] = '\n';
+  return out;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +17,14 @@ bool has_bom(std::string_view text);
 // Lines split at "\n", each without its "\n" and one "\r" before it; a final "\n" opens no empty
 // line, and an empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view text);
+
+// Offset of the first carriage return that no line feed follows, or npos.
+std::size_t first_lone_cr(std::string_view text);
+
+// The text with a line feed in place of each carriage return that no line
+// feed follows: the same bytes at the same offsets, and lines as the editor
+// protocol counts them ended by line feeds.
+std::string with_line_feeds(std::string_view text);
 
 // Reads the lines of a text one at a time, by the same rule as split_lines.
 class LineReader {
@@ -55,10 +66,19 @@ class ProtocolLineReader {
   explicit ProtocolLineReader(std::string_view text) : text_(text), ends_(text) {}
   bool next(std::string_view& line);
 
+  // Where the line last read starts, counted as the program counts lines (by
+  // line feeds alone): that line's number and the byte column in it.
+  std::uint32_t feed_line() const { return feed_line_; }
+  std::uint32_t feed_column() const { return static_cast<std::uint32_t>(start_ - feed_start_); }
+
  private:
   std::string_view text_;
   LineEndFinder ends_;
   std::size_t pos_ = 0;
+  std::size_t start_ = 0;        // start of the line last read
+  std::uint32_t feed_line_ = 0;  // its line by line feeds
+  std::size_t feed_start_ = 0;   // where that line starts
+  bool after_feed_ = false;      // the line last read ended in a line feed
 };
 
 }  // namespace qmk

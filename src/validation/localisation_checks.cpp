@@ -1,12 +1,14 @@
 #include "validation/localisation_checks.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "index/scan_roots.h"
 #include "index/symbol_index.h"
 #include "utils/line_index.h"
+#include "utils/text_lines.h"
 #include "utils/uri.h"
 #include "validation/diagnostics.h"
 #include "validation/pipeline.h"
@@ -41,24 +43,13 @@ bool is_reported_duplicate(const SymbolIndex& index, const LocKeyPairTable& dupl
   return !defined_in_replace_folder(index, entry.key.view());
 }
 
-}  // namespace
-
-void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
-                             std::vector<Diagnostic>& diagnostics) {
-  run_localisation_checks(context, uri, text, LineIndex(text), diagnostics);
-}
-
-void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
-                             const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
+// The findings of the parse and of each entry, converted over `line_index`.
+void check_entries(const ValidationContext& context, std::string_view uri, std::string_view text,
+                   const std::string& path, const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
   const SymbolIndex& index = *context.symbol_index;
-  const std::string path = uri_to_path(uri).path.value_or("");
   const std::shared_ptr<const LocFile> loc = loc_file_for(context, uri, text, path);
   const std::string_view language = loc->language ? std::string_view(*loc->language) : std::string_view("unknown");
 
-  if (index.bad_bom_files.contains(to_forward_slashes(path))) {
-    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 1), DiagnosticCode::QMK6005,
-                                                 std::string(kBadBomMessage)));
-  }
   for (const Finding& finding : loc->findings) push_diagnostic(diagnostics, finding_to_diagnostic(finding, line_index));
 
   const LocNameSet colour_codes = collect_key_set(index.text_colours);
@@ -68,6 +59,7 @@ void run_localisation_checks(const ValidationContext& context, std::string_view 
 
   const std::shared_ptr<const LocKeyPairTable> duplicates = index.duplicate_loc_keys.load();
   for (const auto& [key, entry] : loc->entries) {
+    context.stop.poll();
     if (auto hint = version_hint(entry)) push_diagnostic(diagnostics, finding_to_diagnostic(*hint, line_index));
     for (const Finding& finding : validate_loc_text(entry, event_target, scripted_localisation, colour_codes,
                                                     country_tags))
@@ -79,6 +71,36 @@ void run_localisation_checks(const ValidationContext& context, std::string_view 
                                           "'. The game will only use one of them unless one is in a 'replace' "
                                           "folder."));
     }
+  }
+}
+
+}  // namespace
+
+void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
+                             std::vector<Diagnostic>& diagnostics) {
+  run_localisation_checks(context, uri, text, LineIndex(text), diagnostics);
+}
+
+void run_localisation_checks(const ValidationContext& context, std::string_view uri, std::string_view text,
+                             const LineIndex& text_index, std::vector<Diagnostic>& diagnostics) {
+  const std::string path = uri_to_path(uri).path.value_or("");
+  if (context.symbol_index->bad_bom_files.contains(to_forward_slashes(path))) {
+    push_diagnostic(diagnostics, make_diagnostic(line_range(0, 0, 1), DiagnosticCode::QMK6005,
+                                                 std::string(kBadBomMessage)));
+  }
+  // The parse counts from after a byte-order mark: its ranges convert over
+  // the text after the mark, and the client's line 0 moves on by the mark.
+  const bool mark = text.size() >= 3 && has_bom(text);
+  std::optional<LineIndex> after_mark;
+  if (mark) after_mark.emplace(text_index, text, 3);
+  const LineIndex& line_index = mark ? *after_mark : text_index;
+  const std::size_t first = diagnostics.size();
+  check_entries(context, uri, text, path, line_index, diagnostics);
+  if (!mark) return;
+  for (std::size_t i = first; i < diagnostics.size(); ++i) {
+    Range& range = diagnostics[i].range;
+    if (range.start.line == 0) ++range.start.character;
+    if (range.end.line == 0) ++range.end.character;
   }
 }
 

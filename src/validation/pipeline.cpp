@@ -192,6 +192,26 @@ void run_rules_on(const ValidationContext& context, const ScriptParse& parse, st
   }
 }
 
+// The styling step over the text and its parse. Its lines are the
+// protocol's: a text with a line ended by a carriage return alone is checked
+// as the same text with a line feed there, which keeps every protocol
+// position, and a parse of that text.
+void run_styling(std::string_view text, std::string_view uri, const ParsedFile* parse, const LineIndex& line_index,
+                 std::vector<Diagnostic>& diagnostics, const StopCheck& stop) {
+  const bool yml = uri.ends_with(".yml");
+  if (!line_index.has_lone_cr()) {
+    check_styling(text, uri, parse ? &parse->items : nullptr, yml, line_index, diagnostics, stop);
+    return;
+  }
+  const std::string fed = with_line_feeds(text);
+  std::optional<ParsedFile> fed_parse;
+  if (parse) fed_parse.emplace(parse_script(fed));
+  // A text the parser reads otherwise has no tree whose spans fit it.
+  const bool fits = fed_parse && (fed_parse->text_view() == fed ||
+                                  (has_bom(fed) && fed_parse->text_view() == std::string_view(fed).substr(3)));
+  check_styling(fed, uri, fits ? &fed_parse->items : nullptr, yml, LineIndex(fed), diagnostics, stop);
+}
+
 // The parse of the text being validated: the cached one when it was made
 // from this very text, else a new parse, cached only when this text is what
 // the open document holds.
@@ -351,14 +371,16 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     case Branch::StrategicRegion:
     case Branch::Script:
       parse = script_parse_for(context, uri, text);
+      context.stop.now();
       add_syntax_findings(*parse, uri, text, line_index, diagnostics);
       if (branch == Branch::StrategicRegion) validate_strategic_region_provinces(index, *parse->first, diagnostics);
+      context.stop.now();
       run_rules_on(context, *parse, text, line_index, styling, document, diagnostics);
       break;
   }
 
-  if (styling)
-    check_styling(text, uri, parse ? &parse->first->items : nullptr, uri.ends_with(".yml"), line_index, diagnostics);
+  context.stop.now();
+  if (styling) run_styling(text, uri, parse ? &*parse->first : nullptr, line_index, diagnostics, context.stop);
   return diagnostics;
 }
 

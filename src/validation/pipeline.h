@@ -11,6 +11,7 @@
 #include "parser/map_config.h"
 #include "protocol/diagnostic_codes.h"
 #include "protocol/protocol_types.h"
+#include "utils/stop_check.h"
 #include "validation/validation_settings.h"
 
 namespace qmk {
@@ -27,10 +28,13 @@ struct ValidationContext {
   std::shared_ptr<ParsedLocMap> parsed_loc_files;
   ValidationSettings settings;
   std::shared_ptr<const std::vector<std::string>> scan_roots;
+  // Polled by the long loops of the checks: a validation whose result is no
+  // longer wanted ends with WorkStopped.
+  StopCheck stop = {};
 };
 
 // Every diagnostic of one file, given its identity and its full text. Runs on
-// a scan-pool thread.
+// a scan-pool thread. Throws WorkStopped when the context's stop check says so.
 std::vector<Diagnostic> validate_content(const ValidationContext& context, const DocumentIdentity& document,
                                          std::string_view text);
 // The same for a document known only by its URI text as the client sent it.

@@ -342,34 +342,20 @@ void set_depth_finding(Diagnostic& d, std::uint32_t tabs) {
   }
 }
 
-// True when the first `n` bytes of `text` (n <= size) are all ASCII.
-bool ascii_prefix(std::string_view text, std::size_t n) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    if (w & kHighBits) return false;
-  }
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
-
-// Protocol range of a finding; on an ASCII stretch of its line, byte columns are UTF-16
+// Protocol range of a finding. On an ASCII line byte columns are UTF-16
 // columns, and the line is the protocol's unless some line ends in a lone "\r".
 Range finding_range(const Styled& f, const Lines& lines, const LineIndex& line_index) {
-  const std::string_view line = lines[f.line];
-  if (f.start <= f.end && f.end <= line.size() && !line_index.has_lone_cr() && ascii_prefix(line, f.end))
+  if (f.start <= f.end && f.end <= lines[f.line].size() && !line_index.has_lone_cr() && line_index.is_ascii_line(f.line))
     return Range{Position{f.line, f.start}, Position{f.line, f.end}};
   return line_index.to_lsp_range(LineColRange{f.line, f.start, f.line, f.end});
 }
 
 void append_all(const std::vector<Styled>& found, const Lines& lines, const LineIndex& line_index,
-                std::vector<Diagnostic>& diagnostics) {
+                std::vector<Diagnostic>& diagnostics, const StopCheck& stop) {
   const std::size_t needed = diagnostics.size() + found.size();
   if (needed > diagnostics.capacity()) diagnostics.reserve(std::max(needed, 2 * diagnostics.capacity()));
   for (const Styled& f : found) {
+    stop.poll();
     const KindText& text = kKindTexts[static_cast<std::size_t>(f.kind)];
     Diagnostic& d = diagnostics.emplace_back();
     d.range = finding_range(f, lines, line_index);
@@ -392,7 +378,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
 }
 
 void check_styling(std::string_view text, std::string_view uri, const NodeList* tree, bool is_yml,
-                   const LineIndex& line_index, std::vector<Diagnostic>& diagnostics) {
+                   const LineIndex& line_index, std::vector<Diagnostic>& diagnostics, const StopCheck& stop) {
   const Lines lines(text, line_index);
   const std::size_t count = lines.size();
   std::vector<Styled> found;
@@ -409,12 +395,14 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
     TreeWalk walk(lines, has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0, found, expected, quoted);
     walk.walk(*tree, 0);
   }
+  stop.now();
   if (uri.ends_with(".csv")) {
-    append_all(found, lines, line_index, diagnostics);
+    append_all(found, lines, line_index, diagnostics, stop);
     return;
   }
 
   lines.for_each([&](std::uint32_t number, std::string_view line) __attribute__((always_inline)) {
+    stop.poll();
     if (line.empty()) return;
     const auto size = static_cast<std::uint32_t>(line.size());
     // White space inside quoted text belongs to the text.
@@ -447,7 +435,7 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
       found.push_back({number, 0, width, Kind::Spaces});
     }
   });
-  append_all(found, lines, line_index, diagnostics);
+  append_all(found, lines, line_index, diagnostics, stop);
 }
 
 }  // namespace qmk

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "protocol/protocol_types.h"
+#include "utils/stop_check.h"
 
 namespace qmk {
 
@@ -15,8 +16,8 @@ class NodeList;
 // parse of `text`, or null.
 void check_styling(std::string_view text, std::string_view uri, const NodeList* tree, bool is_yml,
                    std::vector<Diagnostic>& diagnostics);
-// The same with the caller's LineIndex of `text`.
+// The same with the caller's LineIndex of `text`; `stop` is polled along the lines and findings.
 void check_styling(std::string_view text, std::string_view uri, const NodeList* tree, bool is_yml,
-                   const LineIndex& line_index, std::vector<Diagnostic>& diagnostics);
+                   const LineIndex& line_index, std::vector<Diagnostic>& diagnostics, const StopCheck& stop = {});
 
 }  // namespace qmk

@@ -271,7 +271,8 @@ TEST(CodeActionsFileFixes, EndOfFileLineFeed) {
       {"plain", "file:///m/common/x.txt", "a = 1\nb = 2", Position{1, 5}},
       {"buildings", "file:///m/map/buildings.txt", "a = 1", std::nullopt},
       {"non-ASCII last line", "file:///m/common/x.txt", "a = \"\xC3\xA9\xF0\x9F\x98\x80\"", Position{0, 9}},
-      {"lone CR at the end", "file:///m/common/x.txt", "a = 1\r", Position{1, 0}},
+      // A carriage return alone ends the last line.
+      {"lone CR at the end", "file:///m/common/x.txt", "a = 1\r", std::nullopt},
       {"byte-order mark", "file:///m/common/x.txt", "\xEF\xBB\xBF" "a = 1", Position{0, 6}},
   };
   for (const auto& c : cases) {

@@ -80,6 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone carriage return inside a skipped line does not end reading.
         ParseCase{"LoneCarriageReturn", "l_english:\n # note\r more\n a:0 \"x\"\n bad\rline\n b:0 \"y\"\n", "l_english",
                   {{"a", {"x", "0", {2, 1, 2, 2}, 6}}, {"b", {"y", "0", {4, 1, 4, 2}, 6}}}},
+        // A carriage return alone ends a line; ranges count lines by line feeds.
+        ParseCase{"LoneCarriageReturnLines", "l_english:\r k1:0 \"plain\"\r k2:0 \"other\"\r", "l_english",
+                  {{"k1", {"plain", "0", {0, 12, 0, 14}, 18}}, {"k2", {"other", "0", {0, 26, 0, 28}, 32}}}},
+        ParseCase{"LoneCarriageReturnAfterSkippedLine", "l_english:\r bad line\r k:0 \"v\"\r", "l_english",
+                  {{"k", {"v", "0", {0, 22, 0, 23}, 27}}}},
+        ParseCase{"LoneCarriageReturnAfterComment", "# c\rl_english:\r # note\r k:0 \"v\"\r", "l_english",
+                  {{"k", {"v", "0", {0, 24, 0, 25}, 29}}}},
+        // The value runs to the last quote of its line, before a comment.
+        ParseCase{"InnerQuotesRunToTheLastQuote", "l_english:\n qmk_key:0 \"He said \"hi\" to me\"\n b:0 \"y\"\n",
+                  "l_english",
+                  {{"qmk_key", {"He said \"hi\" to me", "0", {1, 1, 1, 8}, 12}}, {"b", {"y", "0", {2, 1, 2, 2}, 6}}}},
+        ParseCase{"InnerQuotesBeforeAComment", "l_english:\n a:0 \"x \"y\" z\" # says \"q\"\n", "l_english",
+                  {{"a", {"x \"y\" z", "0", {1, 1, 1, 2}, 6}}}},
+        ParseCase{"InnerQuotesOnALoneCarriageReturnLine", "l_english:\r a:0 \"x \"y\" z\"\r b:0 \"w\"\r", "l_english",
+                  {{"a", {"x \"y\" z", "0", {0, 12, 0, 13}, 17}}, {"b", {"w", "0", {0, 27, 0, 28}, 32}}}},
         ParseCase{"NoHeaderNoEntries", "a:0 \"x\"\n", std::nullopt, {}},
         ParseCase{"HeaderNeedsLPrefix", "english:\n a:0 \"x\"\n", std::nullopt, {}},
         ParseCase{"EmptyValue", "l_english:\n a: \"\"\n", "l_english", {{"a", {"", std::nullopt, {1, 1, 1, 2}, 5}}}}),
@@ -117,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"TwoInnerQuotes", "l_english:\n a:0 \"x \"y\" z\"\n",
                     {{"unescaped_quote", {1, 8, 1, 9}}, {"unescaped_quote", {1, 10, 1, 11}}}},
         FindingCase{"QuoteAfterHashNotCounted", "l_english:\n a:0 \"x\" # \"y\"\n", {}},
+        FindingCase{"LoneCarriageReturnLines", "l_english:\r k1:0 \"plain\"\r k2:0 \"other\"\r", {}},
+        FindingCase{"LoneCarriageReturnInnerQuotes", "l_english:\r a:0 \"x \"y\" z\"\r",
+                    {{"unescaped_quote", {0, 19, 0, 20}}, {"unescaped_quote", {0, 21, 0, 22}}}},
+        FindingCase{"LoneCarriageReturnMisspeltHeader", "# c\r  l_englsh :\r", {{"unknown_language", {0, 6, 0, 14}}}},
         FindingCase{"BomAndMissingHeaderAndQuote", kBom + "x\n a:0 \"b\"c\"\n",
                     {{"missing_language_header", {0, 0, 0, 10}}, {"unescaped_quote", {1, 7, 1, 8}}}}),
     [](const auto& info) { return info.param.name; });

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -428,6 +429,41 @@ TEST_F(LspDocumentsSync, OlderValidationFinishingLastIsDropped) {
   const auto p = published();
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0]["diagnostics"][0]["code"], "new");
+}
+
+// A validation whose document gets a newer text or is closed while it runs
+// stops at its next check and publishes nothing, without an error.
+TEST_F(LspDocumentsSync, SupersededValidationStopsAndPublishesNothing) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& uri)> supersede;
+  };
+  const std::vector<Case> cases = {
+      {"newer_text", [&](const std::string& uri) { backend.documents->insert(uri, "a = { b = c }\n"); }},
+      {"closed", [&](const std::string& uri) { backend.documents->remove(uri); }},
+  };
+  std::string text;
+  while (text.size() < (256u << 10)) text += "a={b=c}   ";
+  for (const auto& c : cases) {
+    const std::string uri = "file:///mod/common/" + c.name + ".txt";
+    backend.documents->insert(uri, text);
+    bool stopped = false;
+    testing::internal::CaptureStderr();
+    validate_document(backend, uri,
+                      [&](const ValidationContext& context, const DocumentIdentity& document, std::string_view t) {
+                        c.supersede(uri);
+                        try {
+                          return validate_content(context, document, t);
+                        } catch (const WorkStopped&) {
+                          stopped = true;
+                          throw;
+                        }
+                      });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    EXPECT_TRUE(stopped) << c.name;
+  }
+  EXPECT_TRUE(published().empty());
+  for (const std::string& line : logs()) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
 
 TEST_F(LspDocumentsSync, RangesAreClampedIntoTheText) {

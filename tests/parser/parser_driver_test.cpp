@@ -68,6 +68,9 @@ TEST(ParserDriver, FindingsWithMessagesAndRanges) {
       {"x = { .25 }", "x={.25}", {{k6004, {0, 6, 0, 9}, true}}},
       {"x = 0.5 y = -.5 z = a.5", "x=N0.5 y=N-0.5 z=a.5", {}},
       {"s = \"{\" # {\n", "s=\"{\" # {", {}},
+      // A carriage return alone ends a comment's line.
+      {"a = { # n\r}\rb = 1\r", "a={# n} b=N1", {}},
+      {"a = 1\r# n\r}\rb = 2", "a=N1 # n b=N2", {{k6001, {0, 10, 0, 11}}}},
   };
   for (const auto& c : cases) {
     const ParsedFile f = parse_script(c.text);

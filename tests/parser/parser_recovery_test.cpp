@@ -24,19 +24,19 @@ using test::k6001;
 
 std::string near(const std::string& snippet) { return "Parsing error near: '" + snippet + "'"; }
 
-// A comment runs to the line feed for the grammar as for the passes, so the passes' findings after
-// a lone carriage return are not skipped with them.
+// A comment runs to the end of its line, a line feed or a carriage return alone, for the grammar
+// as for the passes: what follows a lone carriage return is read.
 TEST(ParserRecovery, CommentEndedByLoneCarriageReturn) {
   struct Case {
     std::string text, tree, errors;
   };
   const Case cases[] = {
-      {"# c\r\"x\n\xC2\xA7\"", "# c\r\"x \xC2\xA7", "near QMK6002"},
-      {"# c\r\"x\na = b = c\"", "# c\r\"x a=c", "near QMK6003"},
-      {"# c\r\"x\nx = .5\"", "# c\r\"x x=.5", "near QMK6004"},
-      {"# c\r\"x\nx = {\"", "# c\r\"x x={}", "near QMK6000"},
-      {"# c\r{\nx = 1", "# c\r{ x=N1", ""},
-      {"x = { # c\r}\n}", "x={# c\r}}", ""},
+      {"# c\r\"x\n\xC2\xA7\"", "# c \"x\n\xC2\xA7\"", ""},
+      {"# c\r\"x\na = b = c\"", "# c \"x\na = b = c\"", ""},
+      {"# c\r\"x\nx = .5\"", "# c \"x\nx = .5\"", ""},
+      {"# c\r\"x\nx = {\"", "# c \"x\nx = {\"", ""},
+      {"# c\r{\nx = 1", "# c {x=N1}", "QMK6000"},
+      {"x = { # c\r}\n}", "x={# c}", "QMK6001"},
       // A carriage return before the line feed or the end is no part of the text.
       {"# c\r\nx = 1", "# c x=N1", ""},
       {"# c\r", "# c", ""},

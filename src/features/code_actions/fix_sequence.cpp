@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "parser/parser.h"
+#include "utils/text_lines.h"
 
 namespace qmk {
 namespace {
@@ -209,6 +210,19 @@ class Composition {
   std::vector<Piece> pieces_;
 };
 
+// True when the text's first line end is a carriage return alone.
+bool ends_lines_with_lone_cr(std::string_view text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  return end != std::string_view::npos && text[end] == '\r' && (end + 1 == text.size() || text[end + 1] != '\n');
+}
+
+// `text` with each line feed that no carriage return precedes made a carriage return.
+std::string lone_cr_line_ends(std::string text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text[i] = '\r';
+  return text;
+}
+
 }  // namespace
 
 std::vector<OffsetEdit> composed_edits(std::string_view text, const ParsedFile* parse, bool with_tree,
@@ -222,6 +236,16 @@ std::vector<OffsetEdit> composed_edits(std::string_view text, const ParsedFile* 
       e.start += static_cast<std::uint32_t>(kBom.size());
       e.end += static_cast<std::uint32_t>(kBom.size());
     }
+    return edits;
+  }
+  // Lines that end in a lone carriage return: compose on the text with a line
+  // feed in place of each (the offsets stay), then give the inserted line
+  // ends the text's own form.
+  if (first_lone_cr(text) != std::string_view::npos) {
+    const std::string fed = with_line_feeds(text);
+    std::vector<OffsetEdit> edits = composed_edits(fed, parse, with_tree, steps, reshaping);
+    if (ends_lines_with_lone_cr(text))
+      for (OffsetEdit& e : edits) e.text = lone_cr_line_ends(e.text);
     return edits;
   }
   Composition composition(text);
