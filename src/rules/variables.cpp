@@ -63,6 +63,7 @@ constexpr KeyOperation kOperations[] = {
     {"clear_temp_variable", Op::Temporary},
     {"randomize_temp_variable", Op::Temporary},
     {"set_temp_variable_to_random", Op::Temporary},
+    {"career_profile_set_temp_variable", Op::Temporary},
 };
 
 constexpr auto kVariableKeys = [] {
@@ -187,7 +188,7 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
   // The values come first: "set_variable = { x = x }" reads x before setting it.
   for (const AstStatement* read : value_reads(node, context)) {
     const std::string_view written = *value_text(read->value, context.text);
-    if (!value_defined(written, current)) report(Op::Read, written, current, read->value_range, context, diagnostics);
+    if (!value_defined(written, current, context)) report(Op::Read, written, current, read->value_range, context, diagnostics);
   }
   auto found = variable_name(node, context);
   if (!found) return;
@@ -219,10 +220,15 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
   if (missing) report(*op, *found, current, node.value_range, context, diagnostics);
 }
 
-bool VariableRule::value_defined(std::string_view written, Scope current) {
+bool VariableRule::value_defined(std::string_view written, Scope current, const RuleContext& context) {
   const VariableReference ref = split_variable_reference(written);
   const std::string_view name = ref.name;
-  if (ref.global || is_builtin_variable(name)) return true;
+  // The game's own values are read in any letter case ("OVERLORD", "FROM.OWNER").
+  if (ref.global || is_builtin_variable(name) || is_builtin_variable(ascii_lower(name))) return true;
+  // A character is a value too, kept as a scope.
+  if (context.characters.contains(written)) return true;
+  // A name made with a target ("x_@ROOT") cannot be judged here.
+  if (const auto at = written.find('@'); at != std::string_view::npos && at > 0 && written[at - 1] == '_') return true;
   // A temporary variable is there to be read as a value.
   if (temporaries_.contains(absl::string_view(name.data(), name.size()))) return true;
   const auto it = definitions_.find(absl::string_view(name.data(), name.size()));

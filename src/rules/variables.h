@@ -49,7 +49,7 @@ class VariableRule final : public StatelessRule {
              std::vector<Diagnostic>& diagnostics);
 
   // Whether a variable read as the value of an operation is defined.
-  bool value_defined(std::string_view written, Scope current);
+  bool value_defined(std::string_view written, Scope current, const RuleContext& context);
   void report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,
               const RuleContext& context, std::vector<Diagnostic>& diagnostics);
 

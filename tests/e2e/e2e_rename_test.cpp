@@ -174,6 +174,7 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
         "my_trigger = { has_variable = my_var }\nother_trigger = { has_variable = other_var }\n");
   write(root / "common/characters/c.txt", "characters = {\n\tmy_char = { }\n\tother_char = { }\n}\n");
   write(root / "localisation/english/t_l_english.yml", "l_english:\n taken_idea_desc:0 \"x\"\n");
+  write(root / "interface/core.gfx", "textcolors = { R = { 255 0 0 } G = { 0 255 0 } }\n");
   write(base / "game/events/g.txt", "add_namespace = gam\ncountry_event = { id = gam.1 }\n");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
@@ -199,6 +200,7 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
        "\"other_var\" is already defined in common/scripted_triggers/t.txt"},
       {"character", "common/characters/c.txt", 1, 3, "other_char",
        "\"other_char\" is already defined in common/characters/c.txt"},
+      {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
   };
   for (const Case& c : cases) {
     json answer = ask(server, "textDocument/rename", rename_params(file_uri(root / c.file), c.line, c.character, c.new_name));

@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "set_variable = { a = \"quoted\" }\nset_temp_variable = { t = 2 }\nset_variable = { a = t }\n"
                      "set_variable = { a = num_of_civilian_factories }\nset_variable = { a = global.g }\n"
                      "set_variable = { a = THIS }\nset_variable = { a = PREV.FROM }\nset_variable = { a = GER }\n"
-                     "set_variable = { a = indexed@GER }\nset_variable_to_random = { var = a max = top }",
+                     "set_variable = { a = indexed@GER }\nset_variable_to_random = { var = a max = top }\n"
+                     "set_variable = { a = OVERLORD }\nset_variable = { a = FROM.OWNER }\n"
+                     "set_variable = { a = made_@ROOT }\ncareer_profile_set_temp_variable = { c = 1 }\n"
+                     "add_to_temp_variable = { a = c }\nmultiply_temp_variable = { a = ai_desire_oil }",
                      {"indexed"}, {}},
         VariableCase{"later_definition_does_not_count", "has_variable = v\nset_variable = { v = 1 }\nhas_variable = v",
                      {}, {"read 'v'"}}),
