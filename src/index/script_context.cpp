@@ -119,7 +119,7 @@ class Walker {
     const std::string_view key = checked_slice(text_, st->key_start, st->key_end);
     if (holds(st->key_range(), line_, col_)) {
       ScriptContext out;
-      out.variable = short_form_variable(level);
+      out.variable = short_form_variable(level) && !is_variable_name_key(key);
       out.word = std::string(out.variable ? variable_lookup_name(key) : key);
       out.scope_chain = chain_of(stack_);
       out.node_value = st->value;
