@@ -8,13 +8,16 @@ namespace qmk {
 namespace {
 
 // The game's read-only dynamic variables and arrays, every scope together,
-// in byte order.
-constexpr std::array<std::string_view, 358> kBuiltinVariables = {
+// in byte order; the occupation laws' triggers also get the AI's desire for
+// each resource.
+constexpr std::array<std::string_view, 364> kBuiltinVariables = {
     "agency_upgrade_number", "ai_attitude_allied_weight", "ai_attitude_friendly_weight",
     "ai_attitude_hostile_weight", "ai_attitude_is_threatened", "ai_attitude_neutral_weight",
     "ai_attitude_outraged_weight", "ai_attitude_protective_weight", "ai_attitude_threatened_weight",
     "ai_attitude_wants_ally", "ai_attitude_wants_antagonize", "ai_attitude_wants_ignore",
-    "ai_attitude_wants_protect", "ai_attitude_wants_weaken", "ai_irrationality", "ai_strategy_activate_crypto",
+    "ai_attitude_wants_protect", "ai_attitude_wants_weaken", "ai_desire_aluminium",
+    "ai_desire_chromium", "ai_desire_oil", "ai_desire_rubber", "ai_desire_steel", "ai_desire_tungsten",
+    "ai_irrationality", "ai_strategy_activate_crypto",
     "ai_strategy_alliance", "ai_strategy_antagonize", "ai_strategy_befriend", "ai_strategy_conquer",
     "ai_strategy_consider_weak", "ai_strategy_contain", "ai_strategy_declare_war", "ai_strategy_decrypt_target",
     "ai_strategy_dont_defend_ally_borders", "ai_strategy_force_defend_ally_borders", "ai_strategy_ignore",

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/game_lookups.h"
+#include "data/variable_reference.h"
 #include "utils/line_index.h"
 #include "utils/numbers.h"
 
@@ -118,7 +119,8 @@ class Walker {
     const std::string_view key = checked_slice(text_, st->key_start, st->key_end);
     if (holds(st->key_range(), line_, col_)) {
       ScriptContext out;
-      out.word = std::string(key);
+      out.variable = short_form_variable(level) && !is_variable_name_key(key);
+      out.word = std::string(out.variable ? variable_lookup_name(key) : key);
       out.scope_chain = chain_of(stack_);
       out.node_value = st->value;
       out.parameter_owner = level.owner;
@@ -151,12 +153,33 @@ class Walker {
       return std::nullopt;
     }
     auto hit = leaf(st->value, st->value_range, std::string(key));
+    if (hit && st->value.scalar() && names_variable(level, key, hit->word)) {
+      hit->variable = true;
+      hit->word = std::string(variable_lookup_name(hit->word));
+    }
     if (hit && (st->value.number() || st->value.boolean())) {
       hit->word = std::string(key);
       hit->node_value = st->value;
       parameter_for_key(data_, key, hit->parameter_owner, container);
     }
     return hit;
+  }
+
+  // Whether the level is the block of a variable operation in its short
+  // form ("set_variable = { x = 1 }"), whose one key is the variable.
+  static bool short_form_variable(const Level& level) {
+    return level.owner && is_variable_operation(*level.owner) && level.items.size() == 1;
+  }
+
+  // Whether the unquoted value `written` of `key` at this level names a
+  // variable: the value of a variable operation, or in its block the
+  // variable's name item, a value it reads, or the value of its short form.
+  static bool names_variable(const Level& level, std::string_view key, std::string_view written) {
+    if (!value_names_variable(written)) return false;
+    if (is_variable_operation(key)) return true;
+    if (!level.owner || !is_variable_operation(*level.owner)) return false;
+    return is_variable_name_key(key) || is_variable_value_key(*level.owner, key) ||
+           (level.items.size() == 1 && reads_short_form_value(*level.owner));
   }
 
   std::optional<ScriptContext> leaf(const AstValue& value, const LineColRange& range,

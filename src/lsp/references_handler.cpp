@@ -44,13 +44,14 @@ std::optional<std::string> uri_of(const fs::path& file) {
 constexpr std::size_t kSearchTasks = 8;
 
 // The occurrences in `files`, in their order.
-std::vector<Location> search_files(std::span<const fs::path> files, const std::string& word, std::stop_token stop) {
+std::vector<Location> search_files(std::span<const fs::path> files, const std::string& word, bool variable,
+                                   std::stop_token stop) {
   std::vector<Location> out;
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
     const auto text = read_utf8_file(file);
     if (!text || text->find(word) == std::string::npos) continue;
-    const auto ranges = find_word_occurrences(*text, word);
+    const auto ranges = find_word_occurrences(*text, word, variable);
     if (ranges.empty()) continue;
     const auto uri = uri_of(file);
     if (!uri) continue;
@@ -59,20 +60,19 @@ std::vector<Location> search_files(std::span<const fs::path> files, const std::s
   return out;
 }
 
-std::optional<std::string> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
+std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto parse = get_or_parse_document(backend, uri);
   if (!parse) return std::nullopt;
   const SymbolIndex& index = *backend.symbol_index;
   ScopeStack stack{ScopeFrame{false, root_scope_for_path(uri)}};
   const EntryScopeContext ctx{uri, &index.event_targets, &index.characters, &index.achievements, false, false};
   auto hit = script_context_at(*parse->first, position.line, position.character, stack, ctx);
-  if (!hit) return std::nullopt;
-  return std::move(hit->word);
+  return hit;
 }
 
 }  // namespace
 
-std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word) {
+std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word, bool variable) {
   std::vector<Range> out;
   if (word.empty()) return out;
   ProtocolLineReader reader(text);
@@ -80,11 +80,14 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
   for (std::string_view line; reader.next(line); ++number) {
     std::optional<std::vector<std::uint32_t>> utf16;
     for (std::size_t pos = line.find(word); pos != std::string_view::npos; pos = line.find(word, pos + word.size())) {
-      if (word_char_before(line, pos) || word_char_at(line, pos + word.size())) continue;
+      const std::size_t end = pos + word.size();
+      const bool scoped_before = variable && pos > 0 && line[pos - 1] == '.';
+      const bool suffix_after =
+          variable && end < line.size() && std::string_view("@^?").find(line[end]) != std::string_view::npos;
+      if ((word_char_before(line, pos) && !scoped_before) || (word_char_at(line, end) && !suffix_after)) continue;
       if (!utf16) utf16 = utf16_offsets(line);
       const std::uint32_t start = (*utf16)[pos];
-      const std::uint32_t end = (*utf16)[pos + word.size()];
-      out.push_back(Range{Position{number, start}, Position{number, end}});
+      out.push_back(Range{Position{number, start}, Position{number, (*utf16)[end]}});
     }
   }
   return out;
@@ -92,8 +95,10 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
 
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop) {
   PendingTask counted(backend);
-  const auto word = word_under_cursor(backend, uri, position);
-  if (!word || word->empty()) return Json(nullptr);
+  const auto hit = word_under_cursor(backend, uri, position);
+  if (!hit || hit->word.empty()) return Json(nullptr);
+  const std::string* word = &hit->word;
+  const bool variable = hit->variable;
 
   // The workspace folder named in the handshake (never the process's working
   // folder), then the game folder.
@@ -126,8 +131,8 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   const std::size_t slice = (files->size() + kSearchTasks - 1) / kSearchTasks;
   for (std::size_t begin = 0; begin < files->size(); begin += slice) {
     const std::size_t count = std::min(slice, files->size() - begin);
-    searches.push_back(pool.spawn([files, begin, count, w = *word, stop] {
-      return search_files(std::span<const fs::path>(files->data() + begin, count), w, stop);
+    searches.push_back(pool.spawn([files, begin, count, w = *word, variable, stop] {
+      return search_files(std::span<const fs::path>(files->data() + begin, count), w, variable, stop);
     }));
   }
   Json answer = Json::array();

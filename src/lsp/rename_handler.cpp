@@ -14,9 +14,11 @@
 #include <utility>
 
 #include "features/rename/color_code_rename.h"
+#include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
 #include "features/rename/rename_target.h"
 #include "features/rename/workspace_rename.h"
+#include "index/document_identity.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "parser/parser.h"
@@ -110,6 +112,38 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
   }
   if (!outside) return std::nullopt;
   return refusal(fmt::format("\"{}\" is defined outside the workspace; it cannot be renamed here", target.name));
+}
+
+// A file as the refusal names it: its path below its scan root.
+std::string shown_path(Backend& backend, const std::string& file) {
+  const auto roots = backend.scan_roots.load();
+  if (!roots) return file;
+  return identify_file(file, *roots).relative_path;
+}
+
+// Renaming onto a name the family already defines in any root would leave
+// two definitions of one name (for an idea, also two texts under one key):
+// refused, naming where it is defined. None when the new name is free.
+std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTarget& target,
+                                               std::string_view new_name) {
+  if (new_name == target.name) return std::nullopt;
+  const SymbolIndex& index = *backend.symbol_index;
+  std::string taken;
+  std::string file;
+  if (auto files = defining_files(index, target.category, new_name); !files.empty()) {
+    taken = new_name;
+    file = std::move(files.front());
+  } else if (target.category == RenameCategory::Ideas) {
+    for (const std::string& key : idea_localisation_keys(new_name)) {
+      if (auto entry = index.localisation_keys.current(key)) {
+        taken = key;
+        file = entry->file.str();
+        break;
+      }
+    }
+  }
+  if (taken.empty()) return std::nullopt;
+  return refusal(fmt::format("\"{}\" is already defined in {}", taken, shown_path(backend, file)));
 }
 
 // A file the walk may visit: its real path, and whether the path it was
@@ -248,6 +282,7 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
     return refusal(fmt::format("\"{}\" cannot replace the colour code \"{}\": a colour code is one character that can "
                                "stand without quotes",
                                new_name, target.name));
+  if (auto refused = collision_refusal(backend, target, new_name)) return std::move(*refused);
 
   auto sources =
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, *root, *real_root, target.category, stop));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/builtin_variables.h"
+#include "data/variable_reference.h"
 #include "utils/lower_key.h"
 #include "utils/ascii_case.h"
 #include "utils/line_index.h"
@@ -62,6 +63,7 @@ constexpr KeyOperation kOperations[] = {
     {"clear_temp_variable", Op::Temporary},
     {"randomize_temp_variable", Op::Temporary},
     {"set_temp_variable_to_random", Op::Temporary},
+    {"career_profile_set_temp_variable", Op::Temporary},
 };
 
 constexpr auto kVariableKeys = [] {
@@ -108,24 +110,29 @@ std::optional<std::string_view> variable_name(const AstStatement& node, const Ru
   return std::nullopt;
 }
 
-// A variable reference split into its parts: "ROOT.x", "PREV.PREV.x" and
-// "GER.x" name x in another scope, "x@GER", "x^0" and "x?1" name x with a
-// target, an index or a default.
-struct VariableReference {
-  std::string_view name;  // the variable itself
-  bool global = false;    // written "global.x" (any case)
-  bool scoped = false;    // written behind a scope
-};
-
-VariableReference split_reference(std::string_view written) {
-  VariableReference ref{written};
-  if (const auto cut = ref.name.find_first_of("@^?"); cut != std::string_view::npos) ref.name = ref.name.substr(0, cut);
-  const auto dot = ref.name.rfind('.');
-  if (dot == std::string_view::npos) return ref;
-  ref.global = dot == 6 && equals_ignore_ascii_case(ref.name.substr(0, 6), "global");
-  ref.scoped = !ref.global;
-  ref.name = ref.name.substr(dot + 1);
-  return ref;
+// The values a node reads as variables: "value" (and a clamp's "min" and
+// "max") in its block, or the value of its short form "{ x = y }"; numbers,
+// quoted texts and script constants are not variables.
+std::vector<const AstStatement*> value_reads(const AstStatement& node, const RuleContext& context) {
+  std::vector<const AstStatement*> out;
+  const AstBlock* block = node.value.block();
+  if (!block) return out;
+  const std::string_view op = rule_key(context, node);
+  auto names_variable = [&](const AstStatement& s) {
+    return s.value.scalar() && value_names_variable(value_text(s.value, context.text).value_or(""));
+  };
+  bool named = false;
+  for (const AstNode& item : block->children) {
+    const AstStatement* s = item.statement();
+    if (!s) continue;
+    const std::string_view key = rule_key(context, *s);
+    named = named || is_name_key(ascii_lower(key));
+    if (is_variable_value_key(op, key) && names_variable(*s)) out.push_back(s);
+  }
+  if (!named && block->children.size() == 1 && reads_short_form_value(op))
+    if (const AstStatement* only = block->children.front().statement(); only && names_variable(*only))
+      out.push_back(only);
+  return out;
 }
 
 }  // namespace
@@ -152,7 +159,7 @@ bool VariableRule::indexed_behind_scope(std::string_view name) {
   if (!scoped_names_) {
     scoped_names_.emplace();
     for (const SharedStr& key : variables_.keys()) {
-      const VariableReference ref = split_reference(key.view());
+      const VariableReference ref = split_variable_reference(key.view());
       if (ref.scoped && variables_.has_occurrences(key.view())) scoped_names_->emplace(ref.name);
     }
   }
@@ -176,38 +183,68 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
                          std::vector<Diagnostic>& diagnostics) {
   const auto op = classify_variable_key(rule_key(context, node));
   if (!op) return;
-  auto found = variable_name(node, context);
-  if (!found) return;
-  const VariableReference ref = split_reference(*found);
-  const std::string_view name = ref.name;
   // Clearing reads nothing.
   if (*op == Op::Clear) return;
+  // The values come first: "set_variable = { x = x }" reads x before setting it.
+  for (const AstStatement* read : value_reads(node, context)) {
+    const std::string_view written = *value_text(read->value, context.text);
+    if (!value_defined(written, current, context)) report(Op::Read, written, current, read->value_range, context, diagnostics);
+  }
+  auto found = variable_name(node, context);
+  if (!found) return;
+  const VariableReference ref = split_variable_reference(*found);
+  const std::string_view name = ref.name;
   if (*op == Op::Definition || *op == Op::Temporary) {
-    if (*op == Op::Temporary && !ref.global) return;
+    if (*op == Op::Temporary && !ref.global) {
+      temporaries_.emplace(name);
+      return;
+    }
     // Set behind a scope: the scope it lives in is not known here.
     const Scope scope = ref.scoped ? Scope::Global : current;
     definitions_.insert_or_assign(std::string(name), VariableDefinition{*op == Op::Temporary, scope});
     return;
   }
   if (ref.global || is_builtin_variable(name)) return;
-  bool report = false;
+  bool missing = false;
   auto it = definitions_.find(absl::string_view(name.data(), name.size()));
   if (ref.scoped) {
     // Read in another scope: any definition of the name will do.
-    report = it == definitions_.end() && !indexed(name) && !indexed(*found) && !indexed_behind_scope(name);
+    missing = it == definitions_.end() && !indexed(name) && !indexed(*found) && !indexed_behind_scope(name);
   } else if (it != definitions_.end() && it->second.temp) {
-    report = true;
+    missing = true;
   } else if (it != definitions_.end() && variable_scope_reachable(it->second.scope, current)) {
     return;
   } else {
-    report = !indexed(name) && (name.size() == found->size() || !indexed(*found)) && !indexed_behind_scope(name);
+    missing = !indexed(name) && (name.size() == found->size() || !indexed(*found)) && !indexed_behind_scope(name);
   }
-  if (!report) return;
-  std::string message = std::string(label_of(*op)) + " '" + std::string(*found) +
+  if (missing) report(*op, *found, current, node.value_range, context, diagnostics);
+}
+
+bool VariableRule::value_defined(std::string_view written, Scope current, const RuleContext& context) {
+  const VariableReference ref = split_variable_reference(written);
+  const std::string_view name = ref.name;
+  // The game's own values are read in any letter case ("OVERLORD", "FROM.OWNER").
+  if (ref.global || is_builtin_variable(name) || is_builtin_variable(ascii_lower(name))) return true;
+  // A character is a value too, kept as a scope.
+  if (context.characters.contains(written)) return true;
+  // A name made with a target ("x_@ROOT") cannot be judged here.
+  if (const auto at = written.find('@'); at != std::string_view::npos && at > 0 && written[at - 1] == '_') return true;
+  // A temporary variable is there to be read as a value.
+  if (temporaries_.contains(absl::string_view(name.data(), name.size()))) return true;
+  const auto it = definitions_.find(absl::string_view(name.data(), name.size()));
+  if (it != definitions_.end() &&
+      (it->second.temp || ref.scoped || variable_scope_reachable(it->second.scope, current)))
+    return true;
+  return indexed(name) || indexed(written) || indexed_behind_scope(name);
+}
+
+void VariableRule::report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,
+                          const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
+  std::string message = std::string(label_of(op)) + " '" + std::string(written) +
                         "' not defined in accessible scope (current: " + std::string(scope_display_name(current)) +
                         ") \u2014 unset variables read as 0; possible typo.";
-  push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(node.value_range),
-                                               DiagnosticCode::QMK9001, std::move(message)));
+  push_diagnostic(diagnostics, make_diagnostic(context.line_index.to_lsp_range(range), DiagnosticCode::QMK9001,
+                                               std::move(message)));
 }
 
 std::unique_ptr<StatelessRule> make_variable_rule(const RuleSetup& setup) {

@@ -30,6 +30,8 @@ struct VariableDefinition {
 // anywhere in the variable index (QMK9001). The game's own variables are
 // defined; a name written behind a scope ("ROOT.x", "GER.x") or with a target
 // ("x@GER") is the variable x of that scope, and any definition of x counts.
+// A value an operation reads ("set_variable = { x = y }", "value = y", a
+// clamp's "min" and "max") that is not a number is a read of that variable.
 class VariableRule final : public StatelessRule {
  public:
   // Copies the names of the variable map when a name is first looked up
@@ -46,6 +48,11 @@ class VariableRule final : public StatelessRule {
   void check(const AstStatement& node, const RuleContext& context, Scope current,
              std::vector<Diagnostic>& diagnostics);
 
+  // Whether a variable read as the value of an operation is defined.
+  bool value_defined(std::string_view written, Scope current, const RuleContext& context);
+  void report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,
+              const RuleContext& context, std::vector<Diagnostic>& diagnostics);
+
   bool indexed(std::string_view name) const;
   // Whether the index knows `name` written behind a scope ("ROOT.name");
   // the set of those names is made at the first question.
@@ -53,6 +60,8 @@ class VariableRule final : public StatelessRule {
 
   bool busy_ = false;
   absl::flat_hash_map<std::string, VariableDefinition> definitions_;
+  // Temporary variables set earlier in the document, which only a value may read.
+  absl::flat_hash_set<std::string> temporaries_;
   std::optional<absl::flat_hash_set<std::string>> scoped_names_;
   const OccurrenceMap<DefinitionRecord>& variables_;
 };

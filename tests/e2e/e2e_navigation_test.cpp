@@ -199,5 +199,61 @@ TEST_F(E2eNavigation, FormattingEndsAtTheEndOfATextOfLoneCarriageReturns) {
             json::parse(R"({"start":{"line":0,"character":0},"end":{"line":2,"character":8}})"));
 }
 
+// A variable read as the value of an operation, plain or written behind a
+// scope or with a target, leads to that variable: definition, hover and
+// references answer for it, and a read of an unset one is reported.
+TEST_F(E2eNavigation, VariablesReadAsValues) {
+  const std::string text =
+      "set_variable = { x_total = 5 }\n"
+      "subtract_from_variable = { x_diff = x_total }\n"
+      "add_to_variable = { x_diff = ROOT.x_total }\n"
+      "set_variable = { var = x_diff value = x_total@GER }\n"
+      "add_to_variable = { x_diff = x_totl }\n";
+  write("common/scripted_effects/v.txt", text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/v.txt");
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  std::set<std::tuple<int, int, int>> reported;  // (line, start, end) of QMK9001
+  bool published = false;
+  while (!published) {
+    const auto message = server.next_message();
+    ASSERT_TRUE(message) << "no diagnostics published";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri;
+    if (published)
+      for (const json& d : (*message)["params"]["diagnostics"])
+        if (d.value("code", "") == "QMK9001")
+          reported.emplace(d["range"]["start"]["line"], d["range"]["start"]["character"], d["range"]["end"]["character"]);
+  }
+  EXPECT_EQ(reported, (std::set<std::tuple<int, int, int>>{{4, 29, 35}}));
+
+  const std::set<std::tuple<std::string, int, int>> uses = {{uri, 0, 17}, {uri, 1, 36}, {uri, 2, 34}, {uri, 3, 38}};
+  struct Case {
+    const char* what;
+    int line, character;
+  };
+  for (const Case& c : {Case{"value", 1, 38}, Case{"behind a scope", 2, 36}, Case{"with a target", 3, 40}}) {
+    const json found = ask(server, "textDocument/definition", position_params(uri, c.line, c.character));
+    ASSERT_TRUE(found["result"].is_array()) << c.what << ": " << found.dump();
+    std::set<std::tuple<std::string, int, int>> at;
+    for (const json& location : found["result"])
+      at.emplace(location["uri"], location["range"]["start"]["line"], location["range"]["start"]["character"]);
+    EXPECT_TRUE(at.contains({uri, 0, 17})) << c.what << ": " << found.dump();
+
+    const json hover = ask(server, "textDocument/hover", position_params(uri, c.line, c.character));
+    EXPECT_NE(hover["result"].dump().find("Variable: x_total"), std::string::npos) << c.what << ": " << hover.dump();
+
+    json params = position_params(uri, c.line, c.character);
+    params["context"] = {{"includeDeclaration", true}};
+    const json listed = ask(server, "textDocument/references", params);
+    std::set<std::tuple<std::string, int, int>> got;
+    for (const json& location : listed["result"])
+      got.emplace(location["uri"], location["range"]["start"]["line"], location["range"]["start"]["character"]);
+    EXPECT_EQ(got, uses) << c.what << ": " << listed.dump();
+  }
+}
+
 }  // namespace
 }  // namespace qmk::test

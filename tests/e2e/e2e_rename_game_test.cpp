@@ -32,20 +32,21 @@ struct GameRename {
   const char* old_name;
   const char* new_name;
   bool callable;  // events, scripted triggers and effects have callers
+  bool texts;     // an idea's name and description entries go with it
 };
 
 const GameRename kRenames[] = {
-    {"event", "events/Generic.txt", "id = generic.5\n", "generic.5", "renamed.5", true},
-    {"idea", "common/ideas/_manpower.txt", "scraping_the_barrel = {", "scraping_the_barrel", "scraping_the_barre2", false},
+    {"event", "events/Generic.txt", "id = generic.5\n", "generic.5", "renamed.5", true, false},
+    {"idea", "common/ideas/_manpower.txt", "scraping_the_barrel = {", "scraping_the_barrel", "scraping_the_barre2", false, true},
     {"scripted effect", "common/scripted_effects/00_scripted_effects.txt",
      "\nget_best_alliance_match_democratic_effect", "get_best_alliance_match_democratic_effect",
-     "get_best_alliance_match_democratic_effecX", true},
+     "get_best_alliance_match_democratic_effecX", true, false},
     {"scripted trigger", "common/scripted_triggers/BUL_scripted_triggers.txt", "\nBUL_is_balkan_nation",
-     "BUL_is_balkan_nation", "BUL_is_balkan_natioX", true},
+     "BUL_is_balkan_nation", "BUL_is_balkan_natioX", true, false},
 };
 
 // The folders of the game the renamed names are defined and used in, plus
-// the localisation, where nothing may change.
+// the localisation, where only the idea's texts change.
 constexpr const char* kCopiedFolders[] = {"common", "events", "history", "localisation"};
 
 std::string read(const fs::path& file) { return read_file(file); }
@@ -93,6 +94,26 @@ std::string expected_after(const std::string& text, const std::string& old_name,
     if (quoted && (quote_start + 1 != i || end >= text.size() || text[end] != '"')) continue;
     out.replace(i, old_name.size(), new_name);
     i = end - 1;
+  }
+  return out;
+}
+
+// The localisation text with the keys of the entries of `old_name` and
+// "<old_name>_desc" renamed, each at the start of its line after blanks.
+std::string expected_texts_after(const std::string& text, const std::string& old_name, const std::string& new_name) {
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    for (const std::string suffix : {"", "_desc"}) {
+      const std::string key = old_name + suffix + ":";
+      if (start != std::string::npos && line.compare(start, key.size(), key) == 0) {
+        line.replace(start, key.size(), new_name + suffix + ":");
+        break;
+      }
+    }
+    out += line;
+    if (!lines.eof()) out += '\n';
   }
   return out;
 }
@@ -243,8 +264,10 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
   std::size_t differences = 0;
   for (const auto& [path, before] : original) {
     std::string want = before;
-    if (path.extension() == ".txt")
-      for (const GameRename& r : kRenames) want = expected_after(want, r.old_name, r.new_name);
+    for (const GameRename& r : kRenames) {
+      if (path.extension() == ".txt") want = expected_after(want, r.old_name, r.new_name);
+      if (path.extension() == ".yml" && r.texts) want = expected_texts_after(want, r.old_name, r.new_name);
+    }
     const std::string got = read(path);
     if (got == want) continue;
     std::istringstream want_lines(want), got_lines(got);
@@ -278,6 +301,7 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
     EXPECT_EQ(prepared["result"]["placeholder"], r.new_name) << prepared.dump();
     if (r.callable) EXPECT_EQ(incoming_calls(server, uri, line, character), done[i].callers);
     for (const auto& [site_uri, site_line, site_character] : done[i].sites) {
+      if (site_uri.ends_with(".yml")) continue;  // a text's key, not a reference
       const json found = ask(server, "textDocument/definition", position_params(site_uri, site_line, site_character + 1));
       ASSERT_TRUE(found["result"].is_array()) << site_uri << ":" << site_line << " " << found.dump();
       bool resolves = false;

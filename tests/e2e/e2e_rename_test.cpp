@@ -101,5 +101,141 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   EXPECT_TRUE(none["result"].is_null()) << none.dump();
 }
 
+using Edit = std::tuple<int, int, int, std::string>;
+using EditsByFile = std::map<std::string, std::set<Edit>>;
+
+// (line, start, end, new text) of every edit of a rename answer, by URI.
+EditsByFile edits_of(const json& answer) {
+  EditsByFile got;
+  if (!answer.contains("result") || !answer["result"].is_object()) return got;
+  for (const auto& [uri, edits] : answer["result"]["changes"].items())
+    for (const json& e : edits)
+      got[uri].emplace(e["range"]["start"]["line"], e["range"]["start"]["character"], e["range"]["end"]["character"],
+                       e["newText"]);
+  return got;
+}
+
+json rename_params(const std::string& uri, int line, int character, const std::string& name) {
+  json params = position_params(uri, line, character);
+  params["newName"] = name;
+  return params;
+}
+
+// A variable's reads as a value (short form, "value", a clamp's bounds, a
+// comparison, scoped forms) are renamed with it, from any of its sites.
+TEST_F(E2eRename, VariableReadsGoWithTheVariable) {
+  const std::string text =
+      "v_effect = {\n"
+      "\tset_variable = { x_total = 5 }\n"
+      "\tsubtract_from_variable = { x_diff = x_total }\n"
+      "\tset_variable = { var = x_sum value = x_total }\n"
+      "\tclamp_variable = { var = x_sum min = x_total max = ROOT.x_total }\n"
+      "\tcheck_variable = { x_sum > x_total@GER }\n"
+      "\tset_temp_variable = { t = x_total^0 }\n"
+      "\tadd_to_variable = { x_sum = 2 }\n"
+      "}\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/v.txt");
+  const EditsByFile expected = {{uri,
+                                 {{1, 18, 25, "y_total"},
+                                  {2, 37, 44, "y_total"},
+                                  {3, 38, 45, "y_total"},
+                                  {4, 38, 45, "y_total"},
+                                  {4, 57, 64, "y_total"},
+                                  {5, 28, 35, "y_total"},
+                                  {6, 27, 34, "y_total"}}}};
+  struct Start {
+    const char* what;
+    int line, character;
+  };
+  for (const Start& start : {Start{"definition", 1, 20}, Start{"short-form value", 2, 40}, Start{"value", 3, 40},
+                             Start{"clamp bound", 4, 40}, Start{"behind a scope", 4, 60},
+                             Start{"with a target", 5, 29}, Start{"with an index", 6, 30}}) {
+    const json answer = ask(server, "textDocument/rename", rename_params(uri, start.line, start.character, "y_total"));
+    EXPECT_EQ(edits_of(answer), expected) << start.what << ": " << answer.dump();
+  }
+  // Only the variable's part of a scoped form is the name.
+  json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 4, 60));
+  EXPECT_EQ(prepared["result"]["range"],
+            json::parse(R"({"start":{"line":4,"character":57},"end":{"line":4,"character":64}})"))
+      << prepared.dump();
+}
+
+// Renaming onto a name its family already defines, in the workspace or the
+// game, is refused with a message; nothing is edited.
+TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
+  write(root / "events/e.txt", "add_namespace = col\ncountry_event = { id = col.1 }\ncountry_event = { id = col.2 }\n");
+  write(root / "common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tmy_idea = { }\n\t\tother_idea = { }\n\t}\n}\n");
+  write(root / "common/scripted_effects/s.txt", "my_effect = { }\nother_effect = { }\n");
+  write(root / "common/scripted_triggers/t.txt",
+        "my_trigger = { has_variable = my_var }\nother_trigger = { has_variable = other_var }\n");
+  write(root / "common/characters/c.txt", "characters = {\n\tmy_char = { }\n\tother_char = { }\n}\n");
+  write(root / "localisation/english/t_l_english.yml", "l_english:\n taken_idea_desc:0 \"x\"\n");
+  write(root / "interface/core.gfx", "textcolors = { R = { 255 0 0 } G = { 0 255 0 } }\n");
+  write(base / "game/events/g.txt", "add_namespace = gam\ncountry_event = { id = gam.1 }\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  struct Case {
+    const char* what;
+    std::string file;
+    int line, character;
+    std::string new_name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"event", "events/e.txt", 1, 23, "col.2", "\"col.2\" is already defined in events/e.txt"},
+      {"event of the game", "events/e.txt", 1, 23, "gam.1", "\"gam.1\" is already defined in events/g.txt"},
+      {"idea", "common/ideas/i.txt", 2, 3, "other_idea", "\"other_idea\" is already defined in common/ideas/i.txt"},
+      {"idea onto a text key", "common/ideas/i.txt", 2, 3, "taken_idea",
+       "\"taken_idea_desc\" is already defined in localisation/english/t_l_english.yml"},
+      {"scripted effect", "common/scripted_effects/s.txt", 0, 2, "other_effect",
+       "\"other_effect\" is already defined in common/scripted_effects/s.txt"},
+      {"scripted trigger", "common/scripted_triggers/t.txt", 0, 2, "other_trigger",
+       "\"other_trigger\" is already defined in common/scripted_triggers/t.txt"},
+      {"variable", "common/scripted_triggers/t.txt", 0, 31, "other_var",
+       "\"other_var\" is already defined in common/scripted_triggers/t.txt"},
+      {"character", "common/characters/c.txt", 1, 3, "other_char",
+       "\"other_char\" is already defined in common/characters/c.txt"},
+      {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
+  };
+  for (const Case& c : cases) {
+    json answer = ask(server, "textDocument/rename", rename_params(file_uri(root / c.file), c.line, c.character, c.new_name));
+    EXPECT_FALSE(answer.contains("result") && !answer["result"].is_null()) << c.what << ": " << answer.dump();
+    EXPECT_EQ(answer["error"]["message"], c.message) << c.what << ": " << answer.dump();
+  }
+  // A free name, and the old name itself, are still renamed.
+  for (const std::string& name : {std::string("col.3"), std::string("col.1")})
+    EXPECT_FALSE(edits_of(ask(server, "textDocument/rename", rename_params(file_uri(root / "events/e.txt"), 1, 23, name)))
+                     .empty())
+        << name;
+}
+
+// An idea's name and description texts in the workspace's localisation
+// files are renamed with it; other keys and other files' texts stay.
+TEST_F(E2eRename, IdeaTextsGoWithTheIdea) {
+  write(root / "common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tmy_idea = { }\n\t}\n}\n");
+  write(root / "common/national_focus/f.txt", "focus = { completion_reward = { add_ideas = my_idea } }\n");
+  write(root / "localisation/english/i_l_english.yml",
+        "\xEF\xBB\xBFl_english:\n my_idea:0 \"My idea\"\n  my_idea_desc: \"What it does\"\n my_idea_x:0 \"kept\"\n"
+        " # my_idea:0 \"a comment\"\n other:0 \"my_idea\"\n");
+  write(root / "localisation/german/i_l_german.yml", "l_german:\r\n my_idea:0 \"Meine Idee\"\r\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string ideas = file_uri(root / "common/ideas/i.txt");
+  const EditsByFile expected = {
+      {ideas, {{2, 2, 9, "new_idea"}}},
+      {file_uri(root / "common/national_focus/f.txt"), {{0, 44, 51, "new_idea"}}},
+      {file_uri(root / "localisation/english/i_l_english.yml"), {{1, 1, 8, "new_idea"}, {2, 2, 14, "new_idea_desc"}}},
+      {file_uri(root / "localisation/german/i_l_german.yml"), {{1, 1, 8, "new_idea"}}},
+  };
+  const json answer = ask(server, "textDocument/rename", rename_params(ideas, 2, 4, "new_idea"));
+  EXPECT_EQ(edits_of(answer), expected) << answer.dump();
+}
+
 }  // namespace
 }  // namespace qmk::test

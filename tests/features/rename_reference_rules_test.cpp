@@ -94,6 +94,22 @@ const Case kCases[] = {
     {"quoted value", C::Variables, "has_variable = \"X\"", "has_variable = \"Y\""},
     {"long key", C::Variables, "subtract_from_temp_variable = { X = 1 }", "subtract_from_temp_variable = { Y = 1 }"},
     {"not a variable key", C::Variables, "X = 1\nset_flag = X", "X = 1\nset_flag = X"},
+    // A value an operation reads names a variable too.
+    {"short form value", C::Variables, "subtract_from_variable = { x_diff = X }",
+     "subtract_from_variable = { x_diff = Y }"},
+    {"value item and clamp bounds", C::Variables,
+     "set_variable = { var = a value = X }\nclamp_temp_variable = { var = a min = X max = X }",
+     "set_variable = { var = a value = Y }\nclamp_temp_variable = { var = a min = Y max = Y }"},
+    {"compared with", C::Variables, "check_variable = { a < X }", "check_variable = { a < Y }"},
+    {"scoped forms", C::Variables, "has_variable = ROOT.X\nset_variable = { var = PREV.X value = X@GER }\n"
+     "check_variable = { X^0 > global.X }\nset_temp_variable = { t = GER.X?1 }",
+     "has_variable = ROOT.Y\nset_variable = { var = PREV.Y value = Y@GER }\n"
+     "check_variable = { Y^0 > global.Y }\nset_temp_variable = { t = GER.Y?1 }"},
+    {"values that read no variable", C::Variables,
+     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
+     "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }",
+     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
+     "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }"},
     // Scripted triggers and effects.
     {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
     {"quoted key", C::ScriptedTriggers, "limit = { \"X\" = yes }", "limit = { \"Y\" = yes }"},

@@ -97,6 +97,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "set_variable = { my_counter = 1 }\nadd_to_array = { my_list = 1 }\nhas_variable = my_countr\n"
                      "is_in_array = { ROOT.my_lst = 1 }\nhas_variable = faction_member",
                      {}, {"read 'my_countr'", "array 'ROOT.my_lst'", "read 'faction_member'"}},
+        // A value an operation reads that is not a number is a read of that variable.
+        VariableCase{"values_read_as_variables",
+                     "set_variable = { x_total = 5 }\nset_variable = { x_diff = 1 }\n"
+                     "subtract_from_variable = { x_diff = x_total }\nsubtract_from_variable = { x_diff = x_totl }\n"
+                     "set_variable = { var = x_diff value = nope }\nclamp_variable = { var = x_diff min = low max = 10 }\n"
+                     "check_variable = { x_diff > high@GER }\nset_variable = { fresh = fresh }",
+                     {}, {"read 'x_totl'", "read 'nope'", "read 'low'", "read 'high@GER'", "read 'fresh'"}},
+        VariableCase{"values_that_are_no_variables",
+                     "set_variable = { a = 5 }\nset_variable = { a = @CONSTANT }\nset_variable = { a = token:x }\n"
+                     "set_variable = { a = \"quoted\" }\nset_temp_variable = { t = 2 }\nset_variable = { a = t }\n"
+                     "set_variable = { a = num_of_civilian_factories }\nset_variable = { a = global.g }\n"
+                     "set_variable = { a = THIS }\nset_variable = { a = PREV.FROM }\nset_variable = { a = GER }\n"
+                     "set_variable = { a = indexed@GER }\nset_variable_to_random = { var = a max = top }\n"
+                     "set_variable = { a = OVERLORD }\nset_variable = { a = FROM.OWNER }\n"
+                     "set_variable = { a = made_@ROOT }\ncareer_profile_set_temp_variable = { c = 1 }\n"
+                     "add_to_temp_variable = { a = c }\nmultiply_temp_variable = { a = ai_desire_oil }",
+                     {"indexed"}, {}},
         VariableCase{"later_definition_does_not_count", "has_variable = v\nset_variable = { v = 1 }\nhas_variable = v",
                      {}, {"read 'v'"}}),
     [](const auto& info) { return info.param.name; });

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
 
 namespace qmk {
@@ -74,6 +75,39 @@ bool named_children_sites(const NodeList& block, const ParsedFile& file, const s
     matched = true;
   }
   return matched;
+}
+
+// The variable a token names: the whole token, or the part that names the
+// variable in a scoped form ("ROOT.x", "x@GER"); quoted tokens only whole.
+std::optional<LineColRange> variable_part(std::string_view written, const LineColRange& range, bool quoted,
+                                          std::string_view old_name) {
+  const VariableReference ref = split_variable_reference(written);
+  if (quoted || ref.name.size() == written.size()) {
+    if (written == old_name) return range;
+    return std::nullopt;
+  }
+  if (ref.name != old_name || range.start_line != range.end_line) return std::nullopt;
+  const auto offset = static_cast<std::uint32_t>(ref.name.data() - written.data());
+  const std::uint32_t start = range.start_col + offset;
+  return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(ref.name.size())};
+}
+
+// The statement's value, when it names the old variable, is a site.
+void variable_value_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
+                         std::vector<NameSite>& sites) {
+  const auto text = value_text(s.value, file.text_view());
+  if (!text) return;
+  const bool quoted = s.value.quoted() != nullptr;
+  if (const auto part = variable_part(*text, s.value_range, quoted, old_name))
+    sites.push_back(NameSite{*part, quoted});
+}
+
+// The statement's key, when it names the old variable, is a site.
+void variable_key_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
+                       std::vector<NameSite>& sites) {
+  const bool quoted = key_is_quoted(s, file);
+  if (const auto part = variable_part(key_name(s, file), s.key_range(), quoted, old_name))
+    sites.push_back(NameSite{*part, quoted});
 }
 
 }  // namespace
@@ -173,15 +207,30 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
     const auto* s = item.statement();
     if (!s) continue;
     const NodeList* block = block_of(*s);
-    if (one_of(file.key(*s), kVariableKeys)) {
+    const std::string_view key = file.key(*s);
+    if (one_of(key, kVariableKeys)) {
       if (block) {
-        // set_variable = { var = X value = 1 }, else the short form set_variable = { X = 1 }.
-        if (!named_children_sites(*block, file, kVariableChildren, old_name, sites) && block->size() == 1) {
-          const auto* only = block->front().statement();
-          if (only && key_name(*only, file) == old_name) key_site(*only, file, sites);
+        // set_variable = { var = X value = Y }, else the short form set_variable = { X = Y }.
+        bool named = false;
+        for (const AstNode& child : *block) {
+          const auto* c = child.statement();
+          if (!c) continue;
+          const std::string_view child_key = file.key(*c);
+          if (one_of(child_key, kVariableChildren)) {
+            named = named || value_text(c->value, file.text_view()).has_value();
+            variable_value_site(*c, file, old_name, sites);
+          } else if (is_variable_value_key(key, child_key) && c->value.scalar()) {
+            variable_value_site(*c, file, old_name, sites);
+          }
         }
-      } else if (value_is(s->value, file, old_name)) {
-        value_site(*s, sites);
+        if (!named && block->size() == 1) {
+          if (const auto* only = block->front().statement()) {
+            variable_key_site(*only, file, old_name, sites);
+            if (reads_short_form_value(key) && only->value.scalar()) variable_value_site(*only, file, old_name, sites);
+          }
+        }
+      } else {
+        variable_value_site(*s, file, old_name, sites);
       }
     }
     if (block) visit_variable_references(*block, file, old_name, sites);

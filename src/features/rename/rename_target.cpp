@@ -1,7 +1,9 @@
 #include "features/rename/rename_target.h"
 
+#include <algorithm>
 #include <array>
 
+#include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
 #include "index/layer_fields.h"
@@ -74,6 +76,19 @@ bool defines(const SymbolIndex& index, C category, std::string_view name) {
   return false;
 }
 
+// The part of an unquoted one-line token that names a variable ("x" of
+// "ROOT.x" or "x@GER"); none when that is the whole token.
+std::optional<Token> variable_token(const Token& token) {
+  if (token.quoted || token.range.start_line != token.range.end_line) return std::nullopt;
+  const std::string_view name = split_variable_reference(token.text).name;
+  if (name.empty() || name.size() == token.text.size()) return std::nullopt;
+  const auto offset = static_cast<std::uint32_t>(name.data() - token.text.data());
+  const std::uint32_t start = token.range.start_col + offset;
+  return Token{LineColRange{token.range.start_line, start, token.range.start_line,
+                            start + static_cast<std::uint32_t>(name.size())},
+               name, false};
+}
+
 // The range of the name itself: a one-line quoted token without its quotes.
 LineColRange name_range(const Token& token) {
   LineColRange range = token.range;
@@ -91,13 +106,18 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
   const auto token = token_at(parse, line, col);
   if (!token || token->text.empty()) return std::nullopt;
   std::vector<NameSite> sites;
-  for (const C category : kFamilyOrder) {
-    if (!defines(index, category, token->text)) continue;
+  auto site_of = [&](C category, const Token& name) {
     sites.clear();
-    reference_rules_for(category)(parse.items, parse, token->text, sites);
-    for (const NameSite& site : sites)
-      if (site.range == token->range) return RenameTarget{category, std::string(token->text), name_range(*token)};
-  }
+    reference_rules_for(category)(parse.items, parse, name.text, sites);
+    return std::any_of(sites.begin(), sites.end(), [&](const NameSite& site) { return site.range == name.range; });
+  };
+  for (const C category : kFamilyOrder)
+    if (defines(index, category, token->text) && site_of(category, *token))
+      return RenameTarget{category, std::string(token->text), name_range(*token)};
+  // A variable written behind a scope or with a target: the variable's part.
+  if (const auto part = variable_token(*token); part && defines(index, C::Variables, part->text) &&
+                                                site_of(C::Variables, *part))
+    return RenameTarget{C::Variables, std::string(part->text), part->range};
   return std::nullopt;
 }
 

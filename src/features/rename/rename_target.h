@@ -25,7 +25,9 @@ struct RenameTarget {
 // of a name count) when the index defines it in a family whose rule set
 // takes that very key or value as a site: a definition's name or a
 // reference to it. Families are tried in a fixed order, scripted triggers
-// and effects last; a key or value that no family takes gives none.
+// and effects last; a key or value that no family takes gives none. Of a
+// variable written behind a scope or with a target ("ROOT.x", "x@GER"), the
+// name is the variable's part.
 std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
                                              std::uint32_t col);
 

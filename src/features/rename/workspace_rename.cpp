@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "features/rename/color_code_rename.h"
+#include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
 #include "parser/parser.h"
 #include "utils/file_text.h"
@@ -69,6 +70,13 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop) {
   std::vector<FileRenameEdits> out;
+  // An idea's name and description texts go with it.
+  std::vector<std::pair<std::string, std::string>> idea_text_renames;
+  if (request.category == RenameCategory::Ideas) {
+    const auto from = idea_localisation_keys(request.old_name);
+    const auto to = idea_localisation_keys(request.new_name);
+    for (std::size_t i = 0; i < from.size(); ++i) idea_text_renames.emplace_back(from[i], to[i]);
+  }
   for (const RenameSource& source : sources) {
     if (stop.stop_requested()) return std::nullopt;
     std::optional<std::string> read;
@@ -80,6 +88,8 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     TextRenameEdits found;
     if (request.category == RenameCategory::TextColors && is_localisation_file(source.file_key))
       found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
+    else if (request.category == RenameCategory::Ideas && is_localisation_file(source.file_key))
+      found.edits = collect_loc_key_edits(text, idea_text_renames);
     else
       found = rename_edits_in_text(request, text, source.text ? source.parse.get() : nullptr);
     if (!found.edits.empty()) out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable});

@@ -1,0 +1,104 @@
+#include "data/variable_reference.h"
+
+#include <algorithm>
+#include <array>
+
+#include "utils/ascii_case.h"
+
+namespace qmk {
+namespace {
+
+// Operations whose value is a number or another variable.
+constexpr std::array<std::string_view, 19> kValueOperations = {
+    "set_variable",        "change_variable",      "add_to_variable",         "subtract_from_variable",
+    "multiply_variable",   "divide_variable",      "modulo_variable",         "clamp_variable",
+    "round_variable",      "check_variable",       "set_temp_variable",       "set_local_variable",
+    "add_to_temp_variable", "subtract_from_temp_variable", "multiply_temp_variable", "divide_temp_variable",
+    "modulo_temp_variable", "clamp_temp_variable", "round_temp_variable"};
+
+constexpr std::array<std::string_view, 40> kOperations = {
+    "set_variable",          "change_variable",        "has_variable",           "check_variable",
+    "add_to_variable",       "subtract_from_variable", "multiply_variable",      "divide_variable",
+    "modulo_variable",       "clamp_variable",         "round_variable",         "clear_variable",
+    "randomize_variable",    "set_variable_to_random", "clear_array",            "is_in_array",
+    "add_to_array",          "resize_array",           "remove_from_array",      "for_each_loop",
+    "for_each_scope_loop",   "find_lowest_in_array",   "find_highest_in_array",  "random_scope_in_array",
+    "clear_temp_array",      "add_to_temp_array",      "resize_temp_array",      "remove_from_temp_array",
+    "set_temp_variable",     "set_local_variable",     "add_to_temp_variable",   "subtract_from_temp_variable",
+    "multiply_temp_variable", "divide_temp_variable",  "modulo_temp_variable",   "clamp_temp_variable",
+    "round_temp_variable",   "clear_temp_variable",    "randomize_temp_variable", "set_temp_variable_to_random"};
+
+template <std::size_t N>
+bool one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
+  return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return equals_ignore_ascii_case(key, k); });
+}
+
+bool is_value_operation(std::string_view operation) { return one_of(operation, kValueOperations); }
+
+bool is_clamp(std::string_view operation) {
+  return equals_ignore_ascii_case(operation, "clamp_variable") ||
+         equals_ignore_ascii_case(operation, "clamp_temp_variable");
+}
+
+bool is_scope_word(std::string_view part) {
+  return equals_ignore_ascii_case(part, "this") || equals_ignore_ascii_case(part, "root") ||
+         equals_ignore_ascii_case(part, "prev") || equals_ignore_ascii_case(part, "from");
+}
+
+bool is_country_tag(std::string_view part) {
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return part.size() == 3 && upper(part[0]) && (upper(part[1]) || digit(part[1])) && (upper(part[2]) || digit(part[2]));
+}
+
+// Whether every dotted part of `text` names a scope ("THIS", "PREV.FROM",
+// "GER"): the value is that scope, not a variable.
+bool is_scope_chain(std::string_view text) {
+  while (true) {
+    const auto dot = text.find('.');
+    const std::string_view part = text.substr(0, dot);
+    if (!is_scope_word(part) && !is_country_tag(part)) return false;
+    if (dot == std::string_view::npos) return true;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+VariableReference split_variable_reference(std::string_view written) {
+  VariableReference ref{written};
+  if (const auto cut = ref.name.find_first_of("@^?"); cut != std::string_view::npos) ref.name = ref.name.substr(0, cut);
+  const auto dot = ref.name.rfind('.');
+  if (dot == std::string_view::npos) return ref;
+  ref.global = dot == 6 && equals_ignore_ascii_case(ref.name.substr(0, 6), "global");
+  ref.scoped = !ref.global;
+  ref.name = ref.name.substr(dot + 1);
+  return ref;
+}
+
+bool is_variable_operation(std::string_view key) { return one_of(key, kOperations); }
+
+bool is_variable_name_key(std::string_view child) {
+  return one_of(child, std::array<std::string_view, 5>{"var", "name", "array", "variable", "temp_var"});
+}
+
+std::string_view variable_lookup_name(std::string_view written) {
+  const VariableReference ref = split_variable_reference(written);
+  return ref.global ? written : ref.name;
+}
+
+bool is_variable_value_key(std::string_view operation, std::string_view child) {
+  if (!is_value_operation(operation)) return false;
+  if (equals_ignore_ascii_case(child, "value")) return true;
+  return is_clamp(operation) && (equals_ignore_ascii_case(child, "min") || equals_ignore_ascii_case(child, "max"));
+}
+
+bool reads_short_form_value(std::string_view operation) { return is_value_operation(operation); }
+
+bool value_names_variable(std::string_view written) {
+  if (written.empty() || written.front() == '@' || written.find(':') != std::string_view::npos) return false;
+  if (split_variable_reference(written).name.empty()) return false;
+  return !is_scope_chain(written.substr(0, written.find_first_of("@^?")));
+}
+
+}  // namespace qmk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string_view>
+
+namespace qmk {
+
+// A variable reference split into its parts: "ROOT.x", "PREV.PREV.x" and
+// "GER.x" name x in another scope, "x@GER", "x^0" and "x?1" name x with a
+// target, an index or a default, "global.x" names the global x.
+struct VariableReference {
+  std::string_view name;  // the variable itself, a part of the written text
+  bool global = false;    // written "global.x" (any case)
+  bool scoped = false;    // written behind a scope
+};
+
+VariableReference split_variable_reference(std::string_view written);
+
+// Whether `key` (ASCII-case-insensitive) is a variable operation: it sets,
+// changes, tests or clears a variable, or uses an array.
+bool is_variable_operation(std::string_view key);
+
+// Whether a block item `child` of a variable operation names its variable
+// ("var", "name", "array", "variable", "temp_var").
+bool is_variable_name_key(std::string_view child);
+
+// Whether a variable operation's block item `child` (both compared
+// ASCII-lower-cased) holds a value the operation reads: "value" of the
+// setting, arithmetic and comparing operations, "min" and "max" of a clamp.
+bool is_variable_value_key(std::string_view operation, std::string_view child);
+
+// Whether the operation's short form "{ x = value }" reads its value.
+bool reads_short_form_value(std::string_view operation);
+
+// The name a written variable reference stands for when looked up: the
+// variable's part of a scoped form or one with a target, the whole text of a
+// global one (the index keeps "global.x" as written).
+std::string_view variable_lookup_name(std::string_view written);
+
+// Whether an unquoted value an operation reads names a variable rather than a
+// script constant ("@x"), a typed token ("token:x") or a scope ("THIS",
+// "PREV.FROM", a country tag).
+bool value_names_variable(std::string_view written);
+
+}  // namespace qmk
