@@ -15,13 +15,13 @@
 namespace qmk {
 namespace {
 
-struct FolderTest {
+struct TextFolderTest {
   std::initializer_list<std::string_view> any_of;
   ScanKind kind;
 };
 
 // Folder tests of ".txt" paths, in the order their kinds are listed.
-const std::array<FolderTest, 34> kTextFolderTests{{
+const std::array<TextFolderTest, 34> kTextFolderTests{{
     {{"/events/"}, ScanKind::Events},
     {{"/common/scripted_triggers/"}, ScanKind::ScriptedTriggers},
     {{"/common/scripted_effects/"}, ScanKind::ScriptedEffects},
@@ -60,7 +60,7 @@ const std::array<FolderTest, 34> kTextFolderTests{{
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool text_folder_holds(const FolderTest& test, std::string_view p) {
+bool text_folder_holds(const TextFolderTest& test, std::string_view p) {
   switch (test.kind) {
     case ScanKind::Continents:
       return p.ends_with("/map/continent.txt");
@@ -214,7 +214,7 @@ std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {
   } else if (p.ends_with(".txt")) {
     if (contains(p, "/gfx/fonts/")) return kinds;
     if (p.ends_with("/localisation/ignored_loc_keys.txt")) kinds.push_back(ScanKind::IgnoredLocalisationKeys);
-    for (const FolderTest& test : kTextFolderTests)
+    for (const TextFolderTest& test : kTextFolderTests)
       if (text_folder_holds(test, p)) kinds.push_back(test.kind);
     if (contains(p, "/common/national_focus/") || contains(p, "/common/continuous_focus/"))
       kinds.push_back(ScanKind::Focuses);
