@@ -1,6 +1,7 @@
 #include "lsp/watched_files.h"
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -14,12 +15,14 @@
 #include "lsp/run_time.h"
 #include "lsp/validation_scheduler.h"
 #include "scanner/affected_folders.h"
+#include "scanner/file_scan_kinds.h"
 #include "scanner/file_walk.h"
 #include "scanner/incremental_update.h"
 #include "scanner/scan_files.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
 #include "utils/uri.h"
+#include "utils/utf8.h"
 
 namespace qmk {
 
@@ -30,23 +33,40 @@ namespace fs = std::filesystem;
 constexpr int kCreated = 1;
 constexpr int kDeleted = 3;
 
+// Gone for the index: nothing there, or what is there the walk never reads
+// as a file, since it follows no link (a link in its place or on the way).
 bool file_is_gone(const std::string& key) {
   std::error_code ec;
   const auto status = fs::symlink_status(fs::path(key), ec);
   if (ec) return status.type() == fs::file_type::not_found;
   if (status.type() == fs::file_type::not_found) return true;
-  // A dangling link counts as gone too.
-  return status.type() == fs::file_type::symlink && !fs::exists(fs::path(key), ec) && !ec;
+  return status.type() == fs::file_type::symlink || (status.type() == fs::file_type::regular && !walk_finds_file(key));
 }
 
+// A folder the walk enters: a link to one is none.
 bool is_folder(const std::string& key) {
   std::error_code ec;
-  return fs::is_directory(fs::path(key), ec);
+  return fs::symlink_status(fs::path(key), ec).type() == fs::file_type::directory;
 }
 
 void purge(Backend& backend, const std::string& key) {
-  purge_file_from_index(*backend.symbol_index, key);
+  purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files());
   backend.symbol_index->known_files.erase(key);
+}
+
+// The file key of the entry an event names: the folders on the way made
+// canonical, the last component kept as it is, so a link stands for itself
+// and not for its target. None for what names no local file.
+std::optional<std::string> entry_key_of_uri(std::string_view uri) {
+  const auto path = uri_to_path(uri).path;
+  if (!path || !path->starts_with('/') || path->starts_with("//")) return std::nullopt;
+  const fs::path lexical = fs::path(*path).lexically_normal();
+  const fs::path name = lexical.filename();
+  if (name.empty() || name == "." || name == ".." || !lexical.has_parent_path() || lexical.parent_path() == lexical)
+    return file_key_of_path(*path);
+  std::string parent = file_key_of_path(lexical.parent_path().generic_string());
+  if (!parent.ends_with('/')) parent += '/';
+  return parent + name.generic_string();
 }
 
 // The files a full scan would read below a folder, as file keys.
@@ -79,11 +99,22 @@ std::vector<FileEvent> read_file_events(const Json& params) {
 }
 
 FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
-  auto read = backend.run_time->blocking.spawn([key] { return read_utf8_file(fs::path(key)); }).join();
-  if (read.status == TaskStatus::Finished && read.value && *read.value) {
-    update_index_from_text(*backend.symbol_index, key, **read.value);
+  if (file_is_gone(key)) {
+    purge(backend, key);
+    return FileRefresh::Purged;
+  }
+  auto read = backend.run_time->blocking.spawn([key] { return read_regular_file(fs::path(key)); }).join();
+  const FileBytes* bytes = read.status == TaskStatus::Finished && read.value ? &*read.value : nullptr;
+  if (bytes && bytes->bytes && is_valid_utf8(*bytes->bytes)) {
+    update_index_from_text(*backend.symbol_index, key, *bytes->bytes, backend.config->ignore_files());
     backend.symbol_index->known_files.insert(normalize_path_key(key));
     return FileRefresh::Updated;
+  }
+  if (bytes && bytes->bytes) {
+    // The scan skips a file that is not UTF-8: it leaves the index as well.
+    purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files());
+    log_at_level(backend, LogLevel::Warn, fmt::format("{} is not UTF-8 text; its index entries are removed", key));
+    return FileRefresh::Purged;
   }
   if (file_is_gone(key)) {
     purge(backend, key);
@@ -99,7 +130,7 @@ FileRefresh refresh_file(Backend& backend, const std::string& key) {
   const DocumentText text = open.empty() ? nullptr : backend.documents->get(open.back());
   if (!text) return refresh_file_from_disk(backend, key);
   // The editor's text wins over the disk; the known files follow the disk.
-  update_index_from_text(*backend.symbol_index, key, *text);
+  update_index_from_text(*backend.symbol_index, key, *text, backend.config->ignore_files());
   if (file_is_gone(key)) backend.symbol_index->known_files.erase(key);
   else backend.symbol_index->known_files.insert(normalize_path_key(key));
   return FileRefresh::Updated;
@@ -141,7 +172,7 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
     }
   };
   for (const FileEvent& event : events) {
-    const auto key = file_key_of_uri(event.uri);
+    const auto key = entry_key_of_uri(event.uri);
     if (!key || !is_under_scan_roots(backend, *key)) {
       log_at_level(backend, LogLevel::Debug, fmt::format("watched-file event outside the scan roots ignored: {}", event.uri));
       continue;

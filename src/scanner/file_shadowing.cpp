@@ -10,9 +10,11 @@ namespace qmk {
 
 namespace {
 
+// A file the walk reads: a link in its place is none.
 bool is_regular_file(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+  return std::filesystem::symlink_status(std::filesystem::path(path), ec).type() ==
+         std::filesystem::file_type::regular;
 }
 
 }  // namespace

@@ -20,28 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A .txt file directly in a folder named "events".
-bool is_event_key(std::string_view key) {
-  if (!is_txt_key(key)) return false;
-  const std::size_t slash = key.rfind('/');
-  if (slash == std::string_view::npos) return false;
-  const std::string_view parent = key.substr(0, slash);
-  const std::size_t before = parent.rfind('/');
-  return (before == std::string_view::npos ? parent : parent.substr(before + 1)) == "events";
-}
-
-// A key with a whole "sound" folder among its folders.
-bool has_sound_folder(std::string_view key) {
-  return key.starts_with("sound/") || key.find("/sound/") != std::string_view::npos;
-}
-
-bool is_asset_key(std::string_view key) { return has_extension(key, "asset"); }
-
 ScanStage event_namespace_stage(const ScanTaskContext& ctx) {
   SymbolIndex& index = ctx.index;
   return make_stage(
       "event namespaces",
-      [files = ctx.select({"events"}, is_event_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::Events), patterns = ctx.patterns()]() {
         return scan_event_namespace_files(files, patterns);
       },
       [&ctx, &index](LayeredOutput<DefinitionRecord>&& r) {
@@ -56,20 +39,18 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   SymbolIndex& index = ctx.index;
 
   // The game keeps its achievements in one file beside the folder mods use.
-  std::vector<std::filesystem::path> achievement_files = ctx.select({"common/achievements"}, is_txt_key);
-  if (const auto single = ctx.input.files->find("common/achievements.txt"); single != ctx.input.files->end())
-    achievement_files.insert(achievement_files.begin(), single->second.path);
-  out.push_back(single_map_task<AchievementRecord>(ctx, "achievements", std::move(achievement_files),
+  out.push_back(single_map_task<AchievementRecord>(ctx, "achievements", ctx.select(ScanKind::Achievements),
                                                    scan_achievement_files, index.achievements, index.achievements_by_file,
                                                    "Total: Loaded {} achievements"));
   // The keys the game's own localisation check passes over: the list of the
   // last root that has one (the walk leaves localisation folders out); a
   // replaced localisation folder is read in the last root only.
   std::vector<std::filesystem::path> ignored_loc_key_files;
-  const bool list_replaced = is_replaced(kIgnoredLocKeysPath, scan_replace_paths());
+  const std::string list_key(kind_files(ScanKind::IgnoredLocalisationKeys).file);
+  const bool list_replaced = is_replaced(list_key, scan_replace_paths());
   for (auto root = ctx.input.roots.rbegin(); root != ctx.input.roots.rend(); ++root) {
     if (list_replaced && root != ctx.input.roots.rbegin()) break;
-    std::filesystem::path list = std::filesystem::path(*root) / std::string(kIgnoredLocKeysPath);
+    std::filesystem::path list = std::filesystem::path(*root) / list_key;
     std::error_code ec;
     if (std::filesystem::symlink_status(list, ec).type() != std::filesystem::file_type::regular) continue;
     ignored_loc_key_files.push_back(std::move(list));
@@ -79,7 +60,7 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
                                                   scan_ignored_loc_key_files, index.ignored_localisation_keys,
                                                   index.ignored_localisation_keys_by_file,
                                                   "Total: Loaded {} ignored localisation keys"));
-  out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select({"common/bop"}, is_txt_key),
+  out.push_back(single_map_task<BopRecord>(ctx, "balance of power", ctx.select(ScanKind::BalanceOfPower),
                                            scan_bop_files, index.balance_of_power, index.balance_of_power_by_file,
                                            "Total: Loaded {} balance of power definitions"));
 
@@ -91,7 +72,7 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
       }));
 
   {
-    std::vector<fs::path> files = ctx.select({"events"}, is_event_key);
+    std::vector<fs::path> files = ctx.select(ScanKind::Events);
     const std::size_t file_count = files.size();
     const auto started = std::chrono::steady_clock::now();
     out.push_back(make_stage(
@@ -114,13 +95,13 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   }
 
   out.push_back(single_map_task<FocusRecord>(ctx, "focuses",
-                                             ctx.select({"common/national_focus", "common/continuous_focus"}, is_txt_key),
+                                             ctx.select(ScanKind::Focuses),
                                              scan_focus_files, index.national_focuses, index.national_focuses_by_file,
                                              "Total: Loaded {} focus definitions"));
 
   out.push_back(make_stage(
       "music",
-      [files = ctx.select({"music"}, any_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::Music), patterns = ctx.patterns()]() {
         std::tuple<LayeredOutput<MusicAssetRecord>, LayeredOutput<DefinitionRecord>, LayeredOutput<DefinitionRecord>>
             r;
         scan_music_files(files, patterns, std::get<0>(r), std::get<1>(r), std::get<2>(r));
@@ -135,12 +116,7 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
       }));
 
   {
-    std::vector<fs::path> files = ctx.select({"sound"}, is_asset_key);
-    for (fs::path& p : ctx.select({"dlc", "integrated_dlc"}, [](std::string_view k) {
-           return has_sound_folder(k) && is_asset_key(k);
-         })) {
-      files.push_back(std::move(p));
-    }
+    std::vector<fs::path> files = ctx.select(ScanKind::Sound);
     out.push_back(make_stage(
         "sounds",
         [files = std::move(files), patterns = ctx.patterns()]() {
@@ -163,7 +139,7 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   }
 
   out.push_back(single_map_task<LeaderAbilityRecord>(
-      ctx, "abilities", ctx.select({"common/abilities"}, is_txt_key),
+      ctx, "abilities", ctx.select(ScanKind::Abilities),
       [](ScanFileList files, const IgnorePatterns& patterns, LayeredOutput<LeaderAbilityRecord>& r) {
         scan_ability_files(files, patterns, r);
         if (!r.empty()) return;
@@ -175,7 +151,7 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   out.push_back(single_map_task<DefinitionRecord>(ctx, "aces", ctx.select({"common/aces"}, is_txt_key), scan_ace_files,
                                                   index.ace_modifiers, index.ace_modifiers_by_file, "Total: Loaded {} ace modifiers"));
   out.push_back(single_map_task<AiStrategyPlanRecord>(ctx, "AI strategy plans",
-                                                      ctx.select({"common/ai_strategy_plans"}, is_txt_key),
+                                                      ctx.select(ScanKind::AiStrategyPlans),
                                                       scan_ai_strategy_plan_files, index.ai_strategy_plans,
                                                       index.ai_strategy_plans_by_file,
                                                       "Total: Loaded {} AI strategy plans"));

@@ -9,10 +9,6 @@ namespace qmk {
 
 namespace {
 
-// Keys ending in "continent.txt", case-sensitive (map/continent.txt,
-// map/subcontinent.txt).
-bool is_continent_key(std::string_view key) { return key.ends_with("continent.txt"); }
-
 bool is_gfx_key(std::string_view key) { return has_extension(key, "gfx"); }
 
 }  // namespace
@@ -20,21 +16,21 @@ bool is_gfx_key(std::string_view key) { return has_extension(key, "gfx"); }
 void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
   SymbolIndex& index = ctx.index;
 
-  out.push_back(single_map_task<AiAreaRecord>(ctx, "AI areas", ctx.select({"common/ai_areas"}, is_txt_key),
+  out.push_back(single_map_task<AiAreaRecord>(ctx, "AI areas", ctx.select(ScanKind::AiAreas),
                                               scan_ai_area_files, index.ai_areas, index.ai_areas_by_file, "Total: Loaded {} AI areas"));
-  out.push_back(single_map_task<DefinitionRecord>(ctx, "continents", ctx.select({"map"}, is_continent_key),
+  out.push_back(single_map_task<DefinitionRecord>(ctx, "continents", ctx.select(ScanKind::Continents),
                                                   scan_continent_files, index.continents, index.continents_by_file,
                                                   "Total: Loaded {} continent definitions"));
-  out.push_back(single_map_task<PortraitRecord>(ctx, "portraits", ctx.select({"portraits"}, is_txt_key),
+  out.push_back(single_map_task<PortraitRecord>(ctx, "portraits", ctx.select(ScanKind::Portraits),
                                                 scan_portrait_files, index.portraits, index.portraits_by_file,
                                                 "Total: Loaded {} portrait definitions"));
   out.push_back(single_map_task<CountryTagRecord>(
-      ctx, "country tags", ctx.select({"common/country_tags", "common/countries", "history/countries"}, is_txt_key),
+      ctx, "country tags", ctx.select(ScanKind::CountryFiles),
       scan_country_files, index.country_tags, index.country_tags_by_file, "Loaded {} country tags"));
 
   out.push_back(make_stage(
       "country tag aliases",
-      [files = ctx.select({"common/country_tag_aliases"}, any_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::CountryTagAliases), patterns = ctx.patterns()]() {
         LayeredOutput<DefinitionRecord> r;
         scan_country_tag_alias_files(files, patterns, r);
         return r;
@@ -45,7 +41,7 @@ void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
 
   out.push_back(make_stage(
       "technologies",
-      [files = ctx.select({"common/technologies"}, is_txt_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::Technologies), patterns = ctx.patterns()]() {
         LayeredOutput<TechnologyRecord> r;
         scan_technology_files(files, patterns, r);
         return r;
@@ -57,7 +53,7 @@ void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
       }));
 
   out.push_back(single_map_task<TechnologyTagRecord>(ctx, "technology tags",
-                                                     ctx.select({"common/technology_tags"}, is_txt_key),
+                                                     ctx.select(ScanKind::TechnologyTags),
                                                      scan_technology_tag_files, index.technology_categories,
                                                      index.technology_categories_by_file,
                                                      "Total: Loaded {} technology tags"));
@@ -68,8 +64,8 @@ void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
   // The orders of battle, then the templates that effects create, read in
   // slices: the effect folders hold many files, few of which name a template.
   using OrdersOfBattle = std::pair<LayeredOutput<DivisionTemplateRecord>, LayeredOutput<FleetRecord>>;
-  auto oob_files = std::make_shared<const std::vector<std::filesystem::path>>(ctx.select({"history/units"}, is_txt_key));
-  auto effect_files = std::make_shared<const std::vector<std::filesystem::path>>(ctx.select(kCreatedTemplateFolders, is_txt_key));
+  auto oob_files = std::make_shared<const std::vector<std::filesystem::path>>(ctx.select(ScanKind::OrderOfBattle));
+  auto effect_files = std::make_shared<const std::vector<std::filesystem::path>>(ctx.select(ScanKind::CreatedDivisionTemplates));
   const std::size_t effect_slices = slice_count(effect_files->size());
   for (ScanStage& stage : fan_out_stages(
            "orders of battle", 1 + effect_slices,
@@ -97,7 +93,7 @@ void add_country_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
            }))
     out.push_back(std::move(stage));
 
-  out.push_back(single_map_task<UnitTypeRecord>(ctx, "unit types", ctx.select({"common/units"}, is_txt_key),
+  out.push_back(single_map_task<UnitTypeRecord>(ctx, "unit types", ctx.select(ScanKind::UnitTypes),
                                                 scan_unit_files, index.unit_types, index.unit_types_by_file,
                                                 "Total: Loaded {} unit types from common/units"));
 }

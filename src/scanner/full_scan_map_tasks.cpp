@@ -39,13 +39,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> BUILTIN_
     {"production_speed_buildings_factor", "MODIFIER_PRODUCTION_SPEED_BUILDINGS_FACTOR"},
 }};
 
-bool is_decision_key(std::string_view key) { return is_txt_key(key) && !is_decision_category_file(key); }
-
 ScanStage decision_category_stage(const ScanTaskContext& ctx) {
   SymbolIndex& index = ctx.index;
   return make_stage(
       "decision categories",
-      [files = ctx.select({"common/decisions/categories"}, is_txt_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::DecisionCategories), patterns = ctx.patterns()]() {
         DecisionCategoryFiles out;
         scan_decision_category_files(files, patterns, out);
         return out;
@@ -159,7 +157,7 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
 
   out.push_back(make_stage(
       "strategic regions",
-      [files = ctx.select({"map/strategicregions"}, is_txt_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::StrategicRegions), patterns = ctx.patterns()]() {
         LayeredNumberedOutput<StrategicRegionRecord> r;
         scan_strategic_region_files(files, patterns, r);
         return r;
@@ -168,13 +166,13 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         ctx.info(fmt::format("Loaded {} strategic regions", store_regions(ctx, std::move(r))));
       }));
 
-  out.push_back(single_map_task<TerrainRecord>(ctx, "terrain", ctx.select({"common/terrain"}, is_txt_key),
+  out.push_back(single_map_task<TerrainRecord>(ctx, "terrain", ctx.select(ScanKind::Terrain),
                                                scan_terrain_files, index.terrain, index.terrain_by_file,
                                                "Loaded {} terrain categories"));
 
   out.push_back(make_stage(
       "modifiers",
-      [files = ctx.select({"common/modifiers", "common/dynamic_modifiers"}, is_txt_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::Modifiers), patterns = ctx.patterns()]() {
         LayeredOutput<DefinitionRecord> r;
         scan_modifier_files(files, patterns, r);
         return r;
@@ -188,13 +186,13 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
                              index.modifier_mappings.size()));
       }));
 
-  out.push_back(single_map_task<BuildingRecord>(ctx, "buildings", ctx.select({"common/buildings"}, is_txt_key),
+  out.push_back(single_map_task<BuildingRecord>(ctx, "buildings", ctx.select(ScanKind::Buildings),
                                                 scan_building_files, index.buildings, index.buildings_by_file,
                                                 "Total: Loaded {} buildings"));
 
   out.push_back(make_stage(
       "decisions",
-      [files = ctx.select({"common/decisions"}, is_decision_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::Decisions), patterns = ctx.patterns()]() {
         LayeredOutput<DecisionRecord> r;
         scan_decision_files(files, patterns, r);
         return r;
@@ -205,11 +203,11 @@ void add_map_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         return decision_category_stage(ctx);
       }));
 
-  out.push_back(single_map_task<ResourceRecord>(ctx, "resources", ctx.select({"common/resources"}, is_txt_key),
+  out.push_back(single_map_task<ResourceRecord>(ctx, "resources", ctx.select(ScanKind::Resources),
                                                 scan_resource_files, index.resources, index.resources_by_file,
                                                 "Total: Loaded {} resources"));
   out.push_back(single_map_task<StateCategoryRecord>(ctx, "state categories",
-                                                     ctx.select({"common/state_category"}, is_txt_key),
+                                                     ctx.select(ScanKind::StateCategories),
                                                      scan_state_category_files, index.state_categories,
                                                      index.state_categories_by_file,
                                                      "Total: Loaded {} state categories"));

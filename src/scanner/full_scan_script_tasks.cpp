@@ -15,10 +15,6 @@ using Paths = std::vector<fs::path>;
 
 namespace {
 
-bool is_interface_key(std::string_view key) { return has_extension(key, "gfx") || has_extension(key, "gui"); }
-
-bool is_variable_source_key(std::string_view key) { return is_txt_key(key) && is_variable_scan_path(key); }
-
 // Like store_kind: the reverse map is emptied after the store.
 template <class R>
 std::size_t store_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, OccurrenceOutput<R>&& out) {
@@ -60,9 +56,8 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
 
   out.push_back(make_stage(
       "scripted definitions",
-      [triggers = ctx.select({"common/scripted_triggers"}, any_key),
-       effects = ctx.select({"common/scripted_effects"}, any_key),
-       locs = ctx.select({"common/scripted_localisation"}, any_key), patterns = ctx.patterns()]() {
+      [triggers = ctx.select(ScanKind::ScriptedTriggers), effects = ctx.select(ScanKind::ScriptedEffects),
+       locs = ctx.select(ScanKind::ScriptedLocalisation), patterns = ctx.patterns()]() {
         std::tuple<LayeredOutput<ScriptedDefinitionRecord>, LayeredOutput<ScriptedDefinitionRecord>,
                    LayeredOutput<DefinitionRecord>>
             r;
@@ -83,7 +78,7 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
 
   out.push_back(make_stage(
       "ideologies",
-      [files = ctx.select({"common/ideologies"}, any_key), patterns = ctx.patterns()]() {
+      [files = ctx.select(ScanKind::Ideologies), patterns = ctx.patterns()]() {
         std::pair<LayeredOutput<IdeologyRecord>, LayeredOutput<SubIdeologyRecord>> r;
         scan_ideology_files(files, patterns, r.first, r.second);
         return r;
@@ -96,8 +91,8 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
 
   out.push_back(make_stage(
       "traits",
-      [unit = ctx.select({"common/unit_leader"}, any_key), country = ctx.select({"common/country_leader"}, any_key),
-       traits = ctx.select({"common/traits"}, any_key), scientist = ctx.select({"common/scientist_traits"}, any_key),
+      [unit = ctx.select(ScanKind::UnitLeaderTraits), country = ctx.select(ScanKind::CountryLeaderTraits),
+       traits = ctx.select(ScanKind::Traits), scientist = ctx.select(ScanKind::ScientistTraits),
        roots = ctx.input.roots, patterns = ctx.patterns()]() {
         // Root by root, so a later root's trait is in force over an earlier
         // root's of the same name in any of the three folders; within a root
@@ -131,19 +126,19 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         ctx.info(fmt::format("Total: Loaded {} traits", store_kind(ctx, index.traits, index.traits_by_file, std::move(r))));
       }));
 
-  out.push_back(single_map_task<SpriteRecord>(ctx, "sprites", ctx.select({"interface"}, is_interface_key),
+  out.push_back(single_map_task<SpriteRecord>(ctx, "sprites", ctx.select(ScanKind::Interface),
                                               scan_sprite_files, index.sprites, index.sprites_by_file,
                                               "Total: Loaded {} sprite definitions"));
-  out.push_back(single_map_task<IdeaRecord>(ctx, "ideas", ctx.select({"common/ideas"}, is_txt_key), scan_idea_files,
+  out.push_back(single_map_task<IdeaRecord>(ctx, "ideas", ctx.select(ScanKind::Ideas), scan_idea_files,
                                             index.ideas, index.ideas_by_file, "Total: Loaded {} ideas"));
-  out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select({"common/characters", "history/general"}, is_txt_key),
+  out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select(ScanKind::Characters),
                                                  scan_character_files, index.characters, index.characters_by_file,
                                                  "Total: Loaded {} characters"));
 
   // Every script file: the longest task, so it runs in slices.
   using Occurrences = std::pair<VariableOutput, EventTargetOutput>;
   for (ScanStage& stage : split_stages(
-           "variables and event targets", ctx.select({""}, is_variable_source_key),
+           "variables and event targets", ctx.select(ScanKind::VariablesAndEventTargets),
            [patterns = ctx.patterns()](std::span<const std::filesystem::path> files) {
              Occurrences r;
              scan_variable_files(files, patterns, r.first, r.second);

@@ -16,6 +16,7 @@
 #include "index/symbol_index.h"
 #include "scanner/full_scan.h"
 #include "scanner/layered_output.h"
+#include "scanner/scan_kinds.h"
 
 namespace qmk {
 
@@ -43,6 +44,19 @@ struct ScanTaskContext {
         if (keep(std::string_view(f->key))) out.push_back(f->path);
       }
     }
+    return out;
+  }
+
+  // The files the scan reads for `kind` (kind_files): its single file first,
+  // then its folders' files as above.
+  std::vector<std::filesystem::path> select(ScanKind kind) const {
+    const KindFiles& rule = kind_files(kind);
+    std::vector<std::filesystem::path> out;
+    if (!rule.file.empty())
+      if (const auto single = input.files->find(std::string(rule.file)); single != input.files->end())
+        out.push_back(single->second.path);
+    for (std::filesystem::path& path : select(std::span<const std::string_view>(rule.folders), rule.keep))
+      out.push_back(std::move(path));
     return out;
   }
 };

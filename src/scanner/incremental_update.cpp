@@ -19,6 +19,7 @@
 #include "parser/parser.h"
 #include "scanner/file_index_update.h"
 #include "scanner/file_layers.h"
+#include "scanner/file_scan_kinds.h"
 #include "scanner/file_shadowing.h"
 #include "scanner/loc_duplicates.h"
 #include "scanner/loc_loader.h"
@@ -49,14 +50,16 @@ bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_vie
 
 // An open document's kinds: the parse feeds the script kinds, its text the
 // kinds read from text, as a save of that text would.
-void update_open_document_unlocked(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
-  for (ScanKind kind : scan_kinds_for_path(path))
+void update_open_document_unlocked(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
+                                   const std::vector<ScanKind>& kinds) {
+  for (ScanKind kind : kinds)
     if (!update_text_kind(index, path, parsed.text_view(), kind)) update_file_index(index, path, parsed, kind);
 }
 
-void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::string_view text) {
+void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::string_view text,
+                               const std::vector<ScanKind>& kinds) {
   std::optional<ParsedFile> parsed;  // one parse for every script kind of the file
-  for (ScanKind kind : scan_kinds_for_path(path)) {
+  for (ScanKind kind : kinds) {
     if (update_text_kind(index, path, text, kind)) continue;
     if (!parsed) parsed.emplace(parse_script(std::make_shared<const std::string>(text)));
     update_file_index(index, path, *parsed, kind);
@@ -64,7 +67,7 @@ void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::s
 }
 
 void purge_file_unlocked(SymbolIndex& index, std::string_view path) {
-  for (ScanKind kind : scan_kinds_for_path(path)) purge_file_kind(index, path, kind);
+  for (ScanKind kind : placed_scan_kinds(path)) purge_file_kind(index, path, kind);
 }
 
 }  // namespace
@@ -95,45 +98,50 @@ void hide_earlier_peers(SymbolIndex& index, const ShadowPeers& peers) {
 }  // namespace
 
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
-                               const std::shared_ptr<const ParsedFile>& tree) {
+                               const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns) {
   if (tree)
-    update_index_for_open_document(index, path, *tree);
+    update_index_for_open_document(index, path, *tree, patterns);
   else
-    update_index_from_text(index, path, text);
+    update_index_from_text(index, path, text, patterns);
 }
 
-void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
+void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
+                                    const IgnorePatterns& patterns) {
+  const FileScanKinds scan = file_scan_kinds(path, patterns);
+  if (!scan.read) return purge_file_from_index(index, path, patterns);
   const ShadowPeers peers = shadow_peers(path);
   if (peers.hidden) return hide_file(index, path);
   {
     FileUpdateLock lock(path);
     index.hidden_files.erase(normalize_path_key(path));
-    update_open_document_unlocked(index, path, parsed);
+    update_open_document_unlocked(index, path, parsed, scan.kinds);
   }
   hide_earlier_peers(index, peers);
 }
 
-void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                            const IgnorePatterns& patterns) {
+  const FileScanKinds scan = file_scan_kinds(path, patterns);
+  if (!scan.read) return purge_file_from_index(index, path, patterns);
   const ShadowPeers peers = shadow_peers(path);
   if (peers.hidden) return hide_file(index, path);
   {
     FileUpdateLock lock(path);
     index.hidden_files.erase(normalize_path_key(path));
-    update_from_text_unlocked(index, path, text);
+    update_from_text_unlocked(index, path, text, scan.kinds);
   }
   hide_earlier_peers(index, peers);
 }
 
-void purge_file_from_index(SymbolIndex& index, std::string_view path) {
+void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns) {
   purge_one_file(index, path);
   // The nearest earlier root's file of the same place comes back, as a full
-  // scan would read it now.
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::path(std::string(path)), ec)) return;
+  // scan would read it now: the walk finds no file here (a link counts as none).
+  if (walk_finds_file(path)) return;
   const ShadowPeers peers = shadow_peers(path);
   if (peers.hidden || peers.earlier.empty()) return;
   if (const auto text = read_utf8_file(std::filesystem::path(peers.earlier.back())))
-    update_index_from_text(index, peers.earlier.back(), *text);
+    update_index_from_text(index, peers.earlier.back(), *text, patterns);
 }
 
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "parser/ast.h"
+#include "scanner/ignore_patterns.h"
 
 namespace qmk {
 
@@ -21,23 +22,29 @@ class FileUpdateLock {
   std::unique_lock<std::mutex> lock_;
 };
 
-// Re-indexes one file of the editor. With a tree (a change of an open
-// document), every kind of the path except localisation, defines and country
-// files is replaced from the tree; without one (a save), everything the file
-// contributed is replaced from `text`.
-void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
-                               const std::shared_ptr<const ParsedFile>& tree);
+// Every update below indexes a file for the kinds the full scan reads it for
+// (file_scan_kinds, with the `ignoreFiles` patterns); a file the scan leaves
+// out is purged instead, never indexed.
 
-// Every parse-fed kind of the path, from the document's current parse.
-void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed);
+// Re-indexes one file of the editor: from the tree of an open document's
+// change, else (a save) from `text`.
+void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
+                               const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns = {});
+
+// Every kind of the path from the document's current parse; the kinds read
+// from text from the parse's text.
+void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
+                                    const IgnorePatterns& patterns = {});
 
 // Every kind of the path from the file's text (a save, a created or changed
 // file on disk), the text-fed kinds included.
-void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
+void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                            const IgnorePatterns& patterns = {});
 
-// Removes everything the file contributed (a deleted or unreadable file).
-// The game defines are never purged.
-void purge_file_from_index(SymbolIndex& index, std::string_view path);
+// Removes everything the file contributed (a deleted or unreadable file, one
+// the scan leaves out); when the walk finds no file at its place, the nearest
+// earlier root's file there comes back. The game defines are never purged.
+void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns = {});
 
 // The text-fed updates.
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "scanner/file_walk.h"
+#include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
@@ -42,10 +43,6 @@ bool in_replace_folder(std::string_view relative) {
   return parts.size() > 1 && std::find(parts.begin(), parts.end() - 1, "replace") != parts.end() - 1;
 }
 
-bool is_english_loc_path(std::string_view relative) {
-  return ascii_lower(relative).find("english") != std::string::npos;
-}
-
 std::string file_key(const fs::path& path) { return to_forward_slashes(utf8_lossy(path.native())); }
 
 // `key` below `root`, without the separator; the key itself when it lies elsewhere.
@@ -64,12 +61,10 @@ void add_english_files(std::size_t root_index, std::string_view root, const fs::
   };
   std::vector<Found> files;
   for (fs::path& path : collect_files(folder, kYml, patterns, false)) {
-    // The extension must be "yml" exactly; "YML" is not a localisation file.
-    if (file_extension(path.filename().native()) != "yml") continue;
     Found file{LocFileJob{root_index, std::move(path), {}}, 0};
     file.job.key = file_key(file.job.path);
     file.relative_from = file.job.key.size() - relative_to(root, file.job.key).size();
-    if (is_english_loc_path(file.relative())) files.push_back(std::move(file));
+    if (kind_reads_key(ScanKind::Localisation, file.relative())) files.push_back(std::move(file));
   }
   std::stable_sort(files.begin(), files.end(),
                    [](const Found& a, const Found& b) { return loc_file_order(a.relative(), b.relative()); });

@@ -57,13 +57,26 @@ bool is_replaced(std::string_view relative, std::span<const std::string> replace
   return false;
 }
 
-bool is_scan_path_excluded(std::string_view relative, const fs::path& full, const IgnorePatterns& patterns) {
+namespace {
+
+// The folders the walk leaves to other loaders (localisation, defines) or
+// never reads (fonts), whole components in any letter case.
+bool in_excluded_folder(std::string_view relative) {
   const std::string lower = ascii_lower(relative);
-  if (has_component_run(lower, "localisation") || has_component_run(lower, "common/defines") ||
-      has_component_run(lower, "gfx/fonts")) {
-    return true;
-  }
-  return is_ignored_path(full.native(), patterns);
+  return has_component_run(lower, "localisation") || has_component_run(lower, "common/defines") ||
+         has_component_run(lower, "gfx/fonts");
+}
+
+}  // namespace
+
+bool is_scan_path_excluded(std::string_view relative, const fs::path& full, const IgnorePatterns& patterns) {
+  return in_excluded_folder(relative) || is_ignored_path(full.native(), patterns);
+}
+
+bool walk_keeps_key(std::string_view key) {
+  const std::size_t slash = key.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  return wanted_extension(name, SCAN_EXTENSIONS) && !in_excluded_folder(key);
 }
 
 ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,

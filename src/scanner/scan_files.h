@@ -35,6 +35,11 @@ inline constexpr std::array<std::string_view, 7> SCAN_EXTENSIONS = {"txt", "yml"
 bool is_scan_path_excluded(std::string_view relative, const std::filesystem::path& full,
                            const IgnorePatterns& patterns);
 
+// Whether the walk keeps a file of this key (below its root): one of the scan
+// extensions, in no folder is_scan_path_excluded leaves out. Ignore patterns
+// and links are the walk's to test on disk.
+bool walk_keeps_key(std::string_view key);
+
 // Whether a path below its root lies in one of the folders of
 // `replace_paths` (whole components).
 bool is_replaced(std::string_view relative, std::span<const std::string> replace_paths);

@@ -3,17 +3,25 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <utility>
+
+#include "extract/decisions.h"
+#include "scanner/file_shadowing.h"
+#include "scanner/file_walk.h"
+#include "scanner/scan_files.h"
+#include "scanner/scan_jobs.h"
+#include "utils/ascii_case.h"
 
 namespace qmk {
 namespace {
 
-struct FolderTest {
+struct TextFolderTest {
   std::initializer_list<std::string_view> any_of;
   ScanKind kind;
 };
 
 // Folder tests of ".txt" paths, in the order their kinds are listed.
-const std::array<FolderTest, 34> kTextFolderTests{{
+const std::array<TextFolderTest, 34> kTextFolderTests{{
     {{"/events/"}, ScanKind::Events},
     {{"/common/scripted_triggers/"}, ScanKind::ScriptedTriggers},
     {{"/common/scripted_effects/"}, ScanKind::ScriptedEffects},
@@ -52,7 +60,7 @@ const std::array<FolderTest, 34> kTextFolderTests{{
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool text_folder_holds(const FolderTest& test, std::string_view p) {
+bool text_folder_holds(const TextFolderTest& test, std::string_view p) {
   switch (test.kind) {
     case ScanKind::Continents:
       return p.ends_with("/map/continent.txt");
@@ -65,7 +73,130 @@ bool text_folder_holds(const FolderTest& test, std::string_view p) {
   }
 }
 
+
+bool any_key(std::string_view) { return true; }
+bool is_txt_key(std::string_view key) { return has_extension(key, "txt"); }
+bool is_asset_key(std::string_view key) { return has_extension(key, "asset"); }
+bool is_interface_key(std::string_view key) { return has_extension(key, "gfx") || has_extension(key, "gui"); }
+// The defines loader takes the extension "lua" exactly.
+bool is_lua_key(std::string_view key) { return file_extension(key.substr(key.rfind('/') + 1)) == "lua"; }
+bool no_key(std::string_view) { return false; }
+
+// A .txt file directly in a folder named "events".
+bool is_event_key(std::string_view key) {
+  if (!is_txt_key(key)) return false;
+  const std::size_t slash = key.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view parent = key.substr(0, slash);
+  const std::size_t before = parent.rfind('/');
+  return (before == std::string_view::npos ? parent : parent.substr(before + 1)) == "events";
+}
+
+// An .asset file with a whole "sound" folder among its folders.
+bool is_sound_key(std::string_view key) {
+  return is_asset_key(key) && (key.starts_with("sound/") || key.find("/sound/") != std::string_view::npos);
+}
+
+// Keys ending in "continent.txt", case-sensitive (map/continent.txt,
+// map/subcontinent.txt).
+bool is_continent_key(std::string_view key) { return key.ends_with("continent.txt"); }
+
+bool is_decision_key(std::string_view key) { return is_txt_key(key) && !is_decision_category_file(key); }
+
+bool is_variable_source_key(std::string_view key) { return is_txt_key(key) && is_variable_scan_path(key); }
+
+// An English .yml file: the localisation loader reads no other language.
+bool is_english_loc_key(std::string_view key) {
+  return has_extension(key, "yml") && ascii_lower(key).find("english") != std::string::npos;
+}
+
+KindFiles walked(std::vector<std::string_view> folders, bool (*keep)(std::string_view)) {
+  return KindFiles{std::move(folders), keep, {}, true};
+}
+
+// Every kind, in the order the updates run them.
+const std::vector<std::pair<ScanKind, KindFiles>>& kind_table() {
+  static const std::vector<std::pair<ScanKind, KindFiles>> table = [] {
+    using K = ScanKind;
+    std::vector<std::string_view> created(kCreatedTemplateFolders.begin(), kCreatedTemplateFolders.end());
+    return std::vector<std::pair<ScanKind, KindFiles>>{
+        {K::Localisation, KindFiles{{"localisation"}, is_english_loc_key, {}, false}},
+        {K::IgnoredLocalisationKeys, KindFiles{{}, no_key, kIgnoredLocKeysPath, false}},
+        {K::Events, walked({"events"}, is_event_key)},
+        {K::ScriptedTriggers, walked({"common/scripted_triggers"}, any_key)},
+        {K::ScriptedEffects, walked({"common/scripted_effects"}, any_key)},
+        {K::ScriptedLocalisation, walked({"common/scripted_localisation"}, any_key)},
+        {K::Achievements, KindFiles{{"common/achievements"}, is_txt_key, "common/achievements.txt", true}},
+        {K::Modifiers, walked({"common/modifiers", "common/dynamic_modifiers"}, is_txt_key)},
+        {K::Ideologies, walked({"common/ideologies"}, any_key)},
+        {K::UnitLeaderTraits, walked({"common/unit_leader"}, any_key)},
+        {K::CountryLeaderTraits, walked({"common/country_leader"}, any_key)},
+        {K::Traits, walked({"common/traits"}, any_key)},
+        {K::ScientistTraits, walked({"common/scientist_traits"}, any_key)},
+        {K::Ideas, walked({"common/ideas"}, is_txt_key)},
+        {K::Characters, walked({"common/characters", "history/general"}, is_txt_key)},
+        {K::Buildings, walked({"common/buildings"}, is_txt_key)},
+        {K::Resources, walked({"common/resources"}, is_txt_key)},
+        {K::StateCategories, walked({"common/state_category"}, is_txt_key)},
+        {K::CountryTagAliases, walked({"common/country_tag_aliases"}, any_key)},
+        {K::Abilities, walked({"common/abilities"}, is_txt_key)},
+        {K::AiStrategyPlans, walked({"common/ai_strategy_plans"}, is_txt_key)},
+        {K::AiAreas, walked({"common/ai_areas"}, is_txt_key)},
+        {K::Defines, KindFiles{{"common/defines"}, is_lua_key, {}, false}},
+        {K::CountryFiles, walked({"common/country_tags", "common/countries", "history/countries"}, is_txt_key)},
+        {K::Interface, walked({"interface"}, is_interface_key)},
+        {K::Portraits, walked({"portraits"}, is_txt_key)},
+        {K::Continents, walked({"map"}, is_continent_key)},
+        {K::StrategicRegions, walked({"map/strategicregions"}, is_txt_key)},
+        {K::BalanceOfPower, walked({"common/bop"}, is_txt_key)},
+        {K::Decisions, walked({"common/decisions"}, is_decision_key)},
+        {K::DecisionCategories, walked({"common/decisions/categories"}, is_txt_key)},
+        {K::UnitTypes, walked({"common/units"}, is_txt_key)},
+        {K::Technologies, walked({"common/technologies"}, is_txt_key)},
+        {K::TechnologyTags, walked({"common/technology_tags"}, is_txt_key)},
+        {K::OrderOfBattle, walked({"history/units"}, is_txt_key)},
+        {K::Terrain, walked({"common/terrain"}, is_txt_key)},
+        {K::Focuses, walked({"common/national_focus", "common/continuous_focus"}, is_txt_key)},
+        {K::Music, walked({"music"}, any_key)},
+        {K::Sound, walked({"sound", "dlc", "integrated_dlc"}, is_sound_key)},
+        {K::CreatedDivisionTemplates, walked(std::move(created), is_txt_key)},
+        {K::VariablesAndEventTargets, walked({""}, is_variable_source_key)},
+    };
+  }();
+  return table;
+}
+
+// Whether `key` lies in `folder` (whole components; "" holds every key).
+bool key_in_folder(std::string_view key, std::string_view folder) {
+  if (folder.empty()) return true;
+  return key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/';
+}
+
+bool rule_holds(const KindFiles& rule, std::string_view key) {
+  if (rule.walked && !walk_keeps_key(key)) return false;
+  if (!rule.file.empty() && key == rule.file) return true;
+  for (std::string_view folder : rule.folders)
+    if (key_in_folder(key, folder) && rule.keep(key)) return true;
+  return false;
+}
+
 }  // namespace
+
+const KindFiles& kind_files(ScanKind kind) {
+  for (const auto& [k, rule] : kind_table())
+    if (k == kind) return rule;
+  static const KindFiles none{{}, no_key, {}, true};
+  return none;
+}
+
+bool kind_reads_key(ScanKind kind, std::string_view key) { return rule_holds(kind_files(kind), key); }
+
+std::vector<ScanKind> scan_kinds_of_key(std::string_view key) {
+  std::vector<ScanKind> kinds;
+  for (const auto& [kind, rule] : kind_table())
+    if (rule_holds(rule, key)) kinds.push_back(kind);
+  return kinds;
+}
 
 std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {
   std::vector<ScanKind> kinds;
@@ -83,7 +214,7 @@ std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {
   } else if (p.ends_with(".txt")) {
     if (contains(p, "/gfx/fonts/")) return kinds;
     if (p.ends_with("/localisation/ignored_loc_keys.txt")) kinds.push_back(ScanKind::IgnoredLocalisationKeys);
-    for (const FolderTest& test : kTextFolderTests)
+    for (const TextFolderTest& test : kTextFolderTests)
       if (text_folder_holds(test, p)) kinds.push_back(test.kind);
     if (contains(p, "/common/national_focus/") || contains(p, "/common/continuous_focus/"))
       kinds.push_back(ScanKind::Focuses);

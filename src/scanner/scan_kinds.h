@@ -57,8 +57,32 @@ inline constexpr std::array<std::string_view, 7> kCreatedTemplateFolders{
     "common/scripted_effects", "common/national_focus", "common/decisions", "common/on_actions",
     "common/operations",       "events",                "history/countries"};
 
-// The kinds a file feeds, judged from its path alone (any separator, any
-// letter case), in the order the updates run them. No kind appears twice.
+// Where the full scan reads a kind's files below each root: the keys (paths
+// below the root, "/" separators, letter case as on disk) in one of `folders`
+// (whole components; "" is every key) that `keep` accepts, and the key `file`,
+// read before them. A walked kind takes its files from the walk; the others
+// (localisation, the ignored-keys list, defines) have loaders of their own.
+struct KindFiles {
+  std::vector<std::string_view> folders;
+  bool (*keep)(std::string_view key) = nullptr;
+  std::string_view file;
+  bool walked = true;
+};
+
+const KindFiles& kind_files(ScanKind kind);
+
+// Whether the full scan reads a file of this key for the kind: the kind's
+// files, and for a walked kind a key the walk keeps.
+bool kind_reads_key(ScanKind kind, std::string_view key);
+
+// The kinds the full scan reads a file for, given its key below its root, in
+// the order the updates run them: the one rule of the scan's selections and of
+// every update. No kind appears twice.
+std::vector<ScanKind> scan_kinds_of_key(std::string_view key);
+
+// The kinds of a file under no scan root (an open document elsewhere), judged
+// from its path alone (any separator, any letter case), in the order the
+// updates run them. No kind appears twice.
 std::vector<ScanKind> scan_kinds_for_path(std::string_view path);
 
 }  // namespace qmk

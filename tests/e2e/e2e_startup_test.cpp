@@ -236,10 +236,10 @@ TEST_F(E2eStartup, WatchedFileEventsUpdateAndPurgeDefinitions) {
   open(server, uri, "my_game_effect = yes\n");
   ASSERT_EQ(definition_uri(server, uri, 0, 4), file_uri(game_file));
 
-  // Present but not UTF-8: the index keeps what it had.
+  // Present but not UTF-8: a scan skips it, so it leaves the index.
   write(game_file, "my_game_effect = {\n\tx = \"\xff\xfe\"\n}\n");
   changed(game_file, 2);
-  EXPECT_EQ(definition_uri(server, uri, 0, 4), file_uri(game_file));
+  EXPECT_EQ(definition(server, uri, 0, 4), json(nullptr));
 
   // A new file on disk is indexed.
   const fs::path created = mod / "common/scripted_effects/created.txt";

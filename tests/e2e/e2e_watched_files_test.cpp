@@ -159,5 +159,57 @@ TEST_F(E2eWatchedFiles, AnOpenDocumentKeepsItsEditorTextOverALateChangeEvent) {
   EXPECT_TRUE(indexed(server, "user_idea"));
 }
 
+// Waits for the next list published for `uri`.
+bool published_for(LspProcess& server, const std::string& uri) {
+  while (auto message = server.next_message(std::chrono::seconds(20)))
+    if (message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri)
+      return true;
+  return false;
+}
+
+// The files the scan leaves out (a built-in name, a word and a pattern of
+// ignoreFiles) stay out of the index whatever brings them in: a change event,
+// an edit of the open document, a save.
+TEST_F(E2eWatchedFiles, FilesTheScanLeavesOutAreNeverIndexed) {
+  struct Row {
+    const char* file;
+    const char* name;
+  };
+  const Row rows[] = {{"common/ideas/skipme.txt", "skipme_idea"},
+                      {"common/ideas/fake.txt", "fake_idea"},
+                      {"common/ideas/x_old.txt", "old_idea"}};
+  for (const Row& row : rows) write_file(mod / row.file, idea_file(row.name));
+  user = uri(mod / "common/ideas/user.txt");
+  LspProcess server({}, base / "cwd");
+  ASSERT_TRUE(server.initialize(json{{"ignoreFiles", {"skipme", "_old\\.txt$"}}}, uri(mod))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  ASSERT_TRUE(indexed(server, "user_idea"));
+  for (const Row& row : rows) EXPECT_FALSE(indexed(server, row.name)) << row.file << " at start";
+
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", user}, {"languageId", "hoi4"}, {"version", 1}, {"text", idea_file("user_idea")}}}});
+  ASSERT_TRUE(published(server));
+  json changes = json::array();
+  for (const Row& row : rows) changes.push_back({{"uri", uri(mod / row.file)}, {"type", 2}});
+  events(server, changes);
+  ASSERT_TRUE(published(server));
+  for (const Row& row : rows) EXPECT_FALSE(indexed(server, row.name)) << row.file << " after a change event";
+
+  for (const Row& row : rows) {
+    const std::string file = uri(mod / row.file);
+    const std::string text = idea_file(row.name);
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", file}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+    ASSERT_TRUE(published_for(server, file));
+    server.notify("textDocument/didChange", {{"textDocument", {{"uri", file}, {"version", 2}}},
+                                             {"contentChanges", {{{"text", text + "\n"}}}}});
+    ASSERT_TRUE(published_for(server, file));
+    EXPECT_FALSE(indexed(server, row.name)) << row.file << " edited";
+    server.notify("textDocument/didSave", {{"textDocument", {{"uri", file}}}, {"text", text}});
+    ASSERT_TRUE(published_for(server, file));
+    EXPECT_FALSE(indexed(server, row.name)) << row.file << " saved";
+  }
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -11,6 +11,7 @@
 #include "lsp/settings_change.h"
 #include "lsp/startup_sequence.h"
 #include "lsp/watched_files.h"
+#include "index/scan_roots.h"
 #include "scanner/incremental_update.h"
 #include "support/temp_tree.h"
 #include "utils/paths.h"
@@ -194,7 +195,9 @@ TEST(LspStartup, KnownFilesHoldFileKeysOnce) {
   EXPECT_EQ(keys(), (std::vector<std::string>{tree.key() + "/common/e.txt", tree.key() + "/localisation/b_l_english.yml"}));
 }
 
-TEST(LspStartup, RefreshFromDiskPurgesOnlyAFileThatIsGone) {
+// A file that is gone, or that the scan skips for not being UTF-8, leaves the
+// index; only a readable one is re-indexed.
+TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
   struct Case {
     const char* label;
     std::optional<std::string> disk;  // none: the file is deleted
@@ -203,7 +206,7 @@ TEST(LspStartup, RefreshFromDiskPurgesOnlyAFileThatIsGone) {
   };
   const Case cases[] = {
       {"readable", "new_effect = { }\n", FileRefresh::Updated, "new_effect"},
-      {"not UTF-8", "bad = { x = \"\xff\" }\n", FileRefresh::Kept, "old_effect"},
+      {"not UTF-8", "bad = { x = \"\xff\" }\n", FileRefresh::Purged, nullptr},
       {"deleted", std::nullopt, FileRefresh::Purged, nullptr},
   };
   for (const Case& c : cases) {
@@ -218,6 +221,59 @@ TEST(LspStartup, RefreshFromDiskPurgesOnlyAFileThatIsGone) {
     const auto& effects = h.backend.symbol_index->scripted_effects;
     for (const char* name : {"old_effect", "new_effect"})
       EXPECT_EQ(effects.layer_count(name), c.defined && std::string(c.defined) == name ? 1u : 0u) << c.label << " " << name;
+  }
+}
+
+// A workspace file replaced by a link leaves the index on its change or
+// delete event, as a deleted file does: the walk follows no link, so a game
+// file at the same place is in force again.
+TEST(LspStartup, AFileReplacedByALinkLeavesTheIndex) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    const char* target;  // below the temporary folder; "/" for the file system's root
+    int type;
+    bool game_copy;
+  };
+  const Case cases[] = {
+      {"a file outside the workspace, changed", "outside.txt", 2, false},
+      {"a file outside the workspace, deleted", "outside.txt", 3, false},
+      {"the root folder, changed", "/", 2, false},
+      {"the root folder, deleted", "/", 3, false},
+      {"another workspace file, changed", "w/events/c.txt", 2, false},
+      {"another workspace file, deleted", "w/events/c.txt", 3, false},
+      {"a file outside, with a game file at the place", "outside.txt", 2, true},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    BackendHarness h;
+    const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+    tree.make_dir("g");
+    set_scan_roots(roots);
+    h.backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(roots));
+    SymbolIndex& index = *h.backend.symbol_index;
+    const std::string game = tree.key() + "/g/events/b.txt";
+    const std::string linked = tree.key() + "/w/events/b.txt";
+    const std::string other = tree.key() + "/w/events/c.txt";
+    if (c.game_copy) {
+      tree.write("g/events/b.txt", "country_event = { id = wl.2 }\n");
+      update_index_from_text(index, game, "country_event = { id = wl.2 }\n");
+    }
+    tree.write("w/events/b.txt", "country_event = { id = wl.2 }\n");
+    tree.write("w/events/c.txt", "country_event = { id = wl.3 }\n");
+    tree.write("outside.txt", "country_event = { id = wl.2 }\n");
+    update_index_from_text(index, linked, "country_event = { id = wl.2 }\n");
+    update_index_from_text(index, other, "country_event = { id = wl.3 }\n");
+
+    fs::remove(linked);
+    fs::create_symlink(std::string(c.target) == "/" ? fs::path("/") : tree.path(c.target), linked);
+    did_change_watched_files(h.backend, {{"file://" + linked, c.type}});
+    std::vector<std::string> files;
+    if (auto value = index.events.get("wl.2"))
+      for (const auto& layer : value->layers()) files.emplace_back(layer.file.view());
+    EXPECT_EQ(files, c.game_copy ? std::vector<std::string>{game} : std::vector<std::string>{}) << c.label;
+    EXPECT_EQ(index.events.layer_count("wl.3"), 1u) << c.label;
+    set_scan_roots({});
   }
 }
 

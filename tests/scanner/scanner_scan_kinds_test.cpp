@@ -60,5 +60,45 @@ INSTANTIATE_TEST_SUITE_P(
         KindsCase{"/mod/localisation/english/ignored_loc_keys.txt", {K::VariablesAndEventTargets}},
         KindsCase{"/mod/a.mod", {}}));
 
+// The kinds of a key below its root: the scan's folder rules, letter case
+// as on disk, the walk's extensions in any letter case.
+TEST(ScanKindsOfKey, TheScansSelections) {
+  struct Row {
+    const char* key;
+    std::vector<ScanKind> kinds;
+  };
+  const Row rows[] = {
+      {"events/a.txt", {K::Events, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
+      {"events/a.TXT", {K::Events, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
+      {"events/sub/a.txt", {K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
+      {"Events/a.txt", {K::VariablesAndEventTargets}},
+      {"common/ideas/a.txt", {K::Ideas, K::VariablesAndEventTargets}},
+      {"common/ideas/a.yml", {}},
+      {"common/scripted_effects/a.gui", {K::ScriptedEffects}},
+      {"common/decisions/categories/a.txt", {K::DecisionCategories, K::CreatedDivisionTemplates,
+                                             K::VariablesAndEventTargets}},
+      {"map/continent.txt", {K::Continents}},
+      {"map/subcontinent.txt", {K::Continents}},
+      {"map/Continent.txt", {}},
+      {"common/achievements.txt", {K::Achievements, K::VariablesAndEventTargets}},
+      {"localisation/english/a_l_english.yml", {K::Localisation}},
+      {"localisation/english/a_l_english.YML", {K::Localisation}},
+      {"localisation/french/a_l_french.yml", {}},
+      {"localisation/ignored_loc_keys.txt", {K::IgnoredLocalisationKeys}},
+      {"localisation/english/ignored_loc_keys.txt", {}},
+      {"common/defines/00_defines.lua", {K::Defines}},
+      {"common/defines/00_defines.LUA", {}},
+      {"common/defines/a.txt", {}},
+      {"gfx/fonts/a.txt", {}},
+      {"interface/a.gfx", {K::Interface}},
+      {"interface/a.txt", {}},
+      {"sound/a.asset", {K::Sound}},
+      {"dlc/d1/sound/a.asset", {K::Sound}},
+      {"music/a.asset", {K::Music}},
+      {"common/ideas/a.mod", {}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(scan_kinds_of_key(row.key), row.kinds) << row.key;
+}
+
 }  // namespace
 }  // namespace qmk
