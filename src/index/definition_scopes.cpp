@@ -17,6 +17,8 @@ constexpr B kCharacters[] = {
     {"characters/*", Scope::Character},
     {"characters/*/portraits", kData},
     {"characters/*/instance?/*/available", Scope::Character},
+    // Whether a role may exist at all is a test on the country.
+    {"characters/*/instance?/*/allowed", Scope::Country},
     {"characters/*/instance?/advisor/on_add|on_remove", Scope::Character, Scope::Country},
 };
 
@@ -253,6 +255,39 @@ constexpr B kEvents[] = {
     {"operative_leader_event/immediate|after", Scope::Character},
 };
 
+// A scripted GUI's tests and button effects run on the country of its
+// context, which is also ROOT.
+constexpr B kScriptedGuis[] = {
+    {"scripted_gui/*", kData},
+    {"scripted_gui/*/visible|available|ai_enabled|ai_check", Scope::Country, Scope::Country},
+    {"scripted_gui/*/effects|triggers|ai_weights", kData},
+    {"scripted_gui/*/effects|triggers|ai_weights/*", Scope::Country, Scope::Country},
+};
+
+// A diplomatic action runs on the country it targets; ROOT is the sender.
+constexpr B kScriptedDiplomaticActions[] = {
+    {"scripted_diplomatic_actions/*", kData},
+    {"scripted_diplomatic_actions/*/ai_acceptance", kData},
+    {"scripted_diplomatic_actions/*/ai_acceptance/*", Scope::Country, Scope::Country},
+    {"scripted_diplomatic_actions/*/*", Scope::Country, Scope::Country},
+};
+
+// The peace AI is enabled by a test on its country; the weights of its
+// demands run on scopes the model has no value for.
+constexpr B kAiPeace[] = {
+    {"*", kData},
+    {"*/enable", Scope::Country},
+    {"*/*", kData},
+    {"*/*/*", kData},
+};
+
+// A dynamic modifier holds modifiers; its tests run on whatever it was added
+// to (a country, a state, a character or a special project).
+constexpr B kDynamicModifiers[] = {
+    {"*", Scope::ModifierBag},
+    {"*/enable|remove_trigger", kData},
+};
+
 template <std::size_t N>
 constexpr DefinitionKind kind(std::string_view folder, const B (&blocks)[N]) {
   return DefinitionKind{folder, std::span<const B>(blocks, N)};
@@ -307,6 +342,10 @@ constexpr std::array kKinds = {
     kind("/common/national_focus/", kFocusTrees),
     kind("/map/adjacency_rules.txt", kAdjacencyRules),
     kind("/events/", kEvents),
+    kind("/common/scripted_guis/", kScriptedGuis),
+    kind("/common/scripted_diplomatic_actions/", kScriptedDiplomaticActions),
+    kind("/common/ai_peace/", kAiPeace),
+    kind("/common/dynamic_modifiers/", kDynamicModifiers),
     kCountryHistory,
     kScriptedTriggers,
     kScriptedEffects,

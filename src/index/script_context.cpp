@@ -5,6 +5,7 @@
 
 #include "data/game_lookups.h"
 #include "data/variable_reference.h"
+#include "index/scope_walk.h"
 #include "utils/line_index.h"
 #include "utils/numbers.h"
 
@@ -57,11 +58,17 @@ class Walker {
  public:
   Walker(const AllDataV2& data, std::uint32_t line, std::uint32_t col, ScopeStack& stack,
          const EntryScopeContext& ctx, std::string_view text)
-      : data_(data), line_(line), col_(col), stack_(stack), ctx_(ctx), text_(text) {}
+      : data_(data),
+        line_(line),
+        col_(col),
+        stack_(stack),
+        scopes_(data, stack,
+                ScopeWalkInputs{ctx.location, ctx.event_targets, ctx.characters, ctx.achievements}, text),
+        text_(text) {}
 
   std::optional<ScriptContext> run_items(std::span<const AstNode> items, std::optional<std::string> owner,
                                          std::optional<std::string_view> container) {
-    levels_.push_back(Level{items, 0, std::move(owner), container, false});
+    enter(items, std::move(owner), container, false);
     return run();
   }
 
@@ -78,8 +85,14 @@ class Walker {
     std::size_t next;
     std::optional<std::string> owner;
     std::optional<std::string_view> container;
-    bool pushed;  // this level pushed one scope frame
+    bool block;  // the level is a statement's block, entered in the scope walk
   };
+
+  void enter(std::span<const AstNode> items, std::optional<std::string> owner,
+             std::optional<std::string_view> container, bool block) {
+    scopes_.enter_list(items);
+    levels_.push_back(Level{items, 0, std::move(owner), container, block});
+  }
 
   std::optional<ScriptContext> run() {
     while (!levels_.empty()) {
@@ -98,7 +111,8 @@ class Walker {
   }
 
   void leave_level() {
-    if (levels_.back().pushed && !stack_.empty()) stack_.pop_back();
+    scopes_.leave_list();
+    if (levels_.back().block) scopes_.leave_block();
     levels_.pop_back();
   }
 
@@ -108,7 +122,7 @@ class Walker {
     if (const auto* bare = node.bare_value()) {
       if (const NodeList* children = bare->value.children()) {
         if (!holds(bare->range, line_, col_)) return std::nullopt;  // nothing inside can hold it
-        levels_.push_back(Level{children->vec(), 0, level.owner, level.container, false});
+        enter(children->vec(), level.owner, level.container, false);
         return std::nullopt;
       }
       return leaf(bare->value, bare->range, level.owner);
@@ -134,14 +148,6 @@ class Walker {
                                       line_, col_))
       return std::nullopt;
 
-    bool pushed = false;
-    if (is_block(st->value)) {
-      const ScopeFrame frame = resolve_entry_scope(data_, stack_, key, ctx_);
-      if (frame.scope != Scope::Unknown || key.find_first_of(":.") != std::string_view::npos) {
-        stack_.push_back(ScopeFrame{false, frame.scope});
-        pushed = true;
-      }
-    }
     std::optional<std::string_view> container;
     if (const HOI4Entity* entity = find_entity(data_, key); entity && entity->param_container)
       container = key;
@@ -149,7 +155,8 @@ class Walker {
       container = level.container;
 
     if (const NodeList* children = st->value.children()) {
-      levels_.push_back(Level{children->vec(), 0, std::string(key), container, pushed});
+      scopes_.enter_block(key);
+      enter(children->vec(), std::string(key), container, true);
       return std::nullopt;
     }
     auto hit = leaf(st->value, st->value_range, std::string(key));
@@ -210,7 +217,7 @@ class Walker {
   std::uint32_t line_;
   std::uint32_t col_;
   ScopeStack& stack_;
-  const EntryScopeContext& ctx_;
+  ScopeWalk scopes_;
   std::string_view text_;
   std::vector<Level> levels_;
 };

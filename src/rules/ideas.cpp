@@ -5,7 +5,7 @@
 
 #include "utils/ascii_case.h"
 #include "index/scope_resolution.h"
-#include "rules/idea_keys.h"
+#include "index/idea_keys.h"
 #include "rules/idea_name_lookup.h"
 #include "rules/rule_report.h"
 #include "rules/sprites.h"
@@ -15,6 +15,12 @@ namespace qmk {
 namespace {
 
 bool is_block(const AstValue& value) { return value.block() || value.tagged_block(); }
+
+// The key's own frame sits right on the frame of a top-level `ideas` block:
+// the key names a category (country, theorist, ...), never an idea.
+bool opens_idea_category(const ScopeStack& stack) {
+  return stack.size() == 3 && !stack[1].transparent && stack[1].scope == Scope::Idea;
+}
 
 void check_reference(const AstStatement& node, const RuleContext& context, std::vector<Diagnostic>& diagnostics) {
   const auto value = value_text(node.value, context.text);
@@ -33,7 +39,7 @@ void check_picture(const AstStatement& node, std::string_view key, const RuleCon
                    const ScopeStack& stack, bool pushed_frame, std::vector<Diagnostic>& diagnostics) {
   if (!pushed_frame || stack.empty()) return;
   if (stack.back().transparent || stack.back().scope != Scope::Idea) return;
-  if (is_idea_key(key)) return;
+  if (is_idea_key(key) || opens_idea_category(stack)) return;
   const NodeList* children = node.value.children();
   if (!children) return;
   for (const AstNode& child : *children) {

@@ -55,12 +55,21 @@ bool is_defined(const KindMap<LocEntry>& keys, std::string_view text) {
   return false;
 }
 
+// Sprite, interface and asset files name their objects with `name`; those
+// names are not localisation keys.
+bool names_objects(const DocumentIdentity& document) {
+  const std::string lower = ascii_lower(document.path);
+  return lower.ends_with(".gfx") || lower.ends_with(".gui") || lower.ends_with(".asset");
+}
+
 }  // namespace
 
 RuleInterest LocalisationKeyRule::interest(const RuleContext& context) const {
   static constexpr std::string_view kKeys[] = {"title", "name", "desc", "text"};
   if (context.document.in_folder("common/scripted_localisation", true))
     return RuleInterest::none();
+  static constexpr std::string_view kTextKeys[] = {"title", "desc", "text"};
+  if (names_objects(context.document)) return RuleInterest::on_keys(kTextKeys);
   return RuleInterest::on_keys(kKeys);
 }
 
@@ -69,6 +78,7 @@ void LocalisationKeyRule::check_node(const AstStatement& node, const RuleContext
   const LowerKey folded_lower(rule_key(context, node));
   const std::string_view lower = folded_lower.view();
   if (lower != "title" && lower != "name" && lower != "desc" && lower != "text") return;
+  if (lower == "name" && names_objects(context.document)) return;
   const auto value = value_text(node.value, context.text);
   if (!value || value->empty() || value->find(' ') != std::string_view::npos) return;
   if (all_numeric(*value) || looks_like_literal_name(*value)) return;

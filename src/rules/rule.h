@@ -70,6 +70,7 @@ struct RuleContext {
   const KindMap<DecisionRecord>& decisions;                 // 45
   const KindMap<DivisionTemplateRecord>& division_templates;  // orders of battle and the effects that create them
   const ShardedSet<SharedStr>& decision_categories;
+  const KindMap<AchievementRecord>& achievements;  // custom achievements and ribbons, for scopes
 
   const LineIndex& line_index;
   bool styling_enabled = false;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index/definition_scopes.h"
+#include "index/scope_walk.h"
 #include "index/symbol_index.h"
 #include "rules/rule.h"
 #include "rules/rule_dispatch.h"
@@ -49,6 +49,7 @@ struct EmptyRuleMaps {
   KindMap<DecisionRecord> decisions;
   KindMap<DivisionTemplateRecord> division_templates;
   ShardedSet<SharedStr> decision_categories;
+  KindMap<AchievementRecord> achievements;
 };
 
 // Everything of a context that is not a map.
@@ -84,18 +85,8 @@ void walk_rules(const NodeList& items, std::span<const std::unique_ptr<StatefulR
                 std::span<const std::unique_ptr<StatelessRule>> stateless, const RuleContext& context,
                 std::vector<Diagnostic>& diagnostics, Scope root);
 
-// Where a walk stands in its document: the keys of the enclosing blocks from
-// the file's top, and what the document's location says about its scopes.
-struct BlockPath {
-  std::vector<std::string_view> keys;
-  std::vector<bool> script;              // per key: its block holds script
-  const DefinitionKind* kind = nullptr;  // the definition table of the document's folder
-  bool caller_scoped = false;            // the top level runs in the scope of whatever calls it
-};
-
 // Visits one node list and recurses into its blocks, handing each node to the rules that act on it.
 void walk_rule_nodes(const NodeList& items, RuleDispatch& rules, const RuleContext& context,
-                     std::vector<Diagnostic>& diagnostics, ScopeStack& stack, BlockPath& path, bool in_air_wings,
-                     bool in_random_block, bool in_state_target);
+                     std::vector<Diagnostic>& diagnostics, ScopeWalk& scopes, bool in_air_wings);
 
 }  // namespace qmk

@@ -8,7 +8,7 @@
 #include "data/hoi4_data.h"
 #include "index/definition_scopes.h"
 #include "index/scope_resolution.h"
-#include "rules/idea_keys.h"
+#include "index/idea_keys.h"
 #include "utils/lower_key.h"
 #include "utils/line_index.h"
 #include "validation/diagnostics.h"

@@ -220,7 +220,48 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"organisation_allowed_still_judged",
                   "my_org = { allowed = { is_country_leader = yes } }",
                   "file:///mod/common/military_industrial_organization/organizations/a.txt",
-                  {"'is_country_leader' is not valid in Country scope. Expected scopes: Character"}}),
+                  {"'is_country_leader' is not valid in Country scope. Expected scopes: Character"}},
+        // Blocks holding triggers keep the scope; only argument blocks open an unknown one.
+        ScopeCase{"trigger_blocks_keep_the_scope",
+                  "every_owned_state = { limit = { any_of = { has_country_flag = x } "
+                  "all_of = { array = a value = v has_country_flag = x } OR = { has_country_flag = x } "
+                  "count_triggers = { amount = 1 has_country_flag = x } } }",
+                  kPlain, {kFlagInState, kFlagInState, kFlagInState, kFlagInState}},
+        ScopeCase{"trigger_loop_accepts_the_scope_around_it",
+                  "every_owned_state = { limit = { any_of = { array = a has_state_flag = x } } }", kPlain, {}},
+        ScopeCase{"scripted_gui_runs_on_its_country",
+                  "scripted_gui = { g = { context_type = player_context visible = { has_country_flag = x } "
+                  "available = { has_country_flag = x } ai_enabled = { has_country_flag = x } "
+                  "effects = { b_click = { add_political_power = 1 ROOT = { set_country_flag = y } } } "
+                  "triggers = { b_click_enabled = { has_country_flag = x } } "
+                  "ai_weights = { b_click = { ai_will_do = { factor = 1 } } } "
+                  "properties = { icon = { frame = 1 } } } }",
+                  "file:///mod/common/scripted_guis/a.txt", {}},
+        ScopeCase{"scripted_gui_still_judged",
+                  "scripted_gui = { g = { visible = { has_state_flag = x } } }",
+                  "file:///mod/common/scripted_guis/a.txt",
+                  {"'has_state_flag' is not valid in Country scope. Expected scopes: State"}},
+        ScopeCase{"diplomatic_action_runs_on_the_target_country",
+                  "scripted_diplomatic_actions = { a = { allowed = { has_country_flag = x } "
+                  "visible = { has_country_flag = x } complete_effect = { add_political_power = 1 "
+                  "ROOT = { add_political_power = 1 } } ai_acceptance = { c = { base = 1 "
+                  "modifier = { has_country_flag = x } } } ai_desire = { base = 1 } } }",
+                  "file:///mod/common/scripted_diplomatic_actions/a.txt", {}},
+        ScopeCase{"diplomatic_action_still_judged",
+                  "scripted_diplomatic_actions = { a = { can_be_sent = { has_state_flag = x } } }",
+                  "file:///mod/common/scripted_diplomatic_actions/a.txt",
+                  {"'has_state_flag' is not valid in Country scope. Expected scopes: State"}},
+        ScopeCase{"peace_ai_weights_not_judged",
+                  "p = { enable = { has_government = fascism } take_states = { base = 1 "
+                  "modifier = { factor = 0 has_state_flag = x } } annex = { modifier = { is_capital = yes } } }",
+                  "file:///mod/common/ai_peace/a.txt", {}},
+        ScopeCase{"peace_ai_enable_still_judged", "p = { enable = { has_state_flag = x } }",
+                  "file:///mod/common/ai_peace/a.txt",
+                  {"'has_state_flag' is not valid in Country scope. Expected scopes: State"}},
+        ScopeCase{"dynamic_modifier_tests_run_on_what_holds_it",
+                  "m = { enable = { has_state_flag = x } remove_trigger = { has_state_flag = y } "
+                  "political_power_factor = 1 }",
+                  "file:///mod/common/dynamic_modifiers/a.txt", {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RulesScope, SilentWhenSwitchedOff) {

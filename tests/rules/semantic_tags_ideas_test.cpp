@@ -72,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
             "title = my_ns.1.t\ntitle = Germany\ntitle = \"a b\"\ntitle = \"123\"\ntitle = ABC\ndesc = my_key\n"
             "name = some_key # IGNORE\n",
             {"QMK005", "QMK005"}},
-        Row{"loc_keys_scripted_localisation", "/mod/common/scripted_localisation/x.txt", "title = my_ns.1.t\n", {}}),
+        Row{"loc_keys_scripted_localisation", "/mod/common/scripted_localisation/x.txt", "title = my_ns.1.t\n", {}},
+        Row{"idea_categories_are_not_ideas", "/mod/common/ideas/a.txt",
+            "ideas = { theorist = { } political_advisor = { } country = { } }\n", {}},
+        Row{"sprite_names_are_not_keys", "/mod/interface/a.gfx",
+            "spriteTypes = { spriteType = { name = \"GFX_my_sprite\" } }\n", {}},
+        Row{"element_names_are_not_keys_but_texts_are", "/mod/interface/a.gui",
+            "guiTypes = { containerWindowType = { name = my_window instantTextBoxType = { name = my_text "
+            "text = my_missing_key } } }\n",
+            {"QMK005"}},
+        Row{"asset_names_are_not_keys", "/mod/gfx/entities/a.asset", "entity = { name = my_entity_name }\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SemanticRulesGameFiles, RunWithoutCrash) {

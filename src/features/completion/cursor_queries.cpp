@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "index/scope_walk.h"
 #include "utils/line_index.h"
 
 namespace qmk {
@@ -20,18 +21,20 @@ std::string key_text(const AstStatement& s, std::string_view text) {
   return std::string(text.substr(start, end - start));
 }
 
-// One walk for key_at_position and enclosing_block_path; `stack` is null when
-// no scopes are wanted.
+// One walk for key_at_position and enclosing_block_path; `scopes` is null
+// when no scopes are wanted.
 struct KeyWalk {
   std::uint32_t line;
   std::uint32_t column;
   std::string_view text;
-  ScopeStack* stack = nullptr;
-  const EntryScopeContext* ctx = nullptr;
+  ScopeWalk* scopes = nullptr;
 
+  // The scopes of the blocks that hold the position stay entered.
   std::optional<std::string> search(const NodeList& nodes) const {
+    if (scopes) scopes->enter_list(nodes.vec());
     for (const AstNode& child : nodes)
       if (auto key = visit(child)) return key;
+    if (scopes) scopes->leave_list();
     return std::nullopt;
   }
 
@@ -39,7 +42,7 @@ struct KeyWalk {
     if (const auto* s = node.statement()) {
       if (!holds(s->value_range, line, column)) return std::nullopt;
       if (const NodeList* children = s->value.children()) {
-        if (stack) stack->push_back(ScopeFrame{false, resolve_entry_scope(*stack, key_text(*s, text), *ctx).scope});
+        if (scopes) scopes->enter_block(checked_slice(text, s->key_start, s->key_end));
         if (auto key = search(*children)) return key;
       }
       return key_text(*s, text);
@@ -81,8 +84,10 @@ BlockPath enclosing_block_path(const ParsedFile& file, std::uint32_t line, std::
   const std::string_view text = file.text_view();
   const auto [l, column] = position_to_byte_column(text, line, character);
   ScopeStack stack{ScopeFrame{false, root}};
+  ScopeWalk scopes(*GAME_DATA, stack, ScopeWalkInputs{ctx.location, ctx.event_targets, ctx.characters, ctx.achievements},
+                   text);
   BlockPath out;
-  out.key = KeyWalk{l, column, text, &stack, &ctx}.search(file.items);
+  out.key = KeyWalk{l, column, text, &scopes}.search(file.items);
   out.scopes.reserve(stack.size());
   for (const ScopeFrame& frame : stack) out.scopes.push_back(frame.scope);
   return out;

@@ -1,4 +1,4 @@
-#include "rules/idea_keys.h"
+#include "index/idea_keys.h"
 
 #include <algorithm>
 #include <array>
