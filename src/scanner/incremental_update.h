@@ -22,13 +22,13 @@ class FileUpdateLock {
 };
 
 // Re-indexes one file of the editor. With a tree (a change of an open
-// document), every kind of the path except localisation, defines and country
-// files is replaced from the tree; without one (a save), everything the file
-// contributed is replaced from `text`.
+// document), every kind of the path is replaced from the tree, the kinds read
+// from text from the tree's text, and `text` is not read; without one (a
+// save), everything the file contributed is replaced from `text`.
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
                                const std::shared_ptr<const ParsedFile>& tree);
 
-// Every parse-fed kind of the path, from the document's current parse.
+// Every kind of the path, from the document's current parse and its text.
 void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed);
 
 // Every kind of the path from the file's text (a save, a created or changed
