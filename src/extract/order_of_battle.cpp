@@ -18,7 +18,7 @@ void append_statement_keys(const NodeList& block, std::string_view text, std::ve
 }
 
 void read_template(const AstNode::Statement& statement, const NodeList& body, std::string_view text,
-                   FileRef& file, ExtractorOutput<DivisionTemplateRecord>& out) {
+                   FileRef& file, bool created, ExtractorOutput<DivisionTemplateRecord>& out) {
   std::string name;
   std::vector<std::string> regiments;
   std::vector<std::string> support;
@@ -32,7 +32,8 @@ void read_template(const AstNode::Statement& statement, const NodeList& body, st
     }
   });
   if (name.empty()) return;
-  DivisionTemplateRecord record{name, std::move(regiments), std::move(support), file.get(), statement.key_range()};
+  DivisionTemplateRecord record{name,        std::move(regiments),  std::move(support),
+                                file.get(), statement.key_range(), created};
   insert_replacing(out, std::move(name), std::move(record));
 }
 
@@ -62,7 +63,7 @@ void extract_oob_definitions(Items items, std::string_view text, std::string_vie
     const NodeList* body = block_items(s.value);
     if (!body) return;
     if (key_is_ci(key, "division_template")) {
-      read_template(s, *body, text, file, templates);
+      read_template(s, *body, text, file, false, templates);
     } else if (key_is_ci(key, "units")) {
       for_each_statement(items_of(*body), text, [&](const AstNode::Statement& unit, std::string_view unit_key) {
         const NodeList* fleet = block_items(unit.value);
@@ -78,7 +79,7 @@ void extract_created_division_templates(Items items, std::string_view text, std:
   search_blocks(
       items, text, [](std::string_view key) { return key_is_ci(key, "division_template"); },
       [&](const AstNode::Statement& s, std::string_view) {
-        read_template(s, *block_items(s.value), text, file, templates);
+        read_template(s, *block_items(s.value), text, file, true, templates);
       });
 }
 

@@ -27,6 +27,19 @@ void add_record(Locations& out, const ShardedMap<std::uint32_t, R>& map, std::ui
   if (auto record = map.get(id)) out.push_back({record->file, record->range, kind});
 }
 
+// A template's definition in force is its last order-of-battle layer: the
+// templates that effects create are never one.
+void add_defined_template(Locations& out, const KindMap<DivisionTemplateRecord>& map, std::string_view name) {
+  const auto value = map.get(name);
+  if (!value) return;
+  const auto layers = value->layers();
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    if (it->created) continue;
+    out.push_back({layer_file(*it), layer_range(*it), IndexKind::DivisionTemplate});
+    return;
+  }
+}
+
 // A modifier name leads to the localisation key that names it.
 void add_mapped_localisation(Locations& out, const SymbolIndex& ix, std::string_view name) {
   auto loc_key = ix.modifier_mappings.get(name);
@@ -80,7 +93,7 @@ std::vector<DefinitionLocation> find_definitions(const SymbolIndex& ix, std::str
   add_current(out, ix.adjacency_rules, name, K::AdjacencyRule);
   if (auto id = parse_u32(name)) add_record(out, ix.strategic_regions, *id, K::StrategicRegion);
   add_current(out, ix.country_tags, name, K::CountryTag);
-  add_current(out, ix.division_templates, name, K::DivisionTemplate);
+  add_defined_template(out, ix.division_templates, name);
   add_current(out, ix.fleets, name, K::Fleet);
   add_current(out, ix.event_namespaces, name, K::EventNamespace);
   add_current(out, ix.technology_categories, name, K::TechnologyCategory);

@@ -368,6 +368,9 @@ struct DivisionTemplateRecord {
   std::vector<std::string> support;
   SharedStr file;
   LineColRange range;
+  // Made by an effect, not defined by an order of battle: it counts as known
+  // to the country but is never the definition in force.
+  bool created = false;
 };
 
 struct FleetRecord {

@@ -22,6 +22,7 @@
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
+#include "lsp/watched_files.h"
 #include "lsp/workspace_scan_state.h"
 #include "utils/memory_probe.h"
 
@@ -76,6 +77,8 @@ class Backend {
   LineIndexStore symbol_lines;
 
   WorkspaceScanState workspace_scan;
+  // Watched-file events that came while the start-up scan ran.
+  HeldFileEvents held_file_events;
   // Set by the first `initialized`; a repeated one starts nothing.
   std::atomic<bool> startup_begun{false};
 };

@@ -24,7 +24,7 @@ void register_handlers(Router& router, Backend& backend) {
 
   router.on_notification("initialized", [&backend](const Json&, std::stop_token) { start_initialized(backend); });
   router.on_notification("workspace/didChangeConfiguration", [&backend](const Json& params, std::stop_token stop) {
-    did_change_configuration(backend, params, stop);
+    did_change_configuration(backend, params, stop, release_notification_order);
   });
   router.on_notification("workspace/didChangeWatchedFiles", [&backend](const Json& params, std::stop_token stop) {
     did_change_watched_files(backend, read_file_events(params), stop);

@@ -33,8 +33,13 @@ std::optional<std::string> document_of(const Json& params) {
   return uri->get<std::string>();
 }
 
-// The document of a notification whose handling keeps the arrival order.
+// The lane of settings changes: no document URI looks like it.
+constexpr std::string_view kSettingsLane = "workspace/didChangeConfiguration";
+
+// The lane of a notification whose handling keeps the arrival order: its
+// document's, or the settings changes' one.
 std::optional<std::string> ordering_key(const Notification& note) {
+  if (note.method == kSettingsLane) return std::string(kSettingsLane);
   if (!note.method.starts_with("textDocument/did")) return std::nullopt;
   return document_of(note.params);
 }

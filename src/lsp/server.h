@@ -25,8 +25,9 @@ enum class ServingEnd { ExitNotification, EndOfInput };
 // The JSON-RPC connection: reads frames, keeps the protocol's life cycle
 // (initialize, shutdown, exit) and runs the handlers of `router()`. The
 // notifications "textDocument/did*" of one document start one after another
-// in arrival order (see release_notification_order), and a request naming a
-// document starts after those sent before it; all else runs as it comes.
+// in arrival order (see release_notification_order), and so do the settings
+// changes; a request naming a document starts after those sent before it;
+// all else runs as it comes.
 // `$/cancelRequest` stops the token of the running request with that id,
 // which is then answered with the error "Request cancelled".
 class LanguageServer {

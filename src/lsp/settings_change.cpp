@@ -93,12 +93,14 @@ SettingsOutcome apply_settings(Config& config, const Json& params) {
   return outcome;
 }
 
-void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop) {
+void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop,
+                              const std::function<void()>& ordered) {
   PendingTask pending(backend);
   const SettingsOutcome outcome = apply_settings(*backend.config, params);
-  if (!outcome.stored) return;
   if (outcome.workspace_scan == WorkspaceScanAction::Start) start_workspace_scan(backend);
   if (outcome.workspace_scan == WorkspaceScanAction::Stop) stop_workspace_scan(backend);
+  if (ordered) ordered();
+  if (!outcome.stored) return;
   for (const std::string& uri : backend.documents->uris()) {
     if (stop.stop_requested()) return;
     if (!parse_uri(uri)) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stop_token>
 
 #include "protocol/json.h"
@@ -26,8 +27,11 @@ SettingsOutcome apply_settings(Config& config, const Json& params);
 
 // workspace/didChangeConfiguration: stores the settings, starts, restarts or
 // stops the workspace diagnostic scan as the outcome says (it runs on the
-// blocking pool, never on this worker), then validates every open document
-// again, one after the other.
-void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop = {});
+// blocking pool, never on this worker), calls `ordered` (the next settings
+// change may start from then on), then validates every open document again,
+// one after the other. Changes must be stored in arrival order: each one
+// compares the settings before and after it.
+void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop = {},
+                              const std::function<void()>& ordered = {});
 
 }  // namespace qmk

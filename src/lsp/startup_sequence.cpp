@@ -23,6 +23,7 @@
 #include "lsp/scan_roots_setup.h"
 #include "lsp/symbols_handler.h"
 #include "lsp/validation_scheduler.h"
+#include "lsp/watched_files.h"
 #include "lsp/workspace_scan_runs.h"
 #include "scanner/asset_tables.h"
 #include "scanner/file_walk.h"
@@ -90,6 +91,36 @@ void register_file_watchers(Backend& backend, std::stop_token stop) {
   backend.client.log_message(MessageType::Warning, fmt::format("Failed to register file watchers: {}", why));
 }
 
+// Applies the watched-file events held during the scan. If the start-up
+// ends before that, they are applied then (dropped when the server is
+// stopping); holding always ends with the start-up.
+class HeldEventsRelease {
+ public:
+  explicit HeldEventsRelease(Backend& backend) : backend_(backend) {}
+  HeldEventsRelease(const HeldEventsRelease&) = delete;
+  HeldEventsRelease& operator=(const HeldEventsRelease&) = delete;
+  ~HeldEventsRelease() {
+    if (!done_ && !backend_.lifetime.stop_requested()) {
+      try {
+        apply_held_file_events(backend_);
+      } catch (...) {
+        std::fprintf(stderr, "[hoi4] applying the held file events failed: %s\n",
+                     panic_message(std::current_exception()).c_str());
+      }
+    }
+    while (!backend_.held_file_events.take_or_release().empty()) {
+    }
+  }
+  void apply() {
+    apply_held_file_events(backend_);
+    done_ = true;
+  }
+
+ private:
+  Backend& backend_;
+  bool done_ = false;
+};
+
 }  // namespace
 
 std::string config_summary(const Config& config) {
@@ -133,14 +164,21 @@ void reindex_open_documents(Backend& backend) {
 
 void on_initialized(Backend& backend, std::stop_token stop) {
   PendingTask pending(backend);
+  // Watched-file events wait for the scan's stores, which would undo them.
+  backend.held_file_events.hold();
+  HeldEventsRelease release_held{backend};
   Client& client = backend.client;
   client.log_message(MessageType::Info, "server initialized!");
   client.log_message(MessageType::Info, config_summary(*backend.config));
 
   ScanRootList roots = build_scan_roots(backend);
   publish_scan_roots(backend, roots);
+  std::vector<fs::path> links;
   const ScanFileMap files =
-      collect_scan_files(roots.roots, SCAN_EXTENSIONS, backend.config->ignore_files(), roots.replace_paths);
+      collect_scan_files(roots.roots, SCAN_EXTENSIONS, backend.config->ignore_files(), roots.replace_paths, &links);
+  for (const fs::path& link : links)
+    client.log_message(MessageType::Info,
+                       fmt::format("Link not followed: {} (what it points to is not indexed)", link.string()));
 
   const auto started = std::chrono::steady_clock::now();
   {
@@ -157,8 +195,10 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   client.log_message(MessageType::Info, fmt::format("All scanners completed in {}", format_duration_1(elapsed)));
   if (stop.stop_requested()) return;
 
-  // Documents edited while the scan ran keep their editor text in the index.
+  // Documents edited while the scan ran keep their editor text in the index,
+  // and files changed on disk meanwhile are as the disk has them now.
   reindex_open_documents(backend);
+  release_held.apply();
   rebuild_file_index(*backend.symbol_index);
   refresh_derived_tables(backend);
 

@@ -81,7 +81,39 @@ std::vector<std::string> files_on_disk_below(Backend& backend, const std::string
   return out;
 }
 
+// Applies one event; gives the file keys whose folders it affects (none for
+// an event outside the scan roots).
+std::vector<std::string> apply_event(Backend& backend, const FileEvent& event) {
+  const auto key = entry_key_of_uri(event.uri);
+  if (!key || !is_under_scan_roots(backend, *key)) {
+    log_at_level(backend, LogLevel::Debug, fmt::format("watched-file event outside the scan roots ignored: {}", event.uri));
+    return {};
+  }
+  std::vector<std::string> touched{*key};
+  if (event.type < kCreated || event.type > kDeleted) return touched;
+  for (std::string& file : apply_path_change(backend, *key)) touched.push_back(std::move(file));
+  return touched;
+}
+
 }  // namespace
+
+void HeldFileEvents::hold() {
+  std::lock_guard lock(mutex_);
+  holding_ = true;
+}
+
+bool HeldFileEvents::keep(const std::vector<FileEvent>& events) {
+  std::lock_guard lock(mutex_);
+  if (!holding_) return false;
+  events_.insert(events_.end(), events.begin(), events.end());
+  return true;
+}
+
+std::vector<FileEvent> HeldFileEvents::take_or_release() {
+  std::lock_guard lock(mutex_);
+  if (events_.empty()) holding_ = false;
+  return std::exchange(events_, {});
+}
 
 std::vector<FileEvent> read_file_events(const Json& params) {
   std::vector<FileEvent> events;
@@ -158,6 +190,8 @@ std::vector<std::string> apply_path_change(Backend& backend, const std::string& 
 
 void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop) {
   PendingTask pending(backend);
+  // The start-up applies them after its scan, then validates every open document.
+  if (backend.held_file_events.keep(events)) return;
   std::vector<std::string> affected;
   bool everything = false;
   auto note = [&](std::string_view key) {
@@ -171,16 +205,8 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
       affected.emplace_back(folder);
     }
   };
-  for (const FileEvent& event : events) {
-    const auto key = entry_key_of_uri(event.uri);
-    if (!key || !is_under_scan_roots(backend, *key)) {
-      log_at_level(backend, LogLevel::Debug, fmt::format("watched-file event outside the scan roots ignored: {}", event.uri));
-      continue;
-    }
-    note(*key);
-    if (event.type < kCreated || event.type > kDeleted) continue;
-    for (const std::string& file : apply_path_change(backend, *key)) note(file);
-  }
+  for (const FileEvent& event : events)
+    for (const std::string& file : apply_event(backend, event)) note(file);
 
   for (const std::string& uri : backend.documents->uris()) {
     if (stop.stop_requested()) break;
@@ -190,6 +216,12 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
     validate_document(backend, uri, stop);
   }
   refresh_derived_tables(backend);
+}
+
+void apply_held_file_events(Backend& backend) {
+  for (auto events = backend.held_file_events.take_or_release(); !events.empty();
+       events = backend.held_file_events.take_or_release())
+    for (const FileEvent& event : events) apply_event(backend, event);
 }
 
 }  // namespace qmk

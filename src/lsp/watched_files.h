@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -19,6 +20,24 @@ struct FileEvent {
 
 // The events of the notification's parameters; malformed entries are left out.
 std::vector<FileEvent> read_file_events(const Json& params);
+
+// Watched-file events that arrive while the start-up scan runs: its stores
+// would replace what they did, so they wait and are applied after them.
+class HeldFileEvents {
+ public:
+  // Events are held from now on.
+  void hold();
+  // Holds `events` and gives true while holding; gives false otherwise.
+  bool keep(const std::vector<FileEvent>& events);
+  // The events held so far, in arrival order; when there are none, holding
+  // ends (and nothing is given).
+  std::vector<FileEvent> take_or_release();
+
+ private:
+  std::mutex mutex_;
+  bool holding_ = false;            // guarded by mutex_
+  std::vector<FileEvent> events_;  // guarded by mutex_
+};
 
 // How a file on disk was brought into the index.
 enum class FileRefresh { Updated, Purged, Kept };
@@ -41,7 +60,13 @@ std::vector<std::string> apply_path_change(Backend& backend, const std::string& 
 // Applies the events in order, re-validates the open documents in the folders
 // they affect (each once) and rebuilds the derived tables. An event whose URI
 // names no local file by an absolute path, or a path outside every scan
-// root, changes nothing.
+// root, changes nothing. While the start-up scan runs the events are held
+// (`Backend::held_file_events`) instead.
 void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop = {});
+
+// Applies the held events to the index, in arrival order, until none is left
+// and holding ends; the start-up calls it after the scan's stores. Neither
+// validates nor rebuilds the derived tables.
+void apply_held_file_events(Backend& backend);
 
 }  // namespace qmk

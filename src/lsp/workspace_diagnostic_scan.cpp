@@ -231,8 +231,12 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
                             format_duration(validate_time), format_duration(publish_time)));
 }
 
-void clear_workspace_scan_lists(Backend& backend) {
+void clear_workspace_scan_lists(Backend& backend, std::optional<std::uint64_t> generation) {
   std::lock_guard one_at_a_time(backend.workspace_scan.running);
+  if (generation) {
+    std::lock_guard lock(backend.workspace_scan.control);
+    if (backend.workspace_scan.generation != *generation) return;
+  }
   const std::set<std::string> open = open_document_keys(backend);
   for (const std::string& uri : backend.workspace_scan.published)
     if (!open.contains(disk_key(uri_to_path(uri).path.value_or(""))))

@@ -73,6 +73,8 @@ void run_workspace_diagnostic_scan(Backend& backend, const std::string& root, Fi
 
 // Sends an empty list for every file the scans published findings for (an
 // open document's list is its own and stays), after the running scan ended.
-void clear_workspace_scan_lists(Backend& backend);
+// With `generation`, only when the scan state's generation is still that one
+// once the running scan has ended: a scan asked for since keeps its lists.
+void clear_workspace_scan_lists(Backend& backend, std::optional<std::uint64_t> generation = std::nullopt);
 
 }  // namespace qmk

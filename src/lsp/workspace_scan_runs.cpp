@@ -69,12 +69,10 @@ void stop_workspace_scan(Backend& backend) {
     if (state.current) state.current->request_stop();
     state.current.reset();
   }
+  // The generation is checked once the running scan has ended: a scan
+  // started meanwhile may have run first and keeps its lists.
   backend.run_time->blocking.detach([&backend, generation, hold = backend.deferred.hold()] {
-    {
-      std::lock_guard lock(backend.workspace_scan.control);
-      if (backend.workspace_scan.generation != generation) return;
-    }
-    guarded("clearing the workspace scan's lists", [&] { clear_workspace_scan_lists(backend); });
+    guarded("clearing the workspace scan's lists", [&] { clear_workspace_scan_lists(backend, generation); });
   });
 }
 

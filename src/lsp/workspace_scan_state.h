@@ -12,6 +12,7 @@ namespace qmk {
 // What one workspace diagnostic scan leaves for the next: the URIs it
 // published findings for. `running` lets one scan run at a time; `current`
 // cancels the latest scan asked for when a newer one (or a stop) comes.
+// Where both locks are held, `running` is taken first.
 struct WorkspaceScanState {
   std::mutex running;
   std::set<std::string> published;  // guarded by running

@@ -33,7 +33,8 @@ std::set<FolderId> folders_above(const fs::path& root) {
 
 }  // namespace
 
-void walk_tree(const fs::path& root, const FolderTest& enter, const FileVisit& visit, std::stop_token stop) {
+void walk_tree(const fs::path& root, const FolderTest& enter, const FileVisit& visit, std::stop_token stop,
+               const FileVisit& passed_link) {
   std::set<FolderId> entered = folders_above(root);
   std::vector<fs::path> pending{root};
   while (!pending.empty() && !stop.stop_requested()) {
@@ -55,6 +56,8 @@ void walk_tree(const fs::path& root, const FolderTest& enter, const FileVisit& v
         if (enter(entry.path())) pending.push_back(entry.path());
       } else if (type == fs::file_type::regular) {
         visit(entry.path());
+      } else if (type == fs::file_type::symlink && passed_link) {
+        passed_link(entry.path());
       }
     }
   }

@@ -24,9 +24,10 @@ using FileVisit = std::function<void(const std::filesystem::path& file)>;
 // and sockets are passed over. A folder already entered (same device and
 // inode, as through a bind mount) and the folders above the root are not
 // entered. Folders `enter` refuses are not listed; unlistable folders are
-// passed over. Stops early once `stop` is requested.
+// passed over. Stops early once `stop` is requested. `passed_link`, when
+// given, hears every link the walk passes over (to a folder or a file).
 void walk_tree(const std::filesystem::path& root, const FolderTest& enter, const FileVisit& visit,
-               std::stop_token stop = {});
+               std::stop_token stop = {}, const FileVisit& passed_link = {});
 
 // walk_tree, leaving out ignored paths (the root included) and, when
 // `skip_git` is set, ".git" folders.

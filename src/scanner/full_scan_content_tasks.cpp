@@ -8,6 +8,7 @@
 #include "index/scan_roots.h"
 #include "scanner/define_files.h"
 #include "scanner/file_shadowing.h"
+#include "scanner/file_walk.h"
 #include "scanner/full_scan_tasks.h"
 #include "scanner/raw_file_jobs.h"
 #include "scanner/scan_files.h"
@@ -44,13 +45,16 @@ void add_content_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) 
                                                    "Total: Loaded {} achievements"));
   // The keys the game's own localisation check passes over: the list of the
   // last root that has one (the walk leaves localisation folders out); a
-  // replaced localisation folder is read in the last root only.
+  // replaced localisation folder is read in the last root only. As in the
+  // walk, no link on the way is followed.
   std::vector<std::filesystem::path> ignored_loc_key_files;
-  const std::string list_key(kind_files(ScanKind::IgnoredLocalisationKeys).file);
-  const bool list_replaced = is_replaced(list_key, scan_replace_paths());
+  const std::filesystem::path list_path(kind_files(ScanKind::IgnoredLocalisationKeys).file);
+  const bool list_replaced = is_replaced(list_path.string(), scan_replace_paths());
   for (auto root = ctx.input.roots.rbegin(); root != ctx.input.roots.rend(); ++root) {
     if (list_replaced && root != ctx.input.roots.rbegin()) break;
-    std::filesystem::path list = std::filesystem::path(*root) / list_key;
+    const auto folder = real_folder_below(std::filesystem::path(*root), list_path.parent_path().string());
+    if (!folder) continue;
+    std::filesystem::path list = *folder / list_path.filename();
     std::error_code ec;
     if (std::filesystem::symlink_status(list, ec).type() != std::filesystem::file_type::regular) continue;
     ignored_loc_key_files.push_back(std::move(list));

@@ -26,13 +26,14 @@ class FileUpdateLock {
 // (file_scan_kinds, with the `ignoreFiles` patterns); a file the scan leaves
 // out is purged instead, never indexed.
 
-// Re-indexes one file of the editor: from the tree of an open document's
-// change, else (a save) from `text`.
+// Re-indexes one file of the editor. With a tree (a change of an open
+// document), every kind of the path is replaced from the tree, the kinds read
+// from text from the tree's text, and `text` is not read; without one (a
+// save), everything the file contributed is replaced from `text`.
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
                                const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns = {});
 
-// Every kind of the path from the document's current parse; the kinds read
-// from text from the parse's text.
+// Every kind of the path, from the document's current parse and its text.
 void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
                                     const IgnorePatterns& patterns = {});
 

@@ -80,7 +80,8 @@ bool walk_keeps_key(std::string_view key) {
 }
 
 ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,
-                               const IgnorePatterns& patterns, std::span<const std::string> replace_paths) {
+                               const IgnorePatterns& patterns, std::span<const std::string> replace_paths,
+                               std::vector<fs::path>* links) {
   ScanFileMap out;
   const std::size_t last = roots.empty() ? 0 : roots.size() - 1;
   for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -101,7 +102,11 @@ ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<con
           const std::string key = relative_key(root, path);
           if (key.empty() || is_scan_path_excluded(key, path, patterns)) return;
           out.insert_or_assign(key, ScanFile{key, path, i});
-        });
+        },
+        {}, !links ? FileVisit() : FileVisit([&](const fs::path& link) {
+          // An ignored path is left out whatever it is.
+          if (!is_ignored_path(link.native(), patterns)) links->push_back(link);
+        }));
   }
   return out;
 }

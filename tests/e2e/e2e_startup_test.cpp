@@ -425,6 +425,15 @@ TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
       broken_published = broken_published || uri == file_uri(mod / "common/broken.txt");
     }
     EXPECT_TRUE(broken_published);
+    // One line names the link, so the modder can see why its files are missing.
+    const std::string link = (fs::weakly_canonical(mod) / c.name).string();
+    int named = 0;
+    for (const json& m : log)
+      if (is_log_line(m, "Link not followed: " + link + " ")) {
+        ++named;
+        EXPECT_EQ(m["params"]["type"], 3) << m.dump();
+      }
+    EXPECT_EQ(named, 1) << json(log).dump();
     ASSERT_TRUE(server.response(server.request("shutdown")));
     server.notify("exit");
     EXPECT_EQ(server.wait_exit(), 0);

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,70 @@ TEST_F(E2eWatchedFiles, FilesTheScanLeavesOutAreNeverIndexed) {
     ASSERT_TRUE(published_for(server, file));
     EXPECT_FALSE(indexed(server, row.name)) << row.file << " saved";
   }
+
+// Files changed on disk while the start-up scan runs, reported then: once the
+// start-up is over the index is as a fresh start would make it, whatever the
+// scan had read of those files.
+TEST_F(E2eWatchedFiles, EventsDuringTheStartUpScanAreApplied) {
+  const fs::path effects = mod / "common/scripted_effects";
+  write_file(base / "game/common/scripted_effects/shared.txt", "game_shared_eff = { }\n");
+  // Enough files that the scan is still running when the events come.
+  constexpr int kFiles = 20000;
+  char name[32];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "%05d", i);
+    write_file(effects / ("fill" + std::string(name) + ".txt"), "fill_eff_" + std::string(name) + " = { }\n");
+  }
+  struct Case {
+    const char* label;
+    fs::path file;
+    std::optional<std::string> text;  // none: deleted
+    int type;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"created", effects / "new_file.txt", "my_new_eff = { }\n", 1, {"my_new_eff"}, {}},
+      {"deleted", effects / "fill00005.txt", std::nullopt, 3, {}, {"fill_eff_00005"}},
+      {"changed", effects / "fill00007.txt", "changed_eff = { }\n", 2, {"changed_eff"}, {"fill_eff_00007"}},
+      {"created over a game file", effects / "shared.txt", "mod_shared_eff = { }\n", 1, {"mod_shared_eff"},
+       {"game_shared_eff"}},
+  };
+
+  LspProcess server({}, base / "cwd");
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, uri(mod))) << server.stderr_text();
+  server.notify("initialized", json::object());
+  // Logged once the walk is done, before the scan stores anything.
+  bool scanning = false;
+  while (!scanning) {
+    const auto message = server.next_message(std::chrono::seconds(60));
+    ASSERT_TRUE(message);
+    scanning = message->value("method", "") == "window/logMessage" &&
+               (*message)["params"]["message"].get<std::string>().starts_with("Starting localization scan");
+  }
+  json changes = json::array();
+  for (const Case& c : cases) {
+    if (c.text) write_file(c.file, *c.text);
+    else fs::remove(c.file);
+    changes.push_back({{"uri", uri(c.file)}, {"type", c.type}});
+  }
+  server.notify("workspace/didChangeWatchedFiles", {{"changes", changes}});
+
+  // The watcher's registration ends the start-up.
+  std::optional<json> registration;
+  while (!registration) {
+    const auto message = server.next_message(std::chrono::seconds(60));
+    ASSERT_TRUE(message);
+    if (message->value("method", "") == "client/registerCapability") registration = message;
+  }
+  EXPECT_TRUE((*registration)["params"]["registrations"][0]["method"] == "workspace/didChangeWatchedFiles");
+  server.send({{"jsonrpc", "2.0"}, {"id", (*registration)["id"]}, {"result", nullptr}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : c.present) EXPECT_TRUE(indexed(server, name)) << name;
+    for (const std::string& name : c.absent) EXPECT_FALSE(indexed(server, name)) << name;
+  }
+  EXPECT_TRUE(indexed(server, "fill_eff_00006"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/settings_change.h"
 #include "lsp/workspace_diagnostic_scan.h"
+#include "lsp/workspace_scan_runs.h"
 #include "support/temp_tree.h"
 
 namespace qmk {
@@ -253,6 +254,28 @@ TEST_F(LspWorkspaceScanRun, ASettingsChangeLeavesTheScanToTheBlockingPool) {
   ASSERT_TRUE(until([&] { return published().size() == 2u; }));
   EXPECT_EQ(published()[1]["uri"], uri("common/a.txt"));
   EXPECT_TRUE(published()[1]["diagnostics"].empty());
+}
+
+// Switched off and on again while a scan still holds its turn: the stop's
+// clear comes to nothing, whichever of it and the new scan runs first, so no
+// empty list is sent for a file that still has findings.
+TEST_F(LspWorkspaceScanRun, AScanStartedAfterAStopKeepsItsLists) {
+  tree.write("common/a.txt", "a = {\n");
+  h.backend.config->set_workspace_root(tree.key());
+  run_workspace_diagnostic_scan(h.backend, tree.key());
+  ASSERT_EQ(published().size(), 1u);
+  {
+    std::unique_lock running(h.backend.workspace_scan.running);
+    stop_workspace_scan(h.backend);
+    // Time for the clear to reach its wait for the running scan's turn.
+    std::this_thread::sleep_for(200ms);
+    start_workspace_scan(h.backend);
+  }
+  h.backend.deferred.wait_idle();
+  const auto lists = published();
+  ASSERT_EQ(lists.size(), 2u) << Json(lists).dump();
+  EXPECT_EQ(lists[1]["uri"], uri("common/a.txt"));
+  EXPECT_FALSE(lists[1]["diagnostics"].empty());
 }
 
 }  // namespace

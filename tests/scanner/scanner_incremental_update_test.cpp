@@ -220,15 +220,63 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(IncrementalIndex, TextOnlyKindsIgnoreTheOpenDocumentPath) {
-  const std::string path = "/qmk_w/history/countries/ABC - Abc.txt";
-  update_index_from_text(index, path, "capital = 1");
-  const std::size_t tags = index.country_tags.size();
-  auto parsed = parse_script(std::make_shared<const std::string>("set_variable = { v1 = 1 }"));
-  update_index_for_document(index, path, "", std::make_shared<const ParsedFile>(std::move(parsed)));
-  EXPECT_EQ(index.country_tags.size(), tags);
-  EXPECT_TRUE(index.variable_occurrences.contains(std::string_view("v1")));
+// A change of an open document: its tree feeds every kind of the path, the
+// kinds read from text included, from the editor's text; the text given
+// beside the tree (older than the tree) is not read.
+struct OpenTreeCase {
+  const char* label;
+  std::string path;
+  std::string saved;   // indexed first, as the scan would
+  std::string edited;  // the open document's tree
+  std::function<void(const SymbolIndex&)> check;
+};
+
+class OpenDocumentTree : public IncrementalIndex, public ::testing::WithParamInterface<OpenTreeCase> {};
+
+TEST_P(OpenDocumentTree, FeedsTheKindsReadFromTextFromTheEditorText) {
+  const OpenTreeCase& c = GetParam();
+  update_index_from_text(index, c.path, c.saved);
+  auto parsed = parse_script(std::make_shared<const std::string>(c.edited));
+  update_index_for_document(index, c.path, "OLD = \"countries/O.txt\"\nold.t\nNDefines.NGame.A = 3\n",
+                            std::make_shared<const ParsedFile>(std::move(parsed)));
+  c.check(index);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    IncrementalIndex, OpenDocumentTree,
+    ::testing::Values(
+        OpenTreeCase{"CountryTags", "/qmk_w/common/country_tags/00_countries.txt", "SAV = \"countries/S.txt\"\n",
+                     "EDT = \"countries/E.txt\"\nset_variable = { v1 = 1 }\n",
+                     [](const SymbolIndex& ix) {
+                       EXPECT_EQ(layer_files(ix.country_tags, "EDT"),
+                                 std::vector<std::string>{"/qmk_w/common/country_tags/00_countries.txt"});
+                       EXPECT_FALSE(ix.country_tags.contains(std::string_view("SAV")));
+                       EXPECT_FALSE(ix.country_tags.contains(std::string_view("OLD")));
+                       EXPECT_TRUE(ix.variable_occurrences.contains(std::string_view("v1")));
+                     }},
+        OpenTreeCase{"IgnoredLocalisationKeys", "/qmk_w/localisation/ignored_loc_keys.txt", "sav.t\n", "edt.t\n",
+                     [](const SymbolIndex& ix) {
+                       EXPECT_TRUE(ix.ignored_localisation_keys.contains(std::string_view("edt.t")));
+                       EXPECT_FALSE(ix.ignored_localisation_keys.contains(std::string_view("sav.t")));
+                       EXPECT_FALSE(ix.ignored_localisation_keys.contains(std::string_view("old.t")));
+                     }},
+        OpenTreeCase{"Defines", "/qmk_w/common/defines/a.lua", "NDefines.NGame.A = 1\n", "NDefines.NGame.A = 2\n",
+                     [](const SymbolIndex& ix) {
+                       const auto table = ix.defines_snapshot.load();
+                       ASSERT_TRUE(table);
+                       const auto a = table->find("NGame.A");
+                       ASSERT_NE(a, table->end());
+                       EXPECT_EQ(a->second, 2.0);
+                     }},
+        // A country history file's tag comes from its name, whatever the text.
+        OpenTreeCase{"CountryHistoryNamedByItsTag", "/qmk_w/history/countries/ABC - Abc.txt", "capital = 1\n",
+                     "capital = 2\nset_variable = { v1 = 1 }\n",
+                     [](const SymbolIndex& ix) {
+                       EXPECT_EQ(layer_files(ix.country_tags, "ABC"),
+                                 std::vector<std::string>{"/qmk_w/history/countries/ABC - Abc.txt"});
+                       EXPECT_TRUE(ix.variable_occurrences.contains(std::string_view("v1")));
+                     }}),
+    [](const ::testing::TestParamInfo<OpenTreeCase>& info) { return std::string(info.param.label); });
 
 // A second save merges into the table: its values replace those of the same
 // names, and the names it does not mention keep theirs.

@@ -125,6 +125,27 @@ TEST(CollectScanFilesRoots, AFolderLinkCycleEnds) {
   EXPECT_EQ(files.size(), 1u);
 }
 
+// Every link the walk passes over is listed, whatever it points to, but for
+// one at an ignored path.
+TEST(CollectScanFilesRoots, ListsTheLinksItPassesOver) {
+  test::TempTree tree;
+  tree.write("ws/common/a.txt", "");
+  tree.write("other/loc/x_l_english.yml", "");
+  fs::create_directory_symlink(tree.path("ws"), tree.path("ws/common/loop"));
+  fs::create_directory_symlink(tree.path("other/loc"), tree.path("ws/localisation"));
+  fs::create_symlink(tree.path("ws/common/a.txt"), tree.path("ws/common/b.txt"));
+  fs::create_symlink(tree.path("nowhere.txt"), tree.path("ws/common/dangling.txt"));
+  fs::create_symlink(tree.path("ws/common/a.txt"), tree.path("ws/common/skipme.txt"));
+  const std::vector<std::string> roots = {tree.key() + "/ws"};
+  std::vector<fs::path> links;
+  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, patterns_of({"skipme"}), {}, &links);
+  EXPECT_EQ(winners(files), (std::map<std::string, std::size_t>{{"common/a.txt", 0}}));
+  std::vector<std::string> names;
+  for (const fs::path& link : links) names.push_back(link.lexically_relative(tree.key() + "/ws").generic_string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"common/b.txt", "common/dangling.txt", "common/loop", "localisation"}));
+}
+
 TEST(CollectScanFilesRoots, AMissingRootAddsNothing) {
   const std::vector<std::string> roots = {"/nonexistent/quillmark/root"};
   EXPECT_TRUE(collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {}).empty());

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "index/definition_lookup.h"
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
 #include "index/symbol_index.h"
@@ -199,6 +200,103 @@ TEST_F(ScanThenUpdate, DivisionTemplatesOfOrdersOfBattleAndEffects) {
   EXPECT_EQ(layer_files(index.division_templates, "Infantry"), std::vector<std::string>{oob});
 }
 
+// Which file answers definition on a template name: the last order of
+// battle that defines it; a template an effect creates never answers.
+struct TemplateInForceCase {
+  const char* label;
+  std::vector<std::pair<std::string, std::string>> files;  // below the fixture, in order
+  std::optional<std::size_t> answer;                       // index into `files`
+};
+
+class TemplateInForce : public ScanThenUpdate, public ::testing::WithParamInterface<TemplateInForceCase> {};
+
+TEST_P(TemplateInForce, TheOrderOfBattleDefinesIt) {
+  const TemplateInForceCase& c = GetParam();
+  std::vector<std::string> paths;
+  for (const auto& [file, text] : c.files) paths.push_back(write(file, text));
+  SymbolIndex index;
+  scan(index);
+  auto answers = [&] {
+    std::vector<std::string> out;
+    for (const DefinitionLocation& d : find_definitions(index, "Divisione Celere"))
+      if (d.kind == IndexKind::DivisionTemplate) out.emplace_back(d.file.view());
+    return out;
+  };
+  const std::vector<std::string> expected =
+      c.answer ? std::vector<std::string>{paths[*c.answer]} : std::vector<std::string>{};
+  EXPECT_EQ(answers(), expected) << "after the scan";
+  // Saving every file unchanged, in either order, changes nothing.
+  for (std::size_t i = 0; i < paths.size(); ++i) update_index_from_text(index, paths[i], c.files[i].second);
+  EXPECT_EQ(answers(), expected) << "after saving in file order";
+  for (std::size_t i = paths.size(); i-- > 0;) update_index_from_text(index, paths[i], c.files[i].second);
+  EXPECT_EQ(answers(), expected) << "after saving in reverse order";
+}
+
+const std::string kOobTemplate = "division_template = {\n  name = \"Divisione Celere\"\n}\n";
+const std::string kFocusCreates =
+    "focus_tree = { focus = { completion_reward = { division_template = { name = \"Divisione Celere\" } } } }\n";
+const std::string kEffectCreates = "make_celere = { division_template = { name = \"Divisione Celere\" } }\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanThenUpdate, TemplateInForce,
+    ::testing::Values(
+        TemplateInForceCase{"FocusOfTheSameRoot",
+                            {{"g/history/units/ITA_1936.txt", kOobTemplate},
+                             {"g/common/national_focus/italy.txt", kFocusCreates}},
+                            0},
+        TemplateInForceCase{"EffectOfALaterRoot",
+                            {{"g/history/units/ITA_1936.txt", kOobTemplate},
+                             {"w/common/scripted_effects/celere.txt", kEffectCreates}},
+                            0},
+        TemplateInForceCase{"EffectsOfBothRoots",
+                            {{"g/common/national_focus/italy.txt", kFocusCreates},
+                             {"w/history/units/ITA_1936.txt", kOobTemplate},
+                             {"w/common/scripted_effects/celere.txt", kEffectCreates}},
+                            1},
+        TemplateInForceCase{"OrderOfBattleOfALaterRoot",
+                            {{"g/history/units/ITA_1936.txt", kOobTemplate},
+                             {"w/history/units/ITA_1939.txt", kOobTemplate}},
+                            1},
+        TemplateInForceCase{"OnlyAnEffectCreatesIt",
+                            {{"w/common/national_focus/italy.txt", kFocusCreates}},
+                            std::nullopt}),
+    [](const ::testing::TestParamInfo<TemplateInForceCase>& info) { return std::string(info.param.label); });
+
+// The game's own templates that focuses or effects also create: each name
+// an order of battle defines answers that order of battle.
+TEST(GameTemplates, OrdersOfBattleStayInForce) {
+  QMK_REQUIRE_GAME();
+  const std::vector<std::string> roots{test::game_dir().string()};
+  set_scan_roots(roots, {});
+  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+  ThreadScanExecutor executor(2);
+  HookedMessages quiet("", {});
+  SymbolIndex index;
+  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, quiet);
+  set_scan_roots({});
+
+  std::size_t both = 0;
+  for (const SharedStr& name : index.division_templates.keys()) {
+    const auto value = index.division_templates.get(name.view());
+    if (!value) continue;
+    bool created = false;
+    bool defined = false;
+    for (const DivisionTemplateRecord& layer : value->layers())
+      (layer.file.view().find("/history/units/") == std::string_view::npos ? created : defined) = true;
+    if (!created || !defined) continue;
+    ++both;
+    const auto answers = find_definitions(index, name.view());
+    ASSERT_FALSE(answers.empty()) << name.view();
+    EXPECT_NE(answers.back().file.view().find("/history/units/"), std::string_view::npos)
+        << name.view() << " answers " << answers.back().file.view();
+  }
+  EXPECT_GE(both, 14u);
+  // Four Italian orders of battle define it and a focus creates it.
+  const auto celere = find_definitions(index, "Divisione Celere");
+  ASSERT_EQ(celere.size(), 1u);
+  EXPECT_NE(celere[0].file.view().find("/history/units/ITA_19"), std::string_view::npos) << celere[0].file.view();
+}
+
 // The game's list of keys its localisation check passes over: the
 // workspace's list replaces it, an edit replaces its keys, a deletion drops them.
 TEST_F(ScanThenUpdate, IgnoredLocalisationKeys) {
@@ -221,6 +319,35 @@ TEST_F(ScanThenUpdate, IgnoredLocalisationKeys) {
   std::filesystem::remove(mod);
   purge_file_from_index(replaced, mod);
   EXPECT_FALSE(replaced.ignored_localisation_keys.contains(std::string_view("mod.2.t")));
+}
+
+// A list reached through a link is not read, as the walk follows no link:
+// the game's list stays the one in force.
+TEST_F(ScanThenUpdate, IgnoredLocalisationKeysBehindALinkAreNotRead) {
+  struct Case {
+    const char* label;
+    std::string link;    // below the workspace
+    std::string target;  // below the fixture
+    bool folder;
+  };
+  write("g/localisation/ignored_loc_keys.txt", "game.1.t\n");
+  write("outside/localisation/ignored_loc_keys.txt", "linked.1.t\n");
+  const Case cases[] = {
+      {"linked localisation folder", "localisation", "outside/localisation", true},
+      {"linked list", "localisation/ignored_loc_keys.txt", "outside/localisation/ignored_loc_keys.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::filesystem::path link = tree_.path("w/" + c.link);
+    std::filesystem::create_directories(link.parent_path());
+    if (c.folder) std::filesystem::create_directory_symlink(tree_.path(c.target), link);
+    else std::filesystem::create_symlink(tree_.path(c.target), link);
+    SymbolIndex index;
+    scan(index);
+    EXPECT_FALSE(index.ignored_localisation_keys.contains(std::string_view("linked.1.t")));
+    EXPECT_TRUE(index.ignored_localisation_keys.contains(std::string_view("game.1.t")));
+    std::filesystem::remove(link);
+  }
 }
 
 // The event names the index lists for a file, sorted.
