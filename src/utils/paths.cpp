@@ -46,7 +46,7 @@ std::string file_key_of_path(std::string_view path) {
 }
 
 std::string link_keeping_file_key(std::string_view path) {
-  const std::filesystem::path p(std::string(path));
+  const std::filesystem::path p{std::string(path)};
   std::error_code ec;
   if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)) || !p.has_parent_path())
     return file_key_of_path(path);

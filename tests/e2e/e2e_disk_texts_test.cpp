@@ -92,20 +92,23 @@ TEST_F(E2eDiskTexts, AnswersFromAMarkedFileCountFromAfterTheMark) {
   json references = position_params(caller, 4, 3);
   references["context"] = {{"includeDeclaration", true}};
   json referenced;
-  for (const json& location : ask(server, "textDocument/references", references)["result"])
+  const json all_references = ask(server, "textDocument/references", references)["result"];
+  for (const json& location : all_references)
     if (location["uri"] == effect) referenced = location;
   json symbol;
-  for (const json& found : ask(server, "workspace/symbol", {{"query", "my_effect"}})["result"])
+  const json symbols = ask(server, "workspace/symbol", {{"query", "my_effect"}})["result"];
+  for (const json& found : symbols)
     if (found["location"]["uri"] == effect) symbol = found["location"];
   const json prepared = ask(server, "textDocument/prepareCallHierarchy", position_params(effect, 0, 0))["result"];
   const json event = ask(server, "textDocument/prepareCallHierarchy", position_params(caller, 1, 0))["result"];
   ASSERT_TRUE(event.is_array() && event.size() == 1) << event;
   json callee;
-  for (const json& call : ask(server, "callHierarchy/outgoingCalls", {{"item", event[0]}})["result"])
+  const json calls = ask(server, "callHierarchy/outgoingCalls", {{"item", event[0]}})["result"];
+  for (const json& call : calls)
     if (call["to"]["name"] == "my_effect") callee = call["to"];
   json scanned;
   for (const json& d : diagnostics_of(server, uri_of("common/scripted_effects/f.txt")))
-    if (d["range"]["start"]["line"] == 0) scanned = d["range"];
+    if (d["code"] == "QMK6001") scanned = d["range"];
 
   const json name = range(0, 0, 0, 9);
   const json block = range(0, 0, 2, 1);
@@ -175,13 +178,15 @@ TEST_F(E2eDiskTexts, AFileReplacedByALinkIsNotReadThroughIt) {
   probe.arm();
 
   json symbol;
-  for (const json& found : ask(server, "workspace/symbol", {{"query", "b.1"}})["result"])
+  const json symbols = ask(server, "workspace/symbol", {{"query", "b.1"}})["result"];
+  for (const json& found : symbols)
     if (found["name"] == "b.1") symbol = found["location"];
   const json defined = ask(server, "textDocument/definition", position_params(caller, 3, 28))["result"];
   const json event = ask(server, "textDocument/prepareCallHierarchy", position_params(caller, 1, 0))["result"];
   ASSERT_TRUE(event.is_array() && event.size() == 1) << event;
   json callee;
-  for (const json& call : ask(server, "callHierarchy/outgoingCalls", {{"item", event[0]}})["result"])
+  const json calls = ask(server, "callHierarchy/outgoingCalls", {{"item", event[0]}})["result"];
+  for (const json& call : calls)
     if (call["to"]["name"] == "b.1") callee = {call["to"]["uri"], call["to"]["range"]};
   const json hover = ask(server, "textDocument/hover", position_params(caller, 3, 28))["result"];
   const std::string shown = hover.is_object() ? hover["contents"]["value"].get<std::string>() : hover.dump();

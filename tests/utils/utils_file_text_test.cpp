@@ -108,7 +108,7 @@ TEST_F(FileText, ConvenienceReaders) {
 // Texts read to answer a request: as an editor shows them, and never through
 // a link.
 TEST_F(FileText, DiskTextsDropOneMarkAndRefuseLinks) {
-  std::ofstream(dir / "marked.txt", std::ios::binary) << "\xEF\xBB\xBFa = b\n";
+  std::ofstream(dir / "marked.txt", std::ios::binary) << "\xEF\xBB\xBF" "a = b\n";
   std::ofstream(dir / "twice.txt", std::ios::binary) << "\xEF\xBB\xBF\xEF\xBB\xBF";
   std::ofstream(dir / "mark.txt", std::ios::binary) << "\xEF\xBB\xBF";
   fs::create_symlink("folder/../plain.txt", dir / "relative_link.txt");
