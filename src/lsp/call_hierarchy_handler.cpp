@@ -108,7 +108,7 @@ std::map<std::string, DocumentLines> lines_of_files(Backend& backend, const std:
   auto task = backend.run_time->blocking.spawn([paths = on_disk] {
     std::vector<std::string> texts;
     texts.reserve(paths.size());
-    for (const std::string& path : paths) texts.push_back(read_utf8_file(fs::path(path)).value_or(std::string()));
+    for (const std::string& path : paths) texts.push_back(read_disk_text(fs::path(path)).value_or(std::string()));
     return texts;
   });
   auto outcome = task.join();
@@ -147,7 +147,8 @@ std::optional<std::string> item_uri(const std::vector<OpenScript>& open, const s
 
 std::optional<std::string> call_hierarchy_uri(std::string_view path) {
   std::error_code ec;
-  fs::path absolute = fs::canonical(fs::path(path), ec);
+  fs::path absolute = fs::is_symlink(fs::symlink_status(fs::path(path), ec)) ? fs::path(link_keeping_file_key(path))
+                                                                             : fs::canonical(fs::path(path), ec);
   if (ec) {
     ec.clear();
     const fs::path cwd = fs::current_path(ec);
@@ -171,7 +172,7 @@ Json prepare_call_hierarchy(Backend& backend, const Json& params) {
 
   DocumentText text = backend.documents->get(*uri);
   if (!text) {
-    auto task = backend.run_time->blocking.spawn([path = *file_key] { return read_utf8_file(fs::path(path)); });
+    auto task = backend.run_time->blocking.spawn([path = *file_key] { return read_disk_text(fs::path(path)); });
     auto outcome = task.join();
     const bool read = outcome.status == TaskStatus::Finished && outcome.value && *outcome.value;
     text = std::make_shared<const std::string>(read ? std::move(**outcome.value) : std::string());

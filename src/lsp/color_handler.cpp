@@ -1,5 +1,7 @@
 #include "lsp/color_handler.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "lsp/backend.h"
@@ -17,6 +19,30 @@ Json color_json(const RgbaColor& c) {
 float component(const Json& color, const char* name) {
   const auto it = color.find(name);
   return it != color.end() && it->is_number() ? it->get<float>() : 0.0F;
+}
+
+// A position whose line and character are whole numbers from 0 to the 32-bit limit.
+std::optional<Position> whole_position(const Json& at) {
+  if (!at.is_object()) return std::nullopt;
+  const auto line = at.find("line");
+  const auto character = at.find("character");
+  if (line == at.end() || character == at.end() || !line->is_number_unsigned() || !character->is_number_unsigned())
+    return std::nullopt;
+  const auto l = line->get<std::uint64_t>();
+  const auto c = character->get<std::uint64_t>();
+  if (l > UINT32_MAX || c > UINT32_MAX) return std::nullopt;
+  return Position{static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(c)};
+}
+
+// The request's range; none when a number is not a whole number in range or
+// the end comes before the start.
+std::optional<Range> valid_range(const Json& range) {
+  if (!range.is_object() || !range.contains("start") || !range.contains("end")) return std::nullopt;
+  const auto start = whole_position(range.at("start"));
+  const auto end = whole_position(range.at("end"));
+  if (!start || !end) return std::nullopt;
+  if (end->line < start->line || (end->line == start->line && end->character < start->character)) return std::nullopt;
+  return Range{*start, *end};
 }
 
 }  // namespace
@@ -47,15 +73,18 @@ Json document_color(Backend& backend, const Json& params) {
   return out;
 }
 
-Json color_presentation(Backend& backend, const Json& params) {
+HandlerResult color_presentation(Backend& backend, const Json& params) {
   PendingTask counted(backend);
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const Json& color = params.at("color");
   const RgbaColor picked{component(color, "red"), component(color, "green"), component(color, "blue"),
                          component(color, "alpha")};
-  const Range range = params.at("range").get<Range>();
+  const std::optional<Range> range = valid_range(params.at("range"));
+  if (!range)
+    return ResponseError{error_code::InvalidParams, "Invalid params: the range is not a range of the document",
+                         std::nullopt};
   Json out = Json::array();
-  for (const ColorPresentation& p : compute_color_presentations(backend, uri, picked, range))
+  for (const ColorPresentation& p : compute_color_presentations(backend, uri, picked, *range))
     out.push_back(Json{{"label", p.label}, {"textEdit", Json{{"range", p.range}, {"newText", p.new_text}}}});
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "features/colors/color_presentation.h"
 #include "features/colors/document_colors.h"
+#include "lsp/jsonrpc.h"
 #include "protocol/json.h"
 #include "protocol/protocol_types.h"
 
@@ -20,8 +21,9 @@ std::vector<ColorInformation> compute_document_colors(Backend& backend, std::str
 std::vector<ColorPresentation> compute_color_presentations(Backend& backend, std::string_view uri,
                                                            const RgbaColor& color, const Range& range);
 
-// textDocument/documentColor and textDocument/colorPresentation.
+// textDocument/documentColor and textDocument/colorPresentation; a range with
+// a negative number or its end before its start is an invalid-params error.
 Json document_color(Backend& backend, const Json& params);
-Json color_presentation(Backend& backend, const Json& params);
+HandlerResult color_presentation(Backend& backend, const Json& params);
 
 }  // namespace qmk

@@ -55,11 +55,11 @@ std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocat
   for (const DefinitionLocation& definition : found) {
     const std::string_view path = definition.file.view();
     if (path.empty()) continue;  // built in: no file to show
-    const auto uri = answer_uri(backend, file_key_of_path(path));
+    const auto uri = answer_uri(backend, link_keeping_file_key(path));
     if (!uri) continue;
     DocumentText text = documents.get(*uri);
     if (!text)
-      if (auto read = read_utf8_file(std::filesystem::path(path))) text = std::make_shared<const std::string>(std::move(*read));
+      if (auto read = read_disk_text(std::filesystem::path(path))) text = std::make_shared<const std::string>(std::move(*read));
     Location location;
     location.uri = *uri;
     if (text) {

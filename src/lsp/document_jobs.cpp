@@ -57,7 +57,7 @@ bool has_bad_bom(const std::string& path) {
 }
 
 std::optional<WorkspaceFileText> read_file_job(const std::string& path) {
-  auto text = read_utf8_file(path);
+  auto text = read_disk_text(path);
   if (!text) return std::nullopt;
   std::error_code ec;
   const auto canonical = std::filesystem::canonical(path, ec);

@@ -36,7 +36,8 @@ DocumentParse parse_document_job(std::string_view text, const std::optional<std:
 // when it cannot be read or is no regular file. Reads the first bytes only.
 bool has_bad_bom(const std::string& path);
 
-// The file's UTF-8 text and the file URI of its canonical path; none on any failure.
+// The file's text as read_disk_text gives it and the file URI of its
+// canonical path; none on any failure.
 std::optional<WorkspaceFileText> read_file_job(const std::string& path);
 
 }  // namespace qmk

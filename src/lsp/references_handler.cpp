@@ -49,7 +49,7 @@ std::vector<Location> search_files(std::span<const fs::path> files, const std::s
   std::vector<Location> out;
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
-    const auto text = read_utf8_file(file);
+    const auto text = read_disk_text(file);
     if (!text || text->find(word) == std::string::npos) continue;
     const auto ranges = find_word_occurrences(*text, word, variable);
     if (ranges.empty()) continue;

@@ -50,7 +50,7 @@ struct TargetHit {
 // The open document's text, else the file read on the blocking pool.
 DocumentText document_text(Backend& backend, std::string_view uri, const std::string& path) {
   if (DocumentText open = backend.documents->get(uri)) return open;
-  auto read = backend.run_time->blocking.spawn([path] { return read_utf8_file(fs::path(path)); }).join();
+  auto read = backend.run_time->blocking.spawn([path] { return read_disk_text(fs::path(path)); }).join();
   if (read.status != TaskStatus::Finished || !read.value || !*read.value) return nullptr;
   return std::make_shared<const std::string>(std::move(**read.value));
 }

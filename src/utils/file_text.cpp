@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "utils/text_lines.h"
 #include "utils/utf8.h"
 
 namespace qmk {
@@ -41,13 +42,18 @@ std::string limit_text(std::uint64_t limit) {
 // Opens `path` for reading when it is a regular file. The type is tested
 // before the open (so no device or FIFO is ever opened) and again on the
 // descriptor (in case the path changed in between); the open never blocks.
-FileBytes open_regular(const std::filesystem::path& path, int& fd_out, struct stat& info) {
-  if (::stat(path.c_str(), &info) != 0) return errno_failure(FileReadError::Open);
+// Without `follow`, a path that is itself a link is refused.
+FileBytes open_regular(const std::filesystem::path& path, int& fd_out, struct stat& info, bool follow = true) {
+  if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
+    return errno_failure(FileReadError::Open);
+  if (S_ISLNK(info.st_mode)) return failure(FileReadError::Link, "a link");
   if (!S_ISREG(info.st_mode)) return failure(FileReadError::NotRegular, "not a regular file");
   int fd;
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP && !follow) return failure(FileReadError::Link, "a link");
   if (fd < 0) return errno_failure(FileReadError::Open);
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -74,12 +80,10 @@ bool read_up_to(int fd, std::string& out, std::uint64_t count) {
   return true;
 }
 
-}  // namespace
-
-FileBytes read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
+FileBytes read_bytes(const std::filesystem::path& path, std::uint64_t limit, bool follow) {
   int raw = -1;
   struct stat info {};
-  if (FileBytes opened = open_regular(path, raw, info); opened.error != FileReadError::None) return opened;
+  if (FileBytes opened = open_regular(path, raw, info, follow); opened.error != FileReadError::None) return opened;
   const Fd fd(raw);
   const std::string too_large = "larger than " + limit_text(limit) + "; not read";
   if (static_cast<std::uint64_t>(info.st_size) > limit) return failure(FileReadError::TooLarge, too_large);
@@ -90,6 +94,12 @@ FileBytes read_regular_file(const std::filesystem::path& path, std::uint64_t lim
   if (!read_up_to(fd.get(), bytes, limit + 1)) return errno_failure(FileReadError::Read);
   if (bytes.size() > limit) return failure(FileReadError::TooLarge, too_large);
   return FileBytes{std::move(bytes), FileReadError::None, {}};
+}
+
+}  // namespace
+
+FileBytes read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
+  return read_bytes(path, limit, true);
 }
 
 std::optional<std::string> read_file_head(const std::filesystem::path& path, std::size_t count) {
@@ -116,6 +126,15 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   FileBytes read = read_regular_file(path);
   if (read.error == FileReadError::TooLarge) std::fprintf(stderr, "[hoi4] %s\n", too_large_note(path).c_str());
   if (!read.bytes || !is_valid_utf8(*read.bytes)) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+std::optional<std::string> read_disk_text(const std::filesystem::path& path) {
+  FileBytes read = read_bytes(path, kMaxFileBytes, false);
+  if (read.error == FileReadError::TooLarge) std::fprintf(stderr, "[hoi4] %s\n", too_large_note(path).c_str());
+  if (!read.bytes || !is_valid_utf8(*read.bytes)) return std::nullopt;
+  const std::size_t mark = read.bytes->size() - skip_bom(*read.bytes).size();
+  read.bytes->erase(0, mark);
   return std::move(read.bytes);
 }
 

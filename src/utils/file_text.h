@@ -17,6 +17,7 @@ enum class FileReadError : std::uint8_t {
   NotRegular,  // a folder, FIFO, socket or device (after following links)
   TooLarge,    // more than the size limit
   Read,        // the read itself failed
+  Link,        // the path is a link, and links are not followed
 };
 
 // The bytes of a file, or why there are none (`message` is the reason in
@@ -43,6 +44,13 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path, st
 // The whole file when it is readable and well-formed UTF-8; none otherwise.
 // A file over the size limit is reported on standard error.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
+
+// A workspace or game file read from disk to answer a request, as an editor
+// shows it: a leading byte-order mark is no part of the text, so line 0 and
+// every position in it count from after the mark. A path that is itself a
+// link is never read (as the walk never follows one); none then, and when
+// read_utf8_file gives none.
+std::optional<std::string> read_disk_text(const std::filesystem::path& path);
 
 // "{path} is larger than 64 MiB; not read"
 std::string too_large_note(const std::filesystem::path& path);

@@ -6,7 +6,7 @@
 namespace qmk {
 
 // The file URI of the canonical path when there is one (else of the path as
-// given), percent-encoded as path_to_uri makes it, so blanks and other
+// given; a path that is a link keeps its own name), percent-encoded as path_to_uri makes it, so blanks and other
 // characters never cut a Markdown link short.
 std::string file_link_url(std::string_view path);
 

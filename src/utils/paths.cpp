@@ -45,6 +45,16 @@ std::string file_key_of_path(std::string_view path) {
   return to_forward_slashes(resolved.generic_string());
 }
 
+std::string link_keeping_file_key(std::string_view path) {
+  const std::filesystem::path p{std::string(path)};
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)) || !p.has_parent_path())
+    return file_key_of_path(path);
+  std::string folder = file_key_of_path(p.parent_path().generic_string());
+  if (!folder.ends_with('/')) folder += '/';
+  return folder + p.filename().generic_string();
+}
+
 bool path_is_under(std::string_view root, std::string_view path) {
   std::string r = to_forward_slashes(root);
   while (r.size() > 1 && r.back() == '/') r.pop_back();

@@ -26,6 +26,11 @@ std::optional<std::string> full_path(std::string_view path);
 // when its folders are left.
 std::string file_key_of_path(std::string_view path);
 
+// The key an answer names a file found on disk by: file_key_of_path, except
+// that a path which is itself a link is named as the link (its folders
+// resolved), never as its target.
+std::string link_keeping_file_key(std::string_view path);
+
 // Whether `path` is `root` itself or lies below it, compared on whole "/"
 // components after turning backslashes into "/" (a trailing "/" of the root is
 // ignored). Letter case counts.

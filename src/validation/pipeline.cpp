@@ -357,7 +357,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
                       [&](std::string_view body) { validate_weather_positions(index, body, diagnostics); });
       break;
     case Branch::AdjacencyRules:
-      validate_adjacency_rules(index, text, diagnostics);
+      check_after_bom(text, diagnostics, [&](std::string_view body) { validate_adjacency_rules(index, body, diagnostics); });
       break;
     case Branch::Adjacencies:
       check_after_bom(text, diagnostics, [&](std::string_view body) { validate_adjacencies(index, body, diagnostics); });
@@ -373,7 +373,11 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
       parse = script_parse_for(context, uri, text);
       context.stop.now();
       add_syntax_findings(*parse, uri, text, line_index, diagnostics);
-      if (branch == Branch::StrategicRegion) validate_strategic_region_provinces(index, *parse->first, diagnostics);
+      // The parse reads the text after a byte-order mark, as check_after_bom's body.
+      if (branch == Branch::StrategicRegion)
+        check_after_bom(text, diagnostics, [&](std::string_view) {
+          validate_strategic_region_provinces(index, *parse->first, diagnostics);
+        });
       context.stop.now();
       run_rules_on(context, *parse, text, line_index, styling, document, diagnostics);
       break;

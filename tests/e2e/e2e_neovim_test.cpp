@@ -175,5 +175,48 @@ TEST(E2eNeovim, ExampleModShowsFindingsHoverAndADefinitionInTheGame) {
   EXPECT_NE(shown.find("Diagnostics received"), std::string::npos) << shown;
 }
 
+// A rename applied by Neovim to a closed file that starts with a byte-order
+// mark: Neovim keeps the mark apart from the text it edits, so the name must
+// be found where that text has it.
+TEST(E2eNeovim, RenameAppliedToAClosedFileWithAByteOrderMark) {
+  const auto nvim = find_on_path("nvim");
+  if (!nvim) GTEST_SKIP() << "nvim is not installed";
+
+  const fs::path work = fs::temp_directory_path() / ("qmk_nvim_rename_" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  const fs::path mod = work / "mod";
+  fs::create_directories(mod / "common/scripted_effects");
+  fs::create_directories(mod / "events");
+  const std::string bom = "\xEF\xBB\xBF";
+  std::ofstream(mod / "common/scripted_effects/e.txt", std::ios::binary)
+      << bom << "my_effect = {\n\tadd_political_power = 1\n}\n";
+  std::ofstream(mod / "events/a.txt", std::ios::binary)
+      << "add_namespace = a\ncountry_event = {\n\tid = a.1\n\toption = {\n\t\tmy_effect = yes\n\t}\n}\n";
+  const fs::path out = work / "rename.json";
+  const fs::path driver = source_dir() / "tests" / "e2e" / "nvim" / "rename.lua";
+
+  const auto status = run_bounded(
+      {nvim->string(), "--headless", "--clean", "-u", driver.string()},
+      {"QMK_SERVER=" + server_binary().string(), "QMK_OUT=" + out.string(), "QMK_ROOT=" + mod.string(),
+       "QMK_FILE=" + (mod / "events/a.txt").string(), "QMK_WORD=my_effect", "QMK_NEW_NAME=your_effect",
+       "QMK_WAIT_MS=15000", "XDG_STATE_HOME=" + work.string(), "XDG_DATA_HOME=" + work.string(),
+       "XDG_CACHE_HOME=" + work.string()},
+      60s);
+  ASSERT_TRUE(status) << "nvim did not finish within 60 s";
+
+  std::string text;
+  ASSERT_NO_THROW(text = read_file(out)) << "nvim wrote no result";
+  const json result = json::parse(text);
+  const std::string effect = read_file(mod / "common/scripted_effects/e.txt");
+  const std::string caller = read_file(mod / "events/a.txt");
+  fs::remove_all(work);
+
+  ASSERT_FALSE(result.contains("error")) << result;
+  EXPECT_TRUE(result["ready"].get<bool>()) << result;
+  ASSERT_TRUE(result["renamed"].get<bool>()) << result;
+  EXPECT_EQ(effect, bom + "your_effect = {\n\tadd_political_power = 1\n}\n");
+  EXPECT_NE(caller.find("\t\tyour_effect = yes\n"), std::string::npos) << caller;
+}
+
 }  // namespace
 }  // namespace qmk::test

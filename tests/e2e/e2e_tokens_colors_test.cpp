@@ -106,5 +106,51 @@ TEST_F(E2eTokensColors, DocumentColorAndPresentation) {
                                      {"textEdit", {{"range", range}, {"newText", "hsv { 0.000 0.833 0.556 }"}}}}}));
 }
 
+// Numbers no colour picker sends: a component outside [0, 1] counts as its
+// nearest end, and a range with a negative number or reversed is refused.
+TEST_F(E2eTokensColors, PresentationOfHostileNumbers) {
+  LspProcess server({}, root);
+  start(server);
+  const std::string uri = uri_of("common/countries/c.txt");
+  open(server, uri, "color = { 255 0 0 }\n");
+  const json line0 = {{"start", {{"line", 0}, {"character", 8}}}, {"end", {{"line", 0}, {"character", 19}}}};
+  const auto at = [](int sl, int sc, int el, int ec) {
+    return json{{"start", {{"line", sl}, {"character", sc}}}, {"end", {{"line", el}, {"character", ec}}}};
+  };
+  const struct Case {
+    const char* name;
+    json colour;
+    json range;
+    const char* rgb;  // nullptr: an invalid-params error
+    const char* hsv;
+  } cases[] = {
+      {"huge red", {{"red", 1e308}, {"green", 0}, {"blue", 0}, {"alpha", 1}}, line0, "{ 255 0 0 }",
+       "hsv { 0.000 1.000 1.000 }"},
+      {"huge everything", {{"red", 1e308}, {"green", 1e308}, {"blue", 1e308}, {"alpha", 1e308}}, line0,
+       "{ 255 255 255 }", "hsv { 0.000 0.000 1.000 }"},
+      {"above one", {{"red", 0}, {"green", 7.5}, {"blue", 0}, {"alpha", 1}}, line0, "{ 0 255 0 }",
+       "hsv { 0.333 1.000 1.000 }"},
+      {"hugely negative", {{"red", -1e308}, {"green", 0.5}, {"blue", 0}, {"alpha", 1}}, line0, "{ 0 142 0 }",
+       "hsv { 0.333 1.000 0.556 }"},
+      {"negative line", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}, at(-1, 8, 0, 19), nullptr, nullptr},
+      {"negative character", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}, at(0, -5, 0, 19), nullptr, nullptr},
+      {"end before start on a line", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}, at(0, 19, 0, 8), nullptr,
+       nullptr},
+      {"end line before start line", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}, at(2, 0, 1, 30), nullptr,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const json answer = ask(server, "textDocument/colorPresentation",
+                            {{"textDocument", {{"uri", uri}}}, {"color", c.colour}, {"range", c.range}});
+    if (!c.rgb) {
+      EXPECT_EQ(answer.contains("error") ? answer["error"]["code"] : json(), -32602) << c.name << ": " << answer;
+      continue;
+    }
+    const json expected = json::array({{{"label", std::string("RGB: ") + c.rgb}, {"textEdit", {{"range", c.range}, {"newText", c.rgb}}}},
+                                       {{"label", std::string("HSV: ") + c.hsv}, {"textEdit", {{"range", c.range}, {"newText", c.hsv}}}}});
+    EXPECT_EQ(answer.value("result", json()), expected) << c.name << ": " << answer;
+  }
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "utils/file_text.h"
@@ -102,6 +103,38 @@ TEST_F(FileText, ConvenienceReaders) {
   EXPECT_FALSE(read_utf8_file(dir / "pipe.txt"));
   EXPECT_FALSE(read_utf8_file(dir / "huge.txt"));
   EXPECT_EQ(too_large_note("/m/a.txt"), "/m/a.txt is larger than 64 MiB; not read");
+}
+
+// Texts read to answer a request: as an editor shows them, and never through
+// a link.
+TEST_F(FileText, DiskTextsDropOneMarkAndRefuseLinks) {
+  std::ofstream(dir / "marked.txt", std::ios::binary) << "\xEF\xBB\xBF" "a = b\n";
+  std::ofstream(dir / "twice.txt", std::ios::binary) << "\xEF\xBB\xBF\xEF\xBB\xBF";
+  std::ofstream(dir / "mark.txt", std::ios::binary) << "\xEF\xBB\xBF";
+  fs::create_symlink("folder/../plain.txt", dir / "relative_link.txt");
+  const struct Case {
+    const char* name;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"plain.txt", "a = b\n"},
+      {"marked.txt", "a = b\n"},
+      {"twice.txt", "\xEF\xBB\xBF"},
+      {"mark.txt", ""},
+      {"link.txt", std::nullopt},
+      {"relative_link.txt", std::nullopt},
+      {"pipe_link.txt", std::nullopt},
+      {"zero.txt", std::nullopt},
+      {"dangling.txt", std::nullopt},
+      {"pipe.txt", std::nullopt},
+      {"bad.txt", std::nullopt},
+      {"huge.txt", std::nullopt},
+      {"folder", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_disk_text(dir / c.name), c.text) << c.name;
+  // A link inside the path's folders is no reason to refuse.
+  fs::create_directory_symlink(dir / "folder", dir / "folder_link");
+  std::ofstream(dir / "folder" / "inner.txt", std::ios::binary) << "x\n";
+  EXPECT_EQ(read_disk_text(dir / "folder_link" / "inner.txt"), "x\n");
 }
 
 }  // namespace

@@ -95,6 +95,28 @@ TEST(PipelineDispatch, ByteOrderMarkIsSkippedInMapTables) {
   EXPECT_EQ(got[0].range.start, (Position{0, 1}));
 }
 
+// Province lists parsed after the mark: their line-0 findings sit where the
+// editor's text, mark included, has the number.
+TEST(PipelineDispatch, ProvinceListsOnLineZeroOfAMarkedText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct Row {
+    DispatchCase c;
+    std::uint32_t column;
+  } rows[] = {
+      {{"adjacency rules", "/mod", "map/adjacency_rules.txt",
+        bom + "adjacency_rule = { name = R required_provinces = { 1 7 } }\n", false, {"msg:Unknown province ID: 7"}},
+       54},
+      {{"strategic region", "/mod", "map/strategicregions/1.txt",
+        bom + "strategic_region = { id = 1 provinces = { 1 7 } }\n", false, {"msg:Unknown province ID: 7"}},
+       45},
+  };
+  for (const Row& row : rows) {
+    const auto got = run_case(row.c);
+    expect_labels(row.c, got);
+    if (got.size() == 1) EXPECT_EQ(got[0].range, (Range{{0, row.column}, {0, row.column + 1}})) << row.c.name;
+  }
+}
+
 // Folder tests look at whole components of the path below the scan root.
 TEST(PipelineDispatch, FolderTestsUseThePathBelowTheRoot) {
   const std::vector<DispatchCase> cases = {

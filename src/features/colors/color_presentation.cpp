@@ -20,6 +20,9 @@ double define_or(const DefinesTable& defines, std::string_view name, double fall
   return fallback;
 }
 
+// A picked component in [0, 1]; one that is not a number gives 0.
+double unit(double component) { return component >= 0 ? std::min(component, 1.0) : 0.0; }
+
 // Divides a component by its modifier (when above 0), at most 1.
 double adjusted(double component, double modifier) {
   return modifier > 0 ? std::min(component / modifier, 1.0) : component;
@@ -44,7 +47,7 @@ CountryColorModifiers read_country_color_modifiers(const DefinesTable& defines) 
 
 std::vector<ColorPresentation> color_presentations(const RgbaColor& color, const Range& range, bool use_ui_modifiers,
                                                    const CountryColorModifiers& modifiers) {
-  Hsv hsv = rgb_to_hsv(color.red, color.green, color.blue);
+  Hsv hsv = rgb_to_hsv(unit(color.red), unit(color.green), unit(color.blue));
   const double sm = use_ui_modifiers ? modifiers.ui_saturation : modifiers.saturation;
   const double bm = use_ui_modifiers ? modifiers.ui_brightness : modifiers.brightness;
   hsv.saturation = adjusted(hsv.saturation, sm);

@@ -31,6 +31,8 @@ CountryColorModifiers read_country_color_modifiers(const DefinesTable& defines);
 
 // The picked colour as a block of three integers and as an hsv block, its
 // saturation and brightness divided by the selected modifier pair first.
+// Components are taken in [0, 1]: one below, above or not a number is moved
+// to the nearest end (not a number: 0).
 std::vector<ColorPresentation> color_presentations(const RgbaColor& color, const Range& range, bool use_ui_modifiers,
                                                    const CountryColorModifiers& modifiers);
 

@@ -81,7 +81,7 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     if (stop.stop_requested()) return std::nullopt;
     std::optional<std::string> read;
     if (!source.text) {
-      read = read_utf8_file(std::filesystem::path(source.file_key));
+      read = read_disk_text(std::filesystem::path(source.file_key));
       if (!read) continue;
     }
     const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read);

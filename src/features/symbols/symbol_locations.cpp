@@ -19,11 +19,8 @@ std::optional<std::string> symbol_location_uri(std::string_view path) {
 }
 
 LineIndex read_line_index(std::string_view path) {
-  const std::optional<std::string> text = read_utf8_file(std::filesystem::path(path));
-  if (!text) return LineIndex(std::string_view());
-  std::string_view body = *text;
-  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  return LineIndex(body);
+  const std::optional<std::string> text = read_disk_text(std::filesystem::path(path));
+  return LineIndex(text ? std::string_view(*text) : std::string_view());
 }
 
 const LineIndex& cached_line_index(LineIndexCache& cache, std::string_view path) {
@@ -33,7 +30,7 @@ const LineIndex& cached_line_index(LineIndexCache& cache, std::string_view path)
 
 std::optional<FileStamp> file_stamp(std::string_view path) {
   struct stat st {};
-  if (::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
+  if (::lstat(std::string(path).c_str(), &st) != 0) return std::nullopt;
   const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
   return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                    static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};

@@ -35,9 +35,9 @@ using LineIndexCache = absl::flat_hash_map<std::string, std::shared_ptr<const Li
 // neither gives a URI.
 std::optional<std::string> symbol_location_uri(std::string_view path);
 
-// The line index of a file as it is on disk, without a leading byte-order
-// mark (the index's columns count from after it). An unreadable, oversized
-// or non-UTF-8 file gives the index of the empty text.
+// The line index of a file as it is on disk, read by read_disk_text (the
+// columns count from after a byte-order mark). A link, an unreadable,
+// oversized or non-UTF-8 file gives the index of the empty text.
 LineIndex read_line_index(std::string_view path);
 
 // The cached index of `path`, read and stored on first use.
@@ -54,8 +54,8 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The stamp of the file a path names (links followed); none when it cannot
-// be had.
+// The stamp of the file a path names (a link's own, never its target's);
+// none when it cannot be had.
 std::optional<FileStamp> file_stamp(std::string_view path);
 
 // Line indexes of files on disk kept from one query to the next. Each is
