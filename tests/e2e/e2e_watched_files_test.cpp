@@ -211,6 +211,7 @@ TEST_F(E2eWatchedFiles, FilesTheScanLeavesOutAreNeverIndexed) {
     ASSERT_TRUE(published_for(server, file));
     EXPECT_FALSE(indexed(server, row.name)) << row.file << " saved";
   }
+}
 
 // Files changed on disk while the start-up scan runs, reported then: once the
 // start-up is over the index is as a fresh start would make it, whatever the
@@ -242,7 +243,8 @@ TEST_F(E2eWatchedFiles, EventsDuringTheStartUpScanAreApplied) {
   };
 
   LspProcess server({}, base / "cwd");
-  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, uri(mod))) << server.stderr_text();
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, uri(mod), watching_client()))
+      << server.stderr_text();
   server.notify("initialized", json::object());
   // Logged once the walk is done, before the scan stores anything.
   bool scanning = false;

@@ -24,6 +24,10 @@ local ok, err = pcall(function()
   quillmark.setup({
     cmd = { env.QMK_SERVER },
     root_dir = function() return env.QMK_ROOT end,
+    -- The watcher's registration, sent only to a client that takes it, ends
+    -- the start-up.
+    capabilities = vim.tbl_deep_extend("force", vim.lsp.protocol.make_client_capabilities(),
+      { workspace = { didChangeWatchedFiles = { dynamicRegistration = true } } }),
     handlers = {
       -- The last step of the start-up, after the open documents are validated.
       ["client/registerCapability"] = function()
