@@ -100,6 +100,22 @@ std::optional<std::size_t> root_index_of_path(std::span<const std::string> roots
   return std::nullopt;
 }
 
+std::string path_below_root(std::string_view root, std::string_view file) {
+  const std::string key = to_forward_slashes(file);
+  const std::string base = strip_trailing_slash(to_forward_slashes(root));
+  if (!key_is_under(base, key) || key.size() <= base.size()) return key;
+  return key.substr(base.back() == '/' ? base.size() : base.size() + 1);
+}
+
+bool layer_goes_before(const LayerOrder& order, std::string_view root, std::string_view file, std::string_view other) {
+  const std::string a = path_below_root(root, file);
+  const std::string b = path_below_root(root, other);
+  const auto read_before = [&](const std::string& x, const std::string& y) {
+    return order.read_before ? order.read_before(x, y) : x < y;
+  };
+  return order.first_kept ? read_before(b, a) : read_before(a, b);
+}
+
 // Runs once per record when a file's entries are swept: no allocation.
 bool is_same_file(std::string_view stored, std::string_view query) {
   if (stored.empty()) return false;

@@ -60,29 +60,50 @@ inline std::string_view layer_file_text(const SharedStr& file) { return file.vie
 inline std::string_view layer_file_text(std::string_view file) { return file; }
 }  // namespace detail
 
-// Position of a new layer of `file` among `value`'s layers: after every layer
-// under no root or under a lower root. A file under no root goes last.
+// The order in which the full scan reads one root's files for a kind map:
+// `read_before(a, b)` tells whether the file at `a` (its path below the root)
+// is read before the one at `b`. With `first_kept` the first file read keeps
+// the name, so one root's layers stand in reverse reading order; otherwise a
+// later file's layer goes after (the last layer is in force).
+struct LayerOrder {
+  bool (*read_before)(std::string_view, std::string_view) = nullptr;  // key order when null
+  bool first_kept = false;
+};
+
+// The path of `file` below the root `root` ("/" separators).
+std::string path_below_root(std::string_view root, std::string_view file);
+
+// Whether a layer of `file` under the root `root` goes before one of
+// `other` under the same root, as the full scan puts them.
+bool layer_goes_before(const LayerOrder& order, std::string_view root, std::string_view file, std::string_view other);
+
+// Position of a new layer of `file` among `value`'s layers, where the full
+// scan would put it: after every layer under no root or under a lower root,
+// and after the layers of its own root that come before it in `order`. A
+// file under no root goes last.
 template <class R>
 std::size_t root_order_position(const LayeredValue<R>& value, std::string_view file,
-                                std::span<const std::string> roots) {
+                                std::span<const std::string> roots, const LayerOrder& order = {}) {
   const auto r = root_index_of_path(roots, file);
   if (!r) return value.len();
   std::size_t position = 0;
   for (const R& layer : value.layers()) {
-    const auto lr = root_index_of_path(roots, detail::layer_file_text(layer.file));
-    if (!lr || *lr < *r) ++position;
+    const std::string_view other = detail::layer_file_text(layer.file);
+    const auto lr = root_index_of_path(roots, other);
+    if (!lr || *lr < *r || (*lr == *r && layer_goes_before(order, roots[*r], other, file))) ++position;
   }
   return position;
 }
 
-// Places `layer` (a definition from `file`) into an existing value by scan-root
-// order. The caller holds the write lock of the value's map shard.
+// Places `layer` (a definition from `file`) into an existing value where a
+// full scan would put it. The caller holds the write lock of the value's map
+// shard.
 template <class R>
-void insert_layer_in_root_order(LayeredValue<R>& value, R layer, std::string_view file) {
+void insert_layer_in_root_order(LayeredValue<R>& value, R layer, std::string_view file, const LayerOrder& order = {}) {
   std::size_t position;
   {
     ScanRootsLock lock;
-    position = root_order_position(value, file, lock.roots());
+    position = root_order_position(value, file, lock.roots(), order);
   }
   value.insert_layer(position, std::move(layer));
 }

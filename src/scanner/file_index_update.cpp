@@ -38,6 +38,7 @@
 #include "parser/parser.h"
 #include "scanner/file_layers.h"
 #include "scanner/loc_duplicates.h"
+#include "scanner/scan_file_order.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
@@ -62,15 +63,18 @@ std::vector<std::string> output_names(const ExtractorOutput<R>& output) {
 // Runs one extractor into a fresh output and moves it into one map.
 template <class R, class Extract>
 void update_single_map(KindMap<R>& map, ReverseFileMap& reverse, std::string_view path, const ParsedFile& parsed,
-                       Extract&& extract) {
+                       Extract&& extract, const LayerOrder& order = {}) {
   ExtractorOutput<R> output;
   extract(items_of(parsed.items), parsed.text_view(), path, output);
-  replace_file_layers(map, reverse, std::move(output), path);
+  replace_file_layers(map, reverse, std::move(output), path, order);
 }
 
-#define QMK_SINGLE_MAP(map_name, extractor) \
-  update_single_map(index.map_name, index.map_name##_by_file, path, parsed, \
-                    [](auto items, auto text, auto p, auto& out) { extractor(items, text, p, out); })
+// One map, its layers placed in key order of its files or by `__VA_ARGS__`.
+#define QMK_SINGLE_MAP(map_name, extractor, ...)                                                     \
+  update_single_map(                                                                                 \
+      index.map_name, index.map_name##_by_file, path, parsed,                                        \
+      [](auto items, auto text, auto p, auto& out) { extractor(items, text, p, out); } __VA_OPT__(, ) \
+          __VA_ARGS__)
 
 void update_events(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
   std::vector<std::string> touched = names_of_file(index.events_by_file, path);
@@ -80,7 +84,7 @@ void update_events(SymbolIndex& index, std::string_view path, const ParsedFile& 
   for (std::string& name : output_names(events)) touched.push_back(std::move(name));
   replace_file_layers(index.events, index.events_by_file, std::move(events), path);
   sync_event_call_edges(index.event_calls, index.events, touched);
-  QMK_SINGLE_MAP(event_namespaces, extract_event_namespaces);
+  QMK_SINGLE_MAP(event_namespaces, extract_event_namespaces, scan_file_order::event_namespaces);
 }
 
 void update_technologies(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
@@ -275,7 +279,7 @@ void rescan_scripted_definitions(SymbolIndex& index, std::string_view label, std
 void rescan_traits(SymbolIndex& index, std::string_view label, std::string_view path, const ParsedFile& parsed) {
   ExtractorOutput<TraitRecord> traits;
   extract_traits(items_of(parsed.items), parsed.text_view(), path, label, traits);
-  replace_file_layers(index.traits, index.traits_by_file, std::move(traits), path);
+  replace_file_layers(index.traits, index.traits_by_file, std::move(traits), path, scan_file_order::traits);
 }
 
 void rescan_sound_asset(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
@@ -284,10 +288,11 @@ void rescan_sound_asset(SymbolIndex& index, std::string_view path, const ParsedF
   ExtractorOutput<DefinitionRecord> falloffs;
   ExtractorOutput<SoundCategoryRecord> categories;
   extract_sound_definitions(items_of(parsed.items), parsed.text_view(), path, sounds, effects, falloffs, categories);
-  replace_file_layers(index.sounds, index.sounds_by_file, std::move(sounds), path);
-  replace_file_layers(index.sound_effects, index.sound_effects_by_file, std::move(effects), path);
-  replace_file_layers(index.sound_falloffs, index.sound_falloffs_by_file, std::move(falloffs), path);
-  replace_file_layers(index.sound_categories, index.sound_categories_by_file, std::move(categories), path);
+  const LayerOrder& order = scan_file_order::sounds;
+  replace_file_layers(index.sounds, index.sounds_by_file, std::move(sounds), path, order);
+  replace_file_layers(index.sound_effects, index.sound_effects_by_file, std::move(effects), path, order);
+  replace_file_layers(index.sound_falloffs, index.sound_falloffs_by_file, std::move(falloffs), path, order);
+  replace_file_layers(index.sound_categories, index.sound_categories_by_file, std::move(categories), path, order);
 }
 
 void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFile& parsed, ScanKind kind) {
@@ -301,15 +306,19 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
     case ScanKind::ScriptedTriggers: return rescan_scripted_definitions(index, "triggers", path, parsed);
     case ScanKind::ScriptedEffects: return rescan_scripted_definitions(index, "effects", path, parsed);
     case ScanKind::ScriptedLocalisation: QMK_SINGLE_MAP(scripted_localisation, extract_scripted_localisations); return;
-    case ScanKind::Achievements: QMK_SINGLE_MAP(achievements, extract_achievements); return;
-    case ScanKind::Modifiers: QMK_SINGLE_MAP(custom_modifiers, extract_custom_modifiers); return;
+    case ScanKind::Achievements:
+      QMK_SINGLE_MAP(achievements, extract_achievements, scan_file_order::achievements);
+      return;
+    case ScanKind::Modifiers:
+      QMK_SINGLE_MAP(custom_modifiers, extract_custom_modifiers, scan_file_order::modifiers);
+      return;
     case ScanKind::Ideologies: return update_ideologies(index, path, parsed);
     case ScanKind::UnitLeaderTraits: return rescan_traits(index, "Unit Leader Trait", path, parsed);
     case ScanKind::CountryLeaderTraits: return rescan_traits(index, "Country Leader Trait", path, parsed);
     case ScanKind::Traits: return rescan_traits(index, "Trait", path, parsed);
-    case ScanKind::ScientistTraits: QMK_SINGLE_MAP(traits, extract_scientist_traits); return;
+    case ScanKind::ScientistTraits: QMK_SINGLE_MAP(traits, extract_scientist_traits, scan_file_order::traits); return;
     case ScanKind::Ideas: QMK_SINGLE_MAP(ideas, extract_idea_pictures); return;
-    case ScanKind::Characters: QMK_SINGLE_MAP(characters, extract_characters); return;
+    case ScanKind::Characters: QMK_SINGLE_MAP(characters, extract_characters, scan_file_order::characters); return;
     case ScanKind::Buildings: QMK_SINGLE_MAP(buildings, extract_buildings); return;
     case ScanKind::Resources: QMK_SINGLE_MAP(resources, extract_resources); return;
     case ScanKind::StateCategories: QMK_SINGLE_MAP(state_categories, extract_state_categories); return;
@@ -330,13 +339,16 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
       ExtractorOutput<DivisionTemplateRecord> templates;
       ExtractorOutput<FleetRecord> fleets;
       extract_oob_definitions(items_of(parsed.items), parsed.text_view(), path, templates, fleets);
-      replace_file_layers(index.division_templates, index.division_templates_by_file, std::move(templates), path);
+      replace_file_layers(index.division_templates, index.division_templates_by_file, std::move(templates), path,
+                          scan_file_order::division_templates);
       replace_file_layers(index.fleets, index.fleets_by_file, std::move(fleets), path);
       return;
     }
-    case ScanKind::CreatedDivisionTemplates: QMK_SINGLE_MAP(division_templates, extract_created_division_templates); return;
+    case ScanKind::CreatedDivisionTemplates:
+      QMK_SINGLE_MAP(division_templates, extract_created_division_templates, scan_file_order::division_templates);
+      return;
     case ScanKind::UnitTypes: QMK_SINGLE_MAP(unit_types, extract_unit_types); return;
-    case ScanKind::Focuses: QMK_SINGLE_MAP(national_focuses, extract_focuses); return;
+    case ScanKind::Focuses: QMK_SINGLE_MAP(national_focuses, extract_focuses, scan_file_order::focuses); return;
     case ScanKind::Decisions: QMK_SINGLE_MAP(decisions, extract_decisions); return;
     case ScanKind::DecisionCategories: return update_decision_categories(index, path, parsed);
     case ScanKind::Technologies: return update_technologies(index, path, parsed);

@@ -15,9 +15,6 @@
 
 namespace qmk {
 
-// Where a re-indexed file's new layer goes among other files' layers.
-enum class LayerPlacement : std::uint8_t { RootOrder, Append };
-
 // Drops every layer of `value` that `path` defined; the others keep their
 // order. Returns whether any layer is left.
 template <class R>
@@ -81,31 +78,30 @@ void remove_file_layers(KindMap<R>& map, ReverseFileMap& reverse, std::string_vi
     retain_other_files(map, path);
 }
 
-// Adds one layer of `name` in one step under the name's shard lock.
+// Adds one layer of `name` where a full scan would put it, in one step under
+// the name's shard lock.
 template <class R>
-void place_layer(KindMap<R>& map, const SharedStr& name, R record, std::string_view path, LayerPlacement placement) {
+void place_layer(KindMap<R>& map, const SharedStr& name, R record, std::string_view path, const LayerOrder& order) {
   auto guard = map.lock_key(name);
   if (LayeredValue<R>* value = guard.find(name)) {
-    if (placement == LayerPlacement::RootOrder)
-      insert_layer_in_root_order(*value, std::move(record), path);
-    else
-      value->push_layer(std::move(record));
+    insert_layer_in_root_order(*value, std::move(record), path, order);
   } else {
     guard.try_emplace(name, std::move(record));
   }
 }
 
 // Replaces the layers `path` gave to `map` with the records of `output`
-// (consumed) and stores the file's new names, possibly none, in `reverse`.
+// (consumed), each placed by the scan's `order` of the map's files, and
+// stores the file's new names, possibly none, in `reverse`.
 template <class R>
 void replace_file_layers(KindMap<R>& map, ReverseFileMap& reverse, ExtractorOutput<R>&& output, std::string_view path,
-                         LayerPlacement placement = LayerPlacement::RootOrder) {
+                         const LayerOrder& order = {}) {
   remove_file_layers(map, reverse, path);
   std::vector<SharedStr> names;
   names.reserve(output.size());
   for (auto it = output.begin(); it != output.end(); ++it) {
     SharedStr name(it->first);
-    place_layer(map, name, std::move(it->second), path, placement);
+    place_layer(map, name, std::move(it->second), path, order);
     names.push_back(std::move(name));
   }
   output.clear();

@@ -23,6 +23,7 @@
 #include "scanner/file_shadowing.h"
 #include "scanner/loc_duplicates.h"
 #include "scanner/loc_loader.h"
+#include "scanner/scan_file_order.h"
 #include "utils/file_text.h"
 #include "scanner/scan_kinds.h"
 
@@ -150,7 +151,8 @@ void update_localisation_from_text(SymbolIndex& index, std::string_view path, st
   ExtractorOutput<LocEntry> entries;
   entries.reserve(file.entries.size());
   for (auto& [key, entry] : file.entries) entries.emplace(std::string(key.view()), std::move(entry));
-  replace_file_layers(index.localisation_keys, index.localisation_keys_by_file, std::move(entries), path);
+  replace_file_layers(index.localisation_keys, index.localisation_keys_by_file, std::move(entries), path,
+                      scan_file_order::localisation);
   // Only the mark at the start matters: six bytes tell one mark from two.
   const SharedStr key = normalize_path_key(path);
   const auto head = read_file_head(std::filesystem::path(std::string(path)), 6);
@@ -160,56 +162,11 @@ void update_localisation_from_text(SymbolIndex& index, std::string_view path, st
     index.bad_bom_files.erase(key);
 }
 
-namespace {
-
-// Where the full scan reads a country file: the tags files first, then the
-// colour files, then the history files, each folder in key order.
-std::pair<int, std::string_view> country_file_rank(std::string_view relative) {
-  constexpr std::array<std::string_view, 3> kFolders = {"common/country_tags/", "common/countries/",
-                                                        "history/countries/"};
-  for (std::size_t i = 0; i < kFolders.size(); ++i)
-    if (relative.starts_with(kFolders[i])) return {static_cast<int>(i), relative};
-  return {static_cast<int>(kFolders.size()), relative};
-}
-
-// The full scan keeps the first record of a tag that a root's files give:
-// the layers of one root stand in reverse reading order, the first-read file
-// last (in force). A saved file goes back to that place.
-void order_country_tag_layers(SymbolIndex& index, const std::vector<std::string>& names) {
-  // A copy, so no key lock is held while the roots' lock is taken.
-  const std::vector<std::string> roots = scan_roots();
-  for (const std::string& name : names) {
-    auto guard = index.country_tags.lock_key(name);
-    LayeredValue<CountryTagRecord>* value = guard.find(name);
-    if (!value || value->len() < 2) continue;
-    const auto place = [&](const CountryTagRecord& layer) {
-      const std::string_view file = layer.file.view();
-      const auto root = root_index_of_path(roots, file);
-      if (!root) return std::tuple(roots.size(), 0, std::string_view());
-      const std::size_t cut = std::min(file.size(), roots[*root].size() + 1);
-      const auto [folder, relative] = country_file_rank(file.substr(cut));
-      return std::tuple(*root, -folder, relative);
-    };
-    value->stable_sort_layers([&](const CountryTagRecord& a, const CountryTagRecord& b) {
-      const auto pa = place(a);
-      const auto pb = place(b);
-      if (std::get<0>(pa) != std::get<0>(pb)) return std::get<0>(pa) < std::get<0>(pb);
-      if (std::get<1>(pa) != std::get<1>(pb)) return std::get<1>(pa) < std::get<1>(pb);
-      return std::get<2>(pa) > std::get<2>(pb);
-    });
-  }
-}
-
-}  // namespace
-
 void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
   CountryTagOutput tags;
   extract_country_tags(path, text, tags);
-  std::vector<std::string> names;
-  names.reserve(tags.size());
-  for (const auto& [name, record] : tags) names.push_back(name);
-  replace_file_layers(index.country_tags, index.country_tags_by_file, std::move(tags), path);
-  order_country_tag_layers(index, names);
+  replace_file_layers(index.country_tags, index.country_tags_by_file, std::move(tags), path,
+                      scan_file_order::country_tags);
 }
 
 void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {

@@ -108,8 +108,9 @@ TEST(LayerOrder, PlacementByRoot) {
       {"dependency between game and workspace", {{G, "G"}, {W, "W"}, {D, "D"}}, "G,D,W"},
       {"game re-indexed after workspace stays below it", {{W, "W"}, {G, "G"}}, "G,W"},
       {"dependency re-indexed after workspace stays below it", {{W, "W"}, {D, "D"}}, "D,W"},
-      {"second file of one root goes before the first", {{G, "G"}, {W, "W1"}, {W2, "W2"}}, "G,W2,W1"},
-      {"file under no root counts as lowest", {{G, "G1"}, {X, "X"}, {W, "W1"}, {G2, "G2"}}, "G1,G2,X,W1"},
+      {"files of one root stand in key order", {{G, "G"}, {W, "W1"}, {W2, "W2"}}, "G,W1,W2"},
+      {"a file of lower key goes before", {{G, "G"}, {W2, "W2"}, {W, "W1"}}, "G,W1,W2"},
+      {"file under no root counts as lowest", {{G, "G1"}, {X, "X"}, {W, "W1"}, {G2, "G2"}}, "G1,X,G2,W1"},
       {"file under no root is appended", {{W, "W"}, {X, "X"}}, "W,X"},
       {"relative form of a workspace file lies under no root", {{W, "W"}, {"./common/a.txt", "R"}}, "W,R"},
   };

@@ -139,9 +139,7 @@ std::string on_disk_path(const std::string& base, const std::string& path) {
 
 // A workspace over a game with a file of (nearly) every kind, several of
 // them at the same place in both roots or defining the same names in two
-// files of one root. Files that define one event or technology with
-// different calls lie in different roots: within one root the definition in
-// force is the last one indexed, which a fresh scan cannot know.
+// files of one root, of one folder or of folders the scan reads in turn.
 std::vector<FixtureFile> scanned_fixture_files() {
   return {
       {"/qmk_g/events/a.txt",
@@ -207,6 +205,39 @@ std::vector<FixtureFile> scanned_fixture_files() {
       {"/qmk_w/common/scientist_traits/t.txt", {"sci_b = { }"}},
       {"/qmk_w/history/general/c.txt",
        {"generate_character = { token_base = gen_a advisor = { slot = s } }", "generate_character = { token_base = ch_1 }"}},
+      {"/qmk_w/events/c.txt",
+       {"add_namespace = ev country_event = { id = ev.1 immediate = { country_event = ev.6 } }", "add_namespace = ev"}},
+      {"/qmk_w/common/achievements/a.txt", {"ach_1 = { ribbon = { } }", "ach_2 = { possible = { } }"}},
+      {"/qmk_w/common/achievements/b.txt", {"ach_1 = { possible = { } } ach_2 = { possible = { } }"}},
+      {"/qmk_w/common/modifiers/z.txt", {"mod_1 = { army_morale_factor = 0.1 }", ""}},
+      {"/qmk_w/common/dynamic_modifiers/a.txt", {"mod_1 = { army_morale_factor = 0.2 }", "mod_2 = { }"}},
+      {"/qmk_w/common/continuous_focus/a.txt",
+       {"continuous_focus_palette = { focus = { id = fo_1 } }", "continuous_focus_palette = { focus = { id = fo_2 } }"}},
+      {"/qmk_w/common/traits/x.txt", {"leader_traits = { brave = { } calm = { } }", ""}},
+      {"/qmk_w/common/scientist_traits/a.txt", {"brave = { }", "sci_b = { }"}},
+      {"/qmk_w/common/country_tags/a.txt", {"BBB = \"countries/b.txt\"", "AAA = \"countries/a.txt\""}},
+      {"/qmk_w/common/countries/colors.txt", {"AAA = { color = rgb { 1 2 3 } } BBB = { color = rgb { 4 5 6 } }", ""}},
+      {"/qmk_w/history/countries/AAA - Aland.txt", {"capital = 1"}},
+      {"/qmk_w/localisation/replace/a_l_english.yml", {"l_english:\n K1:0 \"r\"\n", "l_english:\n K2:0 \"r\"\n"}},
+      {"/qmk_w/sound/a.asset", {"sound = { name = \"s1\" file = \"c.wav\" } falloff = { name = f1 }", ""}},
+      {"/qmk_w/dlc/d1/sound/a.asset",
+       {"sound = { name = \"s1\" file = \"d.wav\" } falloff = { name = f1 } category = { name = \"c1\" }"}},
+      {"/qmk_w/history/units/a2.txt",
+       {"division_template = { name = \"Inf\" } units = { fleet = { name = \"F1\" naval_base = 1 } }", ""}},
+      {"/qmk_w/history/units/c.txt", {"units = { fleet = { name = \"F1\" naval_base = 2 } }"}},
+      {"/qmk_w/common/national_focus/t.txt",
+       {"focus_tree = { focus = { id = fo_3 completion_reward = { division_template = { name = \"Mil\" } } } }"}},
+      {"/qmk_w/common/buildings/a.txt", {"buildings = { b_1 = { max_level = 1 } }", ""}},
+      {"/qmk_w/common/buildings/b.txt", {"buildings = { b_1 = { max_level = 2 } }"}},
+      {"/qmk_g/common/buildings/a.txt", {"buildings = { b_1 = { max_level = 3 } }"}},
+      {"/qmk_w/interface/a.gfx", {"spriteTypes = { spriteType = { name = GFX_a texturefile = a.dds } }", ""}},
+      {"/qmk_w/interface/b.gfx", {"spriteTypes = { spriteType = { name = GFX_a texturefile = b.dds } }"}},
+      {"/qmk_w/common/scripted_localisation/a.txt", {"defined_text = { name = T1 }", ""}},
+      {"/qmk_w/common/scripted_localisation/b.txt", {"defined_text = { name = T1 }"}},
+      {"/qmk_w/common/units/a.txt", {"sub_units = { u_1 = { } }"}},
+      {"/qmk_w/common/units/b.txt", {"sub_units = { u_1 = { } }", ""}},
+      {"/qmk_w/music/a.asset", {"music = { name = \"tr\" file = \"a.ogg\" }"}},
+      {"/qmk_w/music/b.asset", {"music = { name = \"tr\" file = \"b.ogg\" }", ""}},
   };
 }
 
@@ -215,14 +246,12 @@ std::vector<FixtureFile> scanned_fixture_files() {
 bool takes_edits(const std::string& path) { return path.ends_with(".txt"); }
 
 // Everything a reader can see, with file keys made relative to `base`:
-// every name of every kind with the file of each layer (in no order) and the
-// roots of its layers in order; the graphs, regions, decision categories,
-// variables, event targets, localisation keys and duplicate sets. Which
-// same-root file holds the layer in force is left out: it is the one indexed
-// last, which a fresh scan of files cannot tell.
+// every name of every kind with the files of its layers in layer order (so
+// the definition in force too); the graphs, regions, decision categories,
+// variables, event targets, localisation keys and duplicate sets.
 class ReaderDump {
  public:
-  ReaderDump(const SymbolIndex& index, std::string base) : roots_(scan_roots()), base_(std::move(base)) {
+  ReaderDump(const SymbolIndex& index, std::string base) : base_(std::move(base)) {
     layers("events", index.events);
     layers("event_namespaces", index.event_namespaces);
     layers("scripted_effects", index.scripted_effects);
@@ -243,14 +272,38 @@ class ReaderDump {
     layers("localisation", index.localisation_keys);
     layers("ignored_localisation", index.ignored_localisation_keys);
     layers("division_templates", index.division_templates);
+    layers("fleets", index.fleets);
+    layers("achievements", index.achievements);
+    layers("custom_modifiers", index.custom_modifiers);
+    layers("scripted_localisation", index.scripted_localisation);
+    layers("buildings", index.buildings);
+    layers("resources", index.resources);
+    layers("state_categories", index.state_categories);
+    layers("continents", index.continents);
+    layers("country_tag_aliases", index.country_tag_aliases);
+    layers("leader_abilities", index.leader_abilities);
+    layers("ai_strategy_plans", index.ai_strategy_plans);
+    layers("ai_areas", index.ai_areas);
+    layers("music_assets", index.music_assets);
+    layers("sound_effects", index.sound_effects);
+    layers("sound_falloffs", index.sound_falloffs);
+    layers("portraits", index.portraits);
+    layers("sprites", index.sprites);
+    layers("terrain", index.terrain);
+    layers("balance_of_power", index.balance_of_power);
+    layers("unit_types", index.unit_types);
+    layers("technology_categories", index.technology_categories);
     graph("calls", index.event_calls);
     graph("links", index.technology_links);
     for (std::uint32_t id : index.strategic_regions.keys())
       if (auto region = index.strategic_regions.get(id))
-        add("region " + std::to_string(id) + " current root " + root_tag(roots_, region->file.view()));
-    for (std::uint32_t id : index.strategic_region_layers.keys())
+        add("region " + std::to_string(id) + " current " + file(region->file));
+    for (std::uint32_t id : index.strategic_region_layers.keys()) {
+      std::string files;
       if (auto value = index.strategic_region_layers.get(id))
-        for (const auto& layer : value->layers()) add("region " + std::to_string(id) + " " + file(layer.file));
+        for (const auto& layer : value->layers()) files += " " + file(layer.file);
+      add("region " + std::to_string(id) + files);
+    }
     for (const SharedStr& c : index.decision_categories.keys()) add("category " + std::string(c.view()));
     occurrences("variable", index.variable_occurrences);
     occurrences("event_target", index.event_targets);
@@ -273,12 +326,9 @@ class ReaderDump {
     for (const SharedStr& name : map.keys()) {
       auto value = map.get(name);
       if (!value) continue;
-      std::string order;
-      for (const R& layer : value->layers()) {
-        add(std::string(kind) + " " + std::string(name.view()) + " " + file(layer_file(layer)));
-        order += root_tag(roots_, layer_file(layer).view());
-      }
-      add(std::string(kind) + " " + std::string(name.view()) + " roots " + order);
+      std::string files;
+      for (const R& layer : value->layers()) files += " " + file(layer_file(layer));
+      add(std::string(kind) + " " + std::string(name.view()) + files);
     }
   }
   void graph(const char* label, const ReferenceGraph& g) {
@@ -294,7 +344,6 @@ class ReaderDump {
         add(std::string(label) + " " + std::string(name.view()) + " " + file(r.file));
   }
 
-  std::vector<std::string> roots_;
   std::string base_;
   std::vector<std::string> lines_;
 };
