@@ -13,31 +13,49 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 6> kCosmeticSuffixes = {"_DEF",   "_ADJ",        "_desc",
                                                                "_party", "_party_long", "_ADJ_DEF"};
 
-// One input line: its text without the line feed and one carriage return
-// before it, whether that carriage return was there, and whether a line feed
-// ended it.
+// One input line, split as the localisation parser splits them (a line feed,
+// a carriage return before one, or a carriage return alone ends a line): its
+// text without the line end, and which line end it had.
 struct RawLine {
   std::string_view text;
-  bool cr = false;
-  bool lf = false;
+  bool cr = false;       // a carriage return before the line feed
+  bool lone_cr = false;  // a carriage return alone ended it
+  bool lf = false;       // a line feed ended it
 };
 
 std::vector<RawLine> raw_lines(std::string_view text) {
   std::vector<RawLine> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto nl = text.find('\n', pos);
+    const auto end = text.find_first_of("\r\n", pos);
     RawLine line;
-    line.lf = nl != std::string_view::npos;
-    line.text = text.substr(pos, (line.lf ? nl : text.size()) - pos);
-    if (line.lf && line.text.ends_with('\r')) {
-      line.text.remove_suffix(1);
-      line.cr = true;
+    line.text = text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
+    if (end == std::string_view::npos) {
+      pos = text.size();
+    } else if (text[end] == '\n') {
+      line.lf = true;
+      pos = end + 1;
+    } else if (end + 1 < text.size() && text[end + 1] == '\n') {
+      line.cr = line.lf = true;
+      pos = end + 2;
+    } else {
+      line.lone_cr = true;
+      pos = end + 1;
     }
     lines.push_back(line);
-    pos = line.lf ? nl + 1 : text.size();
   }
   return lines;
+}
+
+// The line end of a line inside an open value, as written: the value's text
+// goes on through it.
+void write_open_line_end(std::string& out, const RawLine& line) {
+  if (line.lone_cr) {
+    out += '\r';
+    return;
+  }
+  if (line.cr) out += '\r';
+  out += '\n';
 }
 
 bool is_key_char(char c) {
@@ -87,11 +105,10 @@ LineReading read_line(std::string_view line, std::size_t pos) {
   }
 }
 
-// Copies a line that lies inside an open value exactly, carriage return included.
+// Copies a line that lies inside an open value exactly, its line end included.
 void write_verbatim(std::string& out, const RawLine& line) {
   out += line.text;
-  if (line.cr) out += '\r';
-  out += '\n';
+  write_open_line_end(out, line);
 }
 
 // Writes a line as it stands (a further carriage return at its end included).
@@ -133,11 +150,11 @@ std::string format_localisation(std::string_view text, bool cosmetic_indent) {
   if (open) {
     // An entry on the header line whose value runs on: keep the line's tail.
     out += trim_start_white_space(header_line.text);
-    if (header_line.cr) out += '\r';
+    write_open_line_end(out, header_line);
   } else {
     out += header_text;
+    out += '\n';
   }
-  out += '\n';
 
   std::string anchor;
   for (std::size_t i = header + 1; i < lines.size(); ++i) {
@@ -206,9 +223,12 @@ std::string format_localisation(std::string_view text, bool cosmetic_indent) {
       }
       continue;
     }
-    if (open && line.cr) formatted += '\r';
     out += formatted;
-    out += '\n';
+    if (open) {
+      write_open_line_end(out, line);
+    } else {
+      out += '\n';
+    }
   }
   return out;
 }

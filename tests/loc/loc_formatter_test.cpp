@@ -56,15 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
         // A value that runs over several lines is copied as it stands.
         FormatCase{"MultiLineValue", "l_english:\n a:0 \"one  \r\n   two: \"\n  b:0 \"y\"\n",
                    kBom + "l_english:\n\ta:0 \"one  \r\n   two: \"\n\tb:0 \"y\"\n"},
-        // A blank line loses the one carriage return of its line end only.
+        // A carriage return alone ends a line, as the parser reads it; every
+        // line end outside a value becomes a line feed.
         FormatCase{"BlankLineWithCarriageReturns", "l_english:\n \r\r\n a:0 \"x\"\n",
-                   kBom + "l_english:\n \r\n\ta:0 \"x\"\n", false, kBom + "l_english:\n \n\ta:0 \"x\"\n"},
+                   kBom + "l_english:\n \n\n\ta:0 \"x\"\n"},
         FormatCase{"BlankLineBeforeHeaderWithCarriageReturns", "\t\r\r\r\nl_english:\n",
-                   kBom + "\t\r\r\nl_english:\n", false, kBom + "\t\r\nl_english:\n"},
+                   kBom + "\t\n\n\nl_english:\n"},
+        FormatCase{"LoneCarriageReturnsEndLines", "l_english:\r a:0 \"x\"\r b:0 \"multi\rline\"\r",
+                   kBom + "l_english:\n\ta:0 \"x\"\n\tb:0 \"multi\rline\"\r"},
+        // An entry after a line ended by a carriage return alone, whose value
+        // runs on: the value's lines stay as written.
+        FormatCase{"ValueAfterALoneCarriageReturnRunsOn", "l_e:h\n\x12r\r2:0 \"|%\n#$\" 8;\n",
+                   kBom + "l_e:h\n\t\x12r\n\t2:0 \"|%\n#$\" 8;\n"},
         FormatCase{"HeaderLineValueRunsOn", "l_english: k:0 \"a \r\nb\"\n", kBom + "l_english: k:0 \"a \r\nb\"\n"},
-        // Rewriting this line would open a value that swallows the next entry.
-        FormatCase{"LineThatWouldOpenValueKept", "l_english:\n key:\r\"open\n b:0 \"y\"\n",
-                   kBom + "l_english:\n key:\r\"open\n\tb:0 \"y\"\n"},
+        // The carriage return ends the line: "key:" and the quote after it are
+        // two lines, neither an entry, and the next entry stays one.
+        FormatCase{"CarriageReturnAfterAColonEndsTheLine", "l_english:\n key:\r\"open\n b:0 \"y\"\n",
+                   kBom + "l_english:\n\tkey:\n\t\"open\n\tb:0 \"y\"\n"},
         // Lines the parser does not read as entries are not turned into entries
         // (here one would replace the value of the first "a").
         FormatCase{"NonEntryLineKept", "l_english:\n a:0 \"x\"\n a :0 \"y\"\n a:\v \"z\"\n",
