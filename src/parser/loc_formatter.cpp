@@ -100,8 +100,13 @@ LineReading read_line(std::string_view line, std::size_t pos) {
       reading.open = true;
       return reading;
     }
-    reading.entries.emplace_back(key, line.substr(p + 1, close - p - 1));
-    pos = close + 1;
+    // Closed on its line, the value runs to the line's last quote (not after
+    // a backslash, before a "#"), as the parser reads it.
+    std::size_t last = close;
+    for (std::size_t i = close + 1; i < line.size() && line[i] != '#'; ++i)
+      if (line[i] == '"' && line[i - 1] != '\\') last = i;
+    reading.entries.emplace_back(key, line.substr(p + 1, last - p - 1));
+    pos = last + 1;
   }
 }
 

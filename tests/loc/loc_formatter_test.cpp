@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                    kBom + "l_english:\n \n\n\ta:0 \"x\"\n"},
         FormatCase{"BlankLineBeforeHeaderWithCarriageReturns", "\t\r\r\r\nl_english:\n",
                    kBom + "\t\n\n\nl_english:\n"},
+        // Inner quotes belong to the value, which runs to the line's last quote.
+        FormatCase{"InnerQuotesStayInTheValue", "l_english:\n a:0 \"say \"b:1 \"hi\" now\"  \n",
+                   kBom + "l_english:\n\ta:0 \"say \"b:1 \"hi\" now\"\n"},
         FormatCase{"LoneCarriageReturnsEndLines", "l_english:\r a:0 \"x\"\r b:0 \"multi\rline\"\r",
                    kBom + "l_english:\n\ta:0 \"x\"\n\tb:0 \"multi\rline\"\r"},
         // An entry after a line ended by a carriage return alone, whose value
