@@ -244,8 +244,13 @@ TEST(E2eDocuments, PendingTasksReturnToZero) {
   const std::string uri = fixture_uri("pending.txt");
   s.open(uri, kUnclosed);
   s.change(uri, kClosed);
-  ASSERT_TRUE(s.next_publish(uri));
-  ASSERT_TRUE(s.next_publish(uri));
+  // The open's validation may stop unpublished once the change has come; the
+  // list of the changed text (no unclosed block) comes either way.
+  for (;;) {
+    const auto p = s.next_publish(uri);
+    ASSERT_TRUE(p);
+    if (!has_code(*p, "QMK6000")) break;
+  }
   // The counter drops just after the publication; ask until it reads 0.
   json pending;
   for (int i = 0; i < 50; ++i) {
