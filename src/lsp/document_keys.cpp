@@ -28,6 +28,10 @@ DocumentText open_file_text(const Backend& backend, std::string_view key) {
   return uris.empty() ? nullptr : backend.documents->get(uris.back());
 }
 
+OpenTextOf open_texts(const Backend& backend) {
+  return [&backend](std::string_view key) { return open_file_text(backend, key); };
+}
+
 std::optional<std::string> answer_uri(const Backend& backend, std::string_view key) {
   auto uris = backend.open_files.uris_of(key);
   if (!uris.empty()) return std::move(uris.back());

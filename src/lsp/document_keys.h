@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "index/document_maps.h"
+#include "scanner/incremental_update.h"
 
 namespace qmk {
 
@@ -25,6 +26,9 @@ bool is_under_scan_roots(const Backend& backend, std::string_view key);
 // The editor's text of the file when a document names it (the one opened
 // last, whose text the index holds); null when none is open.
 DocumentText open_file_text(const Backend& backend, std::string_view key);
+
+// open_file_text of the backend, for the index updates.
+OpenTextOf open_texts(const Backend& backend);
 
 // The URI an answer gives a file: the URI of its open document as the editor
 // sent it (the one opened last), else the file URI of the key.

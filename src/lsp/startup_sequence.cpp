@@ -158,7 +158,7 @@ void reindex_open_documents(Backend& backend) {
     const auto path = document_file_key(backend, uri);
     const DocumentText text = backend.documents->get(uri);
     if (!path || !text) continue;
-    update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files());
+    update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(), open_texts(backend));
   }
 }
 

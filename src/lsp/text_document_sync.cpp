@@ -126,7 +126,12 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       break;
     case DocumentKind::Script: {
       auto parse = parse_on_blocking_pool(backend, text, std::nullopt, false);
+      auto tree = std::get<ScriptParse>(parse).first;
       backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
+      // The editor's text is what the index holds for the file while it is open.
+      if (key && tree)
+        update_index_for_open_document(*backend.symbol_index, *key, *tree, backend.config->ignore_files(),
+                                       open_texts(backend));
       break;
     }
   }
@@ -179,7 +184,8 @@ void finish_change(const PausedChange& change) {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
-      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files());
+      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
+                                          open_texts(backend));
     }
   }
   // The older tree and the message that brought the text are gone by now.
@@ -227,7 +233,8 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   if (!text) return;
 
   auto path = document_file_key(backend, params.uri);
-  if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files());
+  if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
+                                      open_texts(backend));
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
     DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
@@ -251,10 +258,11 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   const bool outside = path && closed && others.empty() && !is_under_scan_roots(backend, *path);
   if (!others.empty()) {
     if (const DocumentText text = backend.documents->get(others.back()))
-      update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files());
+      update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(),
+                             open_texts(backend));
   } else if (outside) {
     // A scan never reads a file outside the roots: what its edits gave goes.
-    purge_file_from_index(*backend.symbol_index, *path, backend.config->ignore_files());
+    purge_file_from_index(*backend.symbol_index, *path, backend.config->ignore_files(), open_texts(backend));
   }
   done(ordered);
   if (others.empty() && !outside && path && closed && closed->second) {

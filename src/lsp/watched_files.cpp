@@ -39,34 +39,43 @@ bool file_is_gone(const std::string& key) {
   std::error_code ec;
   const auto status = fs::symlink_status(fs::path(key), ec);
   if (ec) return status.type() == fs::file_type::not_found;
-  if (status.type() == fs::file_type::not_found) return true;
-  return status.type() == fs::file_type::symlink || (status.type() == fs::file_type::regular && !walk_finds_file(key));
+  return !walk_finds_file(key);
 }
 
-// A folder the walk enters: a link to one is none.
-bool is_folder(const std::string& key) {
-  std::error_code ec;
-  return fs::symlink_status(fs::path(key), ec).type() == fs::file_type::directory;
-}
+// A folder the walk enters: a link to one, or a folder behind a link, is none.
+bool is_folder(const std::string& key) { return walk_finds_folder(key); }
 
 void purge(Backend& backend, const std::string& key) {
-  purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files());
+  purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files(), open_texts(backend));
   backend.symbol_index->known_files.erase(key);
 }
 
-// The file key of the entry an event names: the folders on the way made
-// canonical, the last component kept as it is, so a link stands for itself
-// and not for its target. None for what names no local file.
-std::optional<std::string> entry_key_of_uri(std::string_view uri) {
+// The file key of the entry an event names: canonical down to the first
+// folder on the way that lies under a scan root, kept as written below it, so
+// a link there stands for itself and not for its target (the walk follows
+// none). None for what names no local file.
+std::optional<std::string> entry_key_of_uri(const Backend& backend, std::string_view uri) {
   const auto path = uri_to_path(uri).path;
   if (!path || !path->starts_with('/') || path->starts_with("//")) return std::nullopt;
   const fs::path lexical = fs::path(*path).lexically_normal();
   const fs::path name = lexical.filename();
   if (name.empty() || name == "." || name == ".." || !lexical.has_parent_path() || lexical.parent_path() == lexical)
     return file_key_of_path(*path);
-  std::string parent = file_key_of_path(lexical.parent_path().generic_string());
-  if (!parent.ends_with('/')) parent += '/';
-  return parent + name.generic_string();
+  fs::path folder;
+  fs::path rest;
+  bool rooted = false;
+  for (const fs::path& part : lexical.parent_path()) {
+    if (rooted) {
+      rest /= part;
+      continue;
+    }
+    folder /= part;
+    rooted = is_under_scan_roots(backend, file_key_of_path(folder.generic_string()));
+  }
+  std::string key = file_key_of_path(folder.generic_string());
+  if (!key.ends_with('/')) key += '/';
+  if (!rest.empty()) key += rest.generic_string() + '/';
+  return key + name.generic_string();
 }
 
 // The files a full scan would read below a folder, as file keys.
@@ -84,7 +93,7 @@ std::vector<std::string> files_on_disk_below(Backend& backend, const std::string
 // Applies one event; gives the file keys whose folders it affects (none for
 // an event outside the scan roots).
 std::vector<std::string> apply_event(Backend& backend, const FileEvent& event) {
-  const auto key = entry_key_of_uri(event.uri);
+  const auto key = entry_key_of_uri(backend, event.uri);
   if (!key || !is_under_scan_roots(backend, *key)) {
     log_at_level(backend, LogLevel::Debug, fmt::format("watched-file event outside the scan roots ignored: {}", event.uri));
     return {};
@@ -136,25 +145,30 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
     return FileRefresh::Purged;
   }
   auto read = backend.run_time->blocking.spawn([key] { return read_regular_file(fs::path(key)); }).join();
-  const FileBytes* bytes = read.status == TaskStatus::Finished && read.value ? &*read.value : nullptr;
-  if (bytes && bytes->bytes && is_valid_utf8(*bytes->bytes)) {
-    update_index_from_text(*backend.symbol_index, key, *bytes->bytes, backend.config->ignore_files());
+  if (read.status != TaskStatus::Finished || !read.value) {
+    log_at_level(backend, LogLevel::Warn, fmt::format("{} could not be read; its index entries are kept", key));
+    return FileRefresh::Kept;
+  }
+  const FileBytes& bytes = *read.value;
+  if (bytes.bytes && is_valid_utf8(*bytes.bytes)) {
+    update_index_from_text(*backend.symbol_index, key, *bytes.bytes, backend.config->ignore_files(),
+                           open_texts(backend));
     backend.symbol_index->known_files.insert(normalize_path_key(key));
     return FileRefresh::Updated;
-  }
-  if (bytes && bytes->bytes) {
-    // The scan skips a file that is not UTF-8: it leaves the index as well.
-    purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files());
-    log_at_level(backend, LogLevel::Warn, fmt::format("{} is not UTF-8 text; its index entries are removed", key));
-    return FileRefresh::Purged;
   }
   if (file_is_gone(key)) {
     purge(backend, key);
     return FileRefresh::Purged;
   }
-  log_at_level(backend, LogLevel::Warn,
-               fmt::format("{} could not be read as UTF-8 text; its index entries are kept", key));
-  return FileRefresh::Kept;
+  // The scan skips a file it cannot read or that is not UTF-8: it leaves the
+  // index as well, until it can be read again.
+  purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files(), open_texts(backend));
+  std::string why = bytes.bytes ? fmt::format("{} is not UTF-8 text", key)
+                    : bytes.error == FileReadError::TooLarge
+                        ? too_large_note(key)
+                        : fmt::format("{} could not be read ({})", key, bytes.message);
+  log_at_level(backend, LogLevel::Warn, why + "; its index entries are removed");
+  return FileRefresh::Purged;
 }
 
 FileRefresh refresh_file(Backend& backend, const std::string& key) {
@@ -162,7 +176,7 @@ FileRefresh refresh_file(Backend& backend, const std::string& key) {
   const DocumentText text = open.empty() ? nullptr : backend.documents->get(open.back());
   if (!text) return refresh_file_from_disk(backend, key);
   // The editor's text wins over the disk; the known files follow the disk.
-  update_index_from_text(*backend.symbol_index, key, *text, backend.config->ignore_files());
+  update_index_from_text(*backend.symbol_index, key, *text, backend.config->ignore_files(), open_texts(backend));
   if (file_is_gone(key)) backend.symbol_index->known_files.erase(key);
   else backend.symbol_index->known_files.insert(normalize_path_key(key));
   return FileRefresh::Updated;

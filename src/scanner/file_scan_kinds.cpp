@@ -60,7 +60,7 @@ struct Found {
   bool missing = false;
 };
 
-Found walk_reaches(const Place& place) {
+Found walk_reaches(const Place& place, fs::file_type last_type = fs::file_type::regular) {
   Found found;
   each_step(place, [&](const std::string& step, bool last) {
     const fs::file_type type = entry_type(step);
@@ -68,7 +68,7 @@ Found walk_reaches(const Place& place) {
       found.missing = true;
       return false;
     }
-    found.ok = last ? type == fs::file_type::regular : type == fs::file_type::directory;
+    found.ok = type == (last ? last_type : fs::file_type::directory);
     return found.ok;
   });
   return found;
@@ -94,11 +94,23 @@ std::vector<ScanKind> placed_scan_kinds(std::string_view path) {
   return place ? scan_kinds_of_key(place->relative) : scan_kinds_for_path(path);
 }
 
-bool walk_finds_file(std::string_view path) {
+namespace {
+
+bool walk_finds(std::string_view path, fs::file_type type) {
   const std::optional<Place> place = place_of(path);
-  if (!place || place->relative.empty()) return entry_type(std::string(path)) == fs::file_type::regular;
-  const Found found = walk_reaches(*place);
+  if (!place || place->relative.empty()) return entry_type(std::string(path)) == type;
+  const Found found = walk_reaches(*place, type);
   return found.ok && !found.missing;
+}
+
+}  // namespace
+
+bool walk_finds_file(std::string_view path) { return walk_finds(path, fs::file_type::regular); }
+
+bool walk_finds_folder(std::string_view path) { return walk_finds(path, fs::file_type::directory); }
+
+bool scan_reads_file(std::string_view path, const IgnorePatterns& patterns) {
+  return walk_finds_file(path) && file_scan_kinds(path, patterns).read;
 }
 
 }  // namespace qmk

@@ -32,4 +32,11 @@ std::vector<ScanKind> placed_scan_kinds(std::string_view path);
 // under no root is tested on its own, links followed only above it.
 bool walk_finds_file(std::string_view path);
 
+// The same for a folder the walk enters: every step a real folder.
+bool walk_finds_folder(std::string_view path);
+
+// Whether a fresh scan takes the file at `path` now, whatever its content:
+// the walk finds it and file_scan_kinds reads it.
+bool scan_reads_file(std::string_view path, const IgnorePatterns& patterns);
+
 }  // namespace qmk

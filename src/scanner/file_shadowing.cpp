@@ -1,25 +1,14 @@
 #include "scanner/file_shadowing.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "index/scan_roots.h"
+#include "scanner/file_scan_kinds.h"
 #include "scanner/scan_files.h"
 
 namespace qmk {
 
-namespace {
-
-// A file the walk reads: a link in its place is none.
-bool is_regular_file(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(std::filesystem::path(path), ec).type() ==
-         std::filesystem::file_type::regular;
-}
-
-}  // namespace
-
-ShadowPeers shadow_peers(std::string_view path) {
+ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) {
   ShadowPeers peers;
   const std::vector<std::string> roots = scan_roots();
   const auto own = root_index_of_path(roots, path);
@@ -42,7 +31,7 @@ ShadowPeers shadow_peers(std::string_view path) {
     std::string peer = roots[i];
     if (!peer.ends_with('/')) peer += '/';
     peer += relative;
-    if (!is_regular_file(peer)) continue;
+    if (!scan_reads_file(peer, patterns)) continue;
     if (i > *own) {
       peers.hidden = true;
     } else {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/ignore_patterns.h"
+
 namespace qmk {
 
 // A file of a later scan root hides the file of the same path below an
@@ -21,7 +23,9 @@ inline constexpr std::string_view kIgnoredLocKeysPath = "localisation/ignored_lo
 // Looks at the current scan roots on disk. Paths the full scan reads through
 // other loaders (localisation but its ignored-keys list, the game defines) and
 // paths outside every root have no peers. A file of an earlier root in a folder the workspace replaces
-// is hidden, and is no peer of the workspace's files.
-ShadowPeers shadow_peers(std::string_view path);
+// is hidden, and is no peer of the workspace's files. A peer is a file the
+// scan reads (scan_reads_file): one it leaves out, by the patterns or a link
+// on the way, hides nothing.
+ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns = {});
 
 }  // namespace qmk

@@ -99,18 +99,19 @@ void hide_earlier_peers(SymbolIndex& index, const ShadowPeers& peers) {
 }  // namespace
 
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
-                               const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns) {
+                               const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns,
+                               const OpenTextOf& open_text) {
   if (tree)
-    update_index_for_open_document(index, path, *tree, patterns);
+    update_index_for_open_document(index, path, *tree, patterns, open_text);
   else
-    update_index_from_text(index, path, text, patterns);
+    update_index_from_text(index, path, text, patterns, open_text);
 }
 
 void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
-                                    const IgnorePatterns& patterns) {
+                                    const IgnorePatterns& patterns, const OpenTextOf& open_text) {
   const FileScanKinds scan = file_scan_kinds(path, patterns);
-  if (!scan.read) return purge_file_from_index(index, path, patterns);
-  const ShadowPeers peers = shadow_peers(path);
+  if (!scan.read) return purge_file_from_index(index, path, patterns, open_text);
+  const ShadowPeers peers = shadow_peers(path, patterns);
   if (peers.hidden) return hide_file(index, path);
   {
     FileUpdateLock lock(path);
@@ -121,10 +122,10 @@ void update_index_for_open_document(SymbolIndex& index, std::string_view path, c
 }
 
 void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
-                            const IgnorePatterns& patterns) {
+                            const IgnorePatterns& patterns, const OpenTextOf& open_text) {
   const FileScanKinds scan = file_scan_kinds(path, patterns);
-  if (!scan.read) return purge_file_from_index(index, path, patterns);
-  const ShadowPeers peers = shadow_peers(path);
+  if (!scan.read) return purge_file_from_index(index, path, patterns, open_text);
+  const ShadowPeers peers = shadow_peers(path, patterns);
   if (peers.hidden) return hide_file(index, path);
   {
     FileUpdateLock lock(path);
@@ -134,15 +135,20 @@ void update_index_from_text(SymbolIndex& index, std::string_view path, std::stri
   hide_earlier_peers(index, peers);
 }
 
-void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns) {
+void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns,
+                           const OpenTextOf& open_text) {
   purge_one_file(index, path);
   // The nearest earlier root's file of the same place comes back, as a full
-  // scan would read it now: the walk finds no file here (a link counts as none).
-  if (walk_finds_file(path)) return;
-  const ShadowPeers peers = shadow_peers(path);
+  // scan would read it now: the scan reads no file here (a link counts as
+  // none, so does a file it leaves out).
+  if (scan_reads_file(path, patterns)) return;
+  const ShadowPeers peers = shadow_peers(path, patterns);
   if (peers.hidden || peers.earlier.empty()) return;
-  if (const auto text = read_utf8_file(std::filesystem::path(peers.earlier.back())))
-    update_index_from_text(index, peers.earlier.back(), *text, patterns);
+  const std::string& peer = peers.earlier.back();
+  if (const std::shared_ptr<const std::string> open = open_text ? open_text(peer) : nullptr)
+    update_index_from_text(index, peer, *open, patterns, open_text);
+  else if (const auto text = read_utf8_file(std::filesystem::path(peer)))
+    update_index_from_text(index, peer, *text, patterns, open_text);
 }
 
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "parser/ast.h"
@@ -26,26 +28,33 @@ class FileUpdateLock {
 // (file_scan_kinds, with the `ignoreFiles` patterns); a file the scan leaves
 // out is purged instead, never indexed.
 
+// The editor's text of a file key when a document holds it open, else null.
+// A file another update brings back is indexed from it rather than the disk.
+using OpenTextOf = std::function<std::shared_ptr<const std::string>(std::string_view key)>;
+
 // Re-indexes one file of the editor. With a tree (a change of an open
 // document), every kind of the path is replaced from the tree, the kinds read
 // from text from the tree's text, and `text` is not read; without one (a
 // save), everything the file contributed is replaced from `text`.
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
-                               const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns = {});
+                               const std::shared_ptr<const ParsedFile>& tree, const IgnorePatterns& patterns = {},
+                               const OpenTextOf& open_text = {});
 
 // Every kind of the path, from the document's current parse and its text.
 void update_index_for_open_document(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
-                                    const IgnorePatterns& patterns = {});
+                                    const IgnorePatterns& patterns = {}, const OpenTextOf& open_text = {});
 
 // Every kind of the path from the file's text (a save, a created or changed
 // file on disk), the text-fed kinds included.
 void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
-                            const IgnorePatterns& patterns = {});
+                            const IgnorePatterns& patterns = {}, const OpenTextOf& open_text = {});
 
 // Removes everything the file contributed (a deleted or unreadable file, one
-// the scan leaves out); when the walk finds no file at its place, the nearest
-// earlier root's file there comes back. The game defines are never purged.
-void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns = {});
+// the scan leaves out); when the scan reads no file at its place, the nearest
+// earlier root's file there comes back, from its open document's text if
+// any. The game defines are never purged.
+void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns = {},
+                           const OpenTextOf& open_text = {});
 
 // The text-fed updates.
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text);

@@ -10,10 +10,12 @@
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/settings_change.h"
 #include "lsp/startup_sequence.h"
+#include "lsp/text_document_sync.h"
 #include "lsp/watched_files.h"
 #include "index/scan_roots.h"
 #include "scanner/incremental_update.h"
 #include "support/temp_tree.h"
+#include "utils/file_text.h"
 #include "utils/paths.h"
 
 namespace qmk {
@@ -195,19 +197,30 @@ TEST(LspStartup, KnownFilesHoldFileKeysOnce) {
   EXPECT_EQ(keys(), (std::vector<std::string>{tree.key() + "/common/e.txt", tree.key() + "/localisation/b_l_english.yml"}));
 }
 
-// A file that is gone, or that the scan skips for not being UTF-8, leaves the
-// index; only a readable one is re-indexed.
+// A file that is gone, or that the scan skips (not UTF-8, over the size
+// limit, unreadable), leaves the index with one log line saying why; only a
+// readable one is re-indexed, and a skipped one comes back once readable.
 TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
+  namespace fs = std::filesystem;
   struct Case {
     const char* label;
     std::optional<std::string> disk;  // none: the file is deleted
     FileRefresh want;
     const char* defined;  // the effect the index then holds
+    std::function<void(const fs::path&)> spoil = {};  // what then happens to the file on disk
+    const char* log = nullptr;                          // the end of the log line
   };
   const Case cases[] = {
       {"readable", "new_effect = { }\n", FileRefresh::Updated, "new_effect"},
-      {"not UTF-8", "bad = { x = \"\xff\" }\n", FileRefresh::Purged, nullptr},
+      {"not UTF-8", "bad = { x = \"\xff\" }\n", FileRefresh::Purged, nullptr, {},
+       "is not UTF-8 text; its index entries are removed"},
       {"deleted", std::nullopt, FileRefresh::Purged, nullptr},
+      {"over the size limit", "new_effect = { }\n", FileRefresh::Purged, nullptr,
+       [](const fs::path& p) { fs::resize_file(p, kMaxFileBytes + 1); },
+       "is larger than 64 MiB; not read; its index entries are removed"},
+      {"unreadable", "new_effect = { }\n", FileRefresh::Purged, nullptr,
+       [](const fs::path& p) { fs::permissions(p, fs::perms::none); },
+       "could not be read (Permission denied); its index entries are removed"},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -217,10 +230,26 @@ TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
     update_index_from_text(*h.backend.symbol_index, key, "old_effect = { }\n");
     if (c.disk) tree.write("common/scripted_effects/e.txt", *c.disk);
     else std::filesystem::remove(key);
+    if (c.spoil) c.spoil(key);
+    if (std::string(c.label) == "unreadable" && read_file_bytes(key)) continue;  // the right cannot be dropped
     EXPECT_EQ(refresh_file_from_disk(h.backend, key), c.want) << c.label;
     const auto& effects = h.backend.symbol_index->scripted_effects;
     for (const char* name : {"old_effect", "new_effect"})
       EXPECT_EQ(effects.layer_count(name), c.defined && std::string(c.defined) == name ? 1u : 0u) << c.label << " " << name;
+    std::vector<std::string> logs;
+    for (const Json& p : h.sink.params_of("window/logMessage"))
+      if (p["message"].get<std::string>().find(key) != std::string::npos) logs.push_back(p["message"]);
+    if (c.log) {
+      ASSERT_EQ(logs.size(), 1u) << c.label;
+      EXPECT_TRUE(logs[0].ends_with(c.log)) << c.label << ": " << logs[0];
+    } else {
+      EXPECT_EQ(logs, std::vector<std::string>{}) << c.label;
+    }
+
+    fs::remove(key);
+    tree.write("common/scripted_effects/e.txt", "back_effect = { }\n");
+    EXPECT_EQ(refresh_file_from_disk(h.backend, key), FileRefresh::Updated) << c.label;
+    EXPECT_EQ(effects.layer_count("back_effect"), 1u) << c.label << ": readable again";
   }
 }
 
@@ -273,6 +302,120 @@ TEST(LspStartup, AFileReplacedByALinkLeavesTheIndex) {
       for (const auto& layer : value->layers()) files.emplace_back(layer.file.view());
     EXPECT_EQ(files, c.game_copy ? std::vector<std::string>{game} : std::vector<std::string>{}) << c.label;
     EXPECT_EQ(index.events.layer_count("wl.3"), 1u) << c.label;
+    set_scan_roots({});
+  }
+}
+
+// A folder replaced by a link takes its files out of the index on an event
+// for one of them alone, whatever its type and wherever the link points: the
+// walk follows no link. A game file at the same place is in force again.
+TEST(LspStartup, AFileInAFolderReplacedByALinkLeavesTheIndex) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    const char* target;  // below the temporary folder
+    bool game_copy;
+  };
+  const Case cases[] = {
+      {"a folder outside holding the file", "outside", false},
+      {"an empty folder outside", "empty", false},
+      {"another workspace folder holding the file", "w/common/other", false},
+      {"a folder outside, with a game file at the place", "outside", true},
+  };
+  for (const Case& c : cases) {
+    for (const int type : {1, 2, 3}) {
+      TempTree tree;
+      BackendHarness h;
+      const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+      tree.make_dir("g");
+      tree.make_dir("empty");
+      set_scan_roots(roots);
+      h.backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(roots));
+      SymbolIndex& index = *h.backend.symbol_index;
+      const std::string text = "linked_effect = { }\n";
+      const std::string game = tree.key() + "/g/common/scripted_effects/e.txt";
+      const std::string file = tree.key() + "/w/common/scripted_effects/e.txt";
+      if (c.game_copy) {
+        tree.write("g/common/scripted_effects/e.txt", "game_effect = { }\n");
+        update_index_from_text(index, game, "game_effect = { }\n");
+      }
+      tree.write("w/common/scripted_effects/e.txt", text);
+      tree.write("outside/e.txt", text);
+      tree.write("w/common/other/e.txt", text);
+      update_index_from_text(index, file, text);
+
+      fs::remove_all(tree.path("w/common/scripted_effects"));
+      fs::create_directory_symlink(tree.path(c.target), tree.path("w/common/scripted_effects"));
+      did_change_watched_files(h.backend, {{"file://" + file, type}});
+      const std::string label = std::string(c.label) + ", type " + std::to_string(type);
+      EXPECT_EQ(index.scripted_effects.layer_count("linked_effect"), 0u) << label;
+      EXPECT_EQ(index.scripted_effects.layer_count("game_effect"), c.game_copy ? 1u : 0u) << label;
+      EXPECT_FALSE(index.known_files.contains(file)) << label;
+      set_scan_roots({});
+    }
+  }
+}
+
+// What the index holds for a file open in the editor is its text there,
+// however it got there, until it is closed; the disk's text then.
+TEST(LspStartup, AnOpenDocumentsTextIsWhatTheIndexHolds) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    bool mod_copy;     // the workspace has a file at the game file's place
+    std::function<void(Backend&, const std::string& uri, const std::string& mod)> then;
+    const char* holds;  // the event the index then holds
+  };
+  const auto open = [](Backend& b, const std::string& uri) { did_open(b, {uri, "country_event = { id = op.2 }\n"}); };
+  const Case cases[] = {
+      {"opened", false, [&](Backend& b, const std::string& uri, const std::string&) { open(b, uri); }, "op.2"},
+      {"opened, then a changed event", false,
+       [&](Backend& b, const std::string& uri, const std::string&) {
+         open(b, uri);
+         did_change_watched_files(b, {{uri, 2}});
+       },
+       "op.2"},
+      {"opened, then closed", false,
+       [&](Backend& b, const std::string& uri, const std::string&) {
+         open(b, uri);
+         did_close(b, {uri});
+       },
+       "op.1"},
+      {"opened under the workspace's file, which is then deleted", true,
+       [&](Backend& b, const std::string& uri, const std::string& mod) {
+         open(b, uri);
+         fs::remove(mod);
+         did_change_watched_files(b, {{"file://" + mod, 3}});
+       },
+       "op.2"},
+      {"opened under the workspace's file, which then leaves the scan", true,
+       [&](Backend& b, const std::string& uri, const std::string& mod) {
+         open(b, uri);
+         Json list = Json::array({"/w/events/"});
+         b.config->set_ignore_files(patterns(list, false));
+         did_change_watched_files(b, {{"file://" + mod, 2}});
+       },
+       "op.2"},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    BackendHarness h;
+    const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/w"};
+    tree.make_dir("w");
+    set_scan_roots(roots);
+    h.backend.scan_roots.store(std::make_shared<const std::vector<std::string>>(roots));
+    SymbolIndex& index = *h.backend.symbol_index;
+    const std::string game = tree.key() + "/g/events/a.txt";
+    const std::string mod = tree.key() + "/w/events/a.txt";
+    tree.write("g/events/a.txt", "country_event = { id = op.1 }\n");
+    update_index_from_text(index, game, "country_event = { id = op.1 }\n");
+    if (c.mod_copy) {
+      tree.write("w/events/a.txt", "country_event = { id = op.3 }\n");
+      update_index_from_text(index, mod, "country_event = { id = op.3 }\n");
+    }
+    c.then(h.backend, "file://" + game, mod);
+    for (const char* id : {"op.1", "op.2", "op.3"})
+      EXPECT_EQ(index.events.layer_count(id), std::string(id) == c.holds ? 1u : 0u) << c.label << ": " << id;
     set_scan_roots({});
   }
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <re2/re2.h>
+
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
 #include "index/symbol_index.h"
@@ -72,12 +74,12 @@ class UpdateReadsAsScan : public ::testing::TestWithParam<ReadCase> {
  protected:
   void TearDown() override { set_scan_roots({}); }
 
-  void scan(SymbolIndex& index, const std::vector<std::string>& roots) {
+  void scan(SymbolIndex& index, const std::vector<std::string>& roots, const IgnorePatterns& patterns = {}) {
     set_scan_roots(roots);
-    const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+    const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, patterns, {});
     ThreadScanExecutor executor(2);
     QuietMessages quiet;
-    run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, quiet);
+    run_full_scan(index, FullScanInput{roots, true, &files, [patterns] { return patterns; }, {}}, executor, quiet);
     rebuild_file_index(index);
   }
 
@@ -111,6 +113,67 @@ TEST_P(UpdateReadsAsScan, AnUpdateIndexesWhatAFreshScanReads) {
         << c.label;
     for (const std::string& name : {c.before, c.after})
       EXPECT_EQ(c.files_of(updated, name), c.files_of(fresh, name)) << c.label << ", " << entry << ": " << name;
+  }
+}
+
+// The game and the workspace have a file at the same place, the workspace's
+// left out by the scan: the game's file stands after any update of either,
+// as a fresh scan keeps it. One the scan reads hides the game's; a built-in
+// name leaves out both.
+TEST_F(UpdateReadsAsScan, AFileTheScanLeavesOutHidesNothing) {
+  struct Case {
+    const char* label;
+    std::string workspace;  // the workspace root below the temporary folder
+    std::string file;       // below both roots
+    const char* ignored;    // an ignoreFiles pattern, or none
+    bool linked_folder;     // the workspace's folder of the file is a link
+    bool game_read;         // a fresh scan reads the game's file
+  };
+  const Case cases[] = {
+      {"read", "w", "common/scripted_effects/a.txt", nullptr, false, false},
+      {"ignored by a pattern", "w", "common/scripted_effects/a.txt", "/w/common/", false, true},
+      {"a built-in ignored name", "w", "common/scripted_effects/fake.txt", nullptr, false, false},
+      {"below a built-in ignored folder", "w/gfx/fonts/mod", "common/scripted_effects/a.txt", nullptr, false, true},
+      {"in a linked folder", "w", "common/scripted_effects/a.txt", nullptr, true, true},
+  };
+  const std::string game_text = "game_effect = { }\n";
+  const std::string mod_text = "mod_effect = { }\n";
+  for (const Case& c : cases) {
+    for (const char* entry : {"game file changed", "game file edited", "workspace file changed"}) {
+      test::TempTree tree;
+      const std::vector<std::string> roots = {tree.key() + "/g", tree.key() + "/" + c.workspace};
+      const IgnorePatterns patterns = std::make_shared<const IgnorePatternList>(
+          c.ignored ? IgnorePatternList{std::make_shared<const re2::RE2>(c.ignored)} : IgnorePatternList{});
+      const std::string game = roots[0] + "/" + c.file;
+      const std::string mod = roots[1] + "/" + c.file;
+      tree.write("g/" + c.file, game_text);
+      if (c.linked_folder) {
+        tree.write("elsewhere/" + std::filesystem::path(c.file).filename().string(), mod_text);
+        const std::filesystem::path folder =
+            tree.path(c.workspace + "/" + std::filesystem::path(c.file).parent_path().string());
+        std::filesystem::create_directories(folder.parent_path());
+        std::filesystem::create_directory_symlink(tree.path("elsewhere"), folder);
+      } else {
+        tree.write(c.workspace + "/" + c.file, mod_text);
+      }
+      SymbolIndex updated;
+      scan(updated, roots, patterns);
+      if (std::string_view(entry) == "game file changed")
+        update_index_from_text(updated, game, game_text, patterns);
+      else if (std::string_view(entry) == "game file edited")
+        update_index_for_open_document(updated, game, parse_script(std::make_shared<const std::string>(game_text)),
+                                       patterns);
+      else
+        update_index_from_text(updated, mod, mod_text, patterns);
+
+      SymbolIndex fresh;
+      scan(fresh, roots, patterns);
+      const FilesOf files_of = files_in(&SymbolIndex::scripted_effects);
+      EXPECT_EQ(files_of(fresh, "game_effect"), c.game_read ? std::vector<std::string>{game} : std::vector<std::string>{})
+          << c.label;
+      for (const char* name : {"game_effect", "mod_effect"})
+        EXPECT_EQ(files_of(updated, name), files_of(fresh, name)) << c.label << ", " << entry << ": " << name;
+    }
   }
 }
 
