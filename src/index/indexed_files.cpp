@@ -82,4 +82,14 @@ std::vector<std::string> indexed_files_below(const SymbolIndex& index, std::stri
   return out;
 }
 
+FileNames names_of_file(const SymbolIndex& index, std::string_view file) {
+  FileNames out;
+  const std::string key = to_forward_slashes(file);
+  for (std::size_t i = 0; i < std::size(kReverseMaps); ++i)
+    if (auto names = (index.*kReverseMaps[i]).get(key); names && !names->empty())
+      out.names.emplace_back(i, std::move(*names));
+  out.regions = index.strategic_regions_by_file.get(key).value_or(std::vector<std::uint32_t>{});
+  return out;
+}
+
 }  // namespace qmk

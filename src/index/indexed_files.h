@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "index/symbol_index.h"
@@ -12,5 +14,15 @@ namespace qmk {
 // (whole "/" components): every file with a reverse entry or localisation
 // keys, and every known, bad-mark or hidden file. Sorted, each once.
 std::vector<std::string> indexed_files_below(const SymbolIndex& index, std::string_view folder);
+
+// The names a file gives the index, as its reverse entries list them (by
+// the map's place in the list): equal before and after an update when no
+// name came or went.
+struct FileNames {
+  std::vector<std::pair<std::size_t, std::vector<SharedStr>>> names;
+  std::vector<std::uint32_t> regions;
+  friend bool operator==(const FileNames&, const FileNames&) = default;
+};
+FileNames names_of_file(const SymbolIndex& index, std::string_view file);
 
 }  // namespace qmk

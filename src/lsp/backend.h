@@ -81,6 +81,9 @@ class Backend {
   HeldFileEvents held_file_events;
   // Set by the first `initialized`; a repeated one starts nothing.
   std::atomic<bool> startup_begun{false};
+  // From the handshake until the start-up has stored its scan: no finding
+  // is published meanwhile, as the index is not filled yet.
+  std::atomic<bool> index_pending{false};
 };
 
 // Counts one handler in `pending_tasks` for as long as it lives.

@@ -15,6 +15,8 @@ namespace qmk {
 
 void register_handlers(Router& router, Backend& backend) {
   router.on_request("initialize", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+    // The start-up validates every open document once its scan is stored.
+    backend.index_pending.store(true);
     return initialize(*backend.config, params);
   });
   router.on_request("shutdown", [](const Json&, std::stop_token) -> HandlerResult { return Json(nullptr); });
@@ -27,7 +29,7 @@ void register_handlers(Router& router, Backend& backend) {
     did_change_configuration(backend, params, stop, release_notification_order);
   });
   router.on_notification("workspace/didChangeWatchedFiles", [&backend](const Json& params, std::stop_token stop) {
-    did_change_watched_files(backend, read_file_events(params), stop);
+    did_change_watched_files(backend, read_file_events(params), stop, release_notification_order);
   });
   router.on_notification("textDocument/didOpen", [&backend](Json& params, std::stop_token stop) {
     did_open(backend, read_did_open(std::move(params)), release_notification_order, stop);

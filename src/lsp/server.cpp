@@ -33,13 +33,15 @@ std::optional<std::string> document_of(const Json& params) {
   return uri->get<std::string>();
 }
 
-// The lane of settings changes: no document URI looks like it.
+// The lanes of settings changes and of watched-file changes: no document URI
+// looks like them.
 constexpr std::string_view kSettingsLane = "workspace/didChangeConfiguration";
+constexpr std::string_view kWatchedFilesLane = "workspace/didChangeWatchedFiles";
 
 // The lane of a notification whose handling keeps the arrival order: its
-// document's, or the settings changes' one.
+// document's, the settings changes' or the watched-file changes' one.
 std::optional<std::string> ordering_key(const Notification& note) {
-  if (note.method == kSettingsLane) return std::string(kSettingsLane);
+  if (note.method == kSettingsLane || note.method == kWatchedFilesLane) return note.method;
   if (!note.method.starts_with("textDocument/did")) return std::nullopt;
   return document_of(note.params);
 }

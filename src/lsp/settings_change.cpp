@@ -1,14 +1,19 @@
 #include "lsp/settings_change.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <re2/re2.h>
 
+#include "index/derived_tables.h"
 #include "lsp/backend.h"
 #include "lsp/config.h"
 #include "lsp/ignore_pattern_compiler.h"
+#include "lsp/startup_sequence.h"
+#include "lsp/watched_files.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp/workspace_scan_runs.h"
 #include "utils/uri.h"
@@ -93,19 +98,38 @@ SettingsOutcome apply_settings(Config& config, const Json& params) {
   return outcome;
 }
 
+void apply_ignore_files_change(Backend& backend, const IgnorePatterns& before) {
+  const IgnorePatterns now = backend.config->ignore_files();
+  if (pattern_texts(before) == pattern_texts(now)) return;
+  std::vector<std::string> changed;
+  if (const auto roots = backend.scan_roots.load()) {
+    for (const std::string& root : *roots) {
+      std::vector<std::string> old_files = files_on_disk_below(backend, root, before);
+      std::vector<std::string> new_files = files_on_disk_below(backend, root, now);
+      std::sort(old_files.begin(), old_files.end());
+      std::sort(new_files.begin(), new_files.end());
+      std::set_symmetric_difference(old_files.begin(), old_files.end(), new_files.begin(), new_files.end(),
+                                    std::back_inserter(changed));
+    }
+  }
+  for (const std::string& file : changed) refresh_file(backend, file);
+  if (const auto workspace = backend.config->workspace_root())
+    record_known_files(*backend.symbol_index, *workspace, *backend.config);
+  refresh_derived_tables(backend);
+}
+
 void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop,
                               const std::function<void()>& ordered) {
   PendingTask pending(backend);
+  const IgnorePatterns ignored_before = backend.config->ignore_files();
   const SettingsOutcome outcome = apply_settings(*backend.config, params);
+  // Before that the start-up compares the list it walked with the new one.
+  if (!backend.index_pending.load()) apply_ignore_files_change(backend, ignored_before);
   if (outcome.workspace_scan == WorkspaceScanAction::Start) start_workspace_scan(backend);
   if (outcome.workspace_scan == WorkspaceScanAction::Stop) stop_workspace_scan(backend);
   if (ordered) ordered();
   if (!outcome.stored) return;
-  for (const std::string& uri : backend.documents->uris()) {
-    if (stop.stop_requested()) return;
-    if (!parse_uri(uri)) continue;
-    validate_document(backend, uri, stop);
-  }
+  validate_open_documents(backend, stop);
 }
 
 }  // namespace qmk

@@ -4,6 +4,7 @@
 #include <stop_token>
 
 #include "protocol/json.h"
+#include "scanner/ignore_patterns.h"
 
 namespace qmk {
 
@@ -21,11 +22,18 @@ struct SettingsOutcome {
   WorkspaceScanAction workspace_scan = WorkspaceScanAction::Keep;
 };
 
+// After a change of the `ignoreFiles` list from `before`: the files that
+// one list leaves out and the other does not are read again or purged, so
+// the index and the known files are as a fresh scan with the new list has
+// them. Nothing when the list is the same.
+void apply_ignore_files_change(Backend& backend, const IgnorePatterns& before);
+
 // Stores the recognised members of `settings.hoi4` in `config`. Values of
 // another JSON type leave their setting as it was.
 SettingsOutcome apply_settings(Config& config, const Json& params);
 
-// workspace/didChangeConfiguration: stores the settings, starts, restarts or
+// workspace/didChangeConfiguration: stores the settings, brings the index to
+// a changed `ignoreFiles` list once the start-up has stored its scan, starts, restarts or
 // stops the workspace diagnostic scan as the outcome says (it runs on the
 // blocking pool, never on this worker), calls `ordered` (the next settings
 // change may start from then on), then validates every open document again,

@@ -21,6 +21,7 @@
 #include "lsp/document_keys.h"
 #include "lsp/color_codes_handler.h"
 #include "lsp/scan_roots_setup.h"
+#include "lsp/settings_change.h"
 #include "lsp/symbols_handler.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp/watched_files.h"
@@ -68,14 +69,6 @@ std::string pattern_list(const IgnorePatterns& patterns) {
   if (patterns)
     for (const auto& re : *patterns) texts.push_back(re->pattern());
   return quoted_list_text(texts);
-}
-
-void validate_open_documents(Backend& backend, std::stop_token stop) {
-  for (const std::string& uri : backend.documents->uris()) {
-    if (stop.stop_requested()) return;
-    if (!parse_uri(uri)) continue;
-    validate_document(backend, uri, stop);
-  }
 }
 
 void register_file_watchers(Backend& backend, std::stop_token stop) {
@@ -174,8 +167,9 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   ScanRootList roots = build_scan_roots(backend);
   publish_scan_roots(backend, roots);
   std::vector<fs::path> links;
+  const IgnorePatterns walked_ignore = backend.config->ignore_files();
   const ScanFileMap files =
-      collect_scan_files(roots.roots, SCAN_EXTENSIONS, backend.config->ignore_files(), roots.replace_paths, &links);
+      collect_scan_files(roots.roots, SCAN_EXTENSIONS, walked_ignore, roots.replace_paths, &links);
   for (const fs::path& link : links)
     client.log_message(MessageType::Info,
                        fmt::format("Link not followed: {} (what it points to is not indexed)", link.string()));
@@ -220,9 +214,13 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   if (const auto workspace = backend.config->workspace_root())
     record_known_files(*backend.symbol_index, *workspace, *backend.config);
 
+  // Findings go out from here on; a settings change from here on brings the
+  // index to its ignore list itself, and one before it is caught up here.
+  backend.index_pending.store(false);
+  apply_ignore_files_change(backend, walked_ignore);
   validate_open_documents(backend, stop);
   if (stop.stop_requested()) return;
-  if (backend.config->workspace_scan_enabled.load(std::memory_order_relaxed) != 0)
+  if (backend.config->workspace_scan_enabled.load() != 0)
     run_latest_workspace_scan(backend, stop);
   if (stop.stop_requested()) return;
   // Only a client that declared it can take the registration.
@@ -238,6 +236,8 @@ void start_initialized(Backend& backend) {
     } catch (...) {
       std::fprintf(stderr, "[hoi4] start-up failed: %s\n", panic_message(std::current_exception()).c_str());
     }
+    // A start-up that ended early leaves the index as far as it came.
+    backend.index_pending.store(false);
   });
 }
 

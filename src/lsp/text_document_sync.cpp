@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "lsp/backend.h"
+#include "index/indexed_files.h"
 #include "index/scan_roots.h"
 #include "lsp/client_log.h"
 #include "lsp/document_jobs.h"
@@ -52,6 +53,15 @@ DocumentParse parse_on_blocking_pool(Backend& backend, DocumentText text, std::o
   report_parse_failure("Parse", outcome);
   if (localisation) return empty_loc_parse();
   return empty_script_parse();
+}
+
+// Runs an update of the file's index entries; true when names came or went,
+// so other open documents may read otherwise now.
+template <class Update>
+bool update_names(Backend& backend, const std::string& path, Update&& update) {
+  const FileNames before = names_of_file(*backend.symbol_index, path);
+  update();
+  return names_of_file(*backend.symbol_index, path) != before;
 }
 
 }  // namespace
@@ -162,6 +172,7 @@ void finish_change(const PausedChange& change) {
   if (change.token->stop_requested()) return;
   const DocumentText text = backend.documents->get(uri);
   if (!text) return;
+  bool names_changed = false;
   const DocumentKind kind = document_kind(backend, uri);
   if (kind != DocumentKind::MapData) {
     auto path = document_file_key(backend, uri);
@@ -184,13 +195,17 @@ void finish_change(const PausedChange& change) {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
-      if (path) update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
-                                          open_texts(backend));
+      if (path)
+        names_changed = update_names(backend, *path, [&] {
+          update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
+                                    open_texts(backend));
+        });
     }
   }
   // The older tree and the message that brought the text are gone by now.
   return_free_memory_after(text->size());
   validate_document(backend, uri, backend.lifetime.get_token());
+  if (names_changed) validate_open_documents(backend, backend.lifetime.get_token(), uri);
 }
 
 }  // namespace
@@ -233,8 +248,10 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   if (!text) return;
 
   auto path = document_file_key(backend, params.uri);
-  if (path) update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
-                                      open_texts(backend));
+  const bool names_changed = path && update_names(backend, *path, [&] {
+    update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
+                              open_texts(backend));
+  });
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
     DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
@@ -242,6 +259,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
     else backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
   }
   validate_document(backend, params.uri, stop);
+  if (names_changed) validate_open_documents(backend, stop, params.uri);
 }
 
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {

@@ -15,6 +15,7 @@
 #include "lsp/run_time.h"
 #include "utils/free_memory.h"
 #include "utils/numbers.h"
+#include "utils/uri.h"
 
 namespace qmk {
 
@@ -68,6 +69,7 @@ void validate_document(Backend& backend, std::string_view uri, std::stop_token s
 
 void validate_document(Backend& backend, std::string_view uri, const ContentValidator& validator,
                        std::stop_token stop) {
+  if (backend.index_pending.load()) return;
   auto taken = take_text(backend, uri);
   if (!taken) return;
 
@@ -113,6 +115,14 @@ void validate_document(Backend& backend, std::string_view uri, const ContentVali
   backend.diagnostics_gate.publish(backend.client, uri, taken->sequence, diagnostics);
   std::vector<Diagnostic>().swap(diagnostics);
   return_free_memory_after(taken->text->size());
+}
+
+void validate_open_documents(Backend& backend, std::stop_token stop, std::string_view except) {
+  for (const std::string& uri : backend.documents->uris()) {
+    if (stop.stop_requested()) return;
+    if (uri == except || !parse_uri(uri)) continue;
+    validate_document(backend, uri, stop);
+  }
 }
 
 void validate_document_job(ValidationJob job) {

@@ -48,9 +48,13 @@ struct ValidationJob {
 // one already published for the document is dropped. A validation whose
 // document gets a newer text or is closed stops at its next check and
 // publishes nothing, silently. `stop` ends the wait silently (server shutdown).
+// Until the start-up has stored its scan nothing is validated.
 void validate_document(Backend& backend, std::string_view uri, std::stop_token stop = {});
 void validate_document(Backend& backend, std::string_view uri, const ContentValidator& validator,
                        std::stop_token stop = {});
+
+// Validates the open documents one after the other, all but `except`.
+void validate_open_documents(Backend& backend, std::stop_token stop, std::string_view except = {});
 
 // Runs the checks of a job, catching any failure inside them.
 void validate_document_job(ValidationJob job);

@@ -78,9 +78,10 @@ std::optional<std::string> entry_key_of_uri(const Backend& backend, std::string_
   return key + name.generic_string();
 }
 
-// The files a full scan would read below a folder, as file keys.
-std::vector<std::string> files_on_disk_below(Backend& backend, const std::string& folder) {
-  const IgnorePatterns patterns = backend.config->ignore_files();
+}  // namespace
+
+std::vector<std::string> files_on_disk_below(Backend& backend, const std::string& folder,
+                                             const IgnorePatterns& patterns) {
   auto listing = backend.run_time->blocking
                      .spawn([folder, patterns] { return collect_files(fs::path(folder), SCAN_EXTENSIONS, patterns, true); })
                      .join();
@@ -90,18 +91,29 @@ std::vector<std::string> files_on_disk_below(Backend& backend, const std::string
   return out;
 }
 
-// Applies one event; gives the file keys whose folders it affects (none for
-// an event outside the scan roots).
-std::vector<std::string> apply_event(Backend& backend, const FileEvent& event) {
+namespace {
+
+// What one event did: the file keys whose folders it affects (none for an
+// event outside the scan roots), and whether names came or went.
+struct AppliedEvent {
+  std::vector<std::string> touched;
+  bool names_changed = false;
+};
+
+AppliedEvent apply_event(Backend& backend, const FileEvent& event) {
   const auto key = entry_key_of_uri(backend, event.uri);
   if (!key || !is_under_scan_roots(backend, *key)) {
     log_at_level(backend, LogLevel::Debug, fmt::format("watched-file event outside the scan roots ignored: {}", event.uri));
     return {};
   }
-  std::vector<std::string> touched{*key};
-  if (event.type < kCreated || event.type > kDeleted) return touched;
-  for (std::string& file : apply_path_change(backend, *key)) touched.push_back(std::move(file));
-  return touched;
+  AppliedEvent applied{{*key}};
+  if (event.type < kCreated || event.type > kDeleted) return applied;
+  const FileNames before = names_of_file(*backend.symbol_index, *key);
+  std::vector<std::string> files = apply_path_change(backend, *key);
+  // A folder's files are not compared one by one.
+  applied.names_changed = files.size() != 1 || names_of_file(*backend.symbol_index, *key) != before;
+  for (std::string& file : files) applied.touched.push_back(std::move(file));
+  return applied;
 }
 
 }  // namespace
@@ -150,6 +162,11 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
     return FileRefresh::Kept;
   }
   const FileBytes& bytes = *read.value;
+  // Gone since it was read: what was read is no longer the file.
+  if (bytes.bytes && file_is_gone(key)) {
+    purge(backend, key);
+    return FileRefresh::Purged;
+  }
   if (bytes.bytes && is_valid_utf8(*bytes.bytes)) {
     update_index_from_text(*backend.symbol_index, key, *bytes.bytes, backend.config->ignore_files(),
                            open_texts(backend));
@@ -185,7 +202,7 @@ FileRefresh refresh_file(Backend& backend, const std::string& key) {
 std::vector<std::string> apply_path_change(Backend& backend, const std::string& key) {
   std::vector<std::string> touched;
   if (is_folder(key)) {
-    touched = files_on_disk_below(backend, key);
+    touched = files_on_disk_below(backend, key, backend.config->ignore_files());
   } else {
     touched.push_back(key);
     if (!file_is_gone(key)) {
@@ -202,7 +219,8 @@ std::vector<std::string> apply_path_change(Backend& backend, const std::string& 
   return touched;
 }
 
-void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop) {
+void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop,
+                              const std::function<void()>& ordered) {
   PendingTask pending(backend);
   // The start-up applies them after its scan, then validates every open document.
   if (backend.held_file_events.keep(events)) return;
@@ -219,8 +237,18 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
       affected.emplace_back(folder);
     }
   };
-  for (const FileEvent& event : events)
-    for (const std::string& file : apply_event(backend, event)) note(file);
+  for (const FileEvent& event : events) {
+    AppliedEvent applied = apply_event(backend, event);
+    // Any open document may use a name that came or went.
+    if (applied.names_changed) {
+      everything = true;
+      affected.clear();
+    }
+    for (const std::string& file : applied.touched) note(file);
+  }
+  refresh_derived_tables(backend);
+  // The index is as the events leave it: the next notification may start.
+  if (ordered) ordered();
 
   for (const std::string& uri : backend.documents->uris()) {
     if (stop.stop_requested()) break;
@@ -229,7 +257,6 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
     if (!selected || !parse_uri(uri)) continue;
     validate_document(backend, uri, stop);
   }
-  refresh_derived_tables(backend);
 }
 
 void apply_held_file_events(Backend& backend) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "protocol/json.h"
+#include "scanner/ignore_patterns.h"
 
 namespace qmk {
 
@@ -51,18 +53,25 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key);
 // document from its editor text, else from the disk (refresh_file_from_disk).
 FileRefresh refresh_file(Backend& backend, const std::string& key);
 
+// The files a full scan with the `ignoreFiles` list `patterns` reads below a
+// folder, as file keys in walk order.
+std::vector<std::string> files_on_disk_below(Backend& backend, const std::string& folder,
+                                             const IgnorePatterns& patterns);
+
 // Applies one event at `key` (a file or a folder under the scan roots),
 // whatever its type: the disk is trusted, so a deleted file that still exists
 // is re-indexed and a created one that is gone is purged. A folder applies to
 // every file below it, present on disk or indexed. Gives the keys it touched.
 std::vector<std::string> apply_path_change(Backend& backend, const std::string& key);
 
-// Applies the events in order, re-validates the open documents in the folders
-// they affect (each once) and rebuilds the derived tables. An event whose URI
-// names no local file by an absolute path, or a path outside every scan
-// root, changes nothing. While the start-up scan runs the events are held
-// (`Backend::held_file_events`) instead.
-void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop = {});
+// Applies the events in order, rebuilds the derived tables, calls `ordered`
+// and re-validates the open documents in the folders they affect (each
+// once), every open document when a file's names came or went. An event
+// whose URI names no local file by an absolute path, or a path outside every
+// scan root, changes nothing. While the start-up scan runs the events are
+// held (`Backend::held_file_events`) instead.
+void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop = {},
+                              const std::function<void()>& ordered = {});
 
 // Applies the held events to the index, in arrival order, until none is left
 // and holding ends; the start-up calls it after the scan's stores. Neither

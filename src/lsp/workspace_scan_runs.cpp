@@ -28,7 +28,8 @@ std::shared_ptr<std::stop_source> take_turn(WorkspaceScanState& state) {
 
 void run_turn(Backend& backend, const std::shared_ptr<std::stop_source>& source, std::stop_token stop) {
   const std::stop_callback relay(stop, [&source] { source->request_stop(); });
-  if (source->stop_requested()) return;
+  // The start-up runs it once its scan is stored.
+  if (source->stop_requested() || backend.index_pending.load()) return;
   const auto root = backend.config->workspace_root();
   if (!root) {
     backend.client.log_message(MessageType::Info, kNoWorkspace);

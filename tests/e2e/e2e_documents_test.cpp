@@ -26,7 +26,18 @@ std::string fixture_uri(const std::string& name) {
 // A server past the handshake, with helpers for document notifications.
 class DocumentSession {
  public:
-  DocumentSession() : server_({}, fixtures_dir() / "documents") { ready_ = server_.initialize().has_value(); }
+  // As an editor does: no list goes out before the start-up's scan is stored,
+  // and the start-up ends with the watcher's registration.
+  DocumentSession() : server_({}, fixtures_dir() / "documents") {
+    if (!server_.initialize(nullptr, nullptr, watching_client())) return;
+    server_.notify("initialized", json::object());
+    while (auto m = server_.next_message()) {
+      if (m->value("method", "") != "client/registerCapability") continue;
+      server_.send({{"jsonrpc", "2.0"}, {"id", (*m)["id"]}, {"result", nullptr}});
+      ready_ = true;
+      break;
+    }
+  }
 
   bool ready() const { return ready_; }
   LspProcess& server() { return server_; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/lsp_client.h"
+#include "support/paths.h"
 
 namespace qmk::test {
 namespace {
@@ -325,6 +326,48 @@ TEST_F(E2eStartup, EnablingTheWorkspaceScanPublishesUnopenedFiles) {
   const auto second = published_for(broken);
   ASSERT_TRUE(second);
   EXPECT_TRUE((*second)["diagnostics"].empty()) << second->dump();
+}
+
+// Until the start-up has stored its scan no list goes out: a file opened at
+// once, or one the workspace scan checks when a settings change switches it
+// on at once, would be checked against an index the scan is still filling.
+TEST_F(E2eStartup, NoListIsCheckedAgainstTheIndexBeforeTheScanIsStored) {
+  QMK_REQUIRE_GAME();
+  const std::string text =
+      "add_namespace = ev\ncountry_event = {\n\tid = ev.1\n\timmediate = {\n"
+      "\t\tcountry_event = generic.5\n\t\tadd_ideas = GER_autarky_idea\n\t}\n}\n";
+  write(mod / "events/ev.txt", text);
+  const std::string uri = file_uri(mod / "events/ev.txt");
+  struct Case {
+    const char* label;
+    std::function<void(LspProcess&)> right_after_initialized;
+  };
+  const Case cases[] = {
+      {"opened",
+       [&](LspProcess& server) {
+         server.notify("textDocument/didOpen",
+                       {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+       }},
+      {"workspace scan switched on",
+       [](LspProcess& server) {
+         server.notify("workspace/didChangeConfiguration",
+                       {{"settings", {{"hoi4", {{"validator", {{"workspaceScan", {{"enabled", true}}}}}}}}}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LspProcess server({}, mod);
+    ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+    server.notify("initialized", json::object());
+    c.right_after_initialized(server);
+    const auto first = until(server, [&](const json& m) {
+      return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri;
+    });
+    ASSERT_TRUE(first);
+    const std::string list = (*first)["params"]["diagnostics"].dump();
+    EXPECT_EQ(list.find("generic.5"), std::string::npos) << list;
+    EXPECT_EQ(list.find("GER_autarky_idea"), std::string::npos) << list;
+  }
 }
 
 // An editor that sends the whole section on every change: six log-level

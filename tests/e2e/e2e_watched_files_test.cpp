@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,20 @@ class E2eWatchedFiles : public ::testing::Test {
                                              {"version", 1},
                                              {"text", idea_file("user_idea")}}}});
     ASSERT_TRUE(published(server));
+  }
+
+  // Starts the server and waits for the end of the start-up (the watcher's
+  // registration, answered), so no list of its own comes later.
+  void start_settled(LspProcess& server) {
+    ASSERT_TRUE(server.initialize(nullptr, uri(mod), watching_client())) << server.stderr_text();
+    server.notify("initialized", json::object());
+    std::optional<json> registration;
+    while (!registration) {
+      const auto message = server.next_message(std::chrono::seconds(60));
+      ASSERT_TRUE(message);
+      if (message->value("method", "") == "client/registerCapability") registration = message;
+    }
+    server.send({{"jsonrpc", "2.0"}, {"id", (*registration)["id"]}, {"result", nullptr}});
   }
 
   // Waits for the open document's next list: the end of a notification's handling.
@@ -210,6 +226,120 @@ TEST_F(E2eWatchedFiles, FilesTheScanLeavesOutAreNeverIndexed) {
     server.notify("textDocument/didSave", {{"textDocument", {{"uri", file}}}, {"text", text}});
     ASSERT_TRUE(published_for(server, file));
     EXPECT_FALSE(indexed(server, row.name)) << row.file << " saved";
+  }
+}
+
+// A change of the ignoreFiles list leaves the index as a fresh start with the
+// new list makes it: a file the new list leaves out goes, and comes back when
+// the list lets it in again.
+TEST_F(E2eWatchedFiles, ChangingTheIgnoreListReadsAsAFreshScan) {
+  write_file(mod / "common/ideas/skipme.txt", idea_file("skipme_idea"));
+  user = uri(mod / "common/ideas/user.txt");
+  LspProcess server({}, base / "cwd");
+  start_settled(server);
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", user}, {"languageId", "hoi4"}, {"version", 1}, {"text", idea_file("user_idea")}}}});
+  ASSERT_TRUE(published(server));
+  ASSERT_TRUE(indexed(server, "skipme_idea"));
+  struct Step {
+    json list;
+    bool indexed;
+  };
+  for (const Step& step : {Step{json::array({"skipme"}), false}, Step{json::array(), true}}) {
+    server.notify("workspace/didChangeConfiguration",
+                  {{"settings", {{"hoi4", {{"validator", {{"ignoreFiles", step.list}}}}}}}});
+    // The open document's new list comes after the index is brought up to date.
+    ASSERT_TRUE(published(server));
+    EXPECT_EQ(indexed(server, "skipme_idea"), step.indexed) << step.list.dump();
+    EXPECT_TRUE(indexed(server, "kept_idea"));
+  }
+}
+
+// A change that makes names come or go reaches every open document that may
+// use them, whatever folder each is in: a continent defined in a new
+// subcontinent file for an AI area; an idea whose file is deleted, or which
+// an edit of its open file removes, for a focus and an event.
+TEST_F(E2eWatchedFiles, OpenDocumentsFollowNamesThatComeOrGo) {
+  const std::string area = "areas = {\n\tx_area = {\n\t\tcontinents = { asia_x }\n\t}\n}\n";
+  const std::string focus =
+      "focus_tree = {\n\tid = t_tree\n\tfocus = {\n\t\tid = t_focus\n\t\tcompletion_reward = {\n"
+      "\t\t\tadd_ideas = dep_idea\n\t\t}\n\t}\n}\n";
+  const std::string event =
+      "add_namespace = e\ncountry_event = {\n\tid = e.1\n\timmediate = {\n\t\tadd_ideas = dep_idea\n\t}\n}\n";
+  const fs::path ideas = mod / "common/ideas/i.txt";
+  struct Row {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> opened;  // below the mod: path, text
+    std::vector<std::string> checked;                         // below the mod
+    std::string finding;
+    bool found_after;
+    std::function<void(LspProcess&)> change;
+  };
+  const Row rows[] = {
+      {"a continent defined in a new subcontinent file",
+       {{"common/ai_areas/a.txt", area}},
+       {"common/ai_areas/a.txt"},
+       "Unknown continent: 'asia_x'",
+       false,
+       [&](LspProcess& server) {
+         write_file(mod / "map/subcontinent.txt", "continents = { asia_x }\n");
+         server.notify("workspace/didChangeWatchedFiles",
+                       {{"changes", {{{"uri", uri(mod / "map/subcontinent.txt")}, {"type", 1}}}}});
+       }},
+      {"an idea file deleted",
+       {{"common/national_focus/f.txt", focus}, {"events/e.txt", event}},
+       {"common/national_focus/f.txt", "events/e.txt"},
+       "Unknown idea: 'dep_idea'",
+       true,
+       [&](LspProcess& server) {
+         fs::remove(ideas);
+         server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", uri(ideas)}, {"type", 3}}}}});
+       }},
+      {"an idea removed from its open file",
+       {{"common/ideas/i.txt", idea_file("dep_idea")}, {"common/national_focus/f.txt", focus}, {"events/e.txt", event}},
+       {"common/national_focus/f.txt", "events/e.txt"},
+       "Unknown idea: 'dep_idea'",
+       true,
+       [&](LspProcess& server) {
+         server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri(ideas)}, {"version", 2}}},
+                                                  {"contentChanges", {{{"text", idea_file("other_idea")}}}}});
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    write_file(ideas, idea_file("dep_idea"));
+    fs::remove(mod / "map/subcontinent.txt");
+    LspProcess server({}, base / "cwd");
+    start_settled(server);
+    // The latest list of each checked document, from the messages read until all have one.
+    std::map<std::string, std::string> lists;
+    auto read_lists = [&] {
+      lists.clear();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+      while (lists.size() < row.checked.size() && std::chrono::steady_clock::now() < deadline) {
+        const auto message = server.next_message(std::chrono::milliseconds(200));
+        if (!message || message->value("method", "") != "textDocument/publishDiagnostics") continue;
+        for (const std::string& file : row.checked)
+          if ((*message)["params"]["uri"] == uri(mod / file)) lists[file] = (*message)["params"]["diagnostics"].dump();
+      }
+    };
+    for (const auto& [file, text] : row.opened)
+      server.notify("textDocument/didOpen",
+                    {{"textDocument", {{"uri", uri(mod / file)}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+    read_lists();
+    for (const std::string& file : row.checked) {
+      ASSERT_TRUE(lists.contains(file)) << file << " opened";
+      EXPECT_EQ(lists[file].find(row.finding) != std::string::npos, !row.found_after) << file << ": " << lists[file];
+    }
+    row.change(server);
+    read_lists();
+    for (const std::string& file : row.checked) {
+      if (!lists.contains(file)) {
+        ADD_FAILURE() << file << " got no new list";
+        continue;
+      }
+      EXPECT_EQ(lists[file].find(row.finding) != std::string::npos, row.found_after) << file << ": " << lists[file];
+    }
   }
 }
 

@@ -129,32 +129,36 @@ TEST(LspDocumentsOrder, NotificationsOfOneDocumentStartInArrivalOrder) {
 }
 
 // Settings changes are stored one after another in arrival order: each one
-// compares the settings before and after it.
-TEST(LspDocumentsOrder, SettingsChangesStartInArrivalOrder) {
-  PipeServer s;
-  EventLog log;
-  s.server->router().on_request("initialize", [](const Json&, std::stop_token) -> HandlerResult { return Json::object(); });
-  s.server->router().on_notification("workspace/didChangeConfiguration", [&log](const Json& params, std::stop_token) {
-    const std::string tag = std::to_string(params["tag"].get<int>());
-    log.add("change " + tag);
-    if (params["tag"] == 1) {
-      std::this_thread::sleep_for(50ms);
-      log.add("ordered " + tag);
-      release_notification_order();
-      std::this_thread::sleep_for(50ms);
-    }
-  });
-  s.start();
-  for (int tag = 1; tag <= 3; ++tag)
-    s.send(Json{{"jsonrpc", "2.0"}, {"method", "workspace/didChangeConfiguration"}, {"params", {{"tag", tag}}}});
-  ASSERT_TRUE(log.wait_for(4));
-  s.finish();
+// compares the settings before and after it. Watched-file changes are
+// applied so too: a later event of a file never finishes before an earlier one.
+TEST(LspDocumentsOrder, SettingsAndWatchedFileChangesStartInArrivalOrder) {
+  for (const char* method : {"workspace/didChangeConfiguration", "workspace/didChangeWatchedFiles"}) {
+    SCOPED_TRACE(method);
+    PipeServer s;
+    EventLog log;
+    s.server->router().on_request("initialize",
+                                  [](const Json&, std::stop_token) -> HandlerResult { return Json::object(); });
+    s.server->router().on_notification(method, [&log](const Json& params, std::stop_token) {
+      const std::string tag = std::to_string(params["tag"].get<int>());
+      log.add("change " + tag);
+      if (params["tag"] == 1) {
+        std::this_thread::sleep_for(50ms);
+        log.add("ordered " + tag);
+        release_notification_order();
+        std::this_thread::sleep_for(50ms);
+      }
+    });
+    s.start();
+    for (int tag = 1; tag <= 3; ++tag) s.send(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", {{"tag", tag}}}});
+    ASSERT_TRUE(log.wait_for(4));
+    s.finish();
 
-  const auto events = log.events();
-  auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
-  EXPECT_LT(at("ordered 1"), at("change 2"));
-  EXPECT_LT(at("change 2"), at("change 3"));
-  EXPECT_LT(at("change 3"), static_cast<std::ptrdiff_t>(events.size()));
+    const auto events = log.events();
+    auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    EXPECT_LT(at("ordered 1"), at("change 2"));
+    EXPECT_LT(at("change 2"), at("change 3"));
+    EXPECT_LT(at("change 3"), static_cast<std::ptrdiff_t>(events.size()));
+  }
 }
 
 }  // namespace
