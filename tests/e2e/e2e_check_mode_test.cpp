@@ -69,6 +69,20 @@ CheckRun run_check(const std::string& arg, const fs::path& cwd) {
   return run;
 }
 
+// An empty folder of that name (and the process id) in the temporary folder.
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Writes `text` to `file`, making its folders.
+void put(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
 fs::path check_dir() { return test::fixtures_dir() / "rules" / "check"; }
 
 struct CheckCase {
@@ -143,12 +157,7 @@ TEST(E2eCheckModeSpecialFiles, OnlyRegularFilesUpToTheLimitAreRead) {
 // it is typed: scripted effects run in their caller's scope, decisions on a
 // country, a state's history in none. The path is printed as typed.
 TEST(E2eCheckModeRoot, RootScopeFromTheAbsolutePath) {
-  const fs::path base = fs::temp_directory_path() / ("qmk_check_root_" + std::to_string(::getpid()));
-  fs::remove_all(base);
-  const auto put = [&](const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  };
+  const fs::path base = fresh_dir("qmk_check_root_");
   put(base / "mod/descriptor.mod", "name = \"Mod\"\n");
   put(base / "mod/common/scripted_effects/e.txt", "add_ideas = x\n");
   put(base / "mod/common/decisions/d.txt", "has_country_flag = x\n");
@@ -188,12 +197,7 @@ TEST(E2eCheckModeRoot, RootScopeFromTheAbsolutePath) {
 // The map settings are those of the checked file's mod folder, wherever the
 // check runs; beside no mod there are none.
 TEST(E2eCheckModeMapConfig, FromTheModOfTheFile) {
-  const fs::path base = fs::temp_directory_path() / ("qmk_check_map_config_" + std::to_string(::getpid()));
-  fs::remove_all(base);
-  const auto put = [&](const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  };
+  const fs::path base = fresh_dir("qmk_check_map_config_");
   put(base / "ci/map/default.map", "definitions = \"b.txt\"\n");
   put(base / "mod/descriptor.mod", "name = \"Mod\"\n");
   put(base / "mod/map/default.map", "definitions = \"provinces.txt\"\n");
