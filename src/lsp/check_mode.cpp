@@ -65,14 +65,6 @@ class Output {
   int error_ = 0;
 };
 
-// The map settings of the content root a file lies in: the folder above its
-// "map" folder, when it has one.
-MapConfig map_config_of(const DocumentIdentity& document) {
-  const std::string_view path = document.path;
-  const std::size_t map = path.rfind("/map/");
-  return load_map_config(map == std::string_view::npos ? std::string_view(".") : path.substr(0, map));
-}
-
 // The mod folder of a file: the nearest folder above it that holds
 // descriptor.mod.
 std::optional<std::string> mod_root_of(const std::string& key) {
@@ -82,27 +74,40 @@ std::optional<std::string> mod_root_of(const std::string& key) {
   return std::nullopt;
 }
 
-// Whether the server reads the file as anything but script: map data, a
-// table, prose, a file it ignores. Judged on the absolute path, however the
-// path was typed.
-bool is_not_script(const std::string& path) {
+// The checked file as the server knows it: by its file key (absolute, links
+// resolved), below its mod folder when it lies in one, however the path was
+// typed.
+struct CheckedFile {
+  std::vector<std::string> roots;  // the mod folder, or none
+  DocumentIdentity document;
+};
+
+CheckedFile locate(const std::string& path) {
   const std::string key = file_key_of_path(path);
-  const DocumentIdentity absolute = identify_file(key, {});
-  if (is_map_data_file(absolute, map_config_of(absolute)) || is_builtin_ignored(key)) return true;
-  std::vector<std::string> roots;
-  if (auto root = mod_root_of(key)) roots.push_back(std::move(*root));
-  return is_prose_text(identify_file(key, roots), roots);
+  CheckedFile file;
+  if (auto root = mod_root_of(key)) file.roots.push_back(std::move(*root));
+  file.document = identify_file(key, file.roots);
+  return file;
+}
+
+// Whether the server reads the file as anything but script: map data, a
+// table, prose, a file it ignores. The map settings are the mod folder's.
+bool is_not_script(const CheckedFile& file) {
+  const MapConfig map_config = file.roots.empty() ? MapConfig{} : load_map_config(file.roots.front());
+  return is_map_data_file(file.document, map_config) || is_builtin_ignored(file.document.path) ||
+         is_prose_text(file.document, file.roots);
 }
 
 // Checks the text of the file at `path` (as supplied) and prints the result.
 void check_text(const std::string& path, const std::string& text, Output& print) {
-  if (is_not_script(path)) {
+  const CheckedFile file = locate(path);
+  if (is_not_script(file)) {
     print.line("{}: not a script file", path);
     return;
   }
-  const DocumentIdentity document = identify_file(path, {});
+  const DocumentIdentity& document = file.document;
   const ParsedFile parsed = parse_script(text);
-  const Scope root = root_scope_for_path(path);
+  const Scope root = root_scope_for_path(document.path);
 
   static const IgnorePatternList kNoPatterns;
   const EmptyRuleMaps maps;
@@ -113,7 +118,7 @@ void check_text(const std::string& path, const std::string& text, Output& print)
                                                           .text = parsed.text_view(),
                                                           .ignore_localization = kNoPatterns,
                                                           .comments = {},
-                                                          .roots = {},
+                                                          .roots = file.roots,
                                                           .line_index = line_index,
                                                           .styling_enabled = false,
                                                           .scope_validation_enabled = true,
@@ -128,7 +133,8 @@ void check_text(const std::string& path, const std::string& text, Output& print)
     print.line("{}:{}:{}: {} [{}]", path, d.range.start.line + 1, d.range.start.character + 1, d.message,
                d.code ? std::string_view(*d.code) : std::string_view("?"));
   for (const ParseError& e : parsed.errors)
-    if (syntax_finding_applies(e, path)) print.line("PARSE {}:{}: {}", path, e.range.start_line + 1, e.message.view());
+    if (syntax_finding_applies(e, document.path))
+      print.line("PARSE {}:{}: {}", path, e.range.start_line + 1, e.message.view());
 }
 
 }  // namespace

@@ -74,13 +74,22 @@ std::optional<std::string_view> keyed_value(std::string_view line, std::string_v
   return value;
 }
 
+// The lines of a descriptor after its byte-order mark, ended as the script
+// parser ends them: by "\r\n", "\n" or a lone "\r".
+std::vector<std::string_view> descriptor_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  ProtocolLineReader reader(skip_bom(text));
+  for (std::string_view line; reader.next(line);) lines.push_back(line);
+  return lines;
+}
+
 struct RegisteredMod {
   std::string name;
   fs::path path;
 };
 
 std::optional<std::string_view> descriptor_name(std::string_view text) {
-  for (std::string_view line : split_lines(skip_bom(text))) {
+  for (std::string_view line : descriptor_lines(text)) {
     line = trim_white_space(line);
     std::string_view rest;
     if (line.starts_with("name = ")) {
@@ -97,7 +106,7 @@ std::optional<std::string_view> descriptor_name(std::string_view text) {
 }
 
 std::optional<std::string_view> descriptor_path(std::string_view text) {
-  for (std::string_view line : split_lines(skip_bom(text))) {
+  for (std::string_view line : descriptor_lines(text)) {
     if (auto value = keyed_value(trim_white_space(line), "path")) return value;
   }
   return std::nullopt;
@@ -198,7 +207,7 @@ std::vector<std::string> parse_descriptor_dependencies(std::string_view text) {
 
 std::vector<std::string> parse_descriptor_replace_paths(std::string_view text) {
   std::vector<std::string> paths;
-  for (std::string_view line : split_lines(skip_bom(text))) {
+  for (std::string_view line : descriptor_lines(text)) {
     line = trim_white_space(line);
     if (line.empty() || line.front() == '#') continue;
     if (auto value = keyed_value(line, "replace_path")) paths.push_back(to_forward_slashes(*value));

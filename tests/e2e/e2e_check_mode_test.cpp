@@ -69,6 +69,20 @@ CheckRun run_check(const std::string& arg, const fs::path& cwd) {
   return run;
 }
 
+// An empty folder of that name (and the process id) in the temporary folder.
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Writes `text` to `file`, making its folders.
+void put(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
 fs::path check_dir() { return test::fixtures_dir() / "rules" / "check"; }
 
 struct CheckCase {
@@ -139,19 +153,79 @@ TEST(E2eCheckModeSpecialFiles, OnlyRegularFilesUpToTheLimitAreRead) {
   fs::remove_all(root);
 }
 
-TEST(E2eCheckModeRoot, RootScopeFromPathAsWritten) {
-  // A decisions file runs on a country; the folder is seen only in the path as written.
-  const fs::path root = fs::temp_directory_path() / ("qmk_check_root_" + std::to_string(::getpid()));
-  fs::create_directories(root / "common" / "decisions");
-  {
-    std::FILE* f = std::fopen((root / "common" / "decisions" / "d.txt").c_str(), "wb");
-    std::fputs("has_country_flag = x\n", f);
-    std::fclose(f);
+// The root scope comes from the file's absolute, link-resolved path, however
+// it is typed: scripted effects run in their caller's scope, decisions on a
+// country, a state's history in none. The path is printed as typed.
+TEST(E2eCheckModeRoot, RootScopeFromTheAbsolutePath) {
+  const fs::path base = fresh_dir("qmk_check_root_");
+  put(base / "mod/descriptor.mod", "name = \"Mod\"\n");
+  put(base / "mod/common/scripted_effects/e.txt", "add_ideas = x\n");
+  put(base / "mod/common/decisions/d.txt", "has_country_flag = x\n");
+  put(base / "mod/history/states/s.txt", "has_country_flag = x\n");
+  put(base / "lone/common/decisions/d.txt", "has_country_flag = x\n");
+  fs::create_symlink(base / "mod/common/scripted_effects/e.txt", base / "linked.txt");
+  const std::string effects = (base / "mod/common/scripted_effects/e.txt").string();
+  struct Case {
+    std::string arg;
+    const char* cwd;  // below the base folder
+    std::string finding;  // after the path; empty for none
+  };
+  const std::string country_flag = ":1:1: 'has_country_flag' is not valid in Global scope. Expected scopes: Country "
+                                   "[QMK004]\n";
+  const Case cases[] = {
+      {"common/scripted_effects/e.txt", "mod", ""},
+      {"./common/scripted_effects/e.txt", "mod", ""},
+      {"e.txt", "mod/common/scripted_effects", ""},
+      {"../scripted_effects/e.txt", "mod/common/decisions", ""},
+      {effects, "mod", ""},
+      {"linked.txt", "", ""},
+      {"common/decisions/d.txt", "mod", ""},
+      {"d.txt", "mod/common/decisions", ""},
+      {"d.txt", "lone/common/decisions", ""},
+      {"history/states/s.txt", "mod", country_flag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg + " from " + c.cwd);
+    const CheckRun run = run_check(c.arg, base / c.cwd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.finding.empty() ? "No diagnostics for " + c.arg + "\n" : c.arg + c.finding);
+    EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(run_check("./common/decisions/d.txt", root).out, "No diagnostics for ./common/decisions/d.txt\n");
-  EXPECT_EQ(run_check("d.txt", root / "common" / "decisions").out,
-            "d.txt:1:1: 'has_country_flag' is not valid in Global scope. Expected scopes: Country [QMK004]\n");
-  fs::remove_all(root);
+  fs::remove_all(base);
+}
+
+// The map settings are those of the checked file's mod folder, wherever the
+// check runs; beside no mod there are none.
+TEST(E2eCheckModeMapConfig, FromTheModOfTheFile) {
+  const fs::path base = fresh_dir("qmk_check_map_config_");
+  put(base / "ci/map/default.map", "definitions = \"b.txt\"\n");
+  put(base / "mod/descriptor.mod", "name = \"Mod\"\n");
+  put(base / "mod/map/default.map", "definitions = \"provinces.txt\"\n");
+  put(base / "mod/map/provinces.txt", "1;2;3;4;land;false;plains;1\n");
+  put(base / "mod/common/scripted_effects/b.txt", "a = b\n");
+  put(base / "lone/map/default.map", "definitions = \"provinces.txt\"\n");
+  put(base / "lone/map/provinces.txt", "a = b\n");
+  struct Case {
+    std::string file;  // below the base folder
+    const char* cwd;   // below the base folder
+    bool script;
+  };
+  const Case cases[] = {
+      {"mod/common/scripted_effects/b.txt", "ci", true},
+      {"mod/common/scripted_effects/b.txt", "", true},
+      {"mod/map/provinces.txt", "ci", false},
+      {"mod/map/provinces.txt", "mod", false},
+      {"lone/map/provinces.txt", "lone", true},
+  };
+  for (const Case& c : cases) {
+    const std::string arg = (base / c.file).string();
+    SCOPED_TRACE(arg + " from " + c.cwd);
+    const CheckRun run = run_check(arg, base / c.cwd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.script ? "No diagnostics for " + arg + "\n" : arg + ": not a script file\n");
+    EXPECT_EQ(run.err, "");
+  }
+  fs::remove_all(base);
 }
 
 // A reader that has gone (`quillmark file | head`) ends the check quietly,

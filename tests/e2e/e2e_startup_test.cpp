@@ -168,24 +168,29 @@ TEST_F(E2eStartup, TheWatcherIsRegisteredOnlyWithAClientThatDeclaresIt) {
 // Without a mod registry folder the workspace descriptor still counts: the
 // game's file of a replaced folder is not scanned, so the mod's own effect of
 // the same name is the workspace's to rename, and no registry notice pops up
-// for a descriptor that names no dependency.
+// for a descriptor that names no dependency. A carriage return alone ends a
+// descriptor's line too.
 TEST_F(E2eStartup, ReplacedFoldersCountWithoutARegistry) {
   if (const char* home = std::getenv("HOME");
       home && fs::is_directory(fs::path(home) / ".local/share/Paradox Interactive/Hearts of Iron IV/mod"))
     GTEST_SKIP() << "this machine has a mod registry folder";
-  write(mod / "descriptor.mod", "name = \"Mod\"\nreplace_path = \"common/scripted_effects\"\n");
   const std::string text = "my_game_effect = {\n\tadd_political_power = 2\n}\n";
   write(mod / "common/scripted_effects/mod_effects.txt", text);
-  LspProcess server({}, mod);
-  start(server);
-  answer_registration(server);
-  for (const json& m : log) EXPECT_NE(m.value("method", ""), "window/showMessage") << m.dump();
-
   const std::string uri = file_uri(mod / "common/scripted_effects/mod_effects.txt");
-  open(server, uri, text);
-  const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 0, 4));
-  EXPECT_FALSE(prepared.contains("error")) << prepared.dump();
-  EXPECT_TRUE(prepared["result"].is_object()) << prepared.dump();
+  for (const std::string line_end : {"\n", "\r"}) {
+    SCOPED_TRACE(line_end == "\r" ? "lone carriage returns" : "line feeds");
+    write(mod / "descriptor.mod", "name = \"Mod\"" + line_end + "replace_path = \"common/scripted_effects\"" + line_end);
+    log.clear();
+    LspProcess server({}, mod);
+    start(server);
+    answer_registration(server);
+    for (const json& m : log) EXPECT_NE(m.value("method", ""), "window/showMessage") << m.dump();
+
+    open(server, uri, text);
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 0, 4));
+    EXPECT_FALSE(prepared.contains("error")) << prepared.dump();
+    EXPECT_TRUE(prepared["result"].is_object()) << prepared.dump();
+  }
 }
 
 TEST_F(E2eStartup, RequestsAreAnsweredWhileTheScanRunsAndExitIsPrompt) {

@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EmptyValueSkipped", "replace_path = \"\"\nreplace_path =   \n", {}},
         TextCase{"NoEqualsSkipped", "replace_path\n", {}},
         TextCase{"CarriageReturns", "replace_path = \"a\"\r\nreplace_path = b\r\n", {"a", "b"}},
+        TextCase{"LoneCarriageReturnsEndLines",
+                 "name = \"m\"\rreplace_path = \"a\"\r# replace_path = \"c\"\r\rreplace_path = b\r",
+                 {"a", "b"}},
         TextCase{"InsideABlockCounts", "x = {\n  replace_path=\"gfx\"\n}", {"gfx"}},
         TextCase{"OtherKeysIgnored", "name = \"m\"\npath = \"p\"\nreplace_paths = \"q\"", {}},
         TextCase{"FileOrderKept", "replace_path = \"b\"\nreplace_path = \"a\"", {"b", "a"}}),
@@ -102,6 +105,7 @@ class ModRegistry : public ::testing::Test {
     tree.write("registry/m.mod", "name=\"\"\nname=\"Late\"\npath=\"" + t + "/alpha\"\n");
     tree.write("registry/folder.mod/x.txt", "name=\"Folder\"\n");
     tree.write("registry/n.mod", "\xEF\xBB\xBFname=\"Marked\"\npath=\"" + t + "/alpha\"\n");
+    tree.write("registry/o.mod", "name=\"Lone\"\rpath=\"" + t + "/alpha\"\r");
   }
 
   test::TempTree tree;
@@ -133,6 +137,8 @@ TEST_F(ModRegistry, ResolvesNamesInTheirOrder) {
       {{"Late"}, {"alpha"}},
       // A byte-order mark does not hide the first line.
       {{"Marked"}, {"alpha"}},
+      // A carriage return alone ends a line.
+      {{"Lone"}, {"alpha"}},
   };
   for (const Case& c : cases) {
     std::vector<fs::path> expected;
