@@ -153,7 +153,10 @@ TEST(NavigationReferences, WholeWordOccurrences) {
       {"\xF0\x9F\x98\x80 foo", {3}},     // a character of two code units
       {"\xC3\xA9" "foo", {}},             // a letter before it
       {"foo\xE2\x80\x99", {}},            // a typographic quote after it
-      {"#foo,foo=", {1, 5}},
+      {"\"#foo\",foo=", {2, 7}},      // a hash inside quotes starts no comment
+      {"foo = yes # foo", {0}},          // nor is a comment searched
+      {"#foo,foo=", {}},
+      {"a = \"x # foo\" # foo", {9}},
   };
   for (const auto& c : cases) {
     std::vector<std::uint32_t> starts;
