@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
@@ -40,6 +41,9 @@ void BM_RenameWidelyUsedEvent(benchmark::State& state) {
   qmk::Backend backend(qmk::Client(channel), std::make_shared<qmk::RunTime>(), 2);
   backend.config->set_workspace_root(game.generic_string());
   qmk::set_scan_roots({game.generic_string()});
+  // A file that is not open is read under the server's scan roots only.
+  backend.scan_roots.store(
+      std::make_shared<const std::vector<std::string>>(std::vector<std::string>{game.generic_string()}));
   qmk::update_index_for_document(*backend.symbol_index, events.generic_string(), *text, nullptr);
   qmk::rebuild_file_index(*backend.symbol_index);
   const std::string uri = *qmk::path_to_uri(events.generic_string());
@@ -49,6 +53,10 @@ void BM_RenameWidelyUsedEvent(benchmark::State& state) {
   std::size_t files = 0;
   for (auto _ : state) {
     qmk::HandlerResult result = qmk::rename_symbol(backend, uri, position, "generic.500", {});
+    if (const auto* error = std::get_if<qmk::ResponseError>(&result)) {
+      state.SkipWithError(("rename refused: " + error->message).c_str());
+      return;
+    }
     qmk::Json* answer_json = std::get_if<qmk::Json>(&result);
     if (!answer_json || !answer_json->is_object()) {
       state.SkipWithError("rename answered null");

@@ -27,17 +27,26 @@ void add_record(Locations& out, const ShardedMap<std::uint32_t, R>& map, std::ui
   if (auto record = map.get(id)) out.push_back({record->file, record->range, kind});
 }
 
-// A template's definition in force is its last order-of-battle layer: the
-// templates that effects create are never one.
-void add_defined_template(Locations& out, const KindMap<DivisionTemplateRecord>& map, std::string_view name) {
+// A template's definition in force is its last order-of-battle layer; a
+// template that only effects create answers with its last created layer. An
+// order of battle's own template is the one its divisions use, so in the file
+// that defines it that layer answers.
+void add_defined_template(Locations& out, const KindMap<DivisionTemplateRecord>& map, std::string_view name,
+                          std::string_view requesting_file) {
   const auto value = map.get(name);
   if (!value) return;
   const auto layers = value->layers();
+  const DivisionTemplateRecord* chosen = nullptr;
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
     if (it->created) continue;
-    out.push_back({layer_file(*it), layer_range(*it), IndexKind::DivisionTemplate});
-    return;
+    if (!chosen) chosen = &*it;
+    if (!requesting_file.empty() && layer_file(*it).view() == requesting_file) {
+      chosen = &*it;
+      break;
+    }
   }
+  if (!chosen && !layers.empty()) chosen = &layers.back();
+  if (chosen) out.push_back({layer_file(*chosen), layer_range(*chosen), IndexKind::DivisionTemplate});
 }
 
 // A modifier name leads to the localisation key that names it.
@@ -51,7 +60,8 @@ bool contains(std::string_view text, std::string_view word) { return text.find(w
 
 }  // namespace
 
-std::vector<DefinitionLocation> find_definitions(const SymbolIndex& ix, std::string_view name) {
+std::vector<DefinitionLocation> find_definitions(const SymbolIndex& ix, std::string_view name,
+                                                 std::string_view requesting_file) {
   using K = IndexKind;
   Locations out;
   add_current(out, ix.leader_abilities, name, K::LeaderAbility);
@@ -93,7 +103,7 @@ std::vector<DefinitionLocation> find_definitions(const SymbolIndex& ix, std::str
   add_current(out, ix.adjacency_rules, name, K::AdjacencyRule);
   if (auto id = parse_u32(name)) add_record(out, ix.strategic_regions, *id, K::StrategicRegion);
   add_current(out, ix.country_tags, name, K::CountryTag);
-  add_defined_template(out, ix.division_templates, name);
+  add_defined_template(out, ix.division_templates, name, requesting_file);
   add_current(out, ix.fleets, name, K::Fleet);
   add_current(out, ix.event_namespaces, name, K::EventNamespace);
   add_current(out, ix.technology_categories, name, K::TechnologyCategory);

@@ -24,8 +24,11 @@ struct DefinitionLocation {
 // Every definition of `name` (exact bytes) over all kinds, in a fixed kind
 // order: the layer in force of each layered kind, every occurrence of a
 // variable or event target, the strategic region when the name is a number,
-// and the localisation key that a modifier name maps to.
-std::vector<DefinitionLocation> find_definitions(const SymbolIndex& index, std::string_view name);
+// and the localisation key that a modifier name maps to. `requesting_file`
+// (a file key) is the file asked from: a division template it defines in its
+// order of battle answers from there.
+std::vector<DefinitionLocation> find_definitions(const SymbolIndex& index, std::string_view name,
+                                                 std::string_view requesting_file = {});
 
 // The state, strategic region and province records of `id`, as far as `key`
 // and the `parent_key` around it mark the number as such an id.

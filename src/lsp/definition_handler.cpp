@@ -36,7 +36,8 @@ std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string
   const auto hit = script_context_at(*parse->first, position.line, position.character, stack, ctx);
   if (!hit) return {};
 
-  auto found = find_definitions(index, hit->word);
+  const std::string file_key = document_file_key(backend, uri).value_or(std::string());
+  auto found = find_definitions(index, hit->word, file_key);
   if (found.empty() && hit->node_value && hit->node_value->number()) {
     const std::uint32_t id = saturating_f64_to_u32(hit->node_value->number()->value);
     std::optional<std::string_view> parent;

@@ -1,5 +1,7 @@
 #include "lsp/references_handler.h"
 
+#include <absl/container/flat_hash_set.h>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -7,14 +9,19 @@
 #include <system_error>
 #include <utility>
 
+#include "features/navigation/state_sites.h"
 #include "lsp/backend.h"
+#include "index/scan_roots.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
 #include "lsp/document_store.h"
 #include "parser/grammar.h"
+#include "parser/parser.h"
+#include "scanner/scan_files.h"
 #include "scanner/file_walk.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
+#include "utils/paths.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 #include "utils/uri.h"
@@ -32,6 +39,22 @@ bool word_char_before(std::string_view line, std::size_t pos) {
 
 bool word_char_at(std::string_view line, std::size_t pos) {
   return pos < line.size() && grammar::is_word_char(decode_utf8(line, pos).code_point);
+}
+
+// A line without its comment: from the first "#" outside double quotes on.
+std::string_view without_comment(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '#' && !quoted) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
 }
 
 std::optional<std::string> uri_of(const fs::path& file) {
@@ -60,6 +83,72 @@ std::vector<Location> search_files(std::span<const fs::path> files, const std::s
   return out;
 }
 
+// The maps a scope walk over `file` reads.
+ScopeWalkInputs walk_inputs(const SymbolIndex& index, std::string_view file) {
+  return ScopeWalkInputs{file, &index.event_targets, &index.characters, &index.achievements};
+}
+
+// The places of state `id` in the script files of `files`, in their order.
+std::vector<Location> search_state_sites(std::span<const fs::path> files, std::uint32_t id,
+                                         std::shared_ptr<const SymbolIndex> index, std::stop_token stop) {
+  std::vector<Location> out;
+  const std::string digits = std::to_string(id);
+  for (const fs::path& file : files) {
+    if (stop.stop_requested()) break;
+    if (!extension_is(file.filename().native(), "txt")) continue;
+    const auto text = read_disk_text(file);
+    if (!text || text->find(digits) == std::string::npos) continue;
+    const ParsedFile parse = parse_script(*text);
+    const std::string key = file.generic_string();
+    std::optional<std::string> uri;
+    std::optional<LineIndex> lines;
+    for (const StateIdSite& site : state_id_sites(parse, walk_inputs(*index, key))) {
+      if (site.id != id) continue;
+      if (!uri) uri = uri_of(file);
+      if (!uri) break;
+      if (!lines) lines.emplace(parse.text_view());
+      out.push_back(Location{*uri, lines->to_lsp_range(site.range)});
+    }
+  }
+  return out;
+}
+
+// The state the cursor's number names, when it stands where a state's
+// number does.
+std::optional<std::uint32_t> state_under_cursor(Backend& backend, std::string_view uri, Position position) {
+  const auto parse = get_or_parse_document(backend, uri);
+  if (!parse) return std::nullopt;
+  const ParsedFile& parsed = *parse->first;
+  const auto [line, col] = position_to_byte_column(parsed.text_view(), position.line, position.character);
+  for (const StateIdSite& site : state_id_sites(parsed, walk_inputs(*backend.symbol_index, uri))) {
+    const LineColRange& r = site.range;
+    const std::pair at(line, col);
+    if (std::pair(r.start_line, r.start_col) <= at && at <= std::pair(r.end_line, r.end_col)) return site.id;
+  }
+  return std::nullopt;
+}
+
+// The path of `file` below `root`; empty when it is not below it.
+std::string relative_to(const fs::path& root, const fs::path& file) {
+  const std::string r = root.generic_string();
+  const std::string f = file.generic_string();
+  if (!key_is_under(r, f) || f.size() <= r.size()) return {};
+  return f.substr(r.size() + (r.ends_with('/') ? 0 : 1));
+}
+
+// Drops the game's files that the workspace replaces: those in its
+// replace_path folders and those it has a file of the same path for.
+void drop_replaced_files(std::vector<fs::path>& game_files, const fs::path& game,
+                         const std::vector<fs::path>& workspace_files, const fs::path& workspace,
+                         std::span<const std::string> replace_paths) {
+  absl::flat_hash_set<std::string> own;
+  for (const fs::path& file : workspace_files) own.insert(relative_to(workspace, file));
+  std::erase_if(game_files, [&](const fs::path& file) {
+    const std::string relative = relative_to(game, file);
+    return !relative.empty() && (own.contains(relative) || is_replaced(relative, replace_paths));
+  });
+}
+
 std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto parse = get_or_parse_document(backend, uri);
   if (!parse) return std::nullopt;
@@ -78,6 +167,7 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
   ProtocolLineReader reader(text);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
+    line = without_comment(line);
     std::optional<std::vector<std::uint32_t>> utf16;
     for (std::size_t pos = line.find(word); pos != std::string_view::npos; pos = line.find(word, pos + word.size())) {
       const std::size_t end = pos + word.size();
@@ -99,11 +189,14 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   if (!hit || hit->word.empty()) return Json(nullptr);
   const std::string* word = &hit->word;
   const bool variable = hit->variable;
+  // A state's number is looked for where states are named, not as a word.
+  const std::optional<std::uint32_t> state = state_under_cursor(backend, uri, position);
 
   // The workspace folder named in the handshake (never the process's working
   // folder), then the game folder.
   std::vector<fs::path> roots;
-  if (auto workspace = backend.config->workspace_root()) roots.emplace_back(*workspace);
+  const auto workspace = backend.config->workspace_root();
+  if (workspace) roots.emplace_back(*workspace);
   if (auto game = backend.config->game_path()) {
     std::error_code ec;
     fs::path canonical = fs::canonical(*game, ec);
@@ -118,22 +211,34 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   for (const fs::path& root : roots)
     listings.push_back(pool.spawn(
         [root, patterns, stop] { return collect_files(root, kReferenceExtensions, patterns, false, stop); }));
-  auto files = std::make_shared<std::vector<fs::path>>();
+  std::vector<std::vector<fs::path>> listed;
   for (auto& listing : listings) {
     auto outcome = listing.join();
-    if (outcome.status != TaskStatus::Finished || !outcome.value) continue;
-    files->insert(files->end(), std::make_move_iterator(outcome.value->begin()),
-                  std::make_move_iterator(outcome.value->end()));
+    listed.push_back(outcome.status == TaskStatus::Finished && outcome.value ? std::move(*outcome.value)
+                                                                             : std::vector<fs::path>());
   }
   if (stop.stop_requested()) return Json(nullptr);
+  if (workspace && listed.size() == 2)
+    drop_replaced_files(listed[1], roots[1], listed[0], roots[0], scan_replace_paths());
+  auto files = std::make_shared<std::vector<fs::path>>();
+  for (auto& one : listed)
+    files->insert(files->end(), std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));
 
   std::vector<BlockingTask<std::vector<Location>>> searches;
   const std::size_t slice = (files->size() + kSearchTasks - 1) / kSearchTasks;
   for (std::size_t begin = 0; begin < files->size(); begin += slice) {
     const std::size_t count = std::min(slice, files->size() - begin);
-    searches.push_back(pool.spawn([files, begin, count, w = *word, variable, stop] {
-      return search_files(std::span<const fs::path>(files->data() + begin, count), w, variable, stop);
-    }));
+    const std::span<const fs::path> slice_files(files->data() + begin, count);
+    if (state) {
+      std::shared_ptr<const SymbolIndex> index = backend.symbol_index;
+      searches.push_back(pool.spawn([files, slice_files, id = *state, index, stop] {
+        return search_state_sites(slice_files, id, index, stop);
+      }));
+    } else {
+      searches.push_back(pool.spawn([files, slice_files, w = *word, variable, stop] {
+        return search_files(slice_files, w, variable, stop);
+      }));
+    }
   }
   Json answer = Json::array();
   for (auto& search : searches) {

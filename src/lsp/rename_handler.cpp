@@ -16,11 +16,13 @@
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
+#include "features/rename/rename_category.h"
 #include "features/rename/rename_target.h"
 #include "features/rename/workspace_rename.h"
 #include "index/document_identity.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "parser/loc_parser.h"
 #include "parser/parser.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
@@ -281,6 +283,10 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
   if (target.category == RenameCategory::TextColors && (!is_one_character(new_name) || !name_fits_site(new_name, false)))
     return refusal(fmt::format("\"{}\" cannot replace the colour code \"{}\": a colour code is one character that can "
                                "stand without quotes",
+                               new_name, target.name));
+  if (names_localisation_keys(target.category) && !is_loc_key(new_name))
+    return refusal(fmt::format("\"{}\" cannot replace \"{}\": the name is also a localisation key, which takes only "
+                               "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
   if (auto refused = collision_refusal(backend, target, new_name)) return std::move(*refused);
 

@@ -12,11 +12,6 @@ namespace {
 constexpr std::string_view kMissingHeaderMessage =
     "Missing language header (e.g., 'l_english:'). Localization files must start with a supported language tag.";
 
-bool is_key_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '-';
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The text after a byte-order mark, as every pass reads it.
@@ -122,7 +117,7 @@ class EntryReader {
 
   bool read_entry(LocFile& out, const SharedStr& file) {
     std::size_t p = pos_;
-    while (p < body_.size() && is_key_char(body_[p])) ++p;
+    while (p < body_.size() && is_loc_key_char(body_[p])) ++p;
     if (p == pos_ || p >= body_.size() || body_[p] != ':') return false;
     const std::string_view key = body_.substr(pos_, p - pos_);
     const std::uint32_t key_column = column();
@@ -257,6 +252,18 @@ std::optional<Finding> version_hint(const LocEntry& entry) {
   set_code(f, DiagnosticCode::unnecessary_version);
   f.range = *entry.version_range;
   return f;
+}
+
+bool is_loc_key_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-';
+}
+
+bool is_loc_key(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!is_loc_key_char(c)) return false;
+  return true;
 }
 
 }  // namespace qmk

@@ -56,6 +56,11 @@ struct LocToken {
   std::string_view text;
 };
 
+// Whether a byte may stand in an entry's key: ASCII letters and digits, "_", "." and "-".
+bool is_loc_key_char(char c);
+// Whether `text` reads as a whole entry key: one or more key bytes.
+bool is_loc_key(std::string_view text);
+
 // The token's range on its line; the end adds its character count.
 LineColRange loc_span_range(const LocToken& token);
 

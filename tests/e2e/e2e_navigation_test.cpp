@@ -87,6 +87,90 @@ TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
   EXPECT_EQ(got, expected) << answer.dump();
 }
 
+// References list the sites a modder means: no commented text, no file of
+// the game that the workspace replaces (a replace_path folder, or a file of
+// the same path), and for a state's number only the places that name a
+// state, never every other number.
+TEST_F(E2eNavigation, ReferencesListOnlyRealSites) {
+  const fs::path game = root.string() + "_game";
+  fs::remove_all(game);
+  write("descriptor.mod", "name = \"m\"\nreplace_path = \"common/replaced\"\n");
+  write("common/scripted_effects/same.txt", "my_eff = { }\n");
+  write("events/e.txt", "my_eff = yes\n# my_eff = yes\nx = \"# my_eff\" # my_eff\ny = { my_eff = yes } #my_eff\n");
+  const std::string states =
+      "country_event = {\n\tid = s.1\n\timmediate = {\n\t\t1 = { add_core_of = ROOT }\n\t\ttransfer_state = 1\n"
+      "\t\tset_capital = { state = 1 }\n\t\trandom_list = { 1 = { add_political_power = 1 } }\n"
+      "\t\tif = { limit = { owns_state = 1 num_of_controlled_states > 1 } }\n\t\t2 = { add_core_of = ROOT }\n\t}\n}\n";
+  write("events/s.txt", states);
+  write("history/countries/AAA.txt", "capital = 1\nset_research_slots = 1\n");
+  write("history/states/1-A.txt",
+        "state = {\n\tid = 1\n\tmanpower = 1\n\thistory = {\n\t\towner = AAA\n"
+        "\t\tbuildings = { 1 = { naval_base = 1 } }\n"
+        "\t}\n\tprovinces = { 1 2 }\n}\n");
+  write_file(game / "common/replaced/a.txt", "my_eff = yes\n");
+  write_file(game / "common/scripted_effects/same.txt", "my_eff = { }\n");
+  write_file(game / "common/scripted_effects/other.txt", "x = { my_eff = yes }\n");
+  write_file(game / "history/countries/BBB.txt", "capital = 1\n");
+  write_file(game / "history/units/BBB_1936.txt",
+             "air_wings = { 1 = { fighter_equipment_0 = { owner = BBB amount = 1 } } }\n");
+
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  open(server, file_uri(root / "events/e.txt"), read_file(root / "events/e.txt"));
+  open(server, file_uri(root / "events/s.txt"), states);
+
+  // (where, line, character), "where" the file below the workspace or "game/" and its path.
+  using Sites = std::set<std::tuple<std::string, int, int>>;
+  auto sites_of = [&](const json& answer) {
+    Sites out;
+    if (!answer["result"].is_array()) return out;
+    for (const json& loc : answer["result"]) {
+      const std::string uri = loc["uri"];
+      const std::string game_prefix = file_uri(game) + "/";
+      const std::string where = uri.starts_with(game_prefix) ? "game/" + uri.substr(game_prefix.size())
+                                                             : uri.substr(file_uri(root).size() + 1);
+      out.emplace(where, loc["range"]["start"]["line"], loc["range"]["start"]["character"]);
+    }
+    return out;
+  };
+  const Sites state_one = {{"events/s.txt", 3, 2},
+                           {"events/s.txt", 4, 19},
+                           {"events/s.txt", 5, 26},
+                           {"events/s.txt", 7, 32},
+                           {"history/countries/AAA.txt", 0, 10},
+                           {"history/states/1-A.txt", 1, 6},
+                           {"game/history/countries/BBB.txt", 0, 10},
+                           {"game/history/units/BBB_1936.txt", 0, 14}};
+  struct Case {
+    const char* what;
+    const char* file;
+    int line, character;
+    Sites expected;
+  };
+  const Case cases[] = {
+      {"a name",
+       "events/e.txt",
+       0,
+       2,
+       {{"common/scripted_effects/same.txt", 0, 0},
+        {"events/e.txt", 0, 0},
+        {"events/e.txt", 2, 7},
+        {"events/e.txt", 3, 6},
+        {"game/common/scripted_effects/other.txt", 0, 6}}},
+      {"a state's block", "events/s.txt", 3, 2, state_one},
+      {"a state's number after a key that takes one", "events/s.txt", 4, 19, state_one},
+  };
+  for (const Case& c : cases) {
+    const json answer = ask(server, "textDocument/references",
+                            {{"textDocument", {{"uri", file_uri(root / c.file)}}},
+                             {"position", {{"line", c.line}, {"character", c.character}}},
+                             {"context", {{"includeDeclaration", true}}}});
+    EXPECT_EQ(sites_of(answer), c.expected) << c.what << ": " << answer.dump();
+  }
+  fs::remove_all(game);
+}
+
 TEST_F(E2eNavigation, ReferencesOfADocumentNotOpenIsNull) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize());

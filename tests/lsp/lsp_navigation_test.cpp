@@ -56,6 +56,30 @@ TEST_F(NavigationTest, NumberUnderMapKeyFindsTheState) {
   EXPECT_EQ(definition(doc, 0, 8), Json(nullptr)) << "cursor on the operator";
 }
 
+// An order of battle's divisions use its own template; other files get the
+// template in force.
+TEST_F(NavigationTest, TemplateOfTheAskingOrderOfBattle) {
+  const std::string own = "/mod/history/units/ITA_1936.txt";
+  const std::string later = "/mod/history/units/ITA_1939_nsb.txt";
+  fixture.add(IndexKind::DivisionTemplate, "Celere", own, on_line(0, 0, 17))
+      .add(IndexKind::DivisionTemplate, "Celere", later, on_line(0, 0, 17));
+  const std::string text =
+      "division_template = { name = Celere }\nunits = { division = { division_template = Celere } }\n";
+  struct Case {
+    std::string asking;
+    std::string answer;
+  };
+  const Case cases[] = {{own, own}, {later, later}, {"/mod/history/units/ITA_1939.txt", later}};
+  for (const Case& c : cases) {
+    const std::string uri = "file://" + c.asking;
+    open(uri, text);
+    const Json got = definition(uri, 1, 45);
+    ASSERT_TRUE(got.is_array()) << c.asking;
+    ASSERT_EQ(got.size(), 1u) << c.asking;
+    EXPECT_EQ(got[0]["uri"], "file://" + c.answer) << c.asking;
+  }
+}
+
 TEST_F(NavigationTest, EveryKindOfTheNameInLookupOrder) {
   fixture.add(IndexKind::LocalisationKey, "my_idea", defs.string(), on_line(2, 0, 2));
   fixture.add(IndexKind::Idea, "my_idea", defs.string(), on_line(1, 0, 3));
@@ -129,7 +153,10 @@ TEST(NavigationReferences, WholeWordOccurrences) {
       {"\xF0\x9F\x98\x80 foo", {3}},     // a character of two code units
       {"\xC3\xA9" "foo", {}},             // a letter before it
       {"foo\xE2\x80\x99", {}},            // a typographic quote after it
-      {"#foo,foo=", {1, 5}},
+      {"\"#foo\",foo=", {2, 7}},      // a hash inside quotes starts no comment
+      {"foo = yes # foo", {0}},          // nor is a comment searched
+      {"#foo,foo=", {}},
+      {"a = \"x # foo\" # foo", {9}},
   };
   for (const auto& c : cases) {
     std::vector<std::uint32_t> starts;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <set>
 #include <stop_token>
@@ -202,6 +204,27 @@ TEST_F(RenameTest, NewNameThatCannotStandIsRefused) {
     EXPECT_NE(error_of(answer).find("cannot be written"), std::string::npos) << name;
   }
   EXPECT_FALSE(edits_of(rename(uri("events/a.txt"), 1, 6, "e.2")).empty());
+}
+
+// An idea's name is also the key of its texts: a new name the localisation
+// files cannot hold as a key is refused before any edit.
+TEST_F(RenameTest, IdeaNameThatNoKeyCanHoldIsRefused) {
+  workspace.write("common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tmy_idea = { }\n\t}\n}\n");
+  workspace.write("localisation/english/i_l_english.yml", "l_english:\n my_idea:0 \"Plain\"\n");
+  fixture.add(IndexKind::Idea, "my_idea", key("common/ideas/i.txt"), on_line(2, 2, 9));
+  rebuild_file_index(fixture.index());
+  const std::string ideas = uri("common/ideas/i.txt");
+  for (const char* name : {"a:b", "x@GER", "x^0", "x?1", "$a$", "[a]", "x:0", "x/y", "\xC3\xA4"}) {
+    const HandlerResult answer = rename(ideas, 2, 4, name);
+    EXPECT_EQ(error_of(answer), fmt::format("\"{}\" cannot replace \"my_idea\": the name is also a localisation key, "
+                                            "which takes only letters, digits, \"_\", \".\" and \"-\"",
+                                            name))
+        << name;
+  }
+  for (const char* name : {"new_idea", "new.idea-2"}) {
+    const Edits edits = edits_of(rename(ideas, 2, 4, name));
+    EXPECT_EQ(edits.size(), 2u) << name;
+  }
 }
 
 // A definition the game or a dependency owns is never renamed from the

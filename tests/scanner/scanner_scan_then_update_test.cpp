@@ -200,12 +200,15 @@ TEST_F(ScanThenUpdate, DivisionTemplatesOfOrdersOfBattleAndEffects) {
   EXPECT_EQ(layer_files(index.division_templates, "Infantry"), std::vector<std::string>{oob});
 }
 
-// Which file answers definition on a template name: the last order of
-// battle that defines it; a template an effect creates never answers.
+// Which file answers definition on a template name: the order of battle
+// asked from when it defines the name, else the last order of battle that
+// defines it; a template an effect creates answers only when no order of
+// battle defines it.
 struct TemplateInForceCase {
   const char* label;
   std::vector<std::pair<std::string, std::string>> files;  // below the fixture, in order
   std::optional<std::size_t> answer;                       // index into `files`
+  std::optional<std::size_t> asked_from = std::nullopt;    // index into `files`
 };
 
 class TemplateInForce : public ScanThenUpdate, public ::testing::WithParamInterface<TemplateInForceCase> {};
@@ -218,7 +221,8 @@ TEST_P(TemplateInForce, TheOrderOfBattleDefinesIt) {
   scan(index);
   auto answers = [&] {
     std::vector<std::string> out;
-    for (const DefinitionLocation& d : find_definitions(index, "Divisione Celere"))
+    const std::string from = c.asked_from ? paths[*c.asked_from] : std::string();
+    for (const DefinitionLocation& d : find_definitions(index, "Divisione Celere", from))
       if (d.kind == IndexKind::DivisionTemplate) out.emplace_back(d.file.view());
     return out;
   };
@@ -259,7 +263,27 @@ INSTANTIATE_TEST_SUITE_P(
                             1},
         TemplateInForceCase{"OnlyAnEffectCreatesIt",
                             {{"w/common/national_focus/italy.txt", kFocusCreates}},
-                            std::nullopt}),
+                            0},
+        TemplateInForceCase{"EffectsOfTwoRootsCreateIt",
+                            {{"g/common/national_focus/italy.txt", kFocusCreates},
+                             {"w/common/scripted_effects/celere.txt", kEffectCreates}},
+                            1},
+        TemplateInForceCase{"AskedFromTheOrderOfBattleThatDefinesIt",
+                            {{"g/history/units/ITA_1936.txt", kOobTemplate},
+                             {"g/history/units/ITA_1939_nsb.txt", kOobTemplate}},
+                            0,
+                            0},
+        TemplateInForceCase{"AskedFromAnOrderOfBattleWithoutIt",
+                            {{"g/history/units/ITA_1936.txt", kOobTemplate},
+                             {"g/history/units/ITA_1939_nsb.txt", kOobTemplate},
+                             {"g/history/units/ITA_1939.txt", "units = { }\n"}},
+                            1,
+                            2},
+        TemplateInForceCase{"AskedFromAnEffectThatCreatesIt",
+                            {{"g/history/units/ITA_1936.txt", kOobTemplate},
+                             {"g/common/scripted_effects/celere.txt", kEffectCreates}},
+                            0,
+                            1}),
     [](const ::testing::TestParamInfo<TemplateInForceCase>& info) { return std::string(info.param.label); });
 
 // The game's own templates that focuses or effects also create: each name

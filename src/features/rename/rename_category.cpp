@@ -2,6 +2,8 @@
 
 namespace qmk {
 
+bool names_localisation_keys(RenameCategory category) { return category == RenameCategory::Ideas; }
+
 std::optional<RenameCategory> rename_category_for(IndexKind kind) {
   switch (kind) {
     case IndexKind::Event: return RenameCategory::Events;

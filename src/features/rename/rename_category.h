@@ -19,6 +19,9 @@ enum class RenameCategory : std::uint8_t {
   TextColors,
 };
 
+// Whether the family's names are also localisation keys, renamed with them.
+bool names_localisation_keys(RenameCategory category);
+
 // The family of `kind`; none for a kind that is not renamed.
 std::optional<RenameCategory> rename_category_for(IndexKind kind);
 

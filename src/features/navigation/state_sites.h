@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "index/scope_walk.h"
+#include "parser/ast.h"
+#include "utils/line_col_range.h"
+
+namespace qmk {
+
+// A place of a script file that names a state by its number.
+struct StateIdSite {
+  std::uint32_t id = 0;
+  LineColRange range;  // the number; byte columns of the parse's text
+  friend bool operator==(const StateIdSite&, const StateIdSite&) = default;
+};
+
+// The places of a parsed script that name a state, in file order: a number
+// key whose block runs on that state ("1 = { ... }"), the number of a key
+// that takes a state ("state = 1", "capital = 1", "owns_state = 1"), a number
+// of a list of states ("states = { 1 2 }") and the "id" of a state's history.
+// Weights, counts, province numbers and other numbers are none.
+std::vector<StateIdSite> state_id_sites(const ParsedFile& parse, const ScopeWalkInputs& inputs);
+
+}  // namespace qmk
