@@ -9,8 +9,8 @@ namespace {
 
 // The game's read-only dynamic variables and arrays, every scope together,
 // in byte order; the occupation laws' triggers also get the AI's desire for
-// each resource.
-constexpr std::array<std::string_view, 364> kBuiltinVariables = {
+// each resource, and any script may read a fresh random number ("random").
+constexpr std::array<std::string_view, 365> kBuiltinVariables = {
     "agency_upgrade_number", "ai_attitude_allied_weight", "ai_attitude_friendly_weight",
     "ai_attitude_hostile_weight", "ai_attitude_is_threatened", "ai_attitude_neutral_weight",
     "ai_attitude_outraged_weight", "ai_attitude_protective_weight", "ai_attitude_threatened_weight",
@@ -75,7 +75,7 @@ constexpr std::array<std::string_view, 364> kBuiltinVariables = {
     "planning_level", "planning_skill_level", "political_advisor", "political_power", "political_power_daily",
     "political_power_growth", "potential_and_current_enemies", "power_balance_daily", "power_balance_daily_change",
     "power_balance_value", "power_balance_weekly", "power_balance_weekly_change", "province_controllers",
-    "research_bonus", "researched_techs", "resistance", "resistance_speed", "resistance_target", "resource",
+    "random", "research_bonus", "researched_techs", "resistance", "resistance_speed", "resistance_target", "resource",
     "resource_consumed", "resource_exported", "resource_imported", "resource_produced", "scientist", "size", "skill",
     "skill_level", "stability", "state_and_terrain_strategic_value", "state_population", "state_population_k",
     "state_strategic_value", "states", "subjects", "sum_unit_terrain_modifier", "surrender_progress", "technology",
@@ -104,6 +104,7 @@ constexpr std::array<std::string_view, 364> kBuiltinVariables = {
     "total_equipment_produced_tactical_bomber", "total_equipment_produced_train", "unit_modifier",
     "unit_ratio_ready_for_plan", "year",
 };
+static_assert(std::is_sorted(kBuiltinVariables.begin(), kBuiltinVariables.end()));
 
 }  // namespace
 

@@ -152,6 +152,7 @@ constexpr B kScientistTraits[] = {
 // A technology's own keys are modifiers; blocks under it hold data or the
 // stats of a unit type, apart from the tests and effects on the country.
 constexpr B kTechnologies[] = {
+    {"technologies/*", Scope::ModifierBag},
     {"technologies/*/allow|allow_branch|ai_will_do|on_research_complete|on_research_complete_limit",
      Scope::Country},
     {"technologies/*/*", Scope::ModifierBag},
@@ -273,10 +274,12 @@ constexpr B kScriptedDiplomaticActions[] = {
 };
 
 // The peace AI is enabled by a test on its country; the weights of its
-// demands run on scopes the model has no value for.
+// demands run on scopes the model has no value for. Taking a state is
+// weighed with ROOT the taking country and FROM the state.
 constexpr B kAiPeace[] = {
     {"*", kData},
     {"*/enable", Scope::Country},
+    {"*/take_states", kData, Scope::Country, Scope::State},
     {"*/*", kData},
     {"*/*/*", kData},
 };

@@ -18,6 +18,8 @@ struct DefinitionBlock {
   // ROOT of the script in the block, where the game sets it apart from the
   // block's own scope; Unknown otherwise.
   Scope root = Scope::Unknown;
+  // FROM of the script in the block, where the game names it; Unknown otherwise.
+  Scope from = Scope::Unknown;
 };
 
 // The blocks of one kind of definition file, found by its folder.

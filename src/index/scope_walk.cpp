@@ -164,6 +164,13 @@ void ScopeWalk::leave_block() {
 // scope. `in_script`: the block around the key holds script.
 std::optional<ScopeFrame> ScopeWalk::frame_for(std::string_view key, bool in_script, const List& list) const {
   if (kind_) {
+    // FROM inside a block whose row names it.
+    if (equals_ignore_ascii_case(key, "FROM")) {
+      for (std::size_t n = keys_.size() - 1; n > 0; --n) {
+        const DefinitionBlock* around = definition_block_of(*kind_, std::span(keys_.data(), n));
+        if (around && around->from != Scope::Unknown) return ScopeFrame{false, around->from};
+      }
+    }
     if (const DefinitionBlock* block = definition_block_of(*kind_, keys_))
       return ScopeFrame{false, block->scope, block->root};
   }

@@ -66,9 +66,39 @@ constexpr KeyOperation kOperations[] = {
     {"career_profile_set_temp_variable", Op::Temporary},
 };
 
+// A variable or array an effect fills with its result: the parameter that
+// names it and the name it gets when that parameter is left out.
+struct Output {
+  std::string_view key;
+  std::string_view parameter;
+  std::string_view fallback;  // empty: none without the parameter
+  bool temp;
+};
+
+constexpr Output kOutputs[] = {
+    {"find_highest_in_array", "value", "v", true},
+    {"find_highest_in_array", "index", "i", true},
+    {"find_lowest_in_array", "value", "v", true},
+    {"find_lowest_in_array", "index", "i", true},
+    {"for_each_loop", "value", "v", true},
+    {"for_each_loop", "index", "i", true},
+    {"for_loop_effect", "value", "v", true},
+    {"get_highest_scored_country", "var", "highest_scored_country", false},
+    {"get_highest_scored_country_temp", "var", "highest_scored_country", true},
+    {"get_sorted_scored_countries", "array", "sorted_country_list", false},
+    {"get_sorted_scored_countries", "scores", "country_list_scores", false},
+    {"get_sorted_scored_countries_temp", "array", "sorted_country_list", true},
+    {"get_sorted_scored_countries_temp", "scores", "country_list_scores", true},
+    {"get_supply_vehicles", "var", "", false},
+    {"get_supply_vehicles_temp", "var", "", true},
+};
+
+// The keys the rule looks at; an output key may be an operation's too.
 constexpr auto kVariableKeys = [] {
-  std::array<std::string_view, std::size(kOperations)> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kOperations[i].key;
+  std::array<std::string_view, std::size(kOperations) + std::size(kOutputs)> keys{};
+  std::size_t i = 0;
+  for (const KeyOperation& row : kOperations) keys[i++] = row.key;
+  for (const Output& row : kOutputs) keys[i++] = row.key;
   return keys;
 }();
 
@@ -179,8 +209,38 @@ void VariableRule::check_node(const AstStatement& node, const RuleContext& conte
   check(node, context, written_scope(stack, pushed_frame), diagnostics);
 }
 
+void VariableRule::define(std::string_view written, bool temp, Scope current) {
+  const VariableReference ref = split_variable_reference(written);
+  if (temp && !ref.global) {
+    temporaries_.emplace(ref.name);
+    return;
+  }
+  // Set behind a scope: the scope it lives in is not known here.
+  const Scope scope = ref.scoped ? Scope::Global : current;
+  definitions_.insert_or_assign(std::string(ref.name), VariableDefinition{temp, scope});
+}
+
+void VariableRule::define_outputs(const AstStatement& node, const RuleContext& context, Scope current) {
+  const LowerKey lower(rule_key(context, node));
+  const AstBlock* block = node.value.block();
+  for (const Output& output : kOutputs) {
+    if (output.key != lower.view()) continue;
+    std::optional<std::string_view> named;
+    if (block) {
+      for (const AstNode& item : block->children) {
+        const AstStatement* s = item.statement();
+        if (s && equals_ignore_ascii_case(rule_key(context, *s), output.parameter) && s->value.scalar())
+          named = value_text(s->value, context.text);
+      }
+    }
+    const std::string_view name = named.value_or(output.fallback);
+    if (!name.empty()) define(name, output.temp, current);
+  }
+}
+
 void VariableRule::check(const AstStatement& node, const RuleContext& context, Scope current,
                          std::vector<Diagnostic>& diagnostics) {
+  define_outputs(node, context, current);
   const auto op = classify_variable_key(rule_key(context, node));
   if (!op) return;
   // Clearing reads nothing.
@@ -192,18 +252,12 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
   }
   auto found = variable_name(node, context);
   if (!found) return;
-  const VariableReference ref = split_variable_reference(*found);
-  const std::string_view name = ref.name;
   if (*op == Op::Definition || *op == Op::Temporary) {
-    if (*op == Op::Temporary && !ref.global) {
-      temporaries_.emplace(name);
-      return;
-    }
-    // Set behind a scope: the scope it lives in is not known here.
-    const Scope scope = ref.scoped ? Scope::Global : current;
-    definitions_.insert_or_assign(std::string(name), VariableDefinition{*op == Op::Temporary, scope});
+    define(*found, *op == Op::Temporary, current);
     return;
   }
+  const VariableReference ref = split_variable_reference(*found);
+  const std::string_view name = ref.name;
   if (ref.global || is_builtin_variable(name)) return;
   bool missing = false;
   auto it = definitions_.find(absl::string_view(name.data(), name.size()));

@@ -48,6 +48,11 @@ class VariableRule final : public StatelessRule {
   void check(const AstStatement& node, const RuleContext& context, Scope current,
              std::vector<Diagnostic>& diagnostics);
 
+  // Records a variable set at this point: a temporary one as one a value may read.
+  void define(std::string_view written, bool temp, Scope current);
+  // Records the variables and arrays the node's effect fills with its result.
+  void define_outputs(const AstStatement& node, const RuleContext& context, Scope current);
+
   // Whether a variable read as the value of an operation is defined.
   bool value_defined(std::string_view written, Scope current, const RuleContext& context);
   void report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,

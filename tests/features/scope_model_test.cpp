@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
              {S::Global, S::State, S::State}},
         Case{"technology_unit_stats_are_modifiers", "file:///mod/common/technologies/a.txt",
              "technologies = { t = { motorized = { hardness = 0.1 } } }", "hardness",
-             {S::Technologies, S::ModifierBag}},
+             {S::Technologies, S::ModifierBag, S::ModifierBag}},
         Case{"idea_modifier_block", "file:///mod/common/ideas/a.txt",
              "ideas = { theorist = { my_idea = { modifier = { research_speed_factor = 0.1 } } } }",
              "research_speed_factor", {S::Global, S::Idea, S::Idea, S::Idea, S::ModifierBag}},

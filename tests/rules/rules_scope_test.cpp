@@ -177,6 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "technologies = { t = { motorized = { hardness = 0.1 } ai_research_weights = { armor = 1 } "
                   "allow = { has_country_flag = x } } }",
                   "file:///mod/common/technologies/a.txt", {}},
+        ScopeCase{"technology_own_keys_are_modifiers",
+                  "technologies = { t = { research_cost = 1 army_leader_start_level = 2 navy_leader_start_level = 1 "
+                  "} }",
+                  "file:///mod/common/technologies/a.txt", {}},
         ScopeCase{"weight_modifier_tests_the_scope_around_it",
                   "every_owned_state = { random_list = { 10 = { modifier = { factor = 0 has_state_flag = x } } } }",
                   kPlain, {}},
@@ -258,6 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"peace_ai_enable_still_judged", "p = { enable = { has_state_flag = x } }",
                   "file:///mod/common/ai_peace/a.txt",
                   {"'has_state_flag' is not valid in Country scope. Expected scopes: State"}},
+        // Taking a state is weighed with ROOT the taker and FROM the state.
+        ScopeCase{"peace_ai_take_states_from_is_the_state",
+                  "p = { take_states = { base = 1 modifier = { add = 50 FROM = { OR = { is_claimed_by = ROOT } "
+                  "is_core_of = ROOT } } modifier = { FROM.owner = { has_war_with = ROOT } "
+                  "ROOT = { has_government = fascism } } } }",
+                  "file:///mod/common/ai_peace/a.txt", {}},
+        ScopeCase{"peace_ai_take_states_still_judged",
+                  "p = { take_states = { modifier = { FROM = { has_country_flag = x } "
+                  "ROOT = { has_state_flag = y } } } annex = { modifier = { FROM = { has_country_flag = x } } } }",
+                  "file:///mod/common/ai_peace/a.txt",
+                  {kFlagInState, "'has_state_flag' is not valid in Country scope. Expected scopes: State"}},
         ScopeCase{"dynamic_modifier_tests_run_on_what_holds_it",
                   "m = { enable = { has_state_flag = x } remove_trigger = { has_state_flag = y } "
                   "political_power_factor = 1 }",

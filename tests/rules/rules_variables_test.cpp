@@ -114,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "set_variable = { a = made_@ROOT }\ncareer_profile_set_temp_variable = { c = 1 }\n"
                      "add_to_temp_variable = { a = c }\nmultiply_temp_variable = { a = ai_desire_oil }",
                      {"indexed"}, {}},
+        // The game reads a fresh random number in any script.
+        VariableCase{"random_is_the_games_own", "set_temp_variable = { t = random }\nset_variable = { a = random }",
+                     {}, {}},
+        // An effect's result is a variable or array from there on.
+        VariableCase{"effect_outputs_are_defined",
+                     "find_lowest_in_array = { array = a value = low index = at }\nset_variable = { x = low }\n"
+                     "set_variable = { y = at }\nfind_highest_in_array = { array = a }\nset_variable = { z = v }\n"
+                     "for_each_loop = { array = a value = e set_variable = { x = e } }\n"
+                     "for_loop_effect = { end = 3 set_variable = { x = v } }\n"
+                     "get_sorted_scored_countries = { scorer = s array = sorted scores = sc }\n"
+                     "is_in_array = { sorted = ROOT }\nfor_each_scope_loop = { array = sc }\n"
+                     "get_highest_scored_country = { scorer = s }\nset_variable = { x = highest_scored_country }\n"
+                     "get_supply_vehicles_temp = { var = trucks type = truck }\nset_variable = { x = trucks }",
+                     {"a"}, {}},
+        VariableCase{"effect_outputs_define_only_their_names",
+                     "find_lowest_in_array = { array = a value = low }\nset_variable = { x = lw }\n"
+                     "set_variable = { y = v }\nget_supply_vehicles = { type = truck }\nset_variable = { z = var }",
+                     {"a"}, {"read 'lw'", "read 'v'", "read 'var'"}},
         VariableCase{"later_definition_does_not_count", "has_variable = v\nset_variable = { v = 1 }\nhas_variable = v",
                      {}, {"read 'v'"}}),
     [](const auto& info) { return info.param.name; });
