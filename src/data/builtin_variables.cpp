@@ -10,7 +10,9 @@ namespace {
 // The game's read-only dynamic variables and arrays, every scope together,
 // in byte order; the occupation laws' triggers also get the AI's desire for
 // each resource, and any script may read a fresh random number ("random").
-constexpr std::array<std::string_view, 365> kBuiltinVariables = {
+// A subject's states and countries are filled by the engine too
+// ("subject_states", "subject_countries"), read through a target.
+constexpr std::array<std::string_view, 367> kBuiltinVariables = {
     "agency_upgrade_number", "ai_attitude_allied_weight", "ai_attitude_friendly_weight",
     "ai_attitude_hostile_weight", "ai_attitude_is_threatened", "ai_attitude_neutral_weight",
     "ai_attitude_outraged_weight", "ai_attitude_protective_weight", "ai_attitude_threatened_weight",
@@ -78,7 +80,7 @@ constexpr std::array<std::string_view, 365> kBuiltinVariables = {
     "random", "research_bonus", "researched_techs", "resistance", "resistance_speed", "resistance_target", "resource",
     "resource_consumed", "resource_exported", "resource_imported", "resource_produced", "scientist", "size", "skill",
     "skill_level", "stability", "state_and_terrain_strategic_value", "state_population", "state_population_k",
-    "state_strategic_value", "states", "subjects", "sum_unit_terrain_modifier", "surrender_progress", "technology",
+    "state_strategic_value", "states", "subject_countries", "subject_states", "subjects", "sum_unit_terrain_modifier", "surrender_progress", "technology",
     "theorist", "threat", "total_constructed_air_base", "total_constructed_anti_air",
     "total_constructed_civilian_factory", "total_constructed_dockyard", "total_constructed_fuel_silo",
     "total_constructed_gun_emplacement", "total_constructed_infrastructure", "total_constructed_land_fort",

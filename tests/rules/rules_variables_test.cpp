@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The game reads a fresh random number in any script.
         VariableCase{"random_is_the_games_own", "set_temp_variable = { t = random }\nset_variable = { a = random }",
                      {}, {}},
+        // Arrays the engine fills for a subject, read through a target.
+        VariableCase{"subject_arrays_are_the_engines",
+                     "for_each_scope_loop = { array = subject_states@FROM }\n"
+                     "set_variable = { a = subject_countries@FROM^0 }\nset_variable = { b = subject_stats@FROM^0 }",
+                     {}, {"read 'subject_stats@FROM^0'"}},
         // An effect's result is a variable or array from there on.
         VariableCase{"effect_outputs_are_defined",
                      "find_lowest_in_array = { array = a value = low index = at }\nset_variable = { x = low }\n"
