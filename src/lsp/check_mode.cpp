@@ -83,15 +83,16 @@ std::optional<std::string> mod_root_of(const std::string& key) {
 }
 
 // Whether the server reads the file as anything but script: map data, a
-// table, prose, a file it ignores. Judged on the absolute path, however the
-// path was typed.
+// table, prose, a ".yml" file outside localisation, a file it ignores.
+// Judged on the absolute path, however the path was typed.
 bool is_not_script(const std::string& path) {
   const std::string key = file_key_of_path(path);
   const DocumentIdentity absolute = identify_file(key, {});
   if (is_map_data_file(absolute, map_config_of(absolute)) || is_builtin_ignored(key)) return true;
   std::vector<std::string> roots;
   if (auto root = mod_root_of(key)) roots.push_back(std::move(*root));
-  return is_prose_text(identify_file(key, roots), roots);
+  const DocumentIdentity document = identify_file(key, roots);
+  return is_prose_text(document, roots) || is_stray_yml(document);
 }
 
 // Checks the text of the file at `path` (as supplied) and prints the result.

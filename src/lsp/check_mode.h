@@ -13,11 +13,11 @@ inline constexpr int kCheckWriteFailure = 1;
 
 // Checks one script file with the scope rule alone and prints the findings,
 // then the syntax findings, to `out`; a read or write failure goes to `err`.
-// A file that the server reads as map data, a table or prose, or ignores, is
-// only named as not a script file (judged on its absolute path). Once `out`
-// cannot be written, the rest is dropped. Returns the process exit status: 0
-// when the file was checked (findings or not), or its output went to a
-// reader that closed the pipe.
+// A file that the server reads as map data, a table or prose, a ".yml" file
+// outside localisation, or a file it ignores, is only named as not a script
+// file (judged on its absolute path). Once `out` cannot be written, the rest
+// is dropped. Returns the process exit status: 0 when the file was checked
+// (findings or not), or its output went to a reader that closed the pipe.
 int run_cli_check(const std::string& path, std::FILE* out = stdout, std::FILE* err = stderr);
 
 }  // namespace qmk

@@ -331,6 +331,28 @@ TEST(CodeActionsFileFixes, LocalisationQuotesAndVersions) {
   EXPECT_EQ(apply_edits(text, all->edits), "l_english:\n\tkey: \"a \"b\" c\"\n\tother: \"x\"\n");
 }
 
+// Lines inside a value that runs over a line end are its text: no fix moves
+// their white space. A localisation file is known by its extension in any
+// letter case.
+TEST(CodeActionsFileFixes, LocalisationValueOverLines) {
+  const std::string text = "l_english:\n k1:0 \"a  \n b\"  \n";
+  for (const char* uri : {"file:///m/localisation/english/x_l_english.yml", "file:///m/localisation/english/x_l_english.YML"}) {
+    SCOPED_TRACE(uri);
+    const auto actions = whole_file(
+        Json::array({diagnostic("styling_trailing"), diagnostic("styling_indent"), diagnostic("unnecessary_version")}),
+        Document{.uri = uri, .text = text});
+    const auto* indent = titled(actions, "Convert all mixed indentation to tabs in this file");
+    ASSERT_TRUE(indent);
+    EXPECT_EQ(apply_edits(text, indent->edits), "l_english:\n\tk1:0 \"a  \n b\"  \n");
+    const auto* trailing = titled(actions, "Remove all trailing whitespaces in this file");
+    ASSERT_TRUE(trailing);
+    EXPECT_EQ(apply_edits(text, trailing->edits), "l_english:\n k1:0 \"a  \n b\"\n");
+    const auto* all = titled(actions, "Fix all styling issues in this file");
+    ASSERT_TRUE(all);
+    EXPECT_EQ(apply_edits(text, all->edits), "l_english:\n\tk1: \"a  \n b\"\n");
+  }
+}
+
 TEST(CodeActionsEditSet, Overlap) {
   const auto edit = [](Position a, Position b) { return TextEditValue{Range{a, b}, ""}; };
   struct Case {
