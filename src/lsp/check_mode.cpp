@@ -91,11 +91,12 @@ CheckedFile locate(const std::string& path) {
 }
 
 // Whether the server reads the file as anything but script: map data, a
-// table, prose, a file it ignores. The map settings are the mod folder's.
+// table, prose, a ".yml" file outside localisation, a file it ignores. The
+// map settings are the mod folder's.
 bool is_not_script(const CheckedFile& file) {
   const MapConfig map_config = file.roots.empty() ? MapConfig{} : load_map_config(file.roots.front());
   return is_map_data_file(file.document, map_config) || is_builtin_ignored(file.document.path) ||
-         is_prose_text(file.document, file.roots);
+         is_prose_text(file.document, file.roots) || is_stray_yml(file.document);
 }
 
 // Checks the text of the file at `path` (as supplied) and prints the result.

@@ -5,13 +5,14 @@
 #include "lsp/backend.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_store.h"
+#include "utils/file_extension.h"
 
 namespace qmk {
 
 HandlerResult completion(Backend& backend, std::string_view uri, Position position) {
   PendingTask counted(backend);
   static SymbolItemsJsonCache symbols_json;
-  const bool localisation = uri.size() >= 4 && uri.ends_with(".yml");
+  const bool localisation = is_localisation_path(uri);
   const CompletionRequest request{
       uri,
       position,

@@ -16,6 +16,7 @@
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/numbers.h"
+#include "utils/file_extension.h"
 #include "utils/paths.h"
 #include "utils/uri.h"
 
@@ -80,7 +81,7 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
   if (!text) return Json(nullptr);
 
   std::vector<DefinitionLocation> found;
-  if (uri.ends_with(".yml")) {
+  if (is_localisation_path(uri)) {
     const auto name = loc_reference_at(*text, position);
     if (!name) return Json(nullptr);
     found = find_definitions(*backend.symbol_index, *name);

@@ -19,6 +19,7 @@
 #include "lsp/text_range.h"
 #include "parser/csv_formatter.h"
 #include "parser/loc_formatter.h"
+#include "utils/file_extension.h"
 
 namespace qmk {
 namespace {
@@ -34,7 +35,7 @@ Json format_document(Backend& backend, std::string_view uri) {
   const auto text = backend.documents->get(uri);
   if (!text) return Json(nullptr);
   std::string formatted;
-  if (uri.ends_with(".yml")) {
+  if (is_localisation_path(uri)) {
     formatted = format_localisation(*text, backend.config->cosmetic_loc_indent.load(std::memory_order_relaxed) != 0);
   } else if (uri.ends_with(".csv")) {
     formatted = format_csv(*text, ';');

@@ -6,6 +6,7 @@
 #include "index/derived_tables.h"
 #include "lsp/backend.h"
 #include "lsp/document_store.h"
+#include "utils/file_extension.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
@@ -24,7 +25,7 @@ std::optional<SemanticTokens> compute_semantic_tokens(Backend& backend, std::str
   const auto narrowed = [&](SemanticTokens tokens) {
     return lines ? tokens_in_range(tokens, lines->first, lines->second) : std::move(tokens);
   };
-  if (uri.ends_with(".yml")) {
+  if (is_localisation_path(uri)) {
     const DocumentText text = backend.documents->get(uri);
     if (!text) return std::nullopt;
     return narrowed(loc_semantic_tokens(*text));

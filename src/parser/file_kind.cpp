@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "utils/file_extension.h"
 #include "utils/paths.h"
 
 namespace qmk {
@@ -19,7 +20,7 @@ bool ends_with_whole_name(std::string_view path, std::string_view name) {
 
 FileKind file_kind(std::string_view path, const MapConfig& config) {
   const std::string p = to_forward_slashes(path);
-  if (p.ends_with(".yml")) return FileKind::Localisation;
+  if (is_localisation_path(p)) return FileKind::Localisation;
   static constexpr std::array<std::pair<std::string_view, FileKind>, 5> kDataFiles = {{
       {"/map/supply_nodes.txt", FileKind::SupplyNodes},
       {"/map/railways.txt", FileKind::Railways},

@@ -8,7 +8,7 @@ namespace qmk {
 
 // What a file is, decided on its path or URI text alone.
 enum class FileKind {
-  Localisation,         // ".yml"
+  Localisation,         // ".yml", any letter case
   SupplyNodes,          // map/supply_nodes.txt
   Railways,             // map/railways.txt
   MapBuildings,         // map/buildings.txt
@@ -21,12 +21,12 @@ enum class FileKind {
   Script,
 };
 
-// The first of these that holds, letter case as written, after every "\" is
-// turned into "/": the text ends with ".yml"; with "/map/" and one of the
-// map's data file names; its last component is adjacency_rules.txt; it ends
-// with the adjacency or the definition table name of `config` (the whole name,
-// after a "/" or as the whole text); it ends with ".csv". Anything else is a
-// script.
+// The first of these that holds, after every "\" is turned into "/": the
+// last component has the extension yml in any letter case; then, letter case
+// as written: the text ends with "/map/" and one of the map's data file
+// names; its last component is adjacency_rules.txt; it ends with the
+// adjacency or the definition table name of `config` (the whole name, after a
+// "/" or as the whole text); it ends with ".csv". Anything else is a script.
 FileKind file_kind(std::string_view path, const MapConfig& config);
 
 // The map's data files and tables: kinds that are never parsed as script

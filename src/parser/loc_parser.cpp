@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "parser/finding_code.h"
+#include "parser/quoted_lines.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 
@@ -63,8 +64,10 @@ std::optional<Finding> header_finding(std::string_view body) {
 // Walks the entries of a text, keeping line and column of the read position.
 class EntryReader {
  public:
-  EntryReader(std::string_view body, std::size_t pos, std::uint32_t line, std::size_t line_start)
-      : body_(body), pos_(pos), line_(line), line_start_(line_start) {}
+  // With `values`, the reader notes where each value lies instead of keeping the entries.
+  EntryReader(std::string_view body, std::size_t pos, std::uint32_t line, std::size_t line_start,
+              QuotedLines* values = nullptr)
+      : body_(body), pos_(pos), line_(line), line_start_(line_start), values_(values) {}
 
   void read_all(LocFile& out, const SharedStr& file) {
     while (pos_ < body_.size()) {
@@ -157,6 +160,12 @@ class EntryReader {
       from = last;
     }
 
+    if (values_) {
+      const std::uint32_t first = line_;
+      advance_to(from + 1);
+      values_->add(LineColRange{first, 0, line_, 0});
+      return true;
+    }
     LocEntry entry;
     entry.key = SharedStr(key);
     entry.file = file;
@@ -177,9 +186,12 @@ class EntryReader {
   std::size_t pos_;
   std::uint32_t line_;
   std::size_t line_start_;
+  QuotedLines* values_;
 };
 
-void read_entries(std::string_view body, std::string_view file, LocFile& out) {
+// Reads the entries after the language header, keeping them in `out` or,
+// with `values`, noting where their values lie.
+void read_entries(std::string_view body, std::string_view file, LocFile& out, QuotedLines* values = nullptr) {
   ProtocolLineReader lines(body);
   for (std::string_view line; lines.next(line);) {
     const std::string_view t = trim_white_space(line);
@@ -187,7 +199,7 @@ void read_entries(std::string_view body, std::string_view file, LocFile& out) {
     if (t.size() >= 2 && t.starts_with("l_") && colon != std::string_view::npos) {
       out.language = std::string(trim_white_space(line.substr(0, colon)));
       const auto start = static_cast<std::size_t>(line.data() - body.data());
-      EntryReader reader(body, start + colon + 1, lines.feed_line(), start - lines.feed_column());
+      EntryReader reader(body, start + colon + 1, lines.feed_line(), start - lines.feed_column(), values);
       reader.read_all(out, SharedStr(file));
       return;
     }
@@ -240,6 +252,13 @@ LocFile parse_localisation(std::string_view text, std::string_view file) {
                       std::make_move_iterator(quotes.end()));
   read_entries(body, file, out);
   return out;
+}
+
+QuotedLines loc_value_lines(std::string_view text) {
+  QuotedLines values;
+  LocFile unused;
+  read_entries(body_of(text), {}, unused, &values);
+  return values;
 }
 
 std::optional<Finding> version_hint(const LocEntry& entry) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "parser/ast.h"
@@ -34,5 +35,9 @@ class QuotedLines {
 
 // The quoted keys and values of a tree, at every depth.
 QuotedLines collect_quoted_lines(const NodeList& items);
+
+// The values of a localisation text that run over a line end, as
+// parse_localisation reads them (defined beside it).
+QuotedLines loc_value_lines(std::string_view text);
 
 }  // namespace qmk

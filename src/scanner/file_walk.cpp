@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "scanner/ignore.h"
-#include "utils/ascii_case.h"
 
 namespace qmk {
 
@@ -87,17 +86,6 @@ std::optional<fs::path> real_folder_below(const fs::path& root, std::string_view
     if (fs::symlink_status(folder, ec).type() != fs::file_type::directory || ec) return std::nullopt;
   }
   return folder;
-}
-
-std::string_view file_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
-}
-
-bool extension_is(std::string_view name, std::string_view extension) {
-  const std::string_view ext = file_extension(name);
-  return !ext.empty() && equals_ignore_ascii_case(ext, extension);
 }
 
 std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,

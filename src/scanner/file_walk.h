@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scanner/ignore_patterns.h"
+#include "utils/file_extension.h"
 
 namespace qmk {
 
@@ -38,14 +39,6 @@ void walk_files(const std::filesystem::path& root, const IgnorePatterns& pattern
 // is a real folder, not a link: where a walk of a folder inside a root starts,
 // so that it stays inside the root. None otherwise (a link, a missing folder).
 std::optional<std::filesystem::path> real_folder_below(const std::filesystem::path& root, std::string_view relative);
-
-// The extension of a file name, after its last dot; empty when it has none
-// or the only dot leads the name.
-std::string_view file_extension(std::string_view name);
-
-// Whether a file name's extension is `extension` (given in small letters) in
-// any letter case: the one extension rule of every walk and file selection.
-bool extension_is(std::string_view name, std::string_view extension);
 
 // The files of `walk_files` whose extension, lower-cased, is one of
 // `extensions` (lower case, without the dot). The one collection of files

@@ -18,6 +18,7 @@
 #include "parser/file_kind.h"
 #include "parser/map_config.h"
 #include "utils/numbers.h"
+#include "utils/file_extension.h"
 #include "utils/paths.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
@@ -198,7 +199,7 @@ void run_rules_on(const ValidationContext& context, const ScriptParse& parse, st
 // position, and a parse of that text.
 void run_styling(std::string_view text, std::string_view uri, const ParsedFile* parse, const LineIndex& line_index,
                  std::vector<Diagnostic>& diagnostics, const StopCheck& stop) {
-  const bool yml = uri.ends_with(".yml");
+  const bool yml = is_localisation_path(uri);
   if (!line_index.has_lone_cr()) {
     check_styling(text, uri, parse ? &parse->items : nullptr, yml, line_index, diagnostics, stop);
     return;
@@ -241,7 +242,7 @@ enum class Branch {
 };
 
 Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& parts, const MapConfig& map_config) {
-  if (uri.ends_with(".yml")) return Branch::Localisation;
+  if (is_localisation_path(uri)) return Branch::Localisation;
   if (ends_with_components(parts, {"map", "supply_nodes.txt"})) return Branch::SupplyNodes;
   if (ends_with_components(parts, {"map", "railways.txt"})) return Branch::Railways;
   if (ends_with_components(parts, {"map", "buildings.txt"})) return Branch::MapBuildings;
@@ -258,12 +259,28 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
 }  // namespace
 
 bool is_prose_text(const DocumentIdentity& document, const std::vector<std::string>& roots) {
-  if (!document.root_index || *document.root_index >= roots.size() || !document.uri.ends_with(".txt")) return false;
+  if (!document.root_index || *document.root_index >= roots.size()) return false;
   const std::vector<std::string_view> parts = document.components();
-  if (parts.empty()) return false;
+  if (parts.empty() || !extension_is(parts.back(), "txt")) return false;
   const bool prose_place = parts.size() == 1 || !is_script_folder(parts[0]) ||
                            (parts.size() == 2 && parts[0] == "interface" && parts[1] == "credits.txt");
   return prose_place && is_content_root(roots[*document.root_index]);
+}
+
+bool is_stray_yml(const DocumentIdentity& document) {
+  if (!is_localisation_path(document.path) || document.in_folder("localisation", true)) return false;
+  if (!document.root_index || !document.path.ends_with(document.relative_path)) return true;
+  // A root opened inside a localisation folder holds localisation throughout.
+  const std::string_view root =
+      std::string_view(document.path).substr(0, document.path.size() - document.relative_path.size());
+  std::size_t start = 0;
+  while (start < root.size()) {
+    std::size_t end = root.find('/', start);
+    if (end == std::string_view::npos) end = root.size();
+    if (equals_ignore_ascii_case(root.substr(start, end - start), "localisation")) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_config) {
@@ -320,7 +337,7 @@ std::vector<Diagnostic> validate_content(const ValidationContext& context, const
     return diagnostics;
   }
 
-  if (is_prose_text(document, roots)) return diagnostics;
+  if (is_prose_text(document, roots) || is_stray_yml(document)) return diagnostics;
 
   const bool styling = context.settings.styling_enabled;
   const std::string_view map_root = document.root_index && *document.root_index < roots.size()

@@ -52,6 +52,11 @@ bool is_map_data_file(const DocumentIdentity& document, const MapConfig& map_con
 // game reads script from (tools/readme.txt).
 bool is_prose_text(const DocumentIdentity& document, const std::vector<std::string>& roots);
 
+// True for a ".yml" file (any letter case) that lies in no localisation
+// folder (any letter case) of its root, nor below a root inside one: no
+// localisation the game reads, so validation makes no finding for it.
+bool is_stray_yml(const DocumentIdentity& document);
+
 // The code and severity a syntax finding is reported with, read from the start
 // of its message: QMK6000 to QMK6004, else QMK001.
 CodedSeverity syntax_finding_code(std::string_view message);

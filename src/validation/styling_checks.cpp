@@ -394,6 +394,8 @@ void check_styling(std::string_view text, std::string_view uri, const NodeList* 
   if (tree) {
     TreeWalk walk(lines, has_bom(text) ? static_cast<std::uint32_t>(kBomLength) : 0, found, expected, quoted);
     walk.walk(*tree, 0);
+  } else if (is_yml) {
+    quoted = loc_value_lines(text);
   }
   stop.now();
   if (uri.ends_with(".csv")) {

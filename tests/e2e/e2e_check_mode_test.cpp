@@ -306,7 +306,8 @@ TEST(E2eCheckModeProse, TextOutsideTheScriptFoldersIsNotAScriptFile) {
   fs::create_directories(base / "mod");
   std::ofstream(base / "mod" / "descriptor.mod", std::ios::binary) << "name = \"Mod\"\n";
   for (const char* file : {"mod/description.txt", "mod/additional_credits.txt", "mod/tools/readme.txt",
-                           "mod/gfx/fonts/sans/OFL.txt", "mod/common/ideas/a.txt", "lone/tools/readme.txt"})
+                           "mod/gfx/fonts/sans/OFL.txt", "mod/common/ideas/a.txt", "lone/tools/readme.txt",
+                           "mod/tools/README.TXT", "mod/.github/workflows/ci.yml", "lone/.github/ci.yml"})
     put(base / file);
   struct Case {
     const char* arg;
@@ -321,6 +322,10 @@ TEST(E2eCheckModeProse, TextOutsideTheScriptFoldersIsNotAScriptFile) {
       {"gfx/fonts/sans/OFL.txt", "mod", true},
       {"common/ideas/a.txt", "mod", false},
       {"tools/readme.txt", "lone", false},
+      // The extension in any letter case; a .yml file outside localisation is none the game reads.
+      {"README.TXT", "mod/tools", true},
+      {".github/workflows/ci.yml", "mod", true},
+      {"ci.yml", "lone/.github", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);

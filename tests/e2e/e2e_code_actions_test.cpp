@@ -130,5 +130,55 @@ TEST_F(E2eCodeActions, CasingKeepsNamesTheModDefines) {
   EXPECT_EQ(edits[0]["newText"], "c");
 }
 
+// A localisation file is known by its extension in any letter case, for its
+// findings, hover, formatting and fixes alike; a .yml file outside the
+// localisation folder is none the game reads and gets no finding.
+TEST_F(E2eCodeActions, LocalisationInAnyLetterCaseAndYmlElsewhere) {
+  // One key per file: a_key, b_key.
+  const auto text_of = [](const char* name) {
+    return "l_english:\n " + std::string(1, name[0]) + "_key:0 \"Hello world\"\n";
+  };
+  for (const char* name : {"a_l_english.yml", "b_l_english.YML"})
+    write_file(root / "localisation/english" / name, text_of(name));
+  write_file(root / ".github/workflows/ci.yml", "name: CI\non: push\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, "file://" + fs::canonical(root).generic_string())) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+
+  for (const char* name : {"a_l_english.yml", "b_l_english.YML"}) {
+    SCOPED_TRACE(name);
+    const std::string uri = uri_of(std::string("localisation/english/") + name);
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "yaml"}, {"version", 1}, {"text", text_of(name)}}}});
+    const json diagnostics = published(server, uri);
+    ASSERT_TRUE(diagnostics.is_array()) << diagnostics.dump();
+    std::vector<std::string> codes;
+    for (const json& d : diagnostics) codes.push_back(d.value("code", ""));
+    EXPECT_EQ(codes, (std::vector<std::string>{"QMK6005", "unnecessary_version", "styling_indent"})) << diagnostics.dump();
+
+    const json hover = ask(server, "textDocument/hover", position_params(uri, 1, 14));
+    EXPECT_NE(hover["result"].dump().find("Localization Preview"), std::string::npos) << hover.dump();
+    const json formatted = ask(server, "textDocument/formatting",
+                               {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}});
+    EXPECT_TRUE(formatted["result"].is_array()) << formatted.dump();
+
+    json fix_all;
+    const json actions = code_action(server, uri, diagnostics);
+    for (const json& a : actions["result"])
+      if (a["title"] == "Fix all styling issues in this file") fix_all = a;
+    ASSERT_TRUE(fix_all.is_object()) << actions.dump();
+    const json edits = fix_all["edit"]["changes"][uri];
+    json indent;
+    for (const json& e : edits)
+      if (e["range"]["start"] == json({{"line", 1}, {"character", 0}})) indent = e;
+    EXPECT_EQ(indent["newText"], "\t") << edits.dump();
+  }
+
+  const std::string ci = uri_of(".github/workflows/ci.yml");
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", ci}, {"languageId", "yaml"}, {"version", 1}, {"text", "name: CI\non: push\n"}}}});
+  EXPECT_EQ(published(server, ci), json::array());
+}
+
 }  // namespace
 }  // namespace qmk::test

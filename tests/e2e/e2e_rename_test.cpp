@@ -223,6 +223,7 @@ TEST_F(E2eRename, IdeaTextsGoWithTheIdea) {
         "\xEF\xBB\xBFl_english:\n my_idea:0 \"My idea\"\n  my_idea_desc: \"What it does\"\n my_idea_x:0 \"kept\"\n"
         " # my_idea:0 \"a comment\"\n other:0 \"my_idea\"\n");
   write(root / "localisation/german/i_l_german.yml", "l_german:\r\n my_idea:0 \"Meine Idee\"\r\n");
+  write(root / "localisation/french/i_l_french.YML", "l_french:\n my_idea:0 \"Mon id\xC3\xA9e\"\n");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -232,6 +233,7 @@ TEST_F(E2eRename, IdeaTextsGoWithTheIdea) {
       {file_uri(root / "common/national_focus/f.txt"), {{0, 44, 51, "new_idea"}}},
       {file_uri(root / "localisation/english/i_l_english.yml"), {{1, 1, 8, "new_idea"}, {2, 2, 14, "new_idea_desc"}}},
       {file_uri(root / "localisation/german/i_l_german.yml"), {{1, 1, 8, "new_idea"}}},
+      {file_uri(root / "localisation/french/i_l_french.YML"), {{1, 1, 8, "new_idea"}}},
   };
   const json answer = ask(server, "textDocument/rename", rename_params(ideas, 2, 4, "new_idea"));
   EXPECT_EQ(edits_of(answer), expected) << answer.dump();

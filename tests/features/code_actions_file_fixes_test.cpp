@@ -311,24 +311,45 @@ TEST(CodeActionsFileFixes, ByteOrderMark) {
   EXPECT_EQ(apply_edits(indented, indent->edits), bom + "a = 1\n");
 }
 
-TEST(CodeActionsFileFixes, LocalisationQuotesAndVersions) {
-  const std::string text = "l_english:\n key:0 \"a \"b\" c\"\n  other:1 \"x\"\n";
-  const Document doc{.uri = "file:///m/localisation/english/x_l_english.yml", .text = text};
-  const auto actions = whole_file(
-      Json::array({diagnostic("unescaped_quote"), diagnostic("unnecessary_version"), diagnostic("styling_indent")}), doc);
-  const auto* escape = titled(actions, "Escape all unescaped double quotes in this file");
-  ASSERT_TRUE(escape);
-  EXPECT_EQ(apply_edits(text, escape->edits), "l_english:\n key:0 \"a \\\"b\\\" c\"\n  other:1 \"x\"\n");
-  const auto* versions = titled(actions, "Remove all unnecessary version numbers in this file");
-  ASSERT_TRUE(versions);
-  EXPECT_EQ(apply_edits(text, versions->edits), "l_english:\n key: \"a \"b\" c\"\n  other: \"x\"\n");
-  const auto* indent = titled(actions, "Convert all mixed indentation to tabs in this file");
-  ASSERT_TRUE(indent);
-  EXPECT_EQ(apply_edits(text, indent->edits), "l_english:\n\tkey:0 \"a \"b\" c\"\n\tother:1 \"x\"\n");
-  // The combined fix leaves the quotes as they are.
-  const auto* all = titled(actions, "Fix all styling issues in this file");
-  ASSERT_TRUE(all);
-  EXPECT_EQ(apply_edits(text, all->edits), "l_english:\n\tkey: \"a \"b\" c\"\n\tother: \"x\"\n");
+// Each localisation fix and the text it writes. Lines inside a value that
+// runs over a line end are its text: no fix moves their white space. A
+// localisation file is known by its extension in any letter case.
+TEST(CodeActionsFileFixes, LocalisationFixes) {
+  using Results = std::vector<std::pair<std::string, std::string>>;  // title, text after the fix
+  struct Case {
+    const char* name;
+    const char* uri;
+    std::string text;
+    Results results;
+  };
+  const char* yml = "file:///m/localisation/english/x_l_english.yml";
+  const std::string over_lines = "l_english:\n k1:0 \"a  \n b\"  \n";
+  const Results over_lines_results = {
+      {"Convert all mixed indentation to tabs in this file", "l_english:\n\tk1:0 \"a  \n b\"  \n"},
+      {"Remove all trailing whitespaces in this file", "l_english:\n k1:0 \"a  \n b\"\n"},
+      {"Fix all styling issues in this file", "l_english:\n\tk1: \"a  \n b\"\n"},
+  };
+  const Case cases[] = {
+      {"quotes and versions", yml, "l_english:\n key:0 \"a \"b\" c\"\n  other:1 \"x\"\n",
+       {{"Escape all unescaped double quotes in this file", "l_english:\n key:0 \"a \\\"b\\\" c\"\n  other:1 \"x\"\n"},
+        {"Remove all unnecessary version numbers in this file", "l_english:\n key: \"a \"b\" c\"\n  other: \"x\"\n"},
+        {"Convert all mixed indentation to tabs in this file", "l_english:\n\tkey:0 \"a \"b\" c\"\n\tother:1 \"x\"\n"},
+        // The combined fix leaves the quotes as they are.
+        {"Fix all styling issues in this file", "l_english:\n\tkey: \"a \"b\" c\"\n\tother: \"x\"\n"}}},
+      {"a value over lines", yml, over_lines, over_lines_results},
+      {"the extension in capitals", "file:///m/localisation/english/x_l_english.YML", over_lines, over_lines_results},
+  };
+  const Json diagnostics = Json::array({diagnostic("unescaped_quote"), diagnostic("unnecessary_version"),
+                                        diagnostic("styling_indent"), diagnostic("styling_trailing")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto actions = whole_file(diagnostics, Document{.uri = c.uri, .text = c.text});
+    for (const auto& [title, expected] : c.results) {
+      const auto* fix = titled(actions, title);
+      ASSERT_TRUE(fix) << title;
+      EXPECT_EQ(apply_edits(c.text, fix->edits), expected) << title;
+    }
+  }
 }
 
 TEST(CodeActionsEditSet, Overlap) {

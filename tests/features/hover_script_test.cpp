@@ -39,7 +39,7 @@ TEST(HoverCase, DecidedOnTheUriEnding) {
   const MapConfig custom{"provinces.csv", "map/adj.csv"};
   const std::tuple<const char*, const MapConfig*, HoverCase> cases[] = {
       {"file:///m/localisation/a_l_english.yml", &defaults, HoverCase::Localisation},
-      {"file:///m/localisation/A.YML", &defaults, HoverCase::Script},
+      {"file:///m/localisation/A.YML", &defaults, HoverCase::Localisation},
       {"file:///m/map/buildings.txt", &defaults, HoverCase::MapBuildings},
       {"file:///m/common/buildings.txt", &defaults, HoverCase::Script},
       {"file:///m/buildings.txt", &defaults, HoverCase::Script},

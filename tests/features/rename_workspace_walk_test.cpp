@@ -83,12 +83,16 @@ TEST(RenameWorkspaceWalkTest, ColourCodesInTextsAndDefinitions) {
   TempTree tree;
   tree.write("localisation/a_l_english.yml", "l_english:\n k:0 \"\xC2\xA7Rx\xC2\xA7!\"\n");
   tree.write("interface/core.gfx", "a = {\n\ttextcolors = {\n\t\tR = { 1 2 3 }\n\t}\n}\nb = { textcolors = { R = { 1 2 3 } } }\n");
+  // The extension in any letter case.
+  tree.write("localisation/b_l_english.YML", "l_english:\n k:0 \"\xC2\xA7Ry\xC2\xA7!\"\n");
   const std::vector<RenameSource> sources = {closed(tree, "localisation/a_l_english.yml"),
-                                             closed(tree, "interface/core.gfx")};
+                                             closed(tree, "interface/core.gfx"),
+                                             closed(tree, "localisation/b_l_english.YML")};
   const auto files = rename_in_workspace_files(sources, RenameRequest{RenameCategory::TextColors, "R", "G"}, {});
   ASSERT_TRUE(files);
   EXPECT_EQ(starts(*files), (std::map<std::string, std::vector<std::string>>{{sources[0].uri, {"1:6"}},
-                                                                             {sources[1].uri, {"2:2", "5:21"}}}));
+                                                                             {sources[1].uri, {"2:2", "5:21"}},
+                                                                             {sources[2].uri, {"1:6"}}}));
   for (const auto& file : *files)
     for (const auto& edit : file.edits) EXPECT_TRUE(edit.new_text == "G" || edit.new_text == "\xC2\xA7G");
 }

@@ -151,7 +151,7 @@ TEST_F(LspDocumentsStoreOps, DocumentKindUsesTheMapConfigurationOfTheDocumentsRo
   EXPECT_EQ(document_kind(backend, table), DocumentKind::MapData);
   EXPECT_EQ(document_kind(backend, script), DocumentKind::Script);
   EXPECT_EQ(document_kind(backend, "file:///x/a_l_english.yml"), DocumentKind::Localisation);
-  EXPECT_EQ(document_kind(backend, "file:///x/a_l_english.YML"), DocumentKind::Script);
+  EXPECT_EQ(document_kind(backend, "file:///x/a_l_english.YML"), DocumentKind::Localisation);
   EXPECT_EQ(document_kind(backend, "file:///x/map/unitstacks.txt"), DocumentKind::MapData);
 }
 

@@ -259,7 +259,7 @@ TEST_F(FormattingTest, OneEditOverTheWholeDocument) {
       {"file:///m/map/a.csv", "", true, {0, 0}},
       {"file:///m/map/a.csv", "\xC3\x84;b\r\n", true, {1, 0}},
       {"file:///m/loc/a_l_english.yml", "\xEF\xBB\xBFl_english:\n\tkey:0 \"x\"\n", true, {2, 0}},
-      {"file:///m/loc/a_l_english.YML", "l_english:\n", false, {}},
+      {"file:///m/loc/a_l_english.YML", "l_english:\n", true, {1, 0}},
       {"file:///m/common/a.txt", "a = b\n", false, {}},
   };
   for (const auto& c : cases) {

@@ -278,6 +278,7 @@ TEST_F(RenameTest, ColourCodesFromEveryDefinition) {
       {uri("interface/core.gfx"), 0, 15, 16, "G"},
       {uri("interface/core.gfx"), 1, 21, 22, "G"},
       {uri("localisation/a_l_english.yml"), 1, 6, 8, "\xC2\xA7G"},
+      {uri("localisation/b_l_english.YML"), 1, 6, 8, "\xC2\xA7G"},
       {uri("localisation/new_l_english.yml"), 0, 1, 3, "\xC2\xA7G"},
   };
   EXPECT_EQ(edits_of(rename(uri("interface/core.gfx"), 0, 15, "G")), expected);

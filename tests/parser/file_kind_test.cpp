@@ -16,7 +16,9 @@ TEST(FileKind, DecidedOnWholeNamesOfThePathOrUri) {
   };
   const Case cases[] = {
       {"file:///m/localisation/a_l_english.yml", &defaults, FileKind::Localisation},
-      {"/m/localisation/a.YML", &defaults, FileKind::Script},
+      {"/m/localisation/a.YML", &defaults, FileKind::Localisation},
+      {R"(C:\m\localisation\a.Yml)", &defaults, FileKind::Localisation},
+      {"/m/a.yml/b.txt", &defaults, FileKind::Script},
       {"/m/map/supply_nodes.txt", &defaults, FileKind::SupplyNodes},
       {R"(C:\m\map\railways.txt)", &defaults, FileKind::Railways},
       {"/m/map/buildings.txt", &defaults, FileKind::MapBuildings},

@@ -245,6 +245,9 @@ TEST(ChecksStyling, LocalisationLines) {
       {"trailing whitespace first", y, "l_english:\n  key:0 \"x\" \n", {trailing(1, 11, 12), loc_indent(1, 2)}},
       {"key starting with l_ and a colon", y, "l_english:\n  l_key:0 \"x\"\n", {}},
       {"non-ASCII indentation width", y, "l_english:\n\xe3\x80\x80key:0 \"x\"\n", {loc_indent(1, 1)}},
+      // The white space at the end and start of lines inside a value is its text.
+      {"value over lines", y, "l_english:\n k1:0 \"a  \n b\n\t c\" \n", {loc_indent(1, 1), trailing(3, 4, 5)}},
+      {"escaped quote inside a value over lines", y, "l_english:\n\tk:0 \"a\\\"  \n b\"\n c:0 \"x\"\n", {loc_indent(3, 1)}},
   });
 }
 

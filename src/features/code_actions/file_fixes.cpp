@@ -13,6 +13,7 @@
 #include "features/code_actions/line_fixes.h"
 #include "parser/loc_parser.h"
 #include "utils/line_index.h"
+#include "utils/file_extension.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
@@ -139,6 +140,14 @@ void indentation_step(std::string_view text, const NodeList* tree, FormattingEdi
   fix_indentation(text, tree, edits);
 }
 
+void loc_trailing_step(std::string_view text, const NodeList*, FormattingEdits& edits) {
+  fix_localisation_trailing_whitespace(text, edits);
+}
+
+void loc_indentation_step(std::string_view text, const NodeList*, FormattingEdits& edits) {
+  fix_localisation_indentation(text, edits);
+}
+
 // The combined styling fix: every computation, those that move text first,
 // then the line-based ones that settle what they left.
 // A localisation file is read without a tree, so its steps are the line-based ones.
@@ -150,8 +159,8 @@ FixPlan combined_plan(const FileFixInputs& inputs, bool localisation) {
   // Trailing white space, indentation and the last line feed change nothing the tree steps read.
   plan.reshaping = plan.steps.size();
   if (localisation) plan.steps.push_back(version_step(inputs.file_path));
-  plan.steps.push_back(trailing_step);
-  plan.steps.push_back(indentation_step);
+  plan.steps.push_back(localisation ? loc_trailing_step : trailing_step);
+  plan.steps.push_back(localisation ? loc_indentation_step : indentation_step);
   if (!inputs.uri.ends_with("map/buildings.txt")) plan.steps.push_back(end_of_file_line_feed);
   return plan;
 }
@@ -181,7 +190,7 @@ FixPlan unit_type_plan(const FileFixInputs& inputs, std::optional<std::string> f
 
 std::vector<CodeActionValue> whole_file_fixes(const FileFixFlags& flags, const FileFixInputs& inputs) {
   std::vector<CodeActionValue> actions;
-  const bool localisation = inputs.uri.ends_with(".yml");
+  const bool localisation = is_localisation_path(inputs.uri);
 
   const auto on_parse = [](FixStep step) {
     return FixPlan{.steps = {std::move(step)}, .requires_parse = true, .with_tree = true, .on_parse = true};
@@ -198,9 +207,11 @@ std::vector<CodeActionValue> whole_file_fixes(const FileFixFlags& flags, const F
             inputs);
   if (flags.path_separators) add_fix(actions, "Fix all path separators in this file", on_parse(path_step()), inputs);
   if (flags.trailing)
-    add_fix(actions, "Remove all trailing whitespaces in this file", by_lines(trailing_step), inputs);
+    add_fix(actions, "Remove all trailing whitespaces in this file",
+            by_lines(localisation ? loc_trailing_step : trailing_step), inputs);
   if (flags.indentation)
-    add_fix(actions, "Convert all mixed indentation to tabs in this file", by_lines(indentation_step), inputs);
+    add_fix(actions, "Convert all mixed indentation to tabs in this file",
+            by_lines(localisation ? loc_indentation_step : indentation_step), inputs);
   if (flags.assignment)
     add_fix(actions, "Surround all assignment operators with spaces in this file", on_tree({assignment_step()}),
             inputs);

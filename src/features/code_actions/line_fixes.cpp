@@ -31,8 +31,9 @@ void collect_expected_depths(const NodeList& items, std::uint32_t depth, Expecte
   }
 }
 
-void fix_trailing_whitespace(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
-  const QuotedLines quoted = tree ? collect_quoted_lines(*tree) : QuotedLines();
+namespace {
+
+void trailing_edits(std::string_view text, const QuotedLines& quoted, FormattingEdits& edits) {
   LineReader lines(text);
   std::uint32_t number = 0;
   for (std::string_view line; lines.next(line); ++number) {
@@ -43,10 +44,10 @@ void fix_trailing_whitespace(std::string_view text, const NodeList* tree, Format
   }
 }
 
-void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+void indentation_edits(std::string_view text, const NodeList* tree, const QuotedLines& quoted,
+                       FormattingEdits& edits) {
   ExpectedDepths depths;
   if (tree) collect_expected_depths(*tree, 0, depths);
-  const QuotedLines quoted = tree ? collect_quoted_lines(*tree) : QuotedLines();
   LineReader lines(text);
   std::uint32_t number = 0;
   for (std::string_view line; lines.next(line); ++number) {
@@ -69,6 +70,24 @@ void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdit
     if (!tree || lead.find_first_not_of(" \t") != std::string_view::npos) continue;
     edits.push_back({range, std::string(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')), '\t')});
   }
+}
+
+}  // namespace
+
+void fix_trailing_whitespace(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+  trailing_edits(text, tree ? collect_quoted_lines(*tree) : QuotedLines(), edits);
+}
+
+void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
+  indentation_edits(text, tree, tree ? collect_quoted_lines(*tree) : QuotedLines(), edits);
+}
+
+void fix_localisation_trailing_whitespace(std::string_view text, FormattingEdits& edits) {
+  trailing_edits(text, loc_value_lines(text), edits);
+}
+
+void fix_localisation_indentation(std::string_view text, FormattingEdits& edits) {
+  indentation_edits(text, nullptr, loc_value_lines(text), edits);
 }
 
 }  // namespace qmk

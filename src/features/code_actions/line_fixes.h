@@ -28,4 +28,9 @@ void fix_trailing_whitespace(std::string_view text, const NodeList* tree, Format
 // that starts inside quoted text of the tree is left.
 void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits);
 
+// The same two over a localisation text (no tree): a line that ends, or
+// starts, inside a value that runs over a line end is left.
+void fix_localisation_trailing_whitespace(std::string_view text, FormattingEdits& edits);
+void fix_localisation_indentation(std::string_view text, FormattingEdits& edits);
+
 }  // namespace qmk

@@ -8,6 +8,7 @@
 #include "index/scope_resolution.h"
 #include "utils/ascii_case.h"
 #include "utils/line_index.h"
+#include "utils/file_extension.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
@@ -138,7 +139,7 @@ Scope completion_scope(Scope innermost) {
 
 std::optional<CompletionAnswer> compute_completions(const CompletionRequest& rq) {
   const std::string_view uri = rq.uri;
-  if (uri.size() >= 4 && uri.ends_with(".yml")) return localisation_context(rq);
+  if (is_localisation_path(uri)) return localisation_context(rq);
   if (!rq.adjacencies_file.empty() && uri.ends_with(rq.adjacencies_file)) return adjacency_table_context(rq);
 
   std::shared_ptr<const ParsedFile> parse;

@@ -9,6 +9,7 @@
 #include "parser/parser.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
+#include "utils/file_extension.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
@@ -64,8 +65,6 @@ TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_v
   return script_rename_edits(text, parsed, rules, request.old_name, request.new_name);
 }
 
-bool is_localisation_file(std::string_view file_key) { return file_key.ends_with(".yml"); }
-
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop) {
@@ -86,9 +85,9 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     }
     const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read);
     TextRenameEdits found;
-    if (request.category == RenameCategory::TextColors && is_localisation_file(source.file_key))
+    if (request.category == RenameCategory::TextColors && is_localisation_path(source.file_key))
       found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
-    else if (request.category == RenameCategory::Ideas && is_localisation_file(source.file_key))
+    else if (request.category == RenameCategory::Ideas && is_localisation_path(source.file_key))
       found.edits = collect_loc_key_edits(text, idea_text_renames);
     else
       found = rename_edits_in_text(request, text, source.text ? source.parse.get() : nullptr);

@@ -51,11 +51,6 @@ TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& par
 // here when null).
 TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse);
 
-// Whether a file is searched as localisation text: a text colour's uses and
-// an idea's name and description entries are found there, a colour's
-// definitions in the other (interface) files.
-bool is_localisation_file(std::string_view file_key);
-
 // Visits `sources` in order, each file once: an open one from its text, a
 // closed one read from disk (regular files within the size limit, UTF-8
 // only; others are skipped). Lists only files with at least one edit, or
