@@ -51,17 +51,33 @@ bool is_country_tag(std::string_view part) {
   return part.size() == 3 && upper(part[0]) && (upper(part[1]) || digit(part[1])) && (upper(part[2]) || digit(part[2]));
 }
 
-// Whether every dotted part of `text` names a scope ("THIS", "PREV.FROM",
-// "GER"): the value is that scope, not a variable.
-bool is_scope_chain(std::string_view text) {
+// Whether every dotted part of `text` is a scope `part_is` accepts.
+template <class PartTest>
+bool is_chain_of(std::string_view text, PartTest part_is) {
   while (true) {
     const auto dot = text.find('.');
-    const std::string_view part = text.substr(0, dot);
-    if (!is_scope_word(part) && !is_country_tag(part)) return false;
+    if (!part_is(text.substr(0, dot))) return false;
     if (dot == std::string_view::npos) return true;
     text.remove_prefix(dot + 1);
   }
 }
+
+// Whether every dotted part of `text` names a scope ("THIS", "PREV.FROM",
+// "GER"): the value is that scope, not a variable.
+bool is_scope_chain(std::string_view text) {
+  return is_chain_of(text, [](std::string_view part) { return is_scope_word(part) || is_country_tag(part); });
+}
+
+// A typed target such as "var:x" or "event_target:y".
+bool is_typed_target(std::string_view part) {
+  const auto colon = part.find(':');
+  return colon != std::string_view::npos && colon > 0 && colon + 1 < part.size() &&
+         part.find(':', colon + 1) == std::string_view::npos;
+}
+
+bool is_global_word(std::string_view part) { return equals_ignore_ascii_case(part, "global"); }
+
+constexpr std::string_view kTypedVariable = "var:";
 
 }  // namespace
 
@@ -82,9 +98,32 @@ bool is_variable_name_key(std::string_view child) {
   return one_of(child, std::array<std::string_view, 5>{"var", "name", "array", "variable", "temp_var"});
 }
 
-std::string_view variable_lookup_name(std::string_view written) {
-  const VariableReference ref = split_variable_reference(written);
-  return ref.global ? written : ref.name;
+std::string_view variable_index_name(std::string_view written) { return split_variable_reference(written).name; }
+
+bool is_scope_prefix(std::string_view prefix) {
+  return !prefix.empty() && is_chain_of(prefix, [](std::string_view part) {
+    return is_scope_word(part) || is_global_word(part) || is_country_tag(part) || is_typed_target(part);
+  });
+}
+
+std::optional<std::string_view> typed_variable(std::string_view written) {
+  if (written.size() <= kTypedVariable.size() || !written.starts_with(kTypedVariable)) return std::nullopt;
+  return written.substr(kTypedVariable.size());
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> localisation_variable_spans(std::string_view line) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (std::size_t open = line.find("[?"); open != std::string_view::npos; open = line.find("[?", open + 2)) {
+    const std::size_t start = open + 2;
+    const std::size_t end = line.find_first_of("|]", start);
+    if (end == std::string_view::npos) break;
+    const std::string_view written = line.substr(start, end - start);
+    const std::size_t dot = written.rfind('.');
+    if (dot != std::string_view::npos && !is_scope_prefix(written.substr(0, dot))) continue;
+    const std::size_t name = dot == std::string_view::npos ? 0 : dot + 1;
+    if (name < written.size()) out.emplace_back(start + name, end);
+  }
+  return out;
 }
 
 bool is_variable_value_key(std::string_view operation, std::string_view child) {

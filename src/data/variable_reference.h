@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qmk {
 
@@ -31,10 +35,23 @@ bool is_variable_value_key(std::string_view operation, std::string_view child);
 // Whether the operation's short form "{ x = value }" reads its value.
 bool reads_short_form_value(std::string_view operation);
 
-// The name a written variable reference stands for when looked up: the
-// variable's part of a scoped form or one with a target, the whole text of a
-// global one (the index keeps "global.x" as written).
-std::string_view variable_lookup_name(std::string_view written);
+// The name a variable is indexed and looked up by: the variable's part of
+// every spelling ("x" of "x", "global.x", "ROOT.x", "GER.x", "x@GER", "x^0").
+std::string_view variable_index_name(std::string_view written);
+
+// Whether `prefix` (the text before a variable's name, without the dot)
+// names a scope: "ROOT", "FROM", "PREV", "THIS", "global", a country tag, a
+// typed target such as "var:x", or a dotted chain of these.
+bool is_scope_prefix(std::string_view prefix);
+
+// The variable a typed value "var:x" (also "var:ROOT.x") names, as written
+// after the "var:"; none for any other text.
+std::optional<std::string_view> typed_variable(std::string_view written);
+
+// The byte spans (start, end) within one localisation line of the variables
+// its texts show as values: "[?x]", "[?x|...]", "[?ROOT.x|...]"; of a scoped
+// one, the variable's part only.
+std::vector<std::pair<std::size_t, std::size_t>> localisation_variable_spans(std::string_view line);
 
 // Whether an unquoted value an operation reads names a variable rather than a
 // script constant ("@x"), a typed token ("token:x") or a scope ("THIS",

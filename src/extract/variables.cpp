@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/variable_reference.h"
 #include "extract/lookup_key.h"
 
 namespace qmk {
@@ -14,10 +15,13 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
   return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return key_is(key, k); });
 }
 
-void push(VariableOutput& variables, std::string_view name, const SharedStr& file, LineColRange range) {
+// Listed under the variable's index name; the record keeps the spelling.
+void push(VariableOutput& variables, std::string_view written, const SharedStr& file, LineColRange range) {
+  const std::string_view name = variable_index_name(written);
+  if (name.empty()) return;
   auto it = variables.find(lookup_key(name));
   if (it == variables.end()) it = variables.try_emplace(std::string(name)).first;
-  it->second.push_back(DefinitionRecord{std::string(name), file, range});
+  it->second.push_back(DefinitionRecord{std::string(written), file, range});
 }
 
 // The names a variable key's value gives: a scalar value; in a block, its name
@@ -81,9 +85,7 @@ void extract_variables_and_event_targets(Items items, std::string_view text, std
 }
 
 void push_variable_reference(VariableOutput& variables, std::string name, std::string_view path, LineColRange range) {
-  auto it = variables.find(lookup_key(name));
-  if (it == variables.end()) it = variables.try_emplace(name).first;
-  it->second.push_back(DefinitionRecord{std::move(name), SharedStr(path), range});
+  push(variables, name, SharedStr(path), range);
 }
 
 }  // namespace qmk

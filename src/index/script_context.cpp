@@ -134,7 +134,7 @@ class Walker {
     if (holds(st->key_range(), line_, col_)) {
       ScriptContext out;
       out.variable = short_form_variable(level) && !is_variable_name_key(key);
-      out.word = std::string(out.variable ? variable_lookup_name(key) : key);
+      out.word = std::string(out.variable ? variable_index_name(key) : key);
       out.scope_chain = chain_of(stack_);
       out.node_value = st->value;
       out.parameter_owner = level.owner;
@@ -162,7 +162,7 @@ class Walker {
     auto hit = leaf(st->value, st->value_range, std::string(key));
     if (hit && st->value.scalar() && names_variable(level, key, hit->word)) {
       hit->variable = true;
-      hit->word = std::string(variable_lookup_name(hit->word));
+      hit->word = std::string(variable_index_name(hit->word));
     }
     if (hit && (st->value.number() || st->value.boolean())) {
       hit->word = std::string(key);

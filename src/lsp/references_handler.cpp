@@ -9,7 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include "data/variable_reference.h"
 #include "features/navigation/state_sites.h"
+#include "features/rename/loc_variable_rename.h"
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"
@@ -19,6 +21,7 @@
 #include "parser/parser.h"
 #include "scanner/scan_files.h"
 #include "scanner/file_walk.h"
+#include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/paths.h"
@@ -57,6 +60,18 @@ std::string_view without_comment(std::string_view line) {
   return line;
 }
 
+// Whether the text of the token before a variable's name at `pos` lets the
+// name stand as that variable: "var:", a scope and a dot ("ROOT.", "GER.",
+// "global.", "var:x."), or both ("var:ROOT."). The tail of a dotted key
+// ("my_event.1.x") does not.
+bool variable_prefix_fits(std::string_view line, std::size_t pos) {
+  std::size_t start = pos;
+  while (word_char_before(line, start)) start -= decode_utf8_before(line, start).length;
+  const std::string_view prefix = line.substr(start, pos - start);
+  if (prefix == "var:") return true;
+  return prefix.ends_with('.') && is_scope_prefix(prefix.substr(0, prefix.size() - 1));
+}
+
 std::optional<std::string> uri_of(const fs::path& file) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(file, ec);
@@ -74,7 +89,8 @@ std::vector<Location> search_files(std::span<const fs::path> files, const std::s
     if (stop.stop_requested()) break;
     const auto text = read_disk_text(file);
     if (!text || text->find(word) == std::string::npos) continue;
-    const auto ranges = find_word_occurrences(*text, word, variable);
+    const auto ranges =
+        find_word_occurrences(*text, word, variable, variable && is_localisation_path(file.generic_string()));
     if (ranges.empty()) continue;
     const auto uri = uri_of(file);
     if (!uri) continue;
@@ -161,9 +177,11 @@ std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_vie
 
 }  // namespace
 
-std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word, bool variable) {
+std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word, bool variable,
+                                         bool localisation) {
   std::vector<Range> out;
   if (word.empty()) return out;
+  if (variable && localisation) return localisation_variable_ranges(text, word);
   ProtocolLineReader reader(text);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
@@ -171,7 +189,7 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
     std::optional<std::vector<std::uint32_t>> utf16;
     for (std::size_t pos = line.find(word); pos != std::string_view::npos; pos = line.find(word, pos + word.size())) {
       const std::size_t end = pos + word.size();
-      const bool scoped_before = variable && pos > 0 && line[pos - 1] == '.';
+      const bool scoped_before = variable && word_char_before(line, pos) && variable_prefix_fits(line, pos);
       const bool suffix_after =
           variable && end < line.size() && std::string_view("@^?").find(line[end]) != std::string_view::npos;
       if ((word_char_before(line, pos) && !scoped_before) || (word_char_at(line, end) && !suffix_after)) continue;

@@ -1,5 +1,6 @@
 #include "rules/variables.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <stdexcept>
@@ -183,17 +184,11 @@ bool variable_scope_reachable(Scope defined, Scope current) {
   return false;
 }
 
-bool VariableRule::indexed(std::string_view name) const { return variables_.has_occurrences(name); }
-
-bool VariableRule::indexed_behind_scope(std::string_view name) {
-  if (!scoped_names_) {
-    scoped_names_.emplace();
-    for (const SharedStr& key : variables_.keys()) {
-      const VariableReference ref = split_variable_reference(key.view());
-      if (ref.scoped && variables_.has_occurrences(key.view())) scoped_names_->emplace(ref.name);
-    }
-  }
-  return scoped_names_->contains(absl::string_view(name.data(), name.size()));
+bool VariableRule::indexed(std::string_view written) const {
+  const auto occurrences = variables_.get(variable_index_name(written));
+  return occurrences && std::any_of(occurrences->begin(), occurrences->end(), [](const DefinitionRecord& occurrence) {
+           return !split_variable_reference(occurrence.name).global;
+         });
 }
 
 RuleInterest VariableRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVariableKeys); }
@@ -263,13 +258,13 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
   auto it = definitions_.find(absl::string_view(name.data(), name.size()));
   if (ref.scoped) {
     // Read in another scope: any definition of the name will do.
-    missing = it == definitions_.end() && !indexed(name) && !indexed(*found) && !indexed_behind_scope(name);
+    missing = it == definitions_.end() && !indexed(name);
   } else if (it != definitions_.end() && it->second.temp) {
     missing = true;
   } else if (it != definitions_.end() && variable_scope_reachable(it->second.scope, current)) {
     return;
   } else {
-    missing = !indexed(name) && (name.size() == found->size() || !indexed(*found)) && !indexed_behind_scope(name);
+    missing = !indexed(name);
   }
   if (missing) report(*op, *found, current, node.value_range, context, diagnostics);
 }
@@ -289,7 +284,7 @@ bool VariableRule::value_defined(std::string_view written, Scope current, const 
   if (it != definitions_.end() &&
       (it->second.temp || ref.scoped || variable_scope_reachable(it->second.scope, current)))
     return true;
-  return indexed(name) || indexed(written) || indexed_behind_scope(name);
+  return indexed(name);
 }
 
 void VariableRule::report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,

@@ -58,16 +58,14 @@ class VariableRule final : public StatelessRule {
   void report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,
               const RuleContext& context, std::vector<Diagnostic>& diagnostics);
 
-  bool indexed(std::string_view name) const;
-  // Whether the index knows `name` written behind a scope ("ROOT.name");
-  // the set of those names is made at the first question.
-  bool indexed_behind_scope(std::string_view name);
+  // Whether the index knows the variable `written` names, in a spelling
+  // other than the global one (a global variable is another variable).
+  bool indexed(std::string_view written) const;
 
   bool busy_ = false;
   absl::flat_hash_map<std::string, VariableDefinition> definitions_;
   // Temporary variables set earlier in the document, which only a value may read.
   absl::flat_hash_set<std::string> temporaries_;
-  std::optional<absl::flat_hash_set<std::string>> scoped_names_;
   const OccurrenceMap<DefinitionRecord>& variables_;
 };
 

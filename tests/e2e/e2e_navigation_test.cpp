@@ -339,5 +339,75 @@ TEST_F(E2eNavigation, VariablesReadAsValues) {
   }
 }
 
+
+// A variable set only behind a scope, on a tag or globally is found by hover
+// and definition from its own site.
+TEST_F(E2eNavigation, VariablesSetOnlyInAScopedSpelling) {
+  const std::string text =
+      "g_eff = {\n"
+      "\tset_variable = { var = ROOT.scoped_only value = 1 }\n"
+      "\tset_variable = { GER.tagged_only = 1 }\n"
+      "\tset_variable = { global.my_global = 1 }\n"
+      "}\n";
+  write("common/scripted_effects/g.txt", text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/g.txt");
+  open(server, uri, text);
+  struct Case {
+    const char* name;
+    int line, character;
+  };
+  for (const Case& c : {Case{"scoped_only", 1, 31}, Case{"tagged_only", 2, 24}, Case{"my_global", 3, 27}}) {
+    const json hover = ask(server, "textDocument/hover", position_params(uri, c.line, c.character));
+    EXPECT_NE(hover["result"].dump().find(std::string("Variable: ") + c.name), std::string::npos)
+        << c.name << ": " << hover.dump();
+    const json found = ask(server, "textDocument/definition", position_params(uri, c.line, c.character));
+    std::set<std::pair<std::string, int>> at;
+    if (found["result"].is_array())
+      for (const json& location : found["result"]) at.emplace(location["uri"], location["range"]["start"]["line"]);
+    EXPECT_TRUE(at.contains({uri, c.line})) << c.name << ": " << found.dump();
+  }
+}
+
+// References on a short variable name list the spellings that name it
+// (plain, behind a scope, global, "var:", "[?x|...]" in a localisation
+// text), never a dotted key that only ends in it.
+TEST_F(E2eNavigation, ReferencesOfAShortVariableName) {
+  const std::string text =
+      "s_eff = {\n"
+      "\tset_variable = { t = 1 }\n"
+      "\tadd_to_variable = { t = ROOT.t }\n"
+      "\tadd_to_variable = { other = var:t }\n"
+      "\tset_variable = { GER.t = global.t }\n"
+      "}\n";
+  write("common/scripted_effects/s.txt", text);
+  write("events/e.txt",
+        "add_namespace = my_event\n"
+        "country_event = {\n"
+        "\tid = my_event.1\n"
+        "\ttitle = my_event.1.t\n"
+        "\toption = { name = my_event.1.t }\n"
+        "}\n");
+  write("localisation/english/e_l_english.yml", "l_english:\n my_event.1.t:0 \"Title [?t|0] t\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string s = file_uri(root / "common/scripted_effects/s.txt");
+  const std::string yml = file_uri(root / "localisation/english/e_l_english.yml");
+  open(server, s, text);
+  json params = position_params(s, 1, 18);
+  params["context"] = {{"includeDeclaration", true}};
+  const json listed = ask(server, "textDocument/references", params);
+  std::set<std::tuple<std::string, int, int>> got;
+  if (listed["result"].is_array())
+    for (const json& location : listed["result"])
+      got.emplace(location["uri"], location["range"]["start"]["line"], location["range"]["start"]["character"]);
+  const std::set<std::tuple<std::string, int, int>> expected = {{s, 1, 18},   {s, 2, 21}, {s, 2, 30}, {s, 3, 33},
+                                                                 {s, 4, 22},   {s, 4, 33}, {yml, 1, 25}};
+  EXPECT_EQ(got, expected) << listed.dump();
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "support/lsp_client.h"
 
@@ -237,6 +238,119 @@ TEST_F(E2eRename, IdeaTextsGoWithTheIdea) {
   };
   const json answer = ask(server, "textDocument/rename", rename_params(ideas, 2, 4, "new_idea"));
   EXPECT_EQ(edits_of(answer), expected) << answer.dump();
+}
+
+
+// Every column where `name` starts in `line`.
+std::vector<int> columns_of(const std::string& line, const std::string& name) {
+  std::vector<int> out;
+  for (auto at = line.find(name); at != std::string::npos; at = line.find(name, at + name.size()))
+    out.push_back(static_cast<int>(at));
+  return out;
+}
+
+// A variable written behind a scope or with a target renames from each of
+// its sites (set, read as a key, read as a value, tested), whether it is set
+// only in that spelling or bare too; only the variable's part is the name.
+TEST_F(E2eRename, ScopedSpellingsRenameFromEverySite) {
+  struct Row {
+    const char* spelling;  // "%" stands for the name
+    const char* name;
+    bool bare_too;
+  };
+  const Row rows[] = {
+      {"global.%", "var_ga", false}, {"global.%", "var_gb", true}, {"ROOT.%", "var_ra", false},
+      {"ROOT.%", "var_rb", true},    {"GER.%", "var_ta", false},   {"GER.%", "var_tb", true},
+      {"%@GER", "var_aa", false},    {"%@GER", "var_ab", true},
+  };
+  auto spelled = [](const Row& row) {
+    std::string out = row.spelling;
+    out.replace(out.find('%'), 1, row.name);
+    return out;
+  };
+  std::vector<std::string> effects, triggers;
+  for (const Row& row : rows) {
+    const std::string s = spelled(row);
+    const std::string number = std::to_string(effects.size());
+    std::string line = "eff" + number + " = { set_variable = { " + s + " = 1 } check_variable = { " + s +
+                       " > 1 } set_variable = { var = sink value = " + s + " }";
+    if (row.bare_too) line += std::string(" set_variable = { ") + row.name + " = 3 }";
+    effects.push_back(line + " }");
+    triggers.push_back("trig" + number + " = { has_variable = " + s + " }");
+  }
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+  write(root / "common/scripted_effects/g.txt", joined(effects));
+  write(root / "common/scripted_triggers/t.txt", joined(triggers));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string g = file_uri(root / "common/scripted_effects/g.txt");
+  const std::string t = file_uri(root / "common/scripted_triggers/t.txt");
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string name = rows[i].name;
+    const int line = static_cast<int>(i);
+    const std::vector<int> in_effects = columns_of(effects[i], name);
+    const std::vector<int> in_triggers = columns_of(triggers[i], name);
+    EditsByFile expected;
+    for (const int at : in_effects) expected[g].emplace(line, at, at + static_cast<int>(name.size()), "new_name");
+    for (const int at : in_triggers) expected[t].emplace(line, at, at + static_cast<int>(name.size()), "new_name");
+    std::vector<std::pair<std::string, int>> starts;
+    for (std::size_t k = 0; k < 3; ++k) starts.emplace_back(g, in_effects[k]);
+    starts.emplace_back(t, in_triggers[0]);
+    for (const auto& [uri, at] : starts) {
+      const std::string where = spelled(rows[i]) + (rows[i].bare_too ? " (bare too)" : "") + " at " +
+                                std::to_string(at) + " of " + uri;
+      const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, at + 1));
+      EXPECT_EQ(prepared["result"]["range"],
+                json({{"start", {{"line", line}, {"character", at}}},
+                      {"end", {{"line", line}, {"character", at + static_cast<int>(name.size())}}}}))
+          << where << ": " << prepared.dump();
+      const json answer = ask(server, "textDocument/rename", rename_params(uri, line, at + 1, "new_name"));
+      EXPECT_EQ(edits_of(answer), expected) << where << ": " << answer.dump();
+    }
+  }
+}
+
+// Every spelling the game reads as the variable goes with it: "var = x" of
+// any variable operation, "var:x" values wherever they stand, and "[?x]",
+// "[?x|...]", "[?ROOT.x|...]" in localisation texts; a dotted key that only
+// ends in the name does not.
+TEST_F(E2eRename, EverySpellingOfAVariableGoesWithIt) {
+  write(root / "common/scripted_effects/v.txt",
+        "v_eff = {\n"
+        "\tset_variable = { my_count = 1 }\n"
+        "\trandomize_variable = { var = my_count min = 0 max = 5 }\n"
+        "\tadd_to_variable = { other = var:my_count }\n"
+        "\tvar:my_count = { }\n"
+        "}\n");
+  write(root / "common/dynamic_modifiers/d.txt", "d_mod = {\n\tpolitical_power_gain = var:my_count\n}\n");
+  write(root / "localisation/english/v_l_english.yml",
+        "l_english:\n"
+        " v_key:0 \"Count: [?my_count|0]\"\n"
+        " v_two:0 \"[?my_count] of [?ROOT.my_count|0] and [?my_event.1.my_count]\"\n"
+        " my_count:0 \"my_count\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const EditsByFile expected = {
+      {v, {{1, 18, 26, "new_count"}, {2, 30, 38, "new_count"}, {3, 33, 41, "new_count"}, {4, 5, 13, "new_count"}}},
+      {file_uri(root / "common/dynamic_modifiers/d.txt"), {{1, 28, 36, "new_count"}}},
+      {file_uri(root / "localisation/english/v_l_english.yml"),
+       {{1, 19, 27, "new_count"}, {2, 12, 20, "new_count"}, {2, 32, 40, "new_count"}}},
+  };
+  struct Start {
+    const char* what;
+    int line, character;
+  };
+  for (const Start& start : {Start{"set", 1, 20}, Start{"var argument", 2, 32}, Start{"typed value", 3, 36}}) {
+    const json answer = ask(server, "textDocument/rename", rename_params(v, start.line, start.character, "new_count"));
+    EXPECT_EQ(edits_of(answer), expected) << start.what << ": " << answer.dump();
+  }
 }
 
 }  // namespace

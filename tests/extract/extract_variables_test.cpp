@@ -15,7 +15,9 @@ std::string where(const LineColRange& r) {
          std::to_string(r.end_col);
 }
 
-// "name@range" per occurrence: names sorted, each name's occurrences in order.
+// "name@range" per occurrence, and " as <spelling>" when the record's
+// spelling is not the name it is listed under: names sorted, each name's
+// occurrences in order.
 template <class R, class F>
 std::vector<std::string> describe(const OccurrenceOutput<R>& out, F&& extra) {
   std::vector<std::string> names;
@@ -23,10 +25,8 @@ std::vector<std::string> describe(const OccurrenceOutput<R>& out, F&& extra) {
   std::sort(names.begin(), names.end());
   std::vector<std::string> got;
   for (const std::string& name : names) {
-    for (const R& r : out.at(name)) {
-      EXPECT_EQ(r.name, name);
-      got.push_back(r.name + "@" + where(r.range) + extra(r));
-    }
+    for (const R& r : out.at(name))
+      got.push_back(name + "@" + where(r.range) + (r.name == name ? "" : " as " + r.name) + extra(r));
   }
   return got;
 }
@@ -68,7 +68,10 @@ TEST(ExtractVariables, Occurrences) {
       {"Set_Variable = { var = x has_variable = y }", {"y@0:40-0:41"}},
       {"set_variable = { var = a inner = { has_variable = b } }", {"a@0:23-0:24"}},
       {"has_variable = a\nhas_variable = a", {"a@0:15-0:16", "a@1:15-1:16"}},
-      {"has_variable = global.counter", {"global.counter@0:15-0:29"}},
+      // Scoped spellings are listed under the variable's name.
+      {"has_variable = global.counter", {"counter@0:15-0:29 as global.counter"}},
+      {"set_variable = { ROOT.a = 1 } has_variable = GER.a has_variable = a@GER",
+       {"a@0:17-0:23 as ROOT.a", "a@0:45-0:50 as GER.a", "a@0:66-0:71 as a@GER"}},
       {"if = { limit = { has_variable = a } } { has_variable = b } e = tag { has_variable = c }",
        {"a@0:32-0:33", "b@0:55-0:56", "c@0:84-0:85"}},
       {"set_variable_to_random = { var = r } subtract_from_temp_variable = { s = 1 }"

@@ -110,6 +110,15 @@ const Case kCases[] = {
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }",
      "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }"},
+    // Every variable operation's name item, and "var:" values and keys wherever they stand.
+    {"name item of any variable operation", C::Variables,
+     "randomize_variable = { var = X min = 0 max = 5 }\nchange_variable = { var = X }\nis_in_array = { array = X value = 1 }",
+     "randomize_variable = { var = Y min = 0 max = 5 }\nchange_variable = { var = Y }\nis_in_array = { array = Y value = 1 }"},
+    {"typed values and keys", C::Variables,
+     "add_to_variable = { other = var:X }\npolitical_power_gain = var:X\nvar:X = { }\na = var:ROOT.X\n"
+     "a = var:X_more\na = \"var:X\"\na = flag:X",
+     "add_to_variable = { other = var:Y }\npolitical_power_gain = var:Y\nvar:Y = { }\na = var:ROOT.Y\n"
+     "a = var:X_more\na = \"var:X\"\na = flag:X"},
     // Scripted triggers and effects.
     {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
     {"quoted key", C::ScriptedTriggers, "limit = { \"X\" = yes }", "limit = { \"Y\" = yes }"},

@@ -168,6 +168,40 @@ TEST(NavigationReferences, WholeWordOccurrences) {
   }
 }
 
+// The spellings that name the variable "t" in a script text and in a
+// localisation text: a dotted prefix counts only when it names a scope.
+TEST(NavigationReferences, VariableSpellings) {
+  struct Case {
+    const char* line;
+    bool localisation;
+    std::vector<std::uint32_t> starts;
+  };
+  const Case cases[] = {
+      {"t = 1", false, {0}},
+      {"x = ROOT.t", false, {9}},
+      {"x = PREV.FROM.t", false, {14}},
+      {"x = GER.t", false, {8}},
+      {"x = global.t", false, {11}},
+      {"x = var:t", false, {8}},
+      {"x = var:ROOT.t", false, {13}},
+      {"x = var:target.t", false, {15}},
+      {"x = t@GER t^0", false, {4, 10}},
+      {"title = my_event.1.t", false, {}},
+      {"x = ger.t", false, {}},
+      {"x = other:t", false, {}},
+      {" k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", true, {8, 13, 25}},
+      {" my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", true, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint32_t> starts;
+    for (const Range& r : find_word_occurrences(c.line, "t", true, c.localisation)) {
+      EXPECT_EQ(r.end.character, r.start.character + 1) << c.line;
+      starts.push_back(r.start.character);
+    }
+    EXPECT_EQ(starts, c.starts) << c.line;
+  }
+}
+
 TEST(NavigationReferences, LinesAndLineEnds) {
   const auto got = find_word_occurrences("a\r\nfoo\r\nb foo\r\nfoo", "foo");
   ASSERT_EQ(got.size(), 3u);

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "data/variable_reference.h"
 #include "index/index_kind.h"
 #include "index/layer_fields.h"
 #include "index/symbol_index.h"
@@ -133,10 +134,11 @@ class IndexFixture {
     SymbolIndex& ix = *index_;
     switch (kind) {
       case IndexKind::Variable:
-        append(ix.variable_occurrences, name, file, range, edit);
+        // Listed under its index name, as the scan lists it; the record keeps the spelling.
+        append(ix.variable_occurrences, variable_index_name(name), name, file, range, edit);
         return *this;
       case IndexKind::EventTarget:
-        append(ix.event_targets, name, file, range, edit);
+        append(ix.event_targets, name, name, file, range, edit);
         return *this;
       case IndexKind::StrategicRegion: {
         put(ix.strategic_regions, name, file, range, edit);
@@ -190,11 +192,11 @@ class IndexFixture {
   }
 
   template <class R, class Edit>
-  static void append(OccurrenceMap<R>& map, std::string_view name, std::string_view file, LineColRange range,
-                     Edit& edit) {
+  static void append(OccurrenceMap<R>& map, std::string_view key, std::string_view name, std::string_view file,
+                     LineColRange range, Edit& edit) {
     R r = record<R>(name, file, range, edit);
-    auto guard = map.lock_key(name);
-    guard.try_emplace(SharedStr(name)).first->push_back(std::move(r));
+    auto guard = map.lock_key(key);
+    guard.try_emplace(SharedStr(key)).first->push_back(std::move(r));
   }
 
   template <class R, class Edit>

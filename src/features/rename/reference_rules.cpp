@@ -24,16 +24,6 @@ constexpr std::array<std::string_view, 2> kSwapIdeaChildren = {"add_idea", "remo
 constexpr std::array<std::string_view, 3> kAbilityKeys = {"has_ability", "add_ability", "remove_ability"};
 constexpr std::array<std::string_view, 5> kCharacterKeys = {"recruit_character", "has_character",
                                                             "promote_character", "retire_character", "character"};
-constexpr std::array<std::string_view, 4> kVariableChildren = {"variable", "temp_var", "name", "var"};
-constexpr std::array<std::string_view, 21> kVariableKeys = {
-    "set_variable",           "has_variable",           "check_variable",
-    "clamp_variable",         "round_variable",         "clear_variable",
-    "add_to_variable",        "divide_variable",        "modulo_variable",
-    "set_temp_variable",      "multiply_variable",      "clamp_temp_variable",
-    "round_temp_variable",    "add_to_temp_variable",   "divide_temp_variable",
-    "modulo_temp_variable",   "set_variable_to_random", "subtract_from_variable",
-    "multiply_temp_variable", "set_temp_variable_to_random", "subtract_from_temp_variable"};
-
 bool value_is(const AstValue& value, const ParsedFile& file, std::string_view name) {
   const auto text = value_text(value, file.text_view());
   return text && *text == name;
@@ -77,19 +67,36 @@ bool named_children_sites(const NodeList& block, const ParsedFile& file, const s
   return matched;
 }
 
+// The range of `name`, a part of the one-line token `written` at `range`.
+std::optional<LineColRange> part_range(std::string_view written, std::string_view name, const LineColRange& range) {
+  if (range.start_line != range.end_line) return std::nullopt;
+  const auto offset = static_cast<std::uint32_t>(name.data() - written.data());
+  const std::uint32_t start = range.start_col + offset;
+  return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(name.size())};
+}
+
 // The variable a token names: the whole token, or the part that names the
 // variable in a scoped form ("ROOT.x", "x@GER"); quoted tokens only whole.
 std::optional<LineColRange> variable_part(std::string_view written, const LineColRange& range, bool quoted,
                                           std::string_view old_name) {
-  const VariableReference ref = split_variable_reference(written);
-  if (quoted || ref.name.size() == written.size()) {
+  const std::string_view name = variable_index_name(written);
+  if (quoted || name.size() == written.size()) {
     if (written == old_name) return range;
     return std::nullopt;
   }
-  if (ref.name != old_name || range.start_line != range.end_line) return std::nullopt;
-  const auto offset = static_cast<std::uint32_t>(ref.name.data() - written.data());
-  const std::uint32_t start = range.start_col + offset;
-  return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(ref.name.size())};
+  if (name != old_name) return std::nullopt;
+  return part_range(written, name, range);
+}
+
+// An unquoted key or value "var:x" (also "var:ROOT.x") naming the old
+// variable is a site of its variable's part, wherever it stands.
+void typed_variable_site(std::string_view written, const LineColRange& range, std::string_view old_name,
+                         std::vector<NameSite>& sites) {
+  const auto typed = typed_variable(written);
+  if (!typed) return;
+  const std::string_view name = variable_index_name(*typed);
+  if (name != old_name) return;
+  if (const auto part = part_range(written, name, range)) sites.push_back(NameSite{*part, false});
 }
 
 // The statement's value, when it names the old variable, is a site.
@@ -208,7 +215,10 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
     if (!s) continue;
     const NodeList* block = block_of(*s);
     const std::string_view key = file.key(*s);
-    if (one_of(key, kVariableKeys)) {
+    if (!key_is_quoted(*s, file)) typed_variable_site(key, s->key_range(), old_name, sites);
+    if (s->value.scalar())
+      if (const auto text = value_text(s->value, file.text_view())) typed_variable_site(*text, s->value_range, old_name, sites);
+    if (is_variable_operation(key)) {
       if (block) {
         // set_variable = { var = X value = Y }, else the short form set_variable = { X = Y }.
         bool named = false;
@@ -216,7 +226,7 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
           const auto* c = child.statement();
           if (!c) continue;
           const std::string_view child_key = file.key(*c);
-          if (one_of(child_key, kVariableChildren)) {
+          if (is_variable_name_key(child_key)) {
             named = named || value_text(c->value, file.text_view()).has_value();
             variable_value_site(*c, file, old_name, sites);
           } else if (is_variable_value_key(key, child_key) && c->value.scalar()) {

@@ -77,10 +77,10 @@ bool defines(const SymbolIndex& index, C category, std::string_view name) {
 }
 
 // The part of an unquoted one-line token that names a variable ("x" of
-// "ROOT.x" or "x@GER"); none when that is the whole token.
+// "ROOT.x", "x@GER" or "var:x"); none when that is the whole token.
 std::optional<Token> variable_token(const Token& token) {
   if (token.quoted || token.range.start_line != token.range.end_line) return std::nullopt;
-  const std::string_view name = split_variable_reference(token.text).name;
+  const std::string_view name = variable_index_name(typed_variable(token.text).value_or(token.text));
   if (name.empty() || name.size() == token.text.size()) return std::nullopt;
   const auto offset = static_cast<std::uint32_t>(name.data() - token.text.data());
   const std::uint32_t start = token.range.start_col + offset;

@@ -26,8 +26,8 @@ struct RenameTarget {
 // takes that very key or value as a site: a definition's name or a
 // reference to it. Families are tried in a fixed order, scripted triggers
 // and effects last; a key or value that no family takes gives none. Of a
-// variable written behind a scope or with a target ("ROOT.x", "x@GER"), the
-// name is the variable's part.
+// variable written behind a scope, with a target or typed ("ROOT.x",
+// "x@GER", "var:x"), the name is the variable's part.
 std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
                                              std::uint32_t col);
 
