@@ -171,8 +171,10 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   const ScanFileMap files =
       collect_scan_files(roots.roots, SCAN_EXTENSIONS, walked_ignore, roots.replace_paths, &links);
   for (const fs::path& link : links)
-    client.log_message(MessageType::Info,
-                       fmt::format("Link not followed: {} (what it points to is not indexed)", link.string()));
+    client.log_message(
+        MessageType::Info,
+        fmt::format("Link not followed: {} (what it points to is indexed only at its own path inside a scan root)",
+                    link.string()));
 
   const auto started = std::chrono::steady_clock::now();
   {

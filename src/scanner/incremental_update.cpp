@@ -14,9 +14,9 @@
 #include "extract/country_tags.h"
 #include "extract/ignored_loc_keys.h"
 #include "index/scan_roots.h"
-#include "parser/defines_parser.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
+#include "scanner/define_files.h"
 #include "scanner/file_index_update.h"
 #include "scanner/file_layers.h"
 #include "scanner/file_scan_kinds.h"
@@ -39,10 +39,11 @@ std::mutex& file_lock_stripe(std::string_view path) {
 }
 
 // Feeds a kind read from the file's text; false for kinds read from a parse.
-bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_view text, ScanKind kind) {
+bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_view text, ScanKind kind,
+                      const IgnorePatterns& patterns) {
   switch (kind) {
     case ScanKind::Localisation: update_localisation_from_text(index, path, text); return true;
-    case ScanKind::Defines: merge_defines_from_text(index, text); return true;
+    case ScanKind::Defines: update_define_file(index, path, text, patterns); return true;
     case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); return true;
     case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); return true;
     default: return false;
@@ -52,16 +53,17 @@ bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_vie
 // An open document's kinds: the parse feeds the script kinds, its text the
 // kinds read from text, as a save of that text would.
 void update_open_document_unlocked(SymbolIndex& index, std::string_view path, const ParsedFile& parsed,
-                                   const std::vector<ScanKind>& kinds) {
+                                   const std::vector<ScanKind>& kinds, const IgnorePatterns& patterns) {
   for (ScanKind kind : kinds)
-    if (!update_text_kind(index, path, parsed.text_view(), kind)) update_file_index(index, path, parsed, kind);
+    if (!update_text_kind(index, path, parsed.text_view(), kind, patterns))
+      update_file_index(index, path, parsed, kind);
 }
 
 void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::string_view text,
-                               const std::vector<ScanKind>& kinds) {
+                               const std::vector<ScanKind>& kinds, const IgnorePatterns& patterns) {
   std::optional<ParsedFile> parsed;  // one parse for every script kind of the file
   for (ScanKind kind : kinds) {
-    if (update_text_kind(index, path, text, kind)) continue;
+    if (update_text_kind(index, path, text, kind, patterns)) continue;
     if (!parsed) parsed.emplace(parse_script(std::make_shared<const std::string>(text)));
     update_file_index(index, path, *parsed, kind);
   }
@@ -116,7 +118,7 @@ void update_index_for_open_document(SymbolIndex& index, std::string_view path, c
   {
     FileUpdateLock lock(path);
     index.hidden_files.erase(normalize_path_key(path));
-    update_open_document_unlocked(index, path, parsed, scan.kinds);
+    update_open_document_unlocked(index, path, parsed, scan.kinds, patterns);
   }
   hide_earlier_peers(index, peers);
 }
@@ -130,7 +132,7 @@ void update_index_from_text(SymbolIndex& index, std::string_view path, std::stri
   {
     FileUpdateLock lock(path);
     index.hidden_files.erase(normalize_path_key(path));
-    update_from_text_unlocked(index, path, text, scan.kinds);
+    update_from_text_unlocked(index, path, text, scan.kinds, patterns);
   }
   hide_earlier_peers(index, peers);
 }
@@ -179,15 +181,6 @@ void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path
   ExtractorOutput<DefinitionRecord> keys;
   extract_ignored_loc_keys(text, path, keys);
   replace_file_layers(index.ignored_localisation_keys, index.ignored_localisation_keys_by_file, std::move(keys), path);
-}
-
-void merge_defines_from_text(SymbolIndex& index, std::string_view text) {
-  DefinesTable parsed;
-  parse_defines(text, parsed);
-  const auto current = index.defines_snapshot.load();
-  DefinesTable merged = current ? *current : DefinesTable{};
-  for (auto& [name, value] : parsed) merged.insert_or_assign(name, value);
-  publish_defines(index, std::move(merged));
 }
 
 }  // namespace qmk

@@ -60,6 +60,5 @@ void purge_file_from_index(SymbolIndex& index, std::string_view path, const Igno
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
 void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
 void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
-void merge_defines_from_text(SymbolIndex& index, std::string_view text);
 
 }  // namespace qmk

@@ -6,6 +6,7 @@
 
 #include "scanner/file_walk.h"
 #include "scanner/ignore.h"
+#include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
@@ -105,7 +106,11 @@ ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<con
         },
         {}, !links ? FileVisit() : FileVisit([&](const fs::path& link) {
           // An ignored path is left out whatever it is.
-          if (!is_ignored_path(link.native(), patterns)) links->push_back(link);
+          if (is_ignored_path(link.native(), patterns)) return;
+          const std::string key = relative_key(root, link);
+          if (key.empty() || (filter && is_replaced(key, replace_paths))) return;
+          std::error_code type_ec;
+          if (scan_reads_at(key, fs::is_directory(fs::status(link, type_ec)))) links->push_back(link);
         }));
   }
   return out;

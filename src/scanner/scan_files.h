@@ -47,7 +47,8 @@ bool is_replaced(std::string_view relative, std::span<const std::string> replace
 // Walks every root in order; a later root's file replaces an earlier one of
 // the same key. The folders of `replace_paths` are left out of every root but
 // the last. The walk is walk_tree's: links are not followed; `links`, when
-// given, receives each link passed over in a folder the walk enters.
+// given, receives each link passed over in a folder the walk enters where
+// the scan would read what lies there (scan_reads_at).
 ScanFileMap collect_scan_files(std::span<const std::string> roots, std::span<const std::string_view> extensions,
                                const IgnorePatterns& patterns, std::span<const std::string> replace_paths,
                                std::vector<std::filesystem::path>* links = nullptr);

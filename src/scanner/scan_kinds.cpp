@@ -1,5 +1,6 @@
 #include "scanner/scan_kinds.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -103,7 +104,18 @@ bool is_continent_key(std::string_view key) { return key.ends_with("continent.tx
 
 bool is_decision_key(std::string_view key) { return is_txt_key(key) && !is_decision_category_file(key); }
 
-bool is_variable_source_key(std::string_view key) { return is_txt_key(key) && is_variable_scan_path(key); }
+// The first component of a key below its root; empty for a file at the root.
+std::string_view top_folder(std::string_view key) {
+  const std::size_t slash = key.find('/');
+  return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash);
+}
+
+
+// A .txt file in a folder the game reads script from, none of its folders
+// one whose files hold no variables.
+bool is_variable_source_key(std::string_view key) {
+  return is_txt_key(key) && is_script_folder(top_folder(key)) && is_variable_scan_path(key);
+}
 
 // An English .yml file: the localisation loader reads no other language.
 bool is_english_loc_key(std::string_view key) {
@@ -189,7 +201,29 @@ const KindFiles& kind_files(ScanKind kind) {
   return none;
 }
 
+bool is_script_folder(std::string_view name) {
+  // The first component of every kind's folders and files.
+  static const std::vector<std::string_view> folders = [] {
+    std::vector<std::string_view> out;
+    for (const auto& [kind, rule] : kind_table()) {
+      for (std::string_view folder : rule.folders)
+        if (!folder.empty()) out.push_back(folder.substr(0, folder.find('/')));
+      if (!top_folder(rule.file).empty()) out.push_back(top_folder(rule.file));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }();
+  return std::any_of(folders.begin(), folders.end(),
+                     [&](std::string_view folder) { return equals_ignore_ascii_case(name, folder); });
+}
+
 bool kind_reads_key(ScanKind kind, std::string_view key) { return rule_holds(kind_files(kind), key); }
+
+bool scan_reads_at(std::string_view key, bool folder) {
+  if (!folder) return !scan_kinds_of_key(key).empty();
+  return is_script_folder(key.substr(0, key.find('/')));
+}
 
 std::vector<ScanKind> scan_kinds_of_key(std::string_view key) {
   std::vector<ScanKind> kinds;

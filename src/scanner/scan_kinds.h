@@ -71,9 +71,17 @@ struct KindFiles {
 
 const KindFiles& kind_files(ScanKind kind);
 
+// Whether a folder directly below a root is one the game reads script from
+// (the first component of a kind's folders or file), in any letter case.
+bool is_script_folder(std::string_view name);
+
 // Whether the full scan reads a file of this key for the kind: the kind's
 // files, and for a walked kind a key the walk keeps.
 bool kind_reads_key(ScanKind kind, std::string_view key);
+
+// Whether the full scan would read a file of this key, or for a folder a
+// file below it (one of the script folders may hold one).
+bool scan_reads_at(std::string_view key, bool folder);
 
 // The kinds the full scan reads a file for, given its key below its root, in
 // the order the updates run them: the one rule of the scan's selections and of

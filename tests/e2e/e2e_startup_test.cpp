@@ -434,18 +434,26 @@ TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
   write(base / "other/common/sibling.txt", "set_variable = { sibling_var = 1 }\nb = {\n");
   write(base / "other/localisation/sibling_l_english.yml", "l_english:\n sibling_key:0 \"Sibling\"\n");
   write(mod / "common/own.txt", "set_variable = { own_var = 1 }\n");
+  write(base / "other/gfx/picture.dds", "");
   struct Case {
     const char* name;
     fs::path target;
     bool folder;
+    bool named = true;  // where the scan would read what lies there
   };
   const Case cases[] = {
-      {"up", "..", true},
-      {"around", base, true},
-      {"beside", base / "other", true},
+      // Folders the scan reads nothing from, were they real.
+      {"up", "..", true, false},
+      {"around", base, true, false},
+      {"beside", base / "other", true, false},
+      {"common/beside", base / "other/common", true},
       {"common/beside.txt", base / "other/common/sibling.txt", false},
       // A linked folder the loaders read by name.
       {"localisation", base / "other/localisation", true},
+      // A file of the same root, indexed by its own path.
+      {"common/alias.txt", mod / "common/own.txt", false},
+      {"common/picture.dds", base / "other/gfx/picture.dds", false, false},
+      {"tools", base / "other", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -480,8 +488,10 @@ TEST_F(E2eStartup, LinksOutOfTheWorkspaceAreNotFollowed) {
       if (is_log_line(m, "Link not followed: " + link + " ")) {
         ++named;
         EXPECT_EQ(m["params"]["type"], 3) << m.dump();
+        EXPECT_EQ(m["params"]["message"],
+                  "Link not followed: " + link + " (what it points to is indexed only at its own path inside a scan root)");
       }
-    EXPECT_EQ(named, 1) << json(log).dump();
+    EXPECT_EQ(named, c.named ? 1 : 0) << json(log).dump();
     ASSERT_TRUE(server.response(server.request("shutdown")));
     server.notify("exit");
     EXPECT_EQ(server.wait_exit(), 0);

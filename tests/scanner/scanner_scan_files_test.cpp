@@ -136,6 +136,11 @@ TEST(CollectScanFilesRoots, ListsTheLinksItPassesOver) {
   fs::create_symlink(tree.path("ws/common/a.txt"), tree.path("ws/common/b.txt"));
   fs::create_symlink(tree.path("nowhere.txt"), tree.path("ws/common/dangling.txt"));
   fs::create_symlink(tree.path("ws/common/a.txt"), tree.path("ws/common/skipme.txt"));
+  // Links where the scan would read nothing are not listed.
+  tree.write("ws/gfx/real.dds", "");
+  fs::create_symlink(tree.path("ws/gfx/real.dds"), tree.path("ws/gfx/linked.dds"));
+  fs::create_symlink(tree.path("ws/common/a.txt"), tree.path("ws/readme.txt"));
+  fs::create_directory_symlink(tree.path("other/loc"), tree.path("ws/tools"));
   const std::vector<std::string> roots = {tree.key() + "/ws"};
   std::vector<fs::path> links;
   const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, patterns_of({"skipme"}), {}, &links);

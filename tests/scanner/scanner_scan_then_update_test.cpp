@@ -476,6 +476,27 @@ TEST_F(ScanThenUpdate, SavedCountryFilesKeepTheTagsFileInForce) {
   }
 }
 
+// Defines files saved unchanged, each as a save and as an open document: the
+// table stays as the scan merged it (root order, then key order in a root).
+TEST_F(ScanThenUpdate, SavedDefinesKeepTheScanOrder) {
+  const std::vector<std::string> files = {
+      write("g/common/defines/00_defines.lua", "NDefines.NGame.A = 1\nNDefines.NGame.B = 1\nNDefines.NGame.C = 1\n"),
+      write("g/common/defines/01_more.lua", "NDefines.NGame.B = 2\n"),
+      write("w/common/defines/mod.lua", "NDefines.NGame.A = 3\n"),
+  };
+  SymbolIndex index;
+  scan(index);
+  const DefinesTable want = {{"NGame.A", 3.0}, {"NGame.B", 2.0}, {"NGame.C", 1.0}};
+  ASSERT_EQ(*index.defines_snapshot.load(), want);
+  for (const std::string& saved : files) {
+    update_index_from_text(index, saved, test::read_file(saved));
+    EXPECT_EQ(*index.defines_snapshot.load(), want) << saved;
+    const ParsedFile parsed = parse_script(std::make_shared<const std::string>(test::read_file(saved)));
+    update_index_for_open_document(index, saved, parsed);
+    EXPECT_EQ(*index.defines_snapshot.load(), want) << saved << " (open document)";
+  }
+}
+
 // Upper-case extensions: the file is indexed by the scan as the walk and
 // the updates take it.
 TEST_F(ScanThenUpdate, UpperCaseExtensionsAreScanned) {
