@@ -90,7 +90,7 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
       found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
     else if (request.category == RenameCategory::Ideas && is_localisation_path(source.file_key))
       found.edits = collect_loc_key_edits(text, idea_text_renames);
-    else if (request.category == RenameCategory::Variables && is_localisation_file(source.file_key))
+    else if (request.category == RenameCategory::Variables && is_localisation_path(source.file_key))
       found = collect_loc_variable_edits(text, request.old_name, request.new_name);
     else
       found = rename_edits_in_text(request, text, source.text ? source.parse.get() : nullptr);
