@@ -1,9 +1,9 @@
 #include "scanner/scan_file_order.h"
 
-#include <array>
 #include <cstddef>
-#include <span>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "scanner/loc_loader.h"
 #include "scanner/scan_kinds.h"
@@ -11,50 +11,48 @@
 namespace qmk::scan_file_order {
 namespace {
 
-// The first entry of `folders` that holds `key` (or is `key` itself); the
-// list's size when none does.
-std::size_t folder_rank(std::span<const std::string_view> folders, std::string_view key) {
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    const std::string_view folder = folders[i];
-    if (key == folder || (key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/'))
-      return i;
+// The places the scan reads for `kinds`, in order: each kind's file, then its
+// folders.
+std::vector<std::string_view> places_of(std::initializer_list<ScanKind> kinds) {
+  std::vector<std::string_view> out;
+  for (ScanKind kind : kinds) {
+    const KindFiles& files = kind_files(kind);
+    if (!files.file.empty()) out.push_back(files.file);
+    out.insert(out.end(), files.folders.begin(), files.folders.end());
   }
-  return folders.size();
+  return out;
 }
 
-// Folder by folder, each in key order.
-template <const auto& Folders>
-bool folders_then_keys(std::string_view a, std::string_view b) {
-  const std::size_t ra = folder_rank(Folders, a);
-  const std::size_t rb = folder_rank(Folders, b);
+// The first of `places` that holds `key` (or is `key` itself); the list's
+// size when none does.
+std::size_t place_rank(const std::vector<std::string_view>& places, std::string_view key) {
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (key == places[i] || key_in_folder(key, places[i])) return i;
+  return places.size();
+}
+
+// Place by place (the kinds' places in order), each in key order.
+template <ScanKind... Kinds>
+bool places_then_keys(std::string_view a, std::string_view b) {
+  static const std::vector<std::string_view> places = places_of({Kinds...});
+  const std::size_t ra = place_rank(places, a);
+  const std::size_t rb = place_rank(places, b);
   return ra != rb ? ra < rb : a < b;
 }
 
-constexpr std::array<std::string_view, 2> kFocusFolders{"common/national_focus", "common/continuous_focus"};
-constexpr std::array<std::string_view, 2> kModifierFolders{"common/modifiers", "common/dynamic_modifiers"};
-constexpr std::array<std::string_view, 4> kTraitFolders{"common/unit_leader", "common/country_leader", "common/traits",
-                                                        "common/scientist_traits"};
-constexpr std::array<std::string_view, 2> kCharacterFolders{"common/characters", "history/general"};
-constexpr std::array<std::string_view, 3> kSoundFolders{"sound", "dlc", "integrated_dlc"};
-constexpr std::array<std::string_view, 3> kCountryFolders{"common/country_tags", "common/countries",
-                                                          "history/countries"};
-constexpr std::array<std::string_view, 2> kAchievementFiles{"common/achievements.txt", "common/achievements"};
-constexpr auto kTemplateFolders = [] {
-  std::array<std::string_view, 1 + kCreatedTemplateFolders.size()> out{"history/units"};
-  for (std::size_t i = 0; i < kCreatedTemplateFolders.size(); ++i) out[i + 1] = kCreatedTemplateFolders[i];
-  return out;
-}();
+using K = ScanKind;
 
 }  // namespace
 
-const LayerOrder focuses{&folders_then_keys<kFocusFolders>};
-const LayerOrder modifiers{&folders_then_keys<kModifierFolders>};
-const LayerOrder traits{&folders_then_keys<kTraitFolders>};
-const LayerOrder characters{&folders_then_keys<kCharacterFolders>};
-const LayerOrder sounds{&folders_then_keys<kSoundFolders>};
-const LayerOrder division_templates{&folders_then_keys<kTemplateFolders>};
-const LayerOrder country_tags{&folders_then_keys<kCountryFolders>, true};
-const LayerOrder achievements{&folders_then_keys<kAchievementFiles>, true};
+const LayerOrder focuses{&places_then_keys<K::Focuses>};
+const LayerOrder modifiers{&places_then_keys<K::Modifiers>};
+const LayerOrder traits{
+    &places_then_keys<K::UnitLeaderTraits, K::CountryLeaderTraits, K::Traits, K::ScientistTraits>};
+const LayerOrder characters{&places_then_keys<K::Characters>};
+const LayerOrder sounds{&places_then_keys<K::Sound>};
+const LayerOrder division_templates{&places_then_keys<K::OrderOfBattle, K::CreatedDivisionTemplates>};
+const LayerOrder country_tags{&places_then_keys<K::CountryFiles>, true};
+const LayerOrder achievements{&places_then_keys<K::Achievements>, true};
 const LayerOrder event_namespaces{nullptr, true};
 const LayerOrder localisation{&loc_file_order};
 

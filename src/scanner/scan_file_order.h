@@ -7,7 +7,7 @@ namespace qmk {
 // How the full scan reads one root's files for each kind map, so that an
 // update puts a file's layer where a scan of the same files would. Maps not
 // named here read their files in key order, a later file's layer in force.
-// The folder lists follow the scan tasks' selections.
+// The folder lists are the kinds' files and folders (kind_files).
 namespace scan_file_order {
 
 // Focuses: common/national_focus, then common/continuous_focus.

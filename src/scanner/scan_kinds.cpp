@@ -178,12 +178,6 @@ const std::vector<std::pair<ScanKind, KindFiles>>& kind_table() {
   return table;
 }
 
-// Whether `key` lies in `folder` (whole components; "" holds every key).
-bool key_in_folder(std::string_view key, std::string_view folder) {
-  if (folder.empty()) return true;
-  return key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/';
-}
-
 bool rule_holds(const KindFiles& rule, std::string_view key) {
   if (rule.walked && !walk_keeps_key(key)) return false;
   if (!rule.file.empty() && key == rule.file) return true;
@@ -193,6 +187,11 @@ bool rule_holds(const KindFiles& rule, std::string_view key) {
 }
 
 }  // namespace
+
+bool key_in_folder(std::string_view key, std::string_view folder) {
+  if (folder.empty()) return true;
+  return key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/';
+}
 
 const KindFiles& kind_files(ScanKind kind) {
   for (const auto& [k, rule] : kind_table())

@@ -71,6 +71,9 @@ struct KindFiles {
 
 const KindFiles& kind_files(ScanKind kind);
 
+// Whether `key` lies in `folder` (whole components; "" holds every key).
+bool key_in_folder(std::string_view key, std::string_view folder);
+
 // Whether a folder directly below a root is one the game reads script from
 // (the first component of a kind's folders or file), in any letter case.
 bool is_script_folder(std::string_view name);

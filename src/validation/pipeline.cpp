@@ -13,6 +13,7 @@
 #include "parser/parser.h"
 #include "rules/rule_engine.h"
 #include "scanner/ignore.h"
+#include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 #include "utils/line_index.h"
 #include "parser/file_kind.h"
@@ -129,16 +130,6 @@ bool is_content_root(const std::string& root) {
   for (const char* folder : {"common", "events", "history", "interface", "localisation", "map"})
     if (std::filesystem::is_directory(base / folder, ec)) return true;
   return false;
-}
-
-// The folders below a root that the game reads script from, as the scan does.
-constexpr std::array<std::string_view, 11> kScriptFolders = {
-    "common", "dlc", "events", "history", "integrated_dlc", "interface", "localisation", "map", "music", "portraits",
-    "sound"};
-
-bool is_script_folder(std::string_view folder) {
-  return std::any_of(kScriptFolders.begin(), kScriptFolders.end(),
-                     [&](std::string_view known) { return equals_ignore_ascii_case(folder, known); });
 }
 
 // Parse findings whose message starts with one of these codes carry it; the
