@@ -1,5 +1,7 @@
 #pragma once
 
+#include <absl/container/flat_hash_set.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -78,34 +80,43 @@ void remove_file_layers(KindMap<R>& map, ReverseFileMap& reverse, std::string_vi
     retain_other_files(map, path);
 }
 
-// Adds one layer of `name` where a full scan would put it, in one step under
-// the name's shard lock.
-template <class R>
-void place_layer(KindMap<R>& map, const SharedStr& name, R record, std::string_view path, const LayerOrder& order) {
-  auto guard = map.lock_key(name);
-  if (LayeredValue<R>* value = guard.find(name)) {
-    insert_layer_in_root_order(*value, std::move(record), path, order);
-  } else {
-    guard.try_emplace(name, std::move(record));
-  }
-}
-
 // Replaces the layers `path` gave to `map` with the records of `output`
 // (consumed), each placed by the scan's `order` of the map's files, and
-// stores the file's new names, possibly none, in `reverse`.
+// stores the file's new names, possibly none, in `reverse`. A name the file
+// still defines has its layer swapped under one lock, so a reader never finds
+// it missing while the file is re-indexed.
 template <class R>
 void replace_file_layers(KindMap<R>& map, ReverseFileMap& reverse, ExtractorOutput<R>&& output, std::string_view path,
                          const LayerOrder& order = {}) {
-  remove_file_layers(map, reverse, path);
+  const SharedStr key = normalize_path_key(path);
+  auto entry = reverse.remove(key);
+  if (!entry) retain_other_files(map, path);
   std::vector<SharedStr> names;
   names.reserve(output.size());
+  absl::flat_hash_set<std::string_view> kept;
   for (auto it = output.begin(); it != output.end(); ++it) {
     SharedStr name(it->first);
-    place_layer(map, name, std::move(it->second), path, order);
+    {
+      auto guard = map.lock_key(name);
+      LayeredValue<R>* value = guard.find(name);
+      if (value && retain_layers_of_other_files(*value, path)) {
+        insert_layer_in_root_order(*value, std::move(it->second), path, order);
+      } else {
+        if (value) guard.erase(name);
+        guard.try_emplace(name, std::move(it->second));
+      }
+    }
     names.push_back(std::move(name));
   }
   output.clear();
-  reverse.insert(normalize_path_key(path), std::move(names));
+  if (entry) {
+    for (const SharedStr& name : names) kept.insert(name.view());
+    std::vector<SharedStr> gone;
+    for (SharedStr& name : entry->second)
+      if (!kept.contains(name.view())) gone.push_back(std::move(name));
+    drop_file_layers_of_names(map, gone, path);
+  }
+  reverse.insert(key, std::move(names));
 }
 
 }  // namespace qmk

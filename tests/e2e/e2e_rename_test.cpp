@@ -94,12 +94,22 @@ TEST_F(E2eRename, EventIdAcrossTheWorkspaceWithAnUnsavedDocument) {
   EXPECT_EQ(got, expected) << answer.dump();
   EXPECT_FALSE(changes.contains(game));
 
-  // A definition the index does not hold (opened, never saved nor changed):
-  // null for both.
+  // A definition only an open document holds (opened, never saved nor
+  // changed): the index holds the editor's text, so it renames once the open
+  // is through (its list is published after the index took the text).
   const std::string fresh = file_uri(root / "events/d.txt");
   notify_open(server, fresh, "country_event = {\n\tid = e.9\n}\n");
-  const json none = ask(server, "textDocument/prepareRename", position_params(fresh, 1, 7));
-  EXPECT_TRUE(none["result"].is_null()) << none.dump();
+  bool published = false;
+  while (!published) {
+    const auto message = server.next_message();
+    ASSERT_TRUE(message) << "no list for the opened document";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" &&
+                (*message)["params"]["uri"] == fresh;
+  }
+  const json opened = ask(server, "textDocument/prepareRename", position_params(fresh, 1, 7));
+  EXPECT_EQ(opened["result"],
+            json::parse(R"({"range":{"start":{"line":1,"character":6},"end":{"line":1,"character":9}},"placeholder":"e.9"})"))
+      << opened.dump();
 }
 
 using Edit = std::tuple<int, int, int, std::string>;
