@@ -160,6 +160,11 @@ void ScopeWalk::leave_block() {
   script_.pop_back();
 }
 
+bool ScopeWalk::in_script() const {
+  return (!script_.empty() && script_.back()) ||
+         (kind_ && kind_->script_depth >= 0 && keys_.size() + 1 > static_cast<std::size_t>(kind_->script_depth));
+}
+
 // The frame a key's block opens, or none when the block stays in its parent's
 // scope. `in_script`: the block around the key holds script.
 std::optional<ScopeFrame> ScopeWalk::frame_for(std::string_view key, bool in_script, const List& list) const {

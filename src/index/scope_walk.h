@@ -44,6 +44,10 @@ class ScopeWalk {
   bool enter_block(std::string_view key);
   void leave_block();
 
+  // Whether the list being walked holds script: the block last entered does,
+  // or the file's kind runs script from this depth on.
+  bool in_script() const;
+
  private:
   struct List {
     bool state_targeted;  // the list or one around it holds state_target = yes

@@ -113,12 +113,22 @@ TEST_F(E2eNavigation, ReferencesListOnlyRealSites) {
   write_file(game / "history/countries/BBB.txt", "capital = 1\n");
   write_file(game / "history/units/BBB_1936.txt",
              "air_wings = { 1 = { fighter_equipment_0 = { owner = BBB amount = 1 } } }\n");
+  // Name ordinals are numbers, not states.
+  write_file(game / "common/units/names_divisions/BBB_names_divisions.txt",
+             "BBB_INF = { fallback_name = \"%d. Division\" ordered = { 1 = { \"%d. Infanterie-Division\" } } }\n");
+  write_file(game / "common/units/names_ships/BBB_ship_names.txt",
+             "BBB_SS = { type = ship fallback_name = \"S%d\" ordered = { 1 = { \"S0%d\" } 72 = { \"S0%d\" } } }\n");
+  const std::string war = "transfer_state = 72\ncreate_wargoal = { type = annex_everything target = POL generator = { 72 } }\n";
+  write("events/w.txt", "e = { immediate = {\n" + war + "} }\n");
+  write_file(game / "history/countries/CCC.txt",
+             "create_wargoal = { type = annex_everything target = POL generator = { 71 72 } }\n");
 
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   open(server, file_uri(root / "events/e.txt"), read_file(root / "events/e.txt"));
   open(server, file_uri(root / "events/s.txt"), states);
+  open(server, file_uri(root / "events/w.txt"), read_file(root / "events/w.txt"));
 
   // (where, line, character), "where" the file below the workspace or "game/" and its path.
   using Sites = std::set<std::tuple<std::string, int, int>>;
@@ -160,6 +170,11 @@ TEST_F(E2eNavigation, ReferencesListOnlyRealSites) {
         {"game/common/scripted_effects/other.txt", 0, 6}}},
       {"a state's block", "events/s.txt", 3, 2, state_one},
       {"a state's number after a key that takes one", "events/s.txt", 4, 19, state_one},
+      {"a state that a war goal's generator lists",
+       "events/w.txt",
+       1,
+       17,
+       {{"events/w.txt", 1, 17}, {"events/w.txt", 2, 70}, {"game/history/countries/CCC.txt", 0, 73}}},
   };
   for (const Case& c : cases) {
     const json answer = ask(server, "textDocument/references",

@@ -19,14 +19,30 @@ namespace {
 constexpr std::string_view kStateKeys[] = {
     "state",           "capital",           "owns_state",        "controls_state",  "has_full_control_of_state",
     "transfer_state",  "add_state_claim",   "remove_state_claim", "add_state_core", "remove_state_core",
-    "set_state_controller", "to_state",     "target_state",      "border_state",
+    "set_state_controller", "set_state_owner", "to_state",       "target_state",    "border_state",
+    "generator",       "remove_resource_rights", "target",
 };
 
 // Keys whose block lists states as bare numbers, lower case.
-constexpr std::string_view kStateListKeys[] = {"states", "prioritize"};
+constexpr std::string_view kStateListKeys[] = {"states", "prioritize", "generator", "targets"};
 
 bool is_one_of(std::string_view lower, std::span<const std::string_view> keys) {
   return std::find(keys.begin(), keys.end(), lower) != keys.end();
+}
+
+bool is_trigger_or_effect(const std::string& lower) {
+  return GAME_DATA->triggers.contains(lower) || GAME_DATA->effects.contains(lower);
+}
+
+// Whether `items` hold a trigger or an effect: the body of a block that runs
+// on a state, where the walk cannot tell that its parent holds script.
+bool holds_script(const ParsedFile& parse, const NodeList& items) {
+  for (const AstNode& item : items) {
+    const AstStatement* s = item.statement();
+    if (!s) continue;
+    if (is_trigger_or_effect(ascii_lower(parse.key(*s)))) return true;
+  }
+  return false;
 }
 
 // The state number a value holds: a whole number that fits.
@@ -57,12 +73,17 @@ class SiteWalk {
       const std::string_view key = parse_.key(*s);
       const std::string lower = ascii_lower(key);
       const NodeList* children = s->value.children();
+      const bool script_around = scopes_.in_script();
       const bool pushed = children && scopes_.enter_block(key);
       if (children) {
         const auto id = parse_u32(key);
-        // A state history's buildings are keyed by province.
+        // A number key names a state in script, among triggers or effects and
+        // among an order of battle's air wings; in data (name ordinals, skill
+        // levels, a state history's buildings by province) it is a number.
         if (id && pushed && parent != "buildings" && !scopes_.stack().empty() &&
-            scopes_.stack().back().scope == Scope::State)
+            scopes_.stack().back().scope == Scope::State &&
+            (script_around || parent == "air_wings" || is_trigger_or_effect(parent) ||
+             holds_script(parse_, *children)))
           out_.push_back({*id, s->key_range()});
         walk(*children, lower);
         scopes_.leave_block();
@@ -80,6 +101,10 @@ class SiteWalk {
 };
 
 }  // namespace
+
+std::span<const std::string_view> state_value_keys() { return kStateKeys; }
+
+std::span<const std::string_view> state_list_keys() { return kStateListKeys; }
 
 std::vector<StateIdSite> state_id_sites(const ParsedFile& parse, const ScopeWalkInputs& inputs) {
   std::vector<StateIdSite> out;
