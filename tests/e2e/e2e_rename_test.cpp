@@ -419,21 +419,22 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
       {1, 20, "_2nd_count", ""},
       {5, 27, "h_count", ""},
   };
+  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
   for (const Row& row : rows) {
     const json answer = ask(server, "textDocument/rename", rename_params(v, row.line, row.character, row.new_name));
     if (row.message.empty()) {
       EXPECT_FALSE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
     } else {
-      EXPECT_FALSE(answer.contains("result") && !answer["result"].is_null()) << row.new_name << ": " << answer.dump();
-      EXPECT_EQ(answer["error"]["message"], row.message) << row.new_name << ": " << answer.dump();
+      EXPECT_TRUE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+      EXPECT_EQ(error_message(answer), row.message) << row.new_name << ": " << answer.dump();
     }
   }
   const std::string builtin = "\"num_battle_plans\" is defined outside the workspace; it cannot be renamed here";
   for (const auto& [line, character] : {std::pair{3, 20}, std::pair{4, 22}}) {
     const json prepared = ask(server, "textDocument/prepareRename", position_params(v, line, character));
-    EXPECT_EQ(prepared["error"]["message"], builtin) << prepared.dump();
+    EXPECT_EQ(error_message(prepared), builtin) << prepared.dump();
     const json answer = ask(server, "textDocument/rename", rename_params(v, line, character, "my_plans"));
-    EXPECT_EQ(answer["error"]["message"], builtin) << answer.dump();
+    EXPECT_EQ(error_message(answer), builtin) << answer.dump();
   }
 }
 
