@@ -130,8 +130,8 @@ bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key
 // Items of `block` (the value of `key`) that hand the old character to
 // something other than a character key: the parameters of a localised
 // tooltip ("CHARACTER_2 = X" beside "localization_key"), and the values a
-// variable operation reads ("set_variable = { seat = X }"); a key on its
-// own is left to the key test.
+// variable operation reads ("set_variable = { seat = X }"). An item under
+// a character key is that key's site already.
 void character_argument_sites(std::string_view key, const NodeList& block, const ParsedFile& file,
                               std::string_view old_name, std::vector<NameSite>& sites) {
   const bool tooltip = has_key(block, file, "localization_key");
