@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "data/builtin_variables.h"
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
@@ -101,11 +102,12 @@ std::optional<std::string> real_workspace_root(Backend& backend) {
 }
 
 // Why the target cannot be renamed from this workspace: a definition of it
-// (a variable: a file naming it) lies outside the workspace's real root, or
-// there is no workspace. None when it can.
+// (a variable: a file naming it) lies outside the workspace's real root,
+// the game itself fills the variable, or there is no workspace. None when
+// it can.
 std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
                                              const std::optional<std::string>& real_root) {
-  bool outside = !real_root;
+  bool outside = !real_root || (target.category == RenameCategory::Variables && is_builtin_variable(target.name));
   RealPathCache reals;
   for (const std::string& file : defining_files(*backend.symbol_index, target.category, target.name)) {
     if (outside) break;
@@ -114,6 +116,22 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
   }
   if (!outside) return std::nullopt;
   return refusal(fmt::format("\"{}\" is defined outside the workspace; it cannot be renamed here", target.name));
+}
+
+// Why `new_name` cannot name a variable: the game would read it as
+// something else (a scoped or typed spelling, a scope, a number). None when
+// it can.
+std::optional<ResponseError> variable_name_refusal(Backend& backend, const RenameTarget& target,
+                                                   std::string_view new_name) {
+  if (target.category != RenameCategory::Variables) return std::nullopt;
+  if (!is_variable_spelling(new_name))
+    return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": a variable's name takes only letters, "
+                               "digits and \"_\", and not digits alone",
+                               new_name, target.name));
+  if (is_scope_keyword(new_name) || backend.symbol_index->country_tags.contains(new_name))
+    return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": the game reads \"{}\" as a scope",
+                               new_name, target.name, new_name));
+  return std::nullopt;
 }
 
 // A file as the refusal names it: its path below its scan root.
@@ -288,6 +306,7 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
     return refusal(fmt::format("\"{}\" cannot replace \"{}\": the name is also a localisation key, which takes only "
                                "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
+  if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
   if (auto refused = collision_refusal(backend, target, new_name)) return std::move(*refused);
 
   auto sources =

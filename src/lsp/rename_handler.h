@@ -16,15 +16,16 @@ class Backend;
 // textDocument/prepareRename: {range, placeholder} of the name under the
 // position (UTF-16 columns) when it names a renamable definition or refers
 // to one; null anywhere else; an error when a definition of it lies outside
-// the workspace.
+// the workspace or it is a variable the game fills.
 HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position);
 
 // textDocument/rename: {"changes": {uri: [edit, ...]}} with one edit list per
 // real file under the workspace's real root, open files read from their
 // editor text; null where prepareRename answers null, when nothing changes
-// or the request is cancelled. An error, and no edit, when a definition of
-// the name lies outside the workspace or the new name cannot be written at
-// one of its sites. Files are read on the blocking pool.
+// or the request is cancelled. An error, and no edit, when prepareRename
+// answers one, when the new name cannot be written at one of its sites, or
+// when it cannot name the family's definition (a variable's: only letters,
+// digits and "_", never a scope). Files are read on the blocking pool.
 HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
                             std::stop_token stop);
 

@@ -363,5 +363,80 @@ TEST_F(E2eRename, EverySpellingOfAVariableGoesWithIt) {
   }
 }
 
+// A variable's new name must read back as a variable at every site: a
+// scoped, typed or indexed spelling, a scope or a number is refused before
+// any edit; a variable the game fills is never renamed, even when no file
+// outside the workspace names it.
+TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
+  write(root / "common/scripted_effects/v.txt",
+        "v_eff = {\n"
+        "\tset_variable = { my_count = 1 }\n"
+        "\tadd_to_variable = { other = var:my_count }\n"
+        "\tset_variable = { num_battle_plans = 1 }\n"
+        "\tcheck_variable = { num_battle_plans > 0 }\n"
+        "\tset_variable = { global.g_count = 1 }\n"
+        "}\n");
+  write(root / "localisation/english/v_l_english.yml", "l_english:\n v_key:0 \"[?my_count]\"\n");
+  write(root / "common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  auto spelling = [](const std::string& name, const std::string& old) {
+    return "\"" + name + "\" cannot replace the variable \"" + old +
+           "\": a variable's name takes only letters, digits and \"_\", and not digits alone";
+  };
+  auto scope = [](const std::string& name, const std::string& old) {
+    return "\"" + name + "\" cannot replace the variable \"" + old + "\": the game reads \"" + name + "\" as a scope";
+  };
+  struct Row {
+    int line, character;
+    std::string new_name;
+    std::string message;  // empty: renamed
+  };
+  const Row rows[] = {
+      {1, 20, "a.b", spelling("a.b", "my_count")},
+      {1, 20, "x@GER", spelling("x@GER", "my_count")},
+      {1, 20, "a:b", spelling("a:b", "my_count")},
+      {1, 20, "x^0", spelling("x^0", "my_count")},
+      {1, 20, "var:x", spelling("var:x", "my_count")},
+      {1, 20, "?x", spelling("?x", "my_count")},
+      {1, 20, "q|r", spelling("q|r", "my_count")},
+      {1, 20, "x y", spelling("x y", "my_count")},
+      {1, 20, "42", spelling("42", "my_count")},
+      {1, 20, "z\xC3\xA4", spelling("z\xC3\xA4", "my_count")},
+      {2, 36, "ROOT", scope("ROOT", "my_count")},
+      {2, 36, "root", scope("root", "my_count")},
+      {2, 36, "From", scope("From", "my_count")},
+      {2, 36, "PREV", scope("PREV", "my_count")},
+      {2, 36, "THIS", scope("THIS", "my_count")},
+      {2, 36, "global", scope("global", "my_count")},
+      {2, 36, "GER", scope("GER", "my_count")},
+      // The user types the bare name of a global variable; its prefix stays.
+      {5, 27, "global.h_count", spelling("global.h_count", "g_count")},
+      {1, 20, "new_count", ""},
+      {1, 20, "ABC", ""},
+      {1, 20, "_2nd_count", ""},
+      {5, 27, "h_count", ""},
+  };
+  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  for (const Row& row : rows) {
+    const json answer = ask(server, "textDocument/rename", rename_params(v, row.line, row.character, row.new_name));
+    if (row.message.empty()) {
+      EXPECT_FALSE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+    } else {
+      EXPECT_TRUE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+      EXPECT_EQ(error_message(answer), row.message) << row.new_name << ": " << answer.dump();
+    }
+  }
+  const std::string builtin = "\"num_battle_plans\" is defined outside the workspace; it cannot be renamed here";
+  for (const auto& [line, character] : {std::pair{3, 20}, std::pair{4, 22}}) {
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(v, line, character));
+    EXPECT_EQ(error_message(prepared), builtin) << prepared.dump();
+    const json answer = ask(server, "textDocument/rename", rename_params(v, line, character, "my_plans"));
+    EXPECT_EQ(error_message(answer), builtin) << answer.dump();
+  }
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -81,6 +81,26 @@ const Case kCases[] = {
      "recruit_character = Y\nretire_character = Y\ncharacter = Y"},
     {"promote and has", C::Characters, "promote_character = X has_character = X",
      "promote_character = Y has_character = Y"},
+    {"every key the game reads as a character", C::Characters,
+     "is_character = X\ncan_be_country_leader = X\nshow_unit_leaders_tooltip = X\n"
+     "complete_special_project = { project = p scientist = X }",
+     "is_character = Y\ncan_be_country_leader = Y\nshow_unit_leaders_tooltip = Y\n"
+     "complete_special_project = { project = p scientist = Y }"},
+    {"character keys in any case", C::Characters, "has_Character = X\nadd_field_marshal_role = { Character = X }",
+     "has_Character = Y\nadd_field_marshal_role = { Character = Y }"},
+    {"tooltip parameters", C::Characters,
+     "custom_effect_tooltip = { localization_key = X CHARACTER = X CHARACTER_2 = X FOCUS = Z }\n"
+     "tooltip = { localization_key = t PREVAILED_CHARACTER = \"X\" }\nother = { CHARACTER_2 = X }",
+     "custom_effect_tooltip = { localization_key = X CHARACTER = Y CHARACTER_2 = Y FOCUS = Z }\n"
+     "tooltip = { localization_key = t PREVAILED_CHARACTER = \"Y\" }\nother = { CHARACTER_2 = X }"},
+    {"variable set to a character", C::Characters,
+     "set_variable = { seat = X }\nset_variable = { var = seat value = X }\nset_variable = { a = 1 other = X }",
+     "set_variable = { seat = Y }\nset_variable = { var = seat value = Y }\nset_variable = { a = 1 other = X }"},
+    {"names that are not the character", C::Characters,
+     "activate_advisor = X\ndeactivate_advisor = X\nidea_token = X\nset_character_name = X\nadd_ideas = X\n"
+     "has_variable = X\noriginator_name = X",
+     "activate_advisor = X\ndeactivate_advisor = X\nidea_token = X\nset_character_name = X\nadd_ideas = X\n"
+     "has_variable = X\noriginator_name = X"},
     // Variables.
     {"named child", C::Variables, "set_variable = { var = X value = 3 }", "set_variable = { var = Y value = 3 }"},
     {"every named child", C::Variables, "add_to_variable = { variable = X temp_var = X name = Z }",

@@ -6,6 +6,7 @@
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
+#include "utils/ascii_case.h"
 
 namespace qmk {
 namespace {
@@ -22,8 +23,10 @@ constexpr std::array<std::string_view, 4> kIdeaValueKeys = {"add_ideas", "remove
 constexpr std::array<std::string_view, 2> kIdeaListKeys = {"add_ideas", "remove_ideas"};
 constexpr std::array<std::string_view, 2> kSwapIdeaChildren = {"add_idea", "remove_idea"};
 constexpr std::array<std::string_view, 3> kAbilityKeys = {"has_ability", "add_ability", "remove_ability"};
-constexpr std::array<std::string_view, 5> kCharacterKeys = {"recruit_character", "has_character",
-                                                            "promote_character", "retire_character", "character"};
+// The keys whose value the game reads as a character, in any letter case.
+constexpr std::array<std::string_view, 9> kCharacterKeys = {
+    "recruit_character", "has_character",         "promote_character",        "retire_character", "character",
+    "is_character",      "can_be_country_leader", "show_unit_leaders_tooltip", "scientist"};
 bool value_is(const AstValue& value, const ParsedFile& file, std::string_view name) {
   const auto text = value_text(value, file.text_view());
   return text && *text == name;
@@ -117,7 +120,40 @@ void variable_key_site(const AstStatement& s, const ParsedFile& file, std::strin
     sites.push_back(NameSite{*part, quoted});
 }
 
+bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key) {
+  return std::any_of(block.begin(), block.end(), [&](const AstNode& child) {
+    const auto* c = child.statement();
+    return c && equals_ignore_ascii_case(file.key(*c), key);
+  });
+}
+
+// Items of `block` (the value of `key`) that hand the old character to
+// something other than a character key: the parameters of a localised
+// tooltip ("CHARACTER_2 = X" beside "localization_key"), and the values a
+// variable operation reads ("set_variable = { seat = X }"). An item under
+// a character key is that key's site already.
+void character_argument_sites(std::string_view key, const NodeList& block, const ParsedFile& file,
+                              std::string_view old_name, std::vector<NameSite>& sites) {
+  const bool tooltip = has_key(block, file, "localization_key");
+  const bool operation = is_variable_operation(key);
+  if (!tooltip && !operation) return;
+  const bool short_form = operation && block.size() == 1 && reads_short_form_value(key);
+  for (const AstNode& child : block) {
+    const auto* c = child.statement();
+    if (!c || is_character_key(file.key(*c)) || !value_is(c->value, file, old_name)) continue;
+    const std::string_view child_key = file.key(*c);
+    if ((tooltip && !equals_ignore_ascii_case(child_key, "localization_key")) || short_form ||
+        is_variable_value_key(key, child_key))
+      value_site(*c, sites);
+  }
+}
+
 }  // namespace
+
+bool is_character_key(std::string_view key) {
+  return std::any_of(kCharacterKeys.begin(), kCharacterKeys.end(),
+                     [&](std::string_view k) { return equals_ignore_ascii_case(key, k); });
+}
 
 void visit_key_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                           std::vector<NameSite>& sites) {
@@ -202,9 +238,11 @@ void visit_character_references(const NodeList& items, const ParsedFile& file, s
     if (!s) continue;
     const std::string_view key = file.key(*s);
     key_rule(*s, file, old_name, sites);
-    if (one_of(key, kCharacterKeys) && value_is(s->value, file, old_name))
-      value_site(*s, sites);
-    if (const NodeList* block = block_of(*s)) visit_character_references(*block, file, old_name, sites);
+    if (is_character_key(key) && value_is(s->value, file, old_name)) value_site(*s, sites);
+    if (const NodeList* block = block_of(*s)) {
+      character_argument_sites(key, *block, file, old_name, sites);
+      visit_character_references(*block, file, old_name, sites);
+    }
   }
 }
 

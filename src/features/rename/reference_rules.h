@@ -35,7 +35,10 @@ void visit_event_references(const NodeList& items, const ParsedFile& file, std::
 // Leader ability definitions and their effects and triggers.
 void visit_ability_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                               std::vector<NameSite>& sites);
-// Character definitions and the character effects and triggers.
+// Whether the game reads the value of `key` (any letter case) as a character.
+bool is_character_key(std::string_view key);
+// Character definitions, the character effects and triggers, the parameters
+// of localised tooltips and the values of variable operations.
 void visit_character_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                                 std::vector<NameSite>& sites);
 // Variables named by the variable effects and triggers.
