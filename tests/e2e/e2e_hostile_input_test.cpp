@@ -162,6 +162,20 @@ TEST(E2eHostileInput, LoneSurrogateEscapesKeepTheMessage) {
   int version = 1;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    const std::string name = "eff_" + std::to_string(++version);
+    server.send_raw(frame(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+                          uri + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"text":")" +
+                          name + R"( = { } # )" + row.escape + R"(\n"}]}})"));
+    // The symbols follow the new text once its edit pause is over.
+    json symbols;
+    bool applied = false;
+    for (int tries = 0; tries < 200 && !applied; ++tries) {
+      if (tries > 0) std::this_thread::sleep_for(50ms);
+      symbols = ask(server, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+      applied = symbols["result"].is_array() && symbols["result"].size() == 1 && symbols["result"][0]["name"] == name;
+    }
+    EXPECT_TRUE(applied) << symbols;
+
     ++id;
     server.send_raw(frame(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
                           R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///qmk_surrogates/)" +
@@ -169,21 +183,6 @@ TEST(E2eHostileInput, LoneSurrogateEscapesKeepTheMessage) {
     const auto hover = server.response(id);
     ASSERT_TRUE(hover) << server.stderr_text();
     EXPECT_FALSE(hover->contains("error")) << *hover;
-
-    const std::string name = "eff_" + std::to_string(++version);
-    server.send_raw(frame(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
-                          uri + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"text":")" +
-                          name + R"( = { } # )" + row.escape + R"(\n"}]}})"));
-    // The symbols follow the new text once its edit pause is over.
-    json symbols;
-    for (int tries = 0; tries < 200; ++tries) {
-      symbols = ask(server, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
-      if (symbols["result"].is_array() && symbols["result"].size() == 1 && symbols["result"][0]["name"] == name) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(symbols["result"].is_array()) << symbols;
-    ASSERT_EQ(symbols["result"].size(), 1u) << symbols;
-    EXPECT_EQ(symbols["result"][0]["name"], name) << symbols;
   }
 }
 
