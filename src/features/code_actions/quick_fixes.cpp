@@ -158,8 +158,9 @@ bool range_holds_comment(const Range& range, const DocumentTextSource& text_sour
   return start < end && std::string_view(*text).substr(start, end - start).find('#') != std::string_view::npos;
 }
 
-// The range without what precedes its trailing spaces and tabs, which the
-// parser reads; the whole range when the document is not open.
+// The part of the range that holds its trailing spaces and tabs (what comes
+// before them is read by the parser); the whole range when the document is not
+// open, none when the range ends in neither.
 std::optional<Range> trailing_range(const Range& range, const DocumentTextSource& text_source) {
   const auto text = text_source ? text_source() : nullptr;
   if (!text) return range;
