@@ -335,13 +335,18 @@ class Reader {
     }
     std::uint32_t cp = 0;
     if (!read_hex4(q, cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low surrogate first
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      // A pair gives its code point; a lone surrogate reads as U+FFFD, and an
+      // escape after a high one that is not a low one is read on its own.
       std::uint32_t low = 0;
-      if (end_ - q < 2 || q[0] != '\\' || q[1] != 'u') return false;
-      q += 2;
-      if (!read_hex4(q, low) || low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      const bool escape_follows = cp <= 0xDBFF && end_ - q >= 2 && q[0] == '\\' && q[1] == 'u';
+      const unsigned char* r = escape_follows ? q + 2 : q;
+      if (escape_follows && read_hex4(r, low) && low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        q = r;
+      } else {
+        cp = 0xFFFD;
+      }
     }
     w = encode_utf8(w, cp);
     return true;

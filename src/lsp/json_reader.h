@@ -10,7 +10,7 @@ namespace qmk {
 // Reads one JSON text (strict grammar: no comments, no trailing commas,
 // nothing but white space after the value; one leading UTF-8 byte-order mark
 // is skipped; a NUL byte after the value ends the text). Strings must be valid UTF-8 without raw control characters;
-// "\u" escapes of a surrogate must form a pair. Integers without a sign are
+// a "\u" escape of a surrogate that is not part of a pair reads as U+FFFD. Integers without a sign are
 // unsigned, with one signed; integers out of 64-bit range and numbers with a
 // fraction or exponent are doubles, and a double that overflows is an error.
 // A repeated object key keeps its first place and takes the last value.

@@ -66,6 +66,9 @@ void IdeaSpriteRule::check_node(const AstStatement& node, const RuleContext& con
   if (idea_picture && !value->starts_with("GFX_idea_")) resolved = "GFX_idea_" + resolved;
   if (is_known_sprite(context.sprites, resolved)) return;
   if (idea_picture && has_sprite_named(context.sprites, resolved)) return;
+  // An idea picture may also name its sprite without the first "GFX_".
+  if (idea_picture && value->starts_with("idea_") && is_known_sprite(context.sprites, "GFX_" + std::string(*value)))
+    return;
   if (!std::string_view(resolved).starts_with("GFX_")) return;
   report(diagnostics, context, node.value_range, DiagnosticCode::QMK002, "Unknown sprite/GFX: '" + resolved + "' (resolved from '" + std::string(*value) + "')");
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/lsp_client.h"
@@ -137,6 +138,52 @@ TEST(E2eHostileInput, ChangeOfADocumentNeverOpenedIsIgnoredAndLogged) {
       server.request("textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", json::object()}}));
   ASSERT_TRUE(answer) << server.stderr_text();
   EXPECT_EQ((*answer)["result"], nullptr) << *answer;
+}
+
+// A "\u" escape of a surrogate outside a pair is read as U+FFFD: a request
+// carrying one is answered with its own id, and a change carrying one applies.
+TEST(E2eHostileInput, LoneSurrogateEscapesKeepTheMessage) {
+  struct Row {
+    const char* name;
+    const char* escape;  // as written in the JSON text
+  };
+  const Row rows[] = {
+      {"lone low", R"(\udfff)"},
+      {"lone high", R"(\ud800)"},
+      {"high, then an escape that is not a low one", R"(\ud83d\u0041)"},
+      {"high at the end of the string", R"(x\udbff)"},
+  };
+  const std::string uri = "file:///qmk_surrogates/common/scripted_effects/s.txt";
+  LspProcess server;
+  ASSERT_TRUE(server.initialize());
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", "old_eff = { }\n"}}}});
+  int id = 700;
+  int version = 1;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = "eff_" + std::to_string(++version);
+    server.send_raw(frame(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+                          uri + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"text":")" +
+                          name + R"( = { } # )" + row.escape + R"(\n"}]}})"));
+    // The symbols follow the new text once its edit pause is over.
+    json symbols;
+    bool applied = false;
+    for (int tries = 0; tries < 200 && !applied; ++tries) {
+      if (tries > 0) std::this_thread::sleep_for(50ms);
+      symbols = ask(server, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+      applied = symbols["result"].is_array() && symbols["result"].size() == 1 && symbols["result"][0]["name"] == name;
+    }
+    EXPECT_TRUE(applied) << symbols;
+
+    ++id;
+    server.send_raw(frame(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                          R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///qmk_surrogates/)" +
+                          row.escape + R"(.txt"},"position":{"line":0,"character":0}}})"));
+    const auto hover = server.response(id);
+    ASSERT_TRUE(hover) << server.stderr_text();
+    EXPECT_FALSE(hover->contains("error")) << *hover;
+  }
 }
 
 }  // namespace

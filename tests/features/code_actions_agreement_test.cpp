@@ -2,6 +2,7 @@
 // the whole-file fix of a kind once leaves no finding of that kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "features/code_actions/code_action_request.h"
 #include "features/code_actions_apply.h"
 #include "parser/parser.h"
+#include "parser/parser_dump.h"
 #include "validation/styling_checks.h"
 
 namespace qmk {
@@ -101,6 +103,44 @@ TEST(CodeActionsAgreement, OneApplicationSettlesItsKind) {
     std::size_t fixable = 0;
     for (const auto& d : found) fixable += d.code ? 1 : 0;
     EXPECT_EQ(single, fixable);
+  }
+}
+
+// A white-space fix rewrites only spaces and tabs: what the parser reads,
+// including white space it does not skip, stays as it was.
+TEST(CodeActionsAgreement, WhiteSpaceFixesKeepTheParse) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"next line before an indentation", "a_eff = {\n  x=1\n\xC2\x85  z=3\n}\n"},
+      {"no-break space in an indentation", "a = {\n\tx = 1\n\xC2\xA0  b = 1\n}\n"},
+      {"ideographic space after spaces", "a = {\n  \xE3\x80\x80" "b = 1\n}\n"},
+      {"vertical tab in an indentation", "a = {\n \x0B b = 1\n}\n"},
+      {"ideographic space before trailing spaces", "a = {\n\tb = c\xE3\x80\x80  \n}\n"},
+      {"form feed before a trailing tab", "a = {\n\tb = c\x0C\t\n}\n"},
+  };
+  const std::vector<std::string> titles = {
+      "Remove trailing whitespace", "Convert indentation to tabs", "Remove all trailing whitespaces in this file",
+      "Convert all mixed indentation to tabs in this file", "Fix all styling issues in this file"};
+  const std::string uri = "file:///mod/common/x.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stored = std::make_shared<const std::string>(c.text);
+    const auto parsed = std::make_shared<const ParsedFile>(parse_script(stored));
+    Json list = Json::array();
+    for (const auto& d : styling_findings(c.text, uri)) list.push_back(Json(d));
+    const CodeActionRequest request{uri, "", list, [stored] { return stored; }, [parsed] { return parsed; },
+                                    [](std::string_view) { return std::optional<std::string>(); }};
+    for (const auto& a : compute_code_actions(request)) {
+      if (std::find(titles.begin(), titles.end(), a.title) == titles.end()) continue;
+      SCOPED_TRACE(a.title);
+      const std::string fixed = test::apply_edits(c.text, a.edits);
+      const ParsedFile after = parse_script(fixed);
+      EXPECT_EQ(test::dump(after), test::dump(*parsed)) << fixed;
+      EXPECT_EQ(test::codes(after), test::codes(*parsed)) << fixed;
+    }
   }
 }
 

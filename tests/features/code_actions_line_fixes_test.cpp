@@ -26,7 +26,10 @@ TEST(CodeActionsLineFixes, TrailingWhitespace) {
       {"before CR LF", "a  \r\nb\r\n", {{{0, 1, 0, 3}, ""}}},
       {"last line ends in CR", "a \r", {}},
       {"ideographic space alone", "a\xE3\x80\x80\n", {}},
-      {"ideographic space then a space", "a\xE3\x80\x80 \n", {{{0, 1, 0, 5}, ""}}},
+      // Only spaces and tabs go: other white space is read by the parser.
+      {"ideographic space then a space", "a\xE3\x80\x80 \n", {{{0, 4, 0, 5}, ""}}},
+      {"form feed then a tab", "a\x0C\t\n", {{{0, 2, 0, 3}, ""}}},
+      {"next line between spaces", "a \xC2\x85  \n", {{{0, 4, 0, 6}, ""}}},
       {"none", "a = 1\n\n", {}},
       // White space inside quoted text belongs to the text.
       {"inside a multi-line string", "desc = \"line one  \n  \nline two\"  \n", {{{2, 9, 2, 11}, ""}}, true},
@@ -65,6 +68,11 @@ TEST(CodeActionsLineFixes, Indentation) {
       {"no tree: four spaces", " l_english:\n    key:0 \"x\"\n", false, {{{0, 0, 0, 1}, "\t"}, {{1, 0, 1, 4}, "\t"}}},
       {"no tree: tab and spaces, a tab, none", "\t  a\n\tb\nc\n", false, {}},
       {"depth zero with spaces", "  a = 1\n", true, {{{0, 0, 0, 2}, ""}}},
+      // A lead holding other white space than spaces and tabs is left: the parser reads it.
+      {"next line before spaces", "a_eff = {\n  x=1\n\xC2\x85  z=3\n}\n", true, {{{1, 0, 1, 2}, "\t"}}},
+      {"spaces before a no-break space", "a = {\n  \xC2\xA0" "b = 1\n}\n", true, {}},
+      {"vertical tab after a tab", "a = {\n\t\x0B b = 1\n}\n", true, {}},
+      {"no tree: ideographic space and a space", "\xE3\x80\x80 key:0 \"x\"\n", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -155,6 +155,11 @@ TEST(CodeActionsQuickFixes, FixesThatReadTheLine) {
        diagnostic("styling_brace_newline", nullptr, "m",
                   Json{{"start", {{"line", 0}, {"character", 3}}}, {"end", {{"line", 1}, {"character", 0}}}}),
        std::nullopt},
+      // Only spaces and tabs are rewritten: other white space is read by the parser.
+      {"indent, next line in the lead", "a_eff = {\n  x=1\n\xC2\x85  z=3\n}\n",
+       diagnostic(indent, nullptr, "m", range_json(2, 0, 3)), std::nullopt},
+      {"indent, vertical tab in the lead", "a = {\n \x0B b = 1\n}\n",
+       diagnostic(indent, Json{{"expected_tabs", 1}}, "m", range_json(1, 0, 3)), std::nullopt},
       {"assignment after a byte-order mark", "\xEF\xBB\xBF" "a=b\n", diagnostic(assign, nullptr, "m", range_json(0, 2, 3)),
        " = "},
   };
@@ -167,6 +172,41 @@ TEST(CodeActionsQuickFixes, FixesThatReadTheLine) {
     }
     ASSERT_EQ(fixes.size(), 1u);
     EXPECT_EQ(fixes[0].second, *c.expected);
+  }
+}
+
+// The trailing fix deletes the spaces and tabs at the end of its range and
+// keeps the other white space before them, which the parser reads.
+TEST(CodeActionsQuickFixes, TrailingFixDeletesOnlySpacesAndTabs) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Json range;
+    std::optional<Range> expected;  // none: no single fix
+  };
+  const Case cases[] = {
+      {"spaces", "a = 1  \n", range_json(0, 5, 7), Range{{0, 5}, {0, 7}}},
+      {"ideographic space before a space", "a\xE3\x80\x80 \n", range_json(0, 1, 3), Range{{0, 2}, {0, 3}}},
+      {"form feed before a tab", "a\x0C\t\n", range_json(0, 1, 3), Range{{0, 2}, {0, 3}}},
+      {"after a byte-order mark", "\xEF\xBB\xBF" "a\xE3\x80\x80 \n", range_json(0, 2, 4), Range{{0, 3}, {0, 4}}},
+      {"after a character outside the first plane", "\xF0\x9F\x98\x80\xE3\x80\x80\t\n", range_json(0, 2, 4),
+       Range{{0, 3}, {0, 4}}},
+      {"no space or tab at the end of the range", "a = 1\n", range_json(0, 4, 5), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto actions = actions_for(Json::array({diagnostic("styling_trailing", nullptr, "m", c.range)}), c.text);
+    const CodeActionValue* fix = nullptr;
+    for (const auto& a : actions)
+      if (a.diagnostic) fix = &a;
+    if (!c.expected) {
+      EXPECT_FALSE(fix);
+      continue;
+    }
+    ASSERT_TRUE(fix);
+    ASSERT_EQ(fix->edits.size(), 1u);
+    EXPECT_EQ(fix->edits[0].range, *c.expected);
+    EXPECT_EQ(fix->edits[0].new_text, "");
   }
 }
 

@@ -65,10 +65,18 @@ TEST(LspJsonReader, ValuesAndFaults) {
       {"unicode escape", R"(["\u0041\u00e9\u20AC"])", Json::array({"A\xC3\xA9\xE2\x82\xAC"})},
       {"escaped NUL", R"(["a\u0000b"])", Json::array({std::string("a\0b", 3)})},
       {"surrogate pair", R"(["\ud83d\ude00"])", Json::array({"\xF0\x9F\x98\x80"})},
-      {"lone high surrogate", R"(["\ud83d"])", std::nullopt},
-      {"high surrogate then letter", R"(["\ud83dx"])", std::nullopt},
-      {"high surrogate then non-low escape", R"(["\ud83d\u0041"])", std::nullopt},
-      {"lone low surrogate", R"(["\ude00"])", std::nullopt},
+      // A surrogate that is not part of a pair reads as U+FFFD.
+      {"lone high surrogate", R"(["\ud83d"])", Json::array({"\xEF\xBF\xBD"})},
+      {"high surrogate then letter", R"(["\ud83dx"])", Json::array({"\xEF\xBF\xBDx"})},
+      {"high surrogate then non-low escape", R"(["\ud83d\u0041"])", Json::array({"\xEF\xBF\xBD" "A"})},
+      {"lone low surrogate", R"(["\ude00"])", Json::array({"\xEF\xBF\xBD"})},
+      {"lone low surrogate at the top", R"(["\udfff"])", Json::array({"\xEF\xBF\xBD"})},
+      {"low surrogate then high", R"(["\ude00\ud83d"])", Json::array({"\xEF\xBF\xBD\xEF\xBF\xBD"})},
+      {"two high surrogates, then a low", R"(["\ud83d\ud83d\ude00"])", Json::array({"\xEF\xBF\xBD\xF0\x9F\x98\x80"})},
+      {"high surrogate then simple escape", R"(["\ud83d\n"])", Json::array({"\xEF\xBF\xBD\n"})},
+      {"high surrogate at the string end, then a key", R"({"a\ud800":1})", Json{{"a\xEF\xBF\xBD", unsigned_json(1)}}},
+      {"high surrogate then a bad escape", R"(["\ud83d\u12g4"])", std::nullopt},
+      {"high surrogate then a short escape", R"(["\ud83d\u12"])", std::nullopt},
       {"short unicode escape", R"(["\u12"])", std::nullopt},
       {"bad hex digit", R"(["\u12g4"])", std::nullopt},
       {"unknown escape", R"(["\x"])", std::nullopt},
@@ -150,6 +158,51 @@ TEST(LspJsonReader, LongEscapedString) {
   EXPECT_EQ((*read)[0].get_ref<const std::string&>(), text);
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+  return -1;
+}
+
+// The value of the "\u" escape at `at` (its backslash); -1 when there is none.
+long escape_at(const std::string& text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long v = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int d = hex_value(text[i]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The text with every surrogate escape outside a pair written as "\ufffd",
+// which the library parser rejects and the reader takes as U+FFFD.
+std::string lone_surrogates_replaced(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i++];
+      continue;
+    }
+    const long v = escape_at(text, i);
+    if (v < 0xD800 || v > 0xDFFF) {
+      out.append(text, i, 2);
+      i += 2;
+      continue;
+    }
+    const long low = v <= 0xDBFF ? escape_at(text, i + 6) : -1;
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      out.append(text, i, 12);
+      i += 12;
+    } else {
+      out += "\\ufffd";
+      i += 6;
+    }
+  }
+  return out;
+}
+
 // Mutations of a protocol message read as the general-purpose parser reads them.
 TEST(LspJsonReader, MutatedMessagesMatchTheLibraryParser) {
   const std::string seed =
@@ -171,7 +224,7 @@ TEST(LspJsonReader, MutatedMessagesMatchTheLibraryParser) {
         default: if (at < text.size()) text[at] = c; break;
       }
     }
-    const Json library = Json::parse(text, nullptr, false);
+    const Json library = Json::parse(lone_surrogates_replaced(text), nullptr, false);
     const auto ours = read_json(text);
     ASSERT_EQ(ours.has_value(), !library.is_discarded()) << text;
     if (ours) {

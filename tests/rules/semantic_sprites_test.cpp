@@ -19,6 +19,9 @@ IndexFixture make_index() {
   fx.add(IndexKind::Sprite, "GFX_known_bg", "/mod/interface/a.gfx")
       .add(IndexKind::Sprite, "GFX_idea_my_idea", "/mod/interface/ideas.gfx")
       .add(IndexKind::Sprite, "GFX_idea_shiny_shine", "/mod/interface/ideas.gfx")
+      .add(IndexKind::Sprite, "GFX_idea_BOL_rail", "/mod/interface/ideas.gfx")
+      .add(IndexKind::Sprite, "GFX_idea_idea_doubled", "/mod/interface/ideas.gfx")
+      .add(IndexKind::Sprite, "GFX_plain_pic", "/mod/interface/ideas.gfx")
       .add(IndexKind::Sprite, "GFX_FOCUS_FILTER_HAS_SPRITE", "/mod/interface/a.gfx")
       .add(IndexKind::Trait, "brilliant", "/mod/common/unit_leader/traits.txt")
       .add(IndexKind::SoundEffect, "click", "/mod/sound/a.asset");
@@ -68,6 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"idea_picture_full_name", "/mod/common/ideas/x.txt",
             "ideas = { country = { a = { picture = GFX_idea_x } } }\n",
             {{"QMK002", 0, 38, 0, 48, "Unknown sprite/GFX: 'GFX_idea_x' (resolved from 'GFX_idea_x')"}}},
+        // A value beginning "idea_" also names "GFX_" and the value.
+        Row{"idea_picture_idea_value_gfx_form", "/mod/common/ideas/x.txt",
+            "ideas = { country = { a = { picture = idea_BOL_rail } } }\n", {}},
+        Row{"idea_picture_idea_value_gfx_idea_form", "/mod/common/ideas/x.txt",
+            "ideas = { country = { a = { picture = idea_doubled } } }\n", {}},
+        Row{"idea_picture_idea_value_neither_form", "/mod/common/ideas/x.txt",
+            "ideas = { country = { a = { picture = idea_none } } }\n",
+            {{"QMK002", 0, 38, 0, 47, "Unknown sprite/GFX: 'GFX_idea_idea_none' (resolved from 'idea_none')"}}},
+        Row{"idea_picture_gfx_form_only_for_idea_values", "/mod/common/ideas/x.txt",
+            "ideas = { country = { a = { picture = plain_pic } } }\n",
+            {{"QMK002", 0, 38, 0, 47, "Unknown sprite/GFX: 'GFX_idea_plain_pic' (resolved from 'plain_pic')"}}},
         Row{"icon_not_gfx", "/mod/common/x.txt", "icon = some_icon\n", {}},
         Row{"icon_missing", "/mod/common/x.txt", "icon = GFX_missing\n",
             {{"QMK002", 0, 7, 0, 18, "Unknown sprite/GFX: 'GFX_missing' (resolved from 'GFX_missing')"}}},

@@ -33,13 +33,24 @@ void collect_expected_depths(const NodeList& items, std::uint32_t depth, Expecte
 
 namespace {
 
-void trailing_edits(std::string_view text, const QuotedLines& quoted, FormattingEdits& edits) {
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// The line without its trailing spaces and tabs; with `any_white_space`, without
+// all its trailing white space.
+std::string_view trailing_kept(std::string_view line, bool any_white_space) {
+  if (any_white_space) return trim_end_white_space(line);
+  std::size_t end = line.size();
+  while (end > 0 && is_space_or_tab(line[end - 1])) --end;
+  return line.substr(0, end);
+}
+
+void trailing_edits(std::string_view text, const QuotedLines& quoted, bool any_white_space, FormattingEdits& edits) {
   LineReader lines(text);
   std::uint32_t number = 0;
   for (std::string_view line; lines.next(line); ++number) {
-    if (line.empty() || (line.back() != ' ' && line.back() != '\t')) continue;
+    if (line.empty() || !is_space_or_tab(line.back())) continue;
     if (quoted.ends_inside(number)) continue;
-    const auto keep = static_cast<std::uint32_t>(trim_end_white_space(line).size());
+    const auto keep = static_cast<std::uint32_t>(trailing_kept(line, any_white_space).size());
     edits.push_back({{number, keep, number, static_cast<std::uint32_t>(line.size())}, ""});
   }
 }
@@ -54,6 +65,8 @@ void indentation_edits(std::string_view text, const NodeList* tree, const Quoted
     const std::string_view rest = trim_start_white_space(line);
     if (rest.empty() || quoted.starts_inside(number)) continue;
     const std::string_view lead = line.substr(0, line.size() - rest.size());
+    // Other white space is read by the parsers; a lead holding it is left.
+    if (lead.find_first_not_of(" \t") != std::string_view::npos) continue;
     const LineColRange range{number, 0, number, static_cast<std::uint32_t>(lead.size())};
     if (const auto it = depths.find(number); it != depths.end()) {
       const std::uint32_t tabs = it->second;
@@ -66,8 +79,8 @@ void indentation_edits(std::string_view text, const NodeList* tree, const Quoted
       edits.push_back({range, "\t"});
       continue;
     }
-    // In a script, tabs mixed with spaces keep their tabs; other white space is left as written.
-    if (!tree || lead.find_first_not_of(" \t") != std::string_view::npos) continue;
+    // In a script, tabs mixed with spaces keep their tabs.
+    if (!tree) continue;
     edits.push_back({range, std::string(static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\t')), '\t')});
   }
 }
@@ -75,7 +88,7 @@ void indentation_edits(std::string_view text, const NodeList* tree, const Quoted
 }  // namespace
 
 void fix_trailing_whitespace(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
-  trailing_edits(text, tree ? collect_quoted_lines(*tree) : QuotedLines(), edits);
+  trailing_edits(text, tree ? collect_quoted_lines(*tree) : QuotedLines(), false, edits);
 }
 
 void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdits& edits) {
@@ -83,7 +96,8 @@ void fix_indentation(std::string_view text, const NodeList* tree, FormattingEdit
 }
 
 void fix_localisation_trailing_whitespace(std::string_view text, FormattingEdits& edits) {
-  trailing_edits(text, loc_value_lines(text), edits);
+  // The localisation reader ignores any white space that ends a line.
+  trailing_edits(text, loc_value_lines(text), true, edits);
 }
 
 void fix_localisation_indentation(std::string_view text, FormattingEdits& edits) {

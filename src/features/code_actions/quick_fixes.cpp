@@ -14,7 +14,7 @@
 namespace qmk {
 namespace {
 
-enum class LineRule { None, Indent, Brace, Assignment, NoComment };
+enum class LineRule { None, Indent, Brace, Assignment, NoComment, Trailing };
 
 // One row of the fixes read from a diagnostic without string data.
 struct PlainRow {
@@ -29,7 +29,7 @@ constexpr PlainRow kPlainRows[] = {
     {"duplicate_key", "Remove this duplicate modifier", "", nullptr, LineRule::None},
     {"styling_indent", "Convert indentation to tabs", "", &FileFixFlags::indentation, LineRule::Indent},
     {"unescaped_quote", "Escape double quote", "\\\"", &FileFixFlags::quotes, LineRule::None},
-    {"styling_trailing", "Remove trailing whitespace", "", &FileFixFlags::trailing, LineRule::None},
+    {"styling_trailing", "Remove trailing whitespace", "", &FileFixFlags::trailing, LineRule::Trailing},
     {"styling_eof_newline", "Add empty newline at end of file", "\n", &FileFixFlags::eof_newline, LineRule::None},
     {"styling_brace_space", "Fix curly brace spacing", "", &FileFixFlags::braces, LineRule::Brace},
     {"unnecessary_version", "Remove unnecessary version number", "", &FileFixFlags::versions, LineRule::None},
@@ -57,6 +57,18 @@ std::uint32_t byte_column(const LineAt& line, std::uint32_t character) {
   const std::uint32_t units = character > line.skipped_units ? character - line.skipped_units : 0;
   const auto table = utf16_offsets(line.text);
   return static_cast<std::uint32_t>(utf16_to_byte_offset(table, units));
+}
+
+bool only_spaces_and_tabs(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The bytes of the line that a one-line range covers; none for a range over
+// several lines or reversed.
+std::optional<std::string_view> covered(const LineAt& line, const Range& range) {
+  if (range.end.line != range.start.line) return std::nullopt;
+  const std::uint32_t start = byte_column(line, range.start.character);
+  const std::uint32_t end = byte_column(line, range.end.character);
+  if (end < start) return std::nullopt;
+  return line.text.substr(start, end - start);
 }
 
 std::optional<std::string> indent_text(const Json& diagnostic, std::string_view line) {
@@ -96,7 +108,12 @@ std::optional<std::string> line_rule_text(LineRule rule, const Json& diagnostic,
   if (!text) return std::nullopt;
   const auto line = line_at(*text, range.start.line);
   if (!line) return std::nullopt;
-  if (rule == LineRule::Indent) return indent_text(diagnostic, line->text);
+  if (rule == LineRule::Indent) {
+    // Only spaces and tabs are replaced; other white space is read by the parser.
+    const auto lead = covered(*line, range);
+    if (!lead || !only_spaces_and_tabs(*lead)) return std::nullopt;
+    return indent_text(diagnostic, line->text);
+  }
   const std::uint32_t start = byte_column(*line, range.start.character);
   const std::uint32_t end = byte_column(*line, range.end.character);
   if (rule == LineRule::Brace) return brace_text(line->text, start, end);
@@ -141,6 +158,26 @@ bool range_holds_comment(const Range& range, const DocumentTextSource& text_sour
   return start < end && std::string_view(*text).substr(start, end - start).find('#') != std::string_view::npos;
 }
 
+// The part of the range that holds its trailing spaces and tabs (what comes
+// before them is read by the parser); the whole range when the document is not
+// open, none when the range ends in neither.
+std::optional<Range> trailing_range(const Range& range, const DocumentTextSource& text_source) {
+  const auto text = text_source ? text_source() : nullptr;
+  if (!text) return range;
+  const auto line = line_at(*text, range.start.line);
+  if (!line) return std::nullopt;
+  const auto span = covered(*line, range);
+  if (!span) return std::nullopt;
+  std::size_t kept = span->size();
+  while (kept > 0 && ((*span)[kept - 1] == ' ' || (*span)[kept - 1] == '\t')) --kept;
+  if (kept == span->size()) return std::nullopt;
+  if (kept == 0) return range;
+  const auto table = utf16_offsets(line->text);
+  Range out = range;
+  out.start.character = table[static_cast<std::size_t>(span->data() - line->text.data()) + kept] + line->skipped_units;
+  return out;
+}
+
 std::optional<CodeActionValue> plain_fix(const Json& diagnostic, const Range& range, const DocumentTextSource& text,
                                          FileFixFlags& flags) {
   const std::optional<std::string_view> code = string_member(diagnostic, "code");
@@ -149,7 +186,13 @@ std::optional<CodeActionValue> plain_fix(const Json& diagnostic, const Range& ra
     if (row.code != *code) continue;
     if (row.flag) flags.*row.flag = true;
     std::optional<std::string> new_text;
-    if (row.rule == LineRule::None) {
+    Range edit_range = range;
+    if (row.rule == LineRule::Trailing) {
+      const auto trailing = trailing_range(range, text);
+      if (!trailing) return std::nullopt;
+      edit_range = *trailing;
+      new_text = std::string(row.new_text);
+    } else if (row.rule == LineRule::None) {
       new_text = std::string(row.new_text);
     } else if (row.rule == LineRule::NoComment) {
       // Replacing a comment would delete it.
@@ -160,7 +203,7 @@ std::optional<CodeActionValue> plain_fix(const Json& diagnostic, const Range& ra
     if (!new_text) return std::nullopt;
     CodeActionValue action;
     action.title = std::string(row.title);
-    action.edits.push_back({range, std::move(*new_text)});
+    action.edits.push_back({edit_range, std::move(*new_text)});
     return action;
   }
   return std::nullopt;

@@ -18,7 +18,8 @@ using DocumentTextSource = std::function<std::shared_ptr<const std::string>()>;
 inline constexpr std::uint64_t kMaxExpectedTabs = 256;
 
 // One quick fix per diagnostic that has one, in the order received, each
-// holding a copy of its diagnostic and one edit over the diagnostic's range.
+// holding a copy of its diagnostic and one edit over the diagnostic's range
+// (the trailing-white-space fix: over the spaces and tabs that end it).
 // Notes in `flags` the kinds of finding met. `diagnostics` is the request's
 // list as received; anything else gives nothing.
 std::vector<CodeActionValue> single_diagnostic_fixes(const Json& diagnostics, const DocumentTextSource& text,
