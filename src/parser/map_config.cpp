@@ -72,6 +72,8 @@ MapConfig read_map_config(const std::filesystem::path& file) {
 
 }  // namespace
 
+bool is_named_table(std::string_view path, std::string_view name) { return !name.empty() && path.ends_with(name); }
+
 const std::string* find_content_root(std::span<const std::string> roots, std::string_view path) {
   const std::string* best = nullptr;
   std::size_t best_length = 0;

@@ -13,6 +13,10 @@ struct MapConfig {
   friend bool operator==(const MapConfig&, const MapConfig&) = default;
 };
 
+// Whether `path` is the table file `name` names: its text ends with the name.
+// An empty name names no file.
+bool is_named_table(std::string_view path, std::string_view name);
+
 // The root that holds `path`: the longest root that is the path itself or a
 // parent of it on whole "/" components (backslashes count as "/"; letter case
 // counts); the first of equal roots. Null when no root holds the path.

@@ -111,10 +111,12 @@ std::string_view top_folder(std::string_view key) {
 }
 
 
+bool is_kind_folder(std::string_view name);
+
 // A .txt file in a folder the game reads script from, none of its folders
 // one whose files hold no variables.
 bool is_variable_source_key(std::string_view key) {
-  return is_txt_key(key) && is_script_folder(top_folder(key)) && is_variable_scan_path(key);
+  return is_txt_key(key) && is_kind_folder(top_folder(key)) && is_variable_scan_path(key);
 }
 
 // An English .yml file: the localisation loader reads no other language.
@@ -178,6 +180,27 @@ const std::vector<std::pair<ScanKind, KindFiles>>& kind_table() {
   return table;
 }
 
+// The first component of every kind's folders and files, sorted.
+const std::vector<std::string_view>& top_kind_folders() {
+  static const std::vector<std::string_view> folders = [] {
+    std::vector<std::string_view> out;
+    for (const auto& [kind, rule] : kind_table()) {
+      for (std::string_view folder : rule.folders)
+        if (!folder.empty()) out.push_back(folder.substr(0, folder.find('/')));
+      if (!top_folder(rule.file).empty()) out.push_back(top_folder(rule.file));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }();
+  return folders;
+}
+
+// Letter case counts, as in every kind's folder test.
+bool is_kind_folder(std::string_view name) {
+  return std::binary_search(top_kind_folders().begin(), top_kind_folders().end(), name);
+}
+
 bool rule_holds(const KindFiles& rule, std::string_view key) {
   if (rule.walked && !walk_keeps_key(key)) return false;
   if (!rule.file.empty() && key == rule.file) return true;
@@ -201,18 +224,7 @@ const KindFiles& kind_files(ScanKind kind) {
 }
 
 bool is_script_folder(std::string_view name) {
-  // The first component of every kind's folders and files.
-  static const std::vector<std::string_view> folders = [] {
-    std::vector<std::string_view> out;
-    for (const auto& [kind, rule] : kind_table()) {
-      for (std::string_view folder : rule.folders)
-        if (!folder.empty()) out.push_back(folder.substr(0, folder.find('/')));
-      if (!top_folder(rule.file).empty()) out.push_back(top_folder(rule.file));
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-  }();
+  const auto& folders = top_kind_folders();
   return std::any_of(folders.begin(), folders.end(),
                      [&](std::string_view folder) { return equals_ignore_ascii_case(name, folder); });
 }
@@ -221,7 +233,7 @@ bool kind_reads_key(ScanKind kind, std::string_view key) { return rule_holds(kin
 
 bool scan_reads_at(std::string_view key, bool folder) {
   if (!folder) return !scan_kinds_of_key(key).empty();
-  return is_script_folder(key.substr(0, key.find('/')));
+  return is_kind_folder(key.substr(0, key.find('/')));
 }
 
 std::vector<ScanKind> scan_kinds_of_key(std::string_view key) {

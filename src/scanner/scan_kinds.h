@@ -83,7 +83,8 @@ bool is_script_folder(std::string_view name);
 bool kind_reads_key(ScanKind kind, std::string_view key);
 
 // Whether the full scan would read a file of this key, or for a folder a
-// file below it (one of the script folders may hold one).
+// file below it (one of the kinds' folders, letter case as on disk, may hold
+// one).
 bool scan_reads_at(std::string_view key, bool folder);
 
 // The kinds the full scan reads a file for, given its key below its root, in

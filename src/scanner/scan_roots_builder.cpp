@@ -1,7 +1,9 @@
 #include "scanner/scan_roots_builder.h"
 
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -41,6 +43,17 @@ fs::path configured_path(std::string_view text, const std::optional<std::string>
 }
 
 std::string root_key(const fs::path& path) { return canonical_root(path_text(path)); }
+
+// Why a folder may not become a root, when it is one already: the workspace
+// (the last root) or a root earlier in the list. Compared as file keys, so
+// any spelling of a folder and links to it count as the folder.
+std::optional<std::string_view> duplicate_root(const std::string& key, const ScanRootList& out,
+                                               const std::optional<std::string>& workspace_key) {
+  for (const std::string& root : out.roots)
+    if (root == key) return "already a scan root";
+  if (workspace_key && *workspace_key == key) return "it is the workspace";
+  return std::nullopt;
+}
 
 bool path_exists(const fs::path& path) {
   std::error_code ec;
@@ -82,7 +95,8 @@ std::optional<std::string> read_descriptor(const std::optional<std::string>& wor
 // The workspace descriptor's replace_path folders, and its dependency mods
 // through the registry. The descriptor is read with or without a registry;
 // the registry notice is shown only when it names dependencies to resolve.
-void add_dependency_roots(const ScanRootSettings& settings, std::span<const std::string> kept_out, ScanRootList& out,
+void add_dependency_roots(const ScanRootSettings& settings, std::span<const std::string> kept_out,
+                          const std::optional<std::string>& workspace_key, ScanRootList& out,
                           ScanMessageSink& messages) {
   std::optional<fs::path> registry;
   if (settings.mod_registry_path) {
@@ -127,7 +141,12 @@ void add_dependency_roots(const ScanRootSettings& settings, std::span<const std:
                    fmt::format("Skipped dependency mod {}: it contains {}", path_text(folder), *inner));
       continue;
     }
-    out.roots.push_back(root_key(folder));
+    std::string key = root_key(folder);
+    if (auto why = duplicate_root(key, out, workspace_key)) {
+      messages.log(MessageType::Info, fmt::format("Skipped dependency mod {}: {}", path_text(folder), *why));
+      continue;
+    }
+    out.roots.push_back(std::move(key));
     ++resolved;
     messages.log(MessageType::Info, fmt::format("Resolved dependency mod: {}", path_text(folder)));
   }
@@ -179,13 +198,17 @@ ScanRootList build_scan_roots(const ScanRootSettings& settings, ScanMessageSink&
   // A dependency folder above the workspace or the game would scan either a
   // second time, with everything around it.
   std::vector<std::string> kept_out;
-  if (settings.workspace_root) kept_out.push_back(root_key(fs::path(*settings.workspace_root)));
+  std::optional<std::string> workspace_key;
+  if (settings.workspace_root) {
+    workspace_key = root_key(fs::path(*settings.workspace_root));
+    kept_out.push_back(*workspace_key);
+  }
   if (settings.game_path) {
     out.roots.push_back(root_key(configured_path(*settings.game_path, settings.workspace_root)));
     out.first_is_game = true;
     kept_out.push_back(out.roots.back());
     messages.log(MessageType::Info, fmt::format("Using HOI4 game path: {}", *settings.game_path));
-    add_dependency_roots(settings, kept_out, out, messages);
+    add_dependency_roots(settings, kept_out, workspace_key, out, messages);
   } else {
     messages.log(MessageType::Log, kNoGamePath);
   }
@@ -200,7 +223,12 @@ ScanRootList build_scan_roots(const ScanRootSettings& settings, ScanMessageSink&
       messages.log(MessageType::Warning, fmt::format("Skipped explicit dependency mod path {}: it contains {}", text, *inner));
       continue;
     }
-    out.roots.push_back(root_key(path));
+    std::string key = root_key(path);
+    if (auto why = duplicate_root(key, out, workspace_key)) {
+      messages.log(MessageType::Info, fmt::format("Skipped explicit dependency mod path {}: {}", text, *why));
+      continue;
+    }
+    out.roots.push_back(std::move(key));
     messages.log(MessageType::Info, fmt::format("Using explicit dependency mod path: {}", text));
   }
 

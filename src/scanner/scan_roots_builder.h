@@ -19,7 +19,8 @@ struct ScanRootSettings {
 
 // The scan roots in layer order: the game, the descriptor's dependency mods,
 // the explicit dependency paths, the workspace last. Every root is a file key
-// (canonical where the file system allows, "/" separators).
+// (canonical where the file system allows, "/" separators), and none is
+// listed twice.
 struct ScanRootList {
   std::vector<std::string> roots;
   // roots[0] is the game installation. Only a configured game path sets it.

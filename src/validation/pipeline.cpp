@@ -240,8 +240,8 @@ Branch choose_branch(std::string_view uri, const std::vector<std::string_view>& 
   if (ends_with_components(parts, {"map", "unitstacks.txt"})) return Branch::UnitStacks;
   if (ends_with_components(parts, {"map", "weatherpositions.txt"})) return Branch::WeatherPositions;
   if (is_adjacency_rules_file(uri)) return Branch::AdjacencyRules;
-  if (uri.ends_with(map_config.adjacencies)) return Branch::Adjacencies;
-  if (uri.ends_with(map_config.definitions)) return Branch::ProvinceDefinitions;
+  if (is_named_table(uri, map_config.adjacencies)) return Branch::Adjacencies;
+  if (is_named_table(uri, map_config.definitions)) return Branch::ProvinceDefinitions;
   if (in_strategic_regions(parts) && uri.ends_with(".txt")) return Branch::StrategicRegion;
   if (uri.ends_with(".csv")) return Branch::OtherTable;
   return Branch::Script;

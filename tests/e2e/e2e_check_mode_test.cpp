@@ -205,6 +205,11 @@ TEST(E2eCheckModeMapConfig, FromTheModOfTheFile) {
   put(base / "mod/common/scripted_effects/b.txt", "a = b\n");
   put(base / "lone/map/default.map", "definitions = \"provinces.txt\"\n");
   put(base / "lone/map/provinces.txt", "a = b\n");
+  // Empty table names name no file.
+  put(base / "blank/descriptor.mod", "name = \"Blank\"\n");
+  put(base / "blank/map/default.map", "definitions = \"\"\nadjacencies = \"\"\n");
+  put(base / "blank/common/national_focus/f.txt", "a = b\n");
+  put(base / "blank/map/definition.csv", "1;2;3;4;land;false;plains;1\n");
   struct Case {
     std::string file;  // below the base folder
     const char* cwd;   // below the base folder
@@ -216,6 +221,8 @@ TEST(E2eCheckModeMapConfig, FromTheModOfTheFile) {
       {"mod/map/provinces.txt", "ci", false},
       {"mod/map/provinces.txt", "mod", false},
       {"lone/map/provinces.txt", "lone", true},
+      {"blank/common/national_focus/f.txt", "", true},
+      {"blank/map/definition.csv", "", false},
   };
   for (const Case& c : cases) {
     const std::string arg = (base / c.file).string();

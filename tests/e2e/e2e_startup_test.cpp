@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +192,81 @@ TEST_F(E2eStartup, ReplacedFoldersCountWithoutARegistry) {
     EXPECT_FALSE(prepared.contains("error")) << prepared.dump();
     EXPECT_TRUE(prepared["result"].is_object()) << prepared.dump();
   }
+}
+
+// A workspace its own descriptor names as a dependency is not scanned a
+// second time as a dependency: its names stay findable once its file is
+// opened unchanged and again once that file is closed.
+TEST_F(E2eStartup, AWorkspaceNamedAsItsOwnDependencyIsOneRoot) {
+  const fs::path registry = base / "registry";
+  write(registry / "m.mod", "name=\"m\"\npath=\"" + mod.string() + "\"\n");
+  write(mod / "descriptor.mod", "name = \"m\"\ndependencies = { \"m\" }\n");
+  const std::string text = "m_eff = {\n\tadd_political_power = 1\n}\n";
+  write(mod / "common/scripted_effects/m_effects.txt", text);
+  const std::string uri = file_uri(mod / "common/scripted_effects/m_effects.txt");
+
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"modRegistryPath", registry.string()}}, file_uri(mod),
+                                watching_client()))
+      << server.stderr_text();
+  server.notify("initialized", json::object());
+  answer_registration(server);
+  std::vector<std::string> lines;
+  for (const json& m : log)
+    if (m.value("method", "") == "window/logMessage") lines.push_back(m["params"]["message"]);
+  const auto has_line = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has_line("Skipped dependency mod " + mod.string() + ": it is the workspace"))
+      << ::testing::PrintToString(lines);
+  EXPECT_FALSE(has_line("Resolved dependency mod: " + mod.string())) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has_line("Resolved 0/1 dependency mods from workspace descriptor.mod"))
+      << ::testing::PrintToString(lines);
+
+  const auto symbols = [&] { return ask(server, "workspace/symbol", {{"query", "m_eff"}})["result"]; };
+  const auto found = [&] {
+    const json result = symbols();
+    return result.is_array() && !result.empty();
+  };
+  EXPECT_TRUE(found()) << symbols().dump();
+  open(server, uri, text);
+  EXPECT_TRUE(found()) << "after didOpen: " << symbols().dump();
+  const auto prepared = [&] { return ask(server, "textDocument/prepareRename", position_params(uri, 0, 2)); };
+  EXPECT_TRUE(prepared()["result"].is_object()) << prepared().dump();
+
+  server.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  bool kept = false;
+  for (int attempt = 0; attempt < 20 && !kept; ++attempt) {
+    kept = found() && prepared()["result"].is_object();
+    if (!kept) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(kept) << "after didClose: " << symbols().dump() << " " << prepared().dump();
+}
+
+// An empty table name in the mod's map settings names no file: a focus file
+// is checked as script and keeps its findings.
+TEST_F(E2eStartup, AnEmptyTableNameNamesNoFile) {
+  write(mod / "map/default.map", "definitions = \"\"\n");
+  LspProcess server({}, mod);
+  start(server);
+  answer_registration(server);
+  const std::string uri = file_uri(mod / "common/national_focus/f.txt");
+  server.notify("textDocument/didOpen",
+                {{"textDocument",
+                  {{"uri", uri},
+                   {"languageId", "hoi4"},
+                   {"version", 1},
+                   {"text", "focus_tree = {\n\tid = t_tree\n\tfocus = {\n\t\tid = t_focus\n\t\tcompletion_reward = {\n"
+                            "\t\t\tadd_ideas = no_such_idea\n\t\t}\n\t}\n}\n"}}}});
+  const auto published = until(server, [&](const json& m) {
+    return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri;
+  });
+  ASSERT_TRUE(published);
+  std::vector<std::string> messages;
+  for (const json& d : (*published)["params"]["diagnostics"]) messages.push_back(d["message"]);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Unknown idea: 'no_such_idea'"), messages.end())
+      << ::testing::PrintToString(messages);
+  for (const std::string& message : messages) EXPECT_FALSE(message.starts_with("Expected at least")) << message;
 }
 
 TEST_F(E2eStartup, RequestsAreAnsweredWhileTheScanRunsAndExitIsPrompt) {

@@ -71,7 +71,11 @@ TEST(ScanKindsOfKey, TheScansSelections) {
       {"events/a.txt", {K::Events, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
       {"events/a.TXT", {K::Events, K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
       {"events/sub/a.txt", {K::CreatedDivisionTemplates, K::VariablesAndEventTargets}},
-      {"Events/a.txt", {K::VariablesAndEventTargets}},
+      // Letter case counts in every kind's folder test.
+      {"Events/a.txt", {}},
+      {"Common/scripted_effects/y.txt", {}},
+      {"COMMON/ideas/a.txt", {}},
+      {"common/Scripted_Effects/y.txt", {K::VariablesAndEventTargets}},
       {"common/ideas/a.txt", {K::Ideas, K::VariablesAndEventTargets}},
       {"common/ideas/a.yml", {}},
       {"common/scripted_effects/a.gui", {K::ScriptedEffects}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,13 +68,30 @@ const Case kCases[] = {
       warn("Explicit dependency mod path does not exist: {T}/missing"),
       info("Using explicit dependency mod path: {T}/game")}},
     {"GameRegistryDescriptorAndExplicit", "{T}/game", "{T}/registry", std::nullopt, {"{T}/dep1"}, "{T}/ws",
-     // A resolved dependency that is also an explicit path is listed twice.
-     {"{T}/game", "{T}/dep1", "{T}/dep1", "{T}/ws"}, true, {"common/ideas", "history/states"},
+     // A resolved dependency that is also an explicit path is a root once.
+     {"{T}/game", "{T}/dep1", "{T}/ws"}, true, {"common/ideas", "history/states"},
      {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/registry"),
       info("Workspace mod declares replace_path: [\"common/ideas\", \"history/states\"]"),
       info("Resolved dependency mod: {T}/dep1"),
       info("Resolved 1/2 dependency mods from workspace descriptor.mod"),
-      info("Using explicit dependency mod path: {T}/dep1")}},
+      info("Skipped explicit dependency mod path {T}/dep1: already a scan root")}},
+    // A folder that is a root already, under any spelling or through a link,
+    // is not a second root: the workspace stays last and only there.
+    {"NoFolderIsARootTwice", "{T}/game", "{T}/self_registry", std::nullopt,
+     {"{T}/ws_self", "{T}/explicit", "{T}/ws_link", "{T}/explicit/", "{T}/game"}, "{T}/ws_self",
+     {"{T}/game", "{T}/dep1", "{T}/explicit", "{T}/ws_self"}, true, {},
+     {info("Using HOI4 game path: {T}/game"), info("Using Paradox mod registry: {T}/self_registry"),
+      info("Skipped dependency mod {T}/ws_self: it is the workspace"),
+      info("Skipped dependency mod {T}/ws_link: it is the workspace"),
+      info("Skipped dependency mod {T}/game: already a scan root"),
+      info("Resolved dependency mod: {T}/dep1"),
+      info("Skipped dependency mod {T}/dep1/../dep1: already a scan root"),
+      info("Resolved 1/5 dependency mods from workspace descriptor.mod"),
+      info("Skipped explicit dependency mod path {T}/ws_self: it is the workspace"),
+      info("Using explicit dependency mod path: {T}/explicit"),
+      info("Skipped explicit dependency mod path {T}/ws_link: it is the workspace"),
+      info("Skipped explicit dependency mod path {T}/explicit/: already a scan root"),
+      info("Skipped explicit dependency mod path {T}/game: already a scan root")}},
     // Without a registry the descriptor is still read: its replace_path
     // folders count, and only its dependencies call for the notice.
     {"NoRegistryFolder", "{T}/game", std::nullopt, std::nullopt, {}, "{T}/ws", {"{T}/game", "{T}/ws"}, true,
@@ -170,6 +188,14 @@ class ScanRootsBuild : public ::testing::TestWithParam<Case> {
     tree->write("ws_nodeps/descriptor.mod", "name = \"Mod\"\n");
     tree->write("ws_bom_nodeps/descriptor.mod", "\xEF\xBB\xBFname = \"Mod\"\nreplace_path = \"gfx\"\n");
     tree->write("ws_bad/descriptor.mod", "dependencies = { \"Dep One\xff\" }\n");
+    tree->make_dir("game/common");
+    tree->write("ws_self/descriptor.mod", "dependencies = { \"Self\" \"Link\" \"Game\" \"Dep One\" \"Again\" }\n");
+    std::filesystem::create_directory_symlink(tree->path("ws_self"), tree->path("ws_link"));
+    tree->write("self_registry/self.mod", "name=\"Self\"\npath=\"" + t + "/ws_self\"\n");
+    tree->write("self_registry/link.mod", "name=\"Link\"\npath=\"" + t + "/ws_link\"\n");
+    tree->write("self_registry/game.mod", "name=\"Game\"\npath=\"" + t + "/game\"\n");
+    tree->write("self_registry/dep.mod", "name=\"Dep One\"\npath=\"" + t + "/dep1\"\n");
+    tree->write("self_registry/again.mod", "name=\"Again\"\npath=\"" + t + "/dep1/../dep1\"\n");
   }
   static void TearDownTestSuite() {
     delete tree;

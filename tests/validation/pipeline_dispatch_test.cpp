@@ -41,6 +41,8 @@ void expect_labels(const DispatchCase& c, const std::vector<Diagnostic>& got) {
 TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
   const std::string custom = (fixtures_dir() / "pipeline" / "custom_map").string();
   const std::string mod = (fixtures_dir() / "pipeline" / "prose_mod").string();
+  const std::string blank = (fixtures_dir() / "pipeline" / "empty_table_names").string();
+  const std::string no_definitions = (fixtures_dir() / "map" / "odd_values").string();
   const std::vector<DispatchCase> cases = {
       {"events subfolder: one finding only", "/mod", "events/sub/a.txt", "a = {  \n", true, {"QMK3021"}},
       {"events folder itself: script checks", "/mod", "events/a.txt", "a = {\n", false, {"QMK6000"}},
@@ -86,6 +88,12 @@ TEST(PipelineDispatch, ChoosesTheChecksByFileKind) {
       {"table names from the root's default.map", custom, "map/provinces.csv", "1;2\n", false,
        {"msg:Expected at least 8 columns"}},
       {"default name not named by that root", custom, "map/definition.csv", "1;2\n", false, {}},
+      // An empty table name names no file.
+      {"script beside an empty definitions name", no_definitions, "common/national_focus/f.txt", "a = {\n", false,
+       {"QMK6000"}},
+      {"script beside empty table names", blank, "common/national_focus/f.txt", "a = {\n", false, {"QMK6000"}},
+      {"default definitions name beside empty ones", blank, "map/definition.csv", "1;2\n", false, {}},
+      {"default adjacencies name beside empty ones", blank, "map/adjacencies.csv", "1;2\n", false, {}},
   };
   for (const auto& c : cases) expect_labels(c, run_case(c));
 }
