@@ -375,6 +375,12 @@ std::set<std::tuple<std::string, int, int>> places_of(const json& answer) {
   return out;
 }
 
+// The placeholder of a prepareRename answer; null when it has none.
+json placeholder_of(const json& prepared) {
+  const json& result = prepared.contains("result") ? prepared["result"] : json();
+  return result.is_object() && result.contains("placeholder") ? result["placeholder"] : json();
+}
+
 // "global.x" and "x" are two variables: each is shown, found and renamed
 // apart, from its script sites and its "[?...]" sites alike. A game that
 // writes only "global.low_risk" leaves the workspace's own "low_risk" its own.
@@ -413,7 +419,7 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
   };
   for (const Row& row : rows) {
     const json prepared = ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character));
-    EXPECT_EQ(prepared["result"]["placeholder"], "shared") << row.what << ": " << prepared.dump();
+    EXPECT_EQ(placeholder_of(prepared), "shared") << row.what << ": " << prepared.dump();
     const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "other"));
     EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
     json params = position_params(row.uri, row.line, row.character);
@@ -504,7 +510,7 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
     const Edit& first = *row.edits.begin()->second.begin();
     const std::string name = row.edits == qv ? "qv" : row.edits == count ? "my_count" : "picked";
     const json prepared = ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character));
-    EXPECT_EQ(prepared["result"]["placeholder"], name) << row.what << ": " << prepared.dump();
+    EXPECT_EQ(placeholder_of(prepared), name) << row.what << ": " << prepared.dump();
     const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "n"));
     EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
     json params = position_params(row.uri, row.line, row.character);
