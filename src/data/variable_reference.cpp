@@ -77,6 +77,15 @@ bool is_typed_target(std::string_view part) {
 
 bool is_global_word(std::string_view part) { return equals_ignore_ascii_case(part, "global"); }
 
+bool is_state_id(std::string_view part) {
+  return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A localisation command called on what stands before it ("GetName").
+bool is_text_command(std::string_view part) {
+  return part.size() > 3 && part.starts_with("Get") && part[3] >= 'A' && part[3] <= 'Z';
+}
+
 constexpr std::string_view kTypedVariable = "var:";
 
 }  // namespace
@@ -98,11 +107,23 @@ bool is_variable_name_key(std::string_view child) {
   return one_of(child, std::array<std::string_view, 5>{"var", "name", "array", "variable", "temp_var"});
 }
 
-std::string_view variable_index_name(std::string_view written) { return split_variable_reference(written).name; }
+VariableSpelling variable_spelling(std::string_view written) {
+  const std::string_view head = written.substr(0, written.find_first_of("@^?"));
+  const auto dot = head.rfind('.');
+  if (dot == std::string_view::npos) return {head, head};
+  const std::string_view prefix = head.substr(0, dot);
+  const std::string_view part = head.substr(dot + 1);
+  if (is_global_word(prefix)) return {head, part};
+  if (is_scope_prefix(prefix)) return {part, part};
+  return {head, head};
+}
+
+std::string_view variable_index_name(std::string_view written) { return variable_spelling(written).index_name; }
 
 bool is_scope_prefix(std::string_view prefix) {
   return !prefix.empty() && is_chain_of(prefix, [](std::string_view part) {
-    return is_scope_word(part) || is_global_word(part) || is_country_tag(part) || is_typed_target(part);
+    return is_scope_word(part) || is_global_word(part) || is_country_tag(part) || is_state_id(part) ||
+           is_typed_target(part);
   });
 }
 
@@ -111,17 +132,17 @@ std::optional<std::string_view> typed_variable(std::string_view written) {
   return written.substr(kTypedVariable.size());
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> localisation_variable_spans(std::string_view line) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
+std::vector<std::string_view> text_variables(std::string_view line) {
+  std::vector<std::string_view> out;
   for (std::size_t open = line.find("[?"); open != std::string_view::npos; open = line.find("[?", open + 2)) {
     const std::size_t start = open + 2;
     const std::size_t end = line.find_first_of("|]", start);
     if (end == std::string_view::npos) break;
-    const std::string_view written = line.substr(start, end - start);
-    const std::size_t dot = written.rfind('.');
-    if (dot != std::string_view::npos && !is_scope_prefix(written.substr(0, dot))) continue;
-    const std::size_t name = dot == std::string_view::npos ? 0 : dot + 1;
-    if (name < written.size()) out.emplace_back(start + name, end);
+    std::string_view written = line.substr(start, end - start);
+    for (auto dot = written.rfind('.'); dot != std::string_view::npos && is_text_command(written.substr(dot + 1));
+         dot = written.rfind('.'))
+      written = written.substr(0, dot);
+    if (!written.empty()) out.push_back(written);
   }
   return out;
 }

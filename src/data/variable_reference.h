@@ -35,23 +35,35 @@ bool is_variable_value_key(std::string_view operation, std::string_view child);
 // Whether the operation's short form "{ x = value }" reads its value.
 bool reads_short_form_value(std::string_view operation);
 
-// The name a variable is indexed and looked up by: the variable's part of
-// every spelling ("x" of "x", "global.x", "ROOT.x", "GER.x", "x@GER", "x^0").
+// How a text names a variable: the name it is indexed and looked up by, and
+// the part that is the variable's own name (the tail of `index_name`, what a
+// rename replaces). "global.x" is a name of its own ("x" its part); "ROOT.x",
+// "GER.x", "595.x", "x@GER" and "x^0" name x; a dotted text whose prefix is
+// not a scope ("my_event.1.x") is a name of its own, whole.
+struct VariableSpelling {
+  std::string_view index_name;
+  std::string_view part;
+};
+
+VariableSpelling variable_spelling(std::string_view written);
+
+// The name a variable is indexed and looked up by (`variable_spelling`).
 std::string_view variable_index_name(std::string_view written);
 
 // Whether `prefix` (the text before a variable's name, without the dot)
 // names a scope: "ROOT", "FROM", "PREV", "THIS", "global", a country tag, a
-// typed target such as "var:x", or a dotted chain of these.
+// state id, a typed target such as "var:x", or a dotted chain of these.
 bool is_scope_prefix(std::string_view prefix);
 
 // The variable a typed value "var:x" (also "var:ROOT.x") names, as written
 // after the "var:"; none for any other text.
 std::optional<std::string_view> typed_variable(std::string_view written);
 
-// The byte spans (start, end) within one localisation line of the variables
-// its texts show as values: "[?x]", "[?x|...]", "[?ROOT.x|...]"; of a scoped
-// one, the variable's part only.
-std::vector<std::pair<std::size_t, std::size_t>> localisation_variable_spans(std::string_view line);
+// The variable references one line of text shows as values ("[?x]",
+// "[?x|...]", "[?ROOT.x|...]", "[?global.x^0.GetName]"), in their order: each
+// a slice of `line` from after "[?" to before a "|", a "]" or the trailing
+// "Get..." commands ("x^0" of "[?x^0.GetName]").
+std::vector<std::string_view> text_variables(std::string_view line);
 
 // Whether an unquoted value an operation reads names a variable rather than a
 // script constant ("@x"), a typed token ("token:x") or a scope ("THIS",

@@ -135,6 +135,10 @@ class Walker {
       ScriptContext out;
       out.variable = short_form_variable(level) && !is_variable_name_key(key);
       out.word = std::string(out.variable ? variable_index_name(key) : key);
+      if (const auto typed = typed_variable(key)) {
+        out.variable = true;
+        out.word = std::string(variable_index_name(*typed));
+      }
       out.scope_chain = chain_of(stack_);
       out.node_value = st->value;
       out.parameter_owner = level.owner;
@@ -163,6 +167,10 @@ class Walker {
     if (hit && st->value.scalar() && names_variable(level, key, hit->word)) {
       hit->variable = true;
       hit->word = std::string(variable_index_name(hit->word));
+    } else if (const auto typed = hit && st->value.scalar() ? typed_variable(hit->word) : std::nullopt) {
+      // "var:x" names the variable x wherever it stands.
+      hit->variable = true;
+      hit->word = std::string(variable_index_name(*typed));
     }
     if (hit && (st->value.number() || st->value.boolean())) {
       hit->word = std::string(key);

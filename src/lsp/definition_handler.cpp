@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "features/hover/loc_reference.h"
+#include "features/rename/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "index/scope_resolution.h"
@@ -82,6 +83,11 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
 
   std::vector<DefinitionLocation> found;
   if (is_localisation_path(uri)) {
+    // A variable's "[?...]" site answers the variable's sites.
+    if (const auto variable = variable_at(uri, *text, nullptr, position)) {
+      const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend);
+      if (!locations.empty()) return Json(locations);
+    }
     const auto name = loc_reference_at(*text, position);
     if (!name) return Json(nullptr);
     found = find_definitions(*backend.symbol_index, *name);

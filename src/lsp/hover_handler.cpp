@@ -1,12 +1,15 @@
 #include "lsp/hover_handler.h"
 
+#include "features/hover/definition_chain.h"
 #include "features/hover/hover_context.h"
+#include "features/hover/hover_sections.h"
 #include "features/hover/loc_hover.h"
 #include "features/hover/loc_preview_text.h"
 #include "features/hover/map_data_hover.h"
 #include "features/hover/text_color_hex.h"
 #include "features/hover/scope_section.h"
 #include "features/hover/script_hover.h"
+#include "features/rename/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
@@ -45,6 +48,18 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
     const auto file = get_or_parse_loc_document(backend, uri, *text, named);
     if (!file) return std::nullopt;
     auto hovered = localisation_hover(LocHoverInputs{*file, *text, lines, position, index, colours});
+    // A variable's "[?...]" site shows the variable too.
+    std::string variable;
+    if (const auto at = variable_at(named, *text, nullptr, position)) {
+      const HoverContext ctx{index, [&](std::string_view raw) {
+                               return render_loc_preview(raw, &index.localisation_keys, &colours);
+                             }};
+      variable_section(variable, ctx, at->name);
+    }
+    if (!variable.empty()) {
+      if (!hovered) return HoverAnswer{std::move(variable), std::nullopt};
+      append_hover_section(hovered->text, variable);
+    }
     if (!hovered) return std::nullopt;
     return HoverAnswer{std::move(hovered->text), hovered->range};
   }

@@ -11,7 +11,7 @@
 
 #include "data/variable_reference.h"
 #include "features/navigation/state_sites.h"
-#include "features/rename/loc_variable_rename.h"
+#include "features/rename/variable_sites.h"
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"
@@ -104,6 +104,24 @@ ScopeWalkInputs walk_inputs(const SymbolIndex& index, std::string_view file) {
   return ScopeWalkInputs{file, &index.event_targets, &index.characters, &index.achievements};
 }
 
+// The sites of variable `name` in `files`, in their order: the rename's own sites.
+std::vector<Location> search_variable_sites(std::span<const fs::path> files, const std::string& name,
+                                            std::stop_token stop) {
+  std::vector<Location> out;
+  const std::string_view part = variable_spelling(name).part;
+  for (const fs::path& file : files) {
+    if (stop.stop_requested()) break;
+    const auto text = read_disk_text(file);
+    if (!text || text->find(part) == std::string::npos) continue;
+    const auto sites = variable_sites(file.generic_string(), *text, nullptr, name);
+    if (sites.empty()) continue;
+    const auto uri = uri_of(file);
+    if (!uri) continue;
+    for (const VariableSite& site : sites) out.push_back(Location{*uri, site.range});
+  }
+  return out;
+}
+
 // The places of state `id` in the script files of `files`, in their order.
 std::vector<Location> search_state_sites(std::span<const fs::path> files, std::uint32_t id,
                                          std::shared_ptr<const SymbolIndex> index, std::stop_token stop) {
@@ -165,6 +183,19 @@ void drop_replaced_files(std::vector<fs::path>& game_files, const fs::path& game
   });
 }
 
+// The variable a site under the cursor names, by the rename's site rule.
+std::optional<std::string> variable_under_cursor(Backend& backend, std::string_view uri, Position position) {
+  const auto text = backend.documents->get(uri);
+  if (!text) return std::nullopt;
+  std::shared_ptr<const ParsedFile> parse;
+  if (!is_localisation_path(uri))
+    if (const auto cached = get_or_parse_document(backend, uri)) parse = cached->first;
+  if (parse && !parse_is_current(*parse, *text)) parse = nullptr;
+  auto found = variable_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position);
+  if (!found) return std::nullopt;
+  return std::move(found->name);
+}
+
 std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto parse = get_or_parse_document(backend, uri);
   if (!parse) return std::nullopt;
@@ -181,7 +212,10 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
                                          bool localisation) {
   std::vector<Range> out;
   if (word.empty()) return out;
-  if (variable && localisation) return localisation_variable_ranges(text, word);
+  if (variable && localisation) {
+    for (const VariableSite& site : variable_sites("text.yml", text, nullptr, word)) out.push_back(site.range);
+    return out;
+  }
   ProtocolLineReader reader(text);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
@@ -203,12 +237,14 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
 
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop) {
   PendingTask counted(backend);
-  const auto hit = word_under_cursor(backend, uri, position);
-  if (!hit || hit->word.empty()) return Json(nullptr);
-  const std::string* word = &hit->word;
-  const bool variable = hit->variable;
+  // A variable's sites are those its rename edits.
+  const std::optional<std::string> variable = variable_under_cursor(backend, uri, position);
+  const auto hit = variable ? std::nullopt : word_under_cursor(backend, uri, position);
+  if (!variable && (!hit || hit->word.empty())) return Json(nullptr);
+  const std::string& word = variable ? *variable : hit->word;
   // A state's number is looked for where states are named, not as a word.
-  const std::optional<std::uint32_t> state = state_under_cursor(backend, uri, position);
+  const std::optional<std::uint32_t> state =
+      variable ? std::nullopt : state_under_cursor(backend, uri, position);
 
   // The workspace folder named in the handshake (never the process's working
   // folder), then the game folder.
@@ -252,9 +288,13 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
       searches.push_back(pool.spawn([files, slice_files, id = *state, index, stop] {
         return search_state_sites(slice_files, id, index, stop);
       }));
+    } else if (variable) {
+      searches.push_back(pool.spawn([files, slice_files, w = word, stop] {
+        return search_variable_sites(slice_files, w, stop);
+      }));
     } else {
-      searches.push_back(pool.spawn([files, slice_files, w = *word, variable, stop] {
-        return search_files(slice_files, w, variable, stop);
+      searches.push_back(pool.spawn([files, slice_files, w = word, stop] {
+        return search_files(slice_files, w, false, stop);
       }));
     }
   }

@@ -19,7 +19,9 @@
 #include "features/rename/name_spelling.h"
 #include "features/rename/rename_category.h"
 #include "features/rename/rename_target.h"
+#include "features/rename/variable_sites.h"
 #include "features/rename/workspace_rename.h"
+#include "data/variable_reference.h"
 #include "index/document_identity.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
@@ -27,6 +29,7 @@
 #include "parser/parser.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
+#include "utils/file_extension.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/paths.h"
@@ -41,13 +44,15 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kBomBytes = 3;
 constexpr std::string_view kScriptExtensions[] = {"txt", "yml"};
+// A variable is also read in interface texts.
+constexpr std::string_view kVariableExtensions[] = {"txt", "yml", "gui"};
 constexpr std::string_view kColourExtensions[] = {"yml", "gfx"};
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kRenameTasks = 8;
 
 struct TargetHit {
   RenameTarget target;
-  DocumentText text;
+  Range range;  // the name under the cursor, in the editor's terms
 };
 
 // The open document's text, else the file read on the blocking pool.
@@ -67,29 +72,46 @@ std::shared_ptr<const ParsedFile> parse_of(Backend& backend, std::string_view ur
   return std::make_shared<const ParsedFile>(parse_script(text));
 }
 
-// The name under the position. The parse counts line 0 from after a
+// The name under the position. In a localisation or interface file only a
+// variable's "[?...]" is one. The parse counts line 0 from after a
 // byte-order mark, the editor counts the mark as one character.
 std::optional<TargetHit> target_at(Backend& backend, std::string_view uri, Position position) {
   const auto path = readable_file_key(backend, uri);
   if (!path) return std::nullopt;
   DocumentText text = document_text(backend, uri, *path);
   if (!text) return std::nullopt;
+  if (is_localisation_path(*path) || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
+    auto found = variable_at(*path, *text, nullptr, position);
+    if (!found || !backend.symbol_index->variable_occurrences.has_occurrences(found->name)) return std::nullopt;
+    return TargetHit{RenameTarget{RenameCategory::Variables, std::move(found->name), {}}, found->site.range};
+  }
   const auto parse = parse_of(backend, uri, text);
-  if (starts_with_bom(*text) && parse->text_view().size() + kBomBytes == text->size() && position.line == 0)
-    position.character = position.character > 0 ? position.character - 1 : 0;
+  const bool bom = starts_with_bom(*text) && parse->text_view().size() + kBomBytes == text->size();
+  if (bom && position.line == 0) position.character = position.character > 0 ? position.character - 1 : 0;
   const auto [line, col] = position_to_byte_column(parse->text_view(), position.line, position.character);
   auto target = rename_target_at(*backend.symbol_index, *parse, line, col);
   if (!target) return std::nullopt;
-  return TargetHit{std::move(*target), std::move(text)};
-}
-
-Range target_range(const TargetHit& hit) {
-  LineColRange range = hit.target.range;
-  if (starts_with_bom(*hit.text)) {
+  LineColRange range = target->range;
+  if (starts_with_bom(*text)) {
     if (range.start_line == 0) range.start_col += kBomBytes;
     if (range.end_line == 0) range.end_col += kBomBytes;
   }
-  return LineIndex(*hit.text).to_lsp_range(range);
+  const Range shown = LineIndex(*text).to_lsp_range(range);
+  return TargetHit{std::move(*target), shown};
+}
+
+// The name the editor shows and the user replaces: of a variable, its own
+// part ("x" of "global.x").
+std::string_view shown_name(const RenameTarget& target) {
+  return target.category == RenameCategory::Variables ? variable_spelling(target.name).part
+                                                      : std::string_view(target.name);
+}
+
+// The name the target takes after the rename: of a variable, its index name
+// with the new part ("global.y").
+std::string renamed_name(const RenameTarget& target, std::string_view new_name) {
+  const std::string_view part = shown_name(target);
+  return target.name.substr(0, target.name.size() - part.size()) + std::string(new_name);
 }
 
 ResponseError refusal(std::string message) { return ResponseError{error_code::RequestFailed, std::move(message), {}}; }
@@ -179,9 +201,10 @@ struct Candidate {
 // open document wins, then the natural name, then the one met first.
 std::vector<RenameSource> rename_sources(Backend& backend, const std::string& root, const std::string& real_root,
                                          RenameCategory category, std::stop_token stop) {
-  const std::span<const std::string_view> extensions = category == RenameCategory::TextColors
-                                                           ? std::span<const std::string_view>(kColourExtensions)
-                                                           : std::span<const std::string_view>(kScriptExtensions);
+  const std::span<const std::string_view> extensions =
+      category == RenameCategory::TextColors  ? std::span<const std::string_view>(kColourExtensions)
+      : category == RenameCategory::Variables ? std::span<const std::string_view>(kVariableExtensions)
+                                              : std::span<const std::string_view>(kScriptExtensions);
   auto wanted = [&](std::string_view key) {
     const std::string_view extension = file_extension(key.substr(key.rfind('/') + 1));
     return std::any_of(extensions.begin(), extensions.end(),
@@ -282,8 +305,8 @@ HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position po
   if (!hit) return Json(nullptr);
   if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend))) return std::move(*refused);
   Json answer = Json::object();
-  answer["range"] = target_range(*hit);
-  answer["placeholder"] = hit->target.name;
+  answer["range"] = hit->range;
+  answer["placeholder"] = shown_name(hit->target);
   return answer;
 }
 
@@ -307,7 +330,7 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
                                "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
   if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
-  if (auto refused = collision_refusal(backend, target, new_name)) return std::move(*refused);
+  if (auto refused = collision_refusal(backend, target, renamed_name(target, new_name))) return std::move(*refused);
 
   auto sources =
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, *root, *real_root, target.category, stop));

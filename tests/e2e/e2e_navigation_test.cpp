@@ -374,7 +374,7 @@ TEST_F(E2eNavigation, VariablesSetOnlyInAScopedSpelling) {
     const char* name;
     int line, character;
   };
-  for (const Case& c : {Case{"scoped_only", 1, 31}, Case{"tagged_only", 2, 24}, Case{"my_global", 3, 27}}) {
+  for (const Case& c : {Case{"scoped_only", 1, 31}, Case{"tagged_only", 2, 24}, Case{"global.my_global", 3, 27}}) {
     const json hover = ask(server, "textDocument/hover", position_params(uri, c.line, c.character));
     EXPECT_NE(hover["result"].dump().find(std::string("Variable: ") + c.name), std::string::npos)
         << c.name << ": " << hover.dump();
@@ -387,8 +387,8 @@ TEST_F(E2eNavigation, VariablesSetOnlyInAScopedSpelling) {
 }
 
 // References on a short variable name list the spellings that name it
-// (plain, behind a scope, global, "var:", "[?x|...]" in a localisation
-// text), never a dotted key that only ends in it.
+// (plain, behind a scope, "var:", "[?x|...]" in a localisation text), never
+// "global.x" nor a dotted key that only ends in it.
 TEST_F(E2eNavigation, ReferencesOfAShortVariableName) {
   const std::string text =
       "s_eff = {\n"
@@ -419,8 +419,9 @@ TEST_F(E2eNavigation, ReferencesOfAShortVariableName) {
   if (listed["result"].is_array())
     for (const json& location : listed["result"])
       got.emplace(location["uri"], location["range"]["start"]["line"], location["range"]["start"]["character"]);
-  const std::set<std::tuple<std::string, int, int>> expected = {{s, 1, 18},   {s, 2, 21}, {s, 2, 30}, {s, 3, 33},
-                                                                 {s, 4, 22},   {s, 4, 33}, {yml, 1, 25}};
+  // "global.t" on line 4 is a variable of its own.
+  const std::set<std::tuple<std::string, int, int>> expected = {{s, 1, 18}, {s, 2, 21}, {s, 2, 30},
+                                                                 {s, 3, 33}, {s, 4, 22}, {yml, 1, 25}};
   EXPECT_EQ(got, expected) << listed.dump();
 }
 

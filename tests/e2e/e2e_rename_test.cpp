@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -303,7 +304,9 @@ TEST_F(E2eRename, ScopedSpellingsRenameFromEverySite) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::string name = rows[i].name;
     const int line = static_cast<int>(i);
-    const std::vector<int> in_effects = columns_of(effects[i], name);
+    std::vector<int> in_effects = columns_of(effects[i], name);
+    // A global variable is a name of its own: the bare one set beside it stays.
+    if (std::string_view(rows[i].spelling).starts_with("global.") && rows[i].bare_too) in_effects.pop_back();
     const std::vector<int> in_triggers = columns_of(triggers[i], name);
     EditsByFile expected;
     for (const int at : in_effects) expected[g].emplace(line, at, at + static_cast<int>(name.size()), "new_name");
@@ -360,6 +363,171 @@ TEST_F(E2eRename, EverySpellingOfAVariableGoesWithIt) {
   for (const Start& start : {Start{"set", 1, 20}, Start{"var argument", 2, 32}, Start{"typed value", 3, 36}}) {
     const json answer = ask(server, "textDocument/rename", rename_params(v, start.line, start.character, "new_count"));
     EXPECT_EQ(edits_of(answer), expected) << start.what << ": " << answer.dump();
+  }
+}
+
+// (line, start) of every location of a references or definition answer, by URI.
+std::set<std::tuple<std::string, int, int>> places_of(const json& answer) {
+  std::set<std::tuple<std::string, int, int>> out;
+  if (answer.contains("result") && answer["result"].is_array())
+    for (const json& location : answer["result"])
+      out.emplace(location["uri"], location["range"]["start"]["line"], location["range"]["start"]["character"]);
+  return out;
+}
+
+// The placeholder of a prepareRename answer; null when it has none.
+json placeholder_of(const json& prepared) {
+  const json& result = prepared.contains("result") ? prepared["result"] : json();
+  return result.is_object() && result.contains("placeholder") ? result["placeholder"] : json();
+}
+
+// "global.x" and "x" are two variables: each is shown, found and renamed
+// apart, from its script sites and its "[?...]" sites alike. A game that
+// writes only "global.low_risk" leaves the workspace's own "low_risk" its own.
+TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
+  write(base / "game/common/scripted_effects/g.txt", "g_eff = { set_variable = { global.low_risk = 1 } }\n");
+  const std::string text =
+      "v_eff = {\n"
+      "\tset_variable = { global.shared = 1 }\n"
+      "\tset_variable = { shared = 2 }\n"
+      "\tset_variable = { low_risk = 1 }\n"
+      "}\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  write(root / "localisation/english/v_l_english.yml", "l_english:\n v_key:0 \"[?global.shared] [?shared]\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string yml = file_uri(root / "localisation/english/v_l_english.yml");
+  notify_open(server, v, text);
+  notify_open(server, yml, "l_english:\n v_key:0 \"[?global.shared] [?shared]\"\n");
+  const EditsByFile global = {{v, {{1, 25, 31, "other"}}}, {yml, {{1, 19, 25, "other"}}}};
+  const EditsByFile bare = {{v, {{2, 18, 24, "other"}}}, {yml, {{1, 29, 35, "other"}}}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    int line, character;
+    const EditsByFile& edits;
+    const char* title;  // of the hover's variable section
+    int defined_on;     // the line of v.txt that definition answers
+  };
+  const Row rows[] = {
+      {"global, set", v, 1, 27, global, "Variable: global.shared", 1},
+      {"bare, set", v, 2, 20, bare, "Variable: shared\\n", 2},
+      {"global, in a text", yml, 1, 21, global, "Variable: global.shared", 1},
+      {"bare, in a text", yml, 1, 31, bare, "Variable: shared\\n", 2},
+  };
+  for (const Row& row : rows) {
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character));
+    EXPECT_EQ(placeholder_of(prepared), "shared") << row.what << ": " << prepared.dump();
+    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "other"));
+    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
+    json params = position_params(row.uri, row.line, row.character);
+    params["context"] = {{"includeDeclaration", true}};
+    std::set<std::tuple<std::string, int, int>> sites;
+    for (const auto& [uri, edits] : row.edits)
+      for (const Edit& edit : edits) sites.emplace(uri, std::get<0>(edit), std::get<1>(edit));
+    const json listed = ask(server, "textDocument/references", params);
+    EXPECT_EQ(places_of(listed), sites) << row.what << ": " << listed.dump();
+    const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, row.character)).dump();
+    const std::size_t section = hover.find(row.title);
+    EXPECT_NE(section, std::string::npos) << row.what << ": " << hover;
+    // One site, so one file link.
+    if (section != std::string::npos) {
+      const std::string links = hover.substr(section, hover.find("###", section) - section);
+      std::size_t count = 0;
+      for (std::size_t at = links.find("]("); at != std::string::npos; at = links.find("](", at + 2)) ++count;
+      EXPECT_EQ(count, 1u) << row.what << ": " << hover;
+    }
+    std::set<int> lines;
+    for (const auto& [uri, line, character] :
+         places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, row.character))))
+      lines.insert(line);
+    EXPECT_EQ(lines, std::set<int>{row.defined_on}) << row.what;
+  }
+  const json low = ask(server, "textDocument/rename", rename_params(v, 3, 20, "lower_risk"));
+  EXPECT_EQ(edits_of(low), (EditsByFile{{v, {{3, 18, 26, "lower_risk"}}}})) << low.dump();
+}
+
+// Every site a rename edits is a place to start from, and the same sites
+// answer every request: "var:x", "[?x|0]" in a localisation text, "[?x]"
+// inside an interface text and a quoted script string. A dotted key that
+// only ends in the name is no site of it.
+TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
+  const std::string text =
+      "v_eff = {\n"
+      "\tset_variable = { my_count = 1 }\n"
+      "\tadd_to_variable = { other = var:my_count }\n"
+      "\tadd_to_array = { global.picked = ROOT }\n"
+      "\tset_variable = { qv = 1 }\n"
+      "\tset_variable = { x = my_event.1.qv }\n"
+      "}\n";
+  const std::string gui_text =
+      "guiTypes = {\n\ttext = \"[?global.picked^0.GetName] [?my_count]\" # [?global.picked]\n}\n";
+  const std::string sgui_text = "s_gui = { properties = { p = { image = \"GFX_[?global.picked^1.GetNameDef]\" } } }\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  write(root / "interface/p.gui", gui_text);
+  write(root / "common/scripted_guis/s.txt", sgui_text);
+  write(root / "localisation/english/v_l_english.yml", "l_english:\n v_key:0 \"Count: [?my_count|0]\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string gui = file_uri(root / "interface/p.gui");
+  const std::string sgui = file_uri(root / "common/scripted_guis/s.txt");
+  const std::string yml = file_uri(root / "localisation/english/v_l_english.yml");
+  notify_open(server, v, text);
+  notify_open(server, gui, gui_text);
+  notify_open(server, sgui, sgui_text);
+  notify_open(server, yml, "l_english:\n v_key:0 \"Count: [?my_count|0]\"\n");
+  const int in_gui = static_cast<int>(gui_text.find("[?my_count]") - gui_text.find('\t') + 2);
+  const int picked_gui = static_cast<int>(gui_text.find("picked") - gui_text.find('\t'));
+  const int picked_sgui = static_cast<int>(sgui_text.find("picked"));
+  const EditsByFile count = {{v, {{1, 18, 26, "n"}, {2, 33, 41, "n"}}}, {yml, {{1, 19, 27, "n"}}},
+                             {gui, {{1, in_gui, in_gui + 8, "n"}}}};
+  const EditsByFile picked = {{v, {{3, 25, 31, "n"}}}, {gui, {{1, picked_gui, picked_gui + 6, "n"}}},
+                              {sgui, {{0, picked_sgui, picked_sgui + 6, "n"}}}};
+  const EditsByFile qv = {{v, {{4, 18, 20, "n"}}}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    int line, character;
+    const EditsByFile& edits;
+    const char* title;  // of the hover's variable section; none where hover is not asked
+  };
+  const Row rows[] = {
+      {"set", v, 1, 20, count, "Variable: my_count"},
+      {"typed value", v, 2, 35, count, "Variable: my_count"},
+      {"localisation text", yml, 1, 21, count, "Variable: my_count"},
+      {"interface text", gui, 1, in_gui + 1, count, nullptr},
+      {"array, set", v, 3, 27, picked, "Variable: global.picked"},
+      {"array, interface text", gui, 1, picked_gui + 1, picked, nullptr},
+      {"array, quoted script string", sgui, 0, picked_sgui + 1, picked, nullptr},
+      {"set beside a dotted key", v, 4, 19, qv, "Variable: qv"},
+  };
+  for (const Row& row : rows) {
+    const std::string& first_uri = row.edits.begin()->first;
+    const Edit& first = *row.edits.begin()->second.begin();
+    const std::string name = row.edits == qv ? "qv" : row.edits == count ? "my_count" : "picked";
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character));
+    EXPECT_EQ(placeholder_of(prepared), name) << row.what << ": " << prepared.dump();
+    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "n"));
+    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
+    json params = position_params(row.uri, row.line, row.character);
+    params["context"] = {{"includeDeclaration", true}};
+    std::set<std::tuple<std::string, int, int>> sites;
+    for (const auto& [uri, edits] : row.edits)
+      for (const Edit& edit : edits) sites.emplace(uri, std::get<0>(edit), std::get<1>(edit));
+    const json listed = ask(server, "textDocument/references", params);
+    EXPECT_EQ(places_of(listed), sites) << row.what << ": " << listed.dump();
+    if (!row.title) continue;
+    const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, row.character)).dump();
+    EXPECT_NE(hover.find(row.title), std::string::npos) << row.what << ": " << hover;
+    const auto defined =
+        places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, row.character)));
+    EXPECT_TRUE(std::any_of(defined.begin(), defined.end(), [&](const auto& place) {
+      return std::get<0>(place) == first_uri && std::get<1>(place) == std::get<0>(first);
+    })) << row.what;
   }
 }
 

@@ -68,8 +68,8 @@ TEST(ExtractVariables, Occurrences) {
       {"Set_Variable = { var = x has_variable = y }", {"y@0:40-0:41"}},
       {"set_variable = { var = a inner = { has_variable = b } }", {"a@0:23-0:24"}},
       {"has_variable = a\nhas_variable = a", {"a@0:15-0:16", "a@1:15-1:16"}},
-      // Scoped spellings are listed under the variable's name.
-      {"has_variable = global.counter", {"counter@0:15-0:29 as global.counter"}},
+      // Scoped spellings are listed under the variable's name; a global one is a name of its own.
+      {"has_variable = global.counter", {"global.counter@0:15-0:29"}},
       {"set_variable = { ROOT.a = 1 } has_variable = GER.a has_variable = a@GER",
        {"a@0:17-0:23 as ROOT.a", "a@0:45-0:50 as GER.a", "a@0:66-0:71 as a@GER"}},
       {"if = { limit = { has_variable = a } } { has_variable = b } e = tag { has_variable = c }",

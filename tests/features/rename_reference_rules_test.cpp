@@ -121,10 +121,11 @@ const Case kCases[] = {
      "set_variable = { var = a value = X }\nclamp_temp_variable = { var = a min = X max = X }",
      "set_variable = { var = a value = Y }\nclamp_temp_variable = { var = a min = Y max = Y }"},
     {"compared with", C::Variables, "check_variable = { a < X }", "check_variable = { a < Y }"},
+    // "global.X" is a variable of its own; a state id is a scope.
     {"scoped forms", C::Variables, "has_variable = ROOT.X\nset_variable = { var = PREV.X value = X@GER }\n"
-     "check_variable = { X^0 > global.X }\nset_temp_variable = { t = GER.X?1 }",
+     "check_variable = { X^0 > global.X }\nset_temp_variable = { t = GER.X?1 }\nhas_variable = 64.X",
      "has_variable = ROOT.Y\nset_variable = { var = PREV.Y value = Y@GER }\n"
-     "check_variable = { Y^0 > global.Y }\nset_temp_variable = { t = GER.Y?1 }"},
+     "check_variable = { Y^0 > global.X }\nset_temp_variable = { t = GER.Y?1 }\nhas_variable = 64.Y"},
     {"values that read no variable", C::Variables,
      "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }",

@@ -28,6 +28,10 @@ void append_first_definition_group(std::string& hover, const HoverContext& ctx, 
 void append_second_definition_group(std::string& hover, const HoverContext& ctx, const ChainInputs& in);
 void append_third_definition_group(std::string& hover, const HoverContext& ctx, const ChainInputs& in);
 
+// The variable section of `word`: the files that name it; nothing when the
+// index has no such variable.
+void variable_section(std::string& hover, const HoverContext& ctx, std::string_view word);
+
 // The id of a numeric block: a number value truncated and saturated, else
 // the word read as an unsigned 32-bit decimal with an optional "+".
 std::optional<std::uint32_t> hover_numeric_id(const std::optional<AstValue>& value, std::string_view word);

@@ -155,16 +155,6 @@ void single_modifier_section(std::string& hover, const HoverContext& ctx, const 
   }
 }
 
-void variable_section(std::string& hover, const HoverContext& ctx, std::string_view word) {
-  const auto occurrences = ctx.index.variable_occurrences.get(word);
-  if (!occurrences) return;
-  std::vector<std::string> links;
-  links.reserve(occurrences->size());
-  for (const DefinitionRecord& occurrence : *occurrences) links.push_back(file_link(occurrence.file));
-  append_hover_section(
-      hover, fmt::format("### \U0001F522 Variable: {}\n\nUsed/Defined in:\n- {}", word, fmt::join(links, "\n- ")));
-}
-
 void event_target_section(std::string& hover, const HoverContext& ctx, std::string_view word) {
   const auto occurrences = ctx.index.event_targets.get(word);
   if (!occurrences) return;
@@ -220,6 +210,16 @@ void unit_type_section(std::string& hover, const HoverContext& ctx, std::string_
 }
 
 }  // namespace
+
+void variable_section(std::string& hover, const HoverContext& ctx, std::string_view word) {
+  const auto occurrences = ctx.index.variable_occurrences.get(word);
+  if (!occurrences) return;
+  std::vector<std::string> links;
+  links.reserve(occurrences->size());
+  for (const DefinitionRecord& occurrence : *occurrences) links.push_back(file_link(occurrence.file));
+  append_hover_section(
+      hover, fmt::format("### \U0001F522 Variable: {}\n\nUsed/Defined in:\n- {}", word, fmt::join(links, "\n- ")));
+}
 
 void append_third_definition_group(std::string& hover, const HoverContext& ctx, const ChainInputs& in) {
   const std::string_view word = in.node.word;

@@ -78,17 +78,15 @@ std::optional<LineColRange> part_range(std::string_view written, std::string_vie
   return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(name.size())};
 }
 
-// The variable a token names: the whole token, or the part that names the
-// variable in a scoped form ("ROOT.x", "x@GER"); quoted tokens only whole.
+// The variable a token names: the whole token, or the variable's own part of
+// a scoped form ("x" of "ROOT.x", "x@GER", "global.x"); quoted tokens only whole.
 std::optional<LineColRange> variable_part(std::string_view written, const LineColRange& range, bool quoted,
                                           std::string_view old_name) {
-  const std::string_view name = variable_index_name(written);
-  if (quoted || name.size() == written.size()) {
-    if (written == old_name) return range;
-    return std::nullopt;
-  }
-  if (name != old_name) return std::nullopt;
-  return part_range(written, name, range);
+  const VariableSpelling spelling = variable_spelling(written);
+  if (spelling.index_name != old_name || spelling.part.empty()) return std::nullopt;
+  if (spelling.part.size() == written.size()) return range;
+  if (quoted) return std::nullopt;
+  return part_range(written, spelling.part, range);
 }
 
 // An unquoted key or value "var:x" (also "var:ROOT.x") naming the old
@@ -97,9 +95,9 @@ void typed_variable_site(std::string_view written, const LineColRange& range, st
                          std::vector<NameSite>& sites) {
   const auto typed = typed_variable(written);
   if (!typed) return;
-  const std::string_view name = variable_index_name(*typed);
-  if (name != old_name) return;
-  if (const auto part = part_range(written, name, range)) sites.push_back(NameSite{*part, false});
+  const VariableSpelling spelling = variable_spelling(*typed);
+  if (spelling.index_name != old_name || spelling.part.empty()) return;
+  if (const auto part = part_range(written, spelling.part, range)) sites.push_back(NameSite{*part, false});
 }
 
 // The statement's value, when it names the old variable, is a site.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
+#include "features/rename/variable_sites.h"
 #include "index/layer_fields.h"
 #include "index/symbol_at_position.h"
 
@@ -76,19 +76,6 @@ bool defines(const SymbolIndex& index, C category, std::string_view name) {
   return false;
 }
 
-// The part of an unquoted one-line token that names a variable ("x" of
-// "ROOT.x", "x@GER" or "var:x"); none when that is the whole token.
-std::optional<Token> variable_token(const Token& token) {
-  if (token.quoted || token.range.start_line != token.range.end_line) return std::nullopt;
-  const std::string_view name = variable_index_name(typed_variable(token.text).value_or(token.text));
-  if (name.empty() || name.size() == token.text.size()) return std::nullopt;
-  const auto offset = static_cast<std::uint32_t>(name.data() - token.text.data());
-  const std::uint32_t start = token.range.start_col + offset;
-  return Token{LineColRange{token.range.start_line, start, token.range.start_line,
-                            start + static_cast<std::uint32_t>(name.size())},
-               name, false};
-}
-
 // The range of the name itself: a one-line quoted token without its quotes.
 LineColRange name_range(const Token& token) {
   LineColRange range = token.range;
@@ -111,13 +98,19 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
     reference_rules_for(category)(parse.items, parse, name.text, sites);
     return std::any_of(sites.begin(), sites.end(), [&](const NameSite& site) { return site.range == name.range; });
   };
-  for (const C category : kFamilyOrder)
+  for (const C category : kFamilyOrder) {
+    if (category == C::Variables) {
+      // A variable by the one site rule: a site of it holds the position.
+      const auto found = script_variable_at(parse, line, col);
+      if (found && defines(index, C::Variables, found->name)) {
+        const Token at{found->site.range, {}, found->site.form == VariableSiteForm::Quoted};
+        return RenameTarget{category, found->name, name_range(at)};
+      }
+      continue;
+    }
     if (defines(index, category, token->text) && site_of(category, *token))
       return RenameTarget{category, std::string(token->text), name_range(*token)};
-  // A variable written behind a scope or with a target: the variable's part.
-  if (const auto part = variable_token(*token); part && defines(index, C::Variables, part->text) &&
-                                                site_of(C::Variables, *part))
-    return RenameTarget{C::Variables, std::string(part->text), part->range};
+  }
   return std::nullopt;
 }
 

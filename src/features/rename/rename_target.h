@@ -25,9 +25,9 @@ struct RenameTarget {
 // of a name count) when the index defines it in a family whose rule set
 // takes that very key or value as a site: a definition's name or a
 // reference to it. Families are tried in a fixed order, scripted triggers
-// and effects last; a key or value that no family takes gives none. Of a
-// variable written behind a scope, with a target or typed ("ROOT.x",
-// "x@GER", "var:x"), the name is the variable's part.
+// and effects last; a key or value that no family takes gives none. A
+// variable is the one of `script_variable_at`: its name is the index name
+// ("global.x"), its range the site's part ("x").
 std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
                                              std::uint32_t col);
 

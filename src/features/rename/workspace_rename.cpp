@@ -5,8 +5,8 @@
 
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
-#include "features/rename/loc_variable_rename.h"
 #include "features/rename/name_spelling.h"
+#include "features/rename/variable_sites.h"
 #include "parser/parser.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
@@ -57,7 +57,29 @@ TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& par
   return out;
 }
 
+TextRenameEdits variable_rename_edits(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                      std::string_view old_name, std::string_view new_name) {
+  const bool fits_plain = name_fits_site(new_name, false);
+  const bool fits_quoted = name_fits_site(new_name, true);
+  const bool fits_text = fits_plain && new_name.find_first_of("|[]") == std::string_view::npos;
+  TextRenameEdits out;
+  const Range* last = nullptr;
+  for (const VariableSite& site : variable_sites(path, text, parse, old_name)) {
+    if (last && (site.range.start.line < last->end.line ||
+                 (site.range.start.line == last->end.line && site.range.start.character < last->end.character)))
+      continue;
+    last = &site.range;
+    const bool quoted = site.form == VariableSiteForm::Quoted;
+    const bool fits = quoted ? fits_quoted : site.form == VariableSiteForm::InText ? fits_text : fits_plain;
+    out.unwritable = out.unwritable || !fits;
+    out.edits.push_back(RenameEdit{site.range, quoted ? name_at_site(new_name, true) : std::string(new_name)});
+  }
+  return out;
+}
+
 TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse) {
+  if (request.category == RenameCategory::Variables)
+    return variable_rename_edits({}, text, parse, request.old_name, request.new_name);
   // A cheap test first: a file that never spells the old name has no reference.
   if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
   const ReferenceRules rules = reference_rules_for(request.category);
@@ -90,8 +112,9 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
       found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
     else if (request.category == RenameCategory::Ideas && is_localisation_path(source.file_key))
       found.edits = collect_loc_key_edits(text, idea_text_renames);
-    else if (request.category == RenameCategory::Variables && is_localisation_path(source.file_key))
-      found = collect_loc_variable_edits(text, request.old_name, request.new_name);
+    else if (request.category == RenameCategory::Variables)
+      found = variable_rename_edits(source.file_key, text, source.text ? source.parse.get() : nullptr,
+                                    request.old_name, request.new_name);
     else
       found = rename_edits_in_text(request, text, source.text ? source.parse.get() : nullptr);
     if (!found.edits.empty()) out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable});

@@ -47,6 +47,13 @@ struct TextRenameEdits {
 TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
                                     std::string_view old_name, std::string_view new_name);
 
+// The edits of a variable's rename in the file at `path` (a script when
+// empty): the new name at each of its `variable_sites`, in the site's form.
+// Unwritable when the new name cannot stand at one of them (`name_fits_site`;
+// inside a text, no "|" or bracket either).
+TextRenameEdits variable_rename_edits(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                      std::string_view old_name, std::string_view new_name);
+
 // The edits of one script text: the family's rule set over `parse` (parsed
 // here when null).
 TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse);

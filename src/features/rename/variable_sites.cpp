@@ -1,0 +1,220 @@
+#include "features/rename/variable_sites.h"
+
+#include <algorithm>
+
+#include "data/variable_reference.h"
+#include "extract/extractor_kernel.h"
+#include "features/rename/reference_rules.h"
+#include "index/symbol_at_position.h"
+#include "parser/parser.h"
+#include "utils/file_extension.h"
+#include "utils/line_index.h"
+#include "utils/text_lines.h"
+
+namespace qmk {
+namespace {
+
+constexpr std::uint32_t kBomBytes = 3;
+
+// Where a written reference `written` (a slice of a line) names `name`: the
+// byte span of the variable's own part within the line.
+std::optional<std::pair<std::size_t, std::size_t>> part_in_line(std::string_view line, std::string_view written,
+                                                                std::string_view name) {
+  const VariableSpelling spelling = variable_spelling(written);
+  if (spelling.index_name.empty() || spelling.index_name != name || spelling.part.empty()) return std::nullopt;
+  const auto start = static_cast<std::size_t>(spelling.part.data() - line.data());
+  return std::pair(start, start + spelling.part.size());
+}
+
+// The "[?...]" references inside the double-quoted strings of one script or
+// interface line, a comment left out.
+std::vector<std::string_view> quoted_text_variables(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t open = std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (open != std::string_view::npos && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      if (open == std::string_view::npos) {
+        open = i + 1;
+      } else {
+        for (std::string_view written : text_variables(line.substr(open, i - open))) out.push_back(written);
+        open = std::string_view::npos;
+      }
+    } else if (c == '#' && open == std::string_view::npos) {
+      break;
+    }
+  }
+  return out;
+}
+
+// The byte spans of `name`'s parts in one line: every "[?...]" of a
+// localisation line, those inside quoted strings of any other line.
+std::vector<std::pair<std::size_t, std::size_t>> text_parts(std::string_view line, bool localisation,
+                                                            std::string_view name) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (line.find("[?") == std::string_view::npos) return out;
+  for (std::string_view written : localisation ? text_variables(line) : quoted_text_variables(line))
+    if (const auto part = part_in_line(line, written, name)) out.push_back(*part);
+  return out;
+}
+
+bool starts_before(const LineColRange& a, const LineColRange& b) {
+  return a.start_line != b.start_line ? a.start_line < b.start_line : a.start_col < b.start_col;
+}
+
+bool is_script_path(std::string_view path) {
+  const std::string_view file = path.substr(path.rfind('/') + 1);
+  return path.empty() || extension_is(file, "txt");
+}
+
+// A key or a text value under the cursor.
+struct Token {
+  std::string_view text;
+  bool quoted = false;
+};
+
+std::optional<Token> token_at(const ParsedFile& parse, std::uint32_t line, std::uint32_t col) {
+  const NodeList* items = &parse.items;
+  while (items) {
+    const NodeList* inner = nullptr;
+    for (const AstNode& node : *items) {
+      const AstValue* value = nullptr;
+      if (const auto* s = node.statement()) {
+        if (range_contains(s->key_range(), line, col))
+          return Token{key_text(*s, parse.text_view()), parse.key(*s).starts_with('"')};
+        if (!range_contains(s->value_range, line, col)) continue;
+        value = &s->value;
+      } else if (const auto* bare = node.bare_value()) {
+        if (!range_contains(bare->range, line, col)) continue;
+        value = &bare->value;
+      } else {
+        continue;
+      }
+      if ((inner = value->children())) break;
+      const auto text = value_text(*value, parse.text_view());
+      if (!text) return std::nullopt;
+      return Token{*text, value->quoted() != nullptr};
+    }
+    items = inner;
+  }
+  return std::nullopt;
+}
+
+// The index names a token may name a variable by: its own spelling (after a
+// "var:"), and those of the "[?...]" references of a quoted one.
+std::vector<std::string> candidate_names(const Token& token) {
+  std::vector<std::string> out;
+  auto add = [&](std::string_view written) {
+    const std::string_view name = variable_index_name(written);
+    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+  };
+  add(token.quoted ? token.text : typed_variable(token.text).value_or(token.text));
+  if (token.quoted)
+    for (std::string_view written : text_variables(token.text)) add(written);
+  return out;
+}
+
+}  // namespace
+
+std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, std::string_view name) {
+  std::vector<ScriptVariableSite> out;
+  if (name.empty()) return out;
+  std::vector<NameSite> sites;
+  visit_variable_references(parse.items, parse, name, sites);
+  for (const NameSite& site : sites)
+    out.push_back(ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain});
+  LineReader reader(parse.text_view());
+  std::uint32_t number = 0;
+  for (std::string_view line; reader.next(line); ++number)
+    for (const auto& [start, end] : text_parts(line, false, name))
+      out.push_back(ScriptVariableSite{
+          LineColRange{number, static_cast<std::uint32_t>(start), number, static_cast<std::uint32_t>(end)},
+          VariableSiteForm::InText});
+  std::stable_sort(out.begin(), out.end(), [](const ScriptVariableSite& a, const ScriptVariableSite& b) {
+    return starts_before(a.range, b.range);
+  });
+  return out;
+}
+
+std::vector<VariableSite> variable_sites(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                         std::string_view name) {
+  std::vector<VariableSite> out;
+  if (name.empty() || text.find(variable_spelling(name).part) == std::string_view::npos) return out;
+  if (is_script_path(path)) {
+    std::optional<ParsedFile> parsed;
+    if (!parse) parse = &parsed.emplace(parse_script(text));
+    // The parse counts line 0 from after a byte-order mark the text may start with.
+    const bool bom = has_bom(text) && parse->text_view().size() + kBomBytes == text.size();
+    const LineIndex lines(text);
+    for (ScriptVariableSite site : script_variable_sites(*parse, name)) {
+      if (bom && site.range.start_line == 0) site.range.start_col += kBomBytes;
+      if (bom && site.range.end_line == 0) site.range.end_col += kBomBytes;
+      out.push_back(VariableSite{lines.to_lsp_range(site.range), site.form});
+    }
+    return out;
+  }
+  const bool localisation = is_localisation_path(path);
+  ProtocolLineReader reader(text);
+  std::uint32_t number = 0;
+  for (std::string_view line; reader.next(line); ++number) {
+    const auto parts = text_parts(line, localisation, name);
+    if (parts.empty()) continue;
+    const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
+    for (const auto& [start, end] : parts)
+      out.push_back(VariableSite{Range{{number, utf16[start]}, {number, utf16[end]}}, VariableSiteForm::InText});
+  }
+  return out;
+}
+
+std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std::uint32_t line, std::uint32_t col) {
+  const auto token = token_at(parse, line, col);
+  if (!token) return std::nullopt;
+  for (const std::string& name : candidate_names(*token))
+    for (const ScriptVariableSite& site : script_variable_sites(parse, name))
+      if (range_contains(site.range, line, col)) return ScriptVariableAt{name, site};
+  return std::nullopt;
+}
+
+std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                      Position position) {
+  std::vector<std::string> names;
+  if (is_script_path(path)) {
+    std::optional<ParsedFile> parsed;
+    if (!parse) parse = &parsed.emplace(parse_script(text));
+    // The parse counts line 0 from after a byte-order mark, the editor counts the mark as one character.
+    Position in_parse = position;
+    if (has_bom(text) && parse->text_view().size() + kBomBytes == text.size() && in_parse.line == 0)
+      in_parse.character = in_parse.character > 0 ? in_parse.character - 1 : 0;
+    const auto [line, col] = position_to_byte_column(parse->text_view(), in_parse.line, in_parse.character);
+    const auto found = script_variable_at(*parse, line, col);
+    if (!found) return std::nullopt;
+    names.push_back(found->name);
+  } else {
+    ProtocolLineReader reader(text);
+    std::string_view line;
+    for (std::uint32_t number = 0;; ++number) {
+      if (!reader.next(line)) return std::nullopt;
+      if (number == position.line) break;
+    }
+    const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
+    const std::size_t at = utf16_to_byte_offset(utf16, position.character);
+    const bool localisation = is_localisation_path(path);
+    for (std::string_view written : localisation ? text_variables(line) : quoted_text_variables(line)) {
+      const auto start = static_cast<std::size_t>(written.data() - line.data());
+      if (at >= start && at <= start + written.size()) names.emplace_back(variable_index_name(written));
+    }
+  }
+  const auto holds = [&](const Range& r) {
+    return r.start.line <= position.line && position.line <= r.end.line &&
+           (r.start.line < position.line || r.start.character <= position.character) &&
+           (position.line < r.end.line || position.character <= r.end.character);
+  };
+  for (const std::string& name : names)
+    for (const VariableSite& site : variable_sites(path, text, parse, name))
+      if (holds(site.range)) return VariableAt{name, site};
+  return std::nullopt;
+}
+
+}  // namespace qmk

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/ast.h"
+#include "utils/line_col_range.h"
+#include "utils/text_position.h"
+
+namespace qmk {
+
+// How a variable's name stands at a site: an unquoted token (or its part),
+// a whole quoted token, or a reference inside a text ("[?x]"), where a new
+// name takes no "|" or bracket either.
+enum class VariableSiteForm : std::uint8_t { Plain, Quoted, InText };
+
+// A site of a variable in a script's parse: byte columns of the parse's text.
+struct ScriptVariableSite {
+  LineColRange range;
+  VariableSiteForm form = VariableSiteForm::Plain;
+};
+
+// A site of a variable in a file: protocol range (UTF-16 columns) of the
+// file's text, a leading byte-order mark counted as one character.
+struct VariableSite {
+  Range range;
+  VariableSiteForm form = VariableSiteForm::Plain;
+  friend bool operator==(const VariableSite&, const VariableSite&) = default;
+};
+
+// The sites of the variable indexed as `name` in a parsed script: the names
+// of the variable operations and the values they read, "var:" values and
+// keys, and "[?...]" references inside quoted strings. Of a scoped spelling
+// the site is the variable's own part; in position order.
+std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, std::string_view name);
+
+// The sites of the variable indexed as `name` in the file at `path` with
+// `text`: a localisation file's "[?...]" references, an interface file's
+// ones inside quoted strings, a script's `script_variable_sites` (`parse` is
+// the parse of `text`; made here when null). Rename edits these sites and
+// references list them.
+std::vector<VariableSite> variable_sites(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                         std::string_view name);
+
+// The variable named at a byte position of a parsed script: its index name
+// and the site that holds the position (both ends count).
+struct ScriptVariableAt {
+  std::string name;
+  ScriptVariableSite site;
+};
+std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std::uint32_t line, std::uint32_t col);
+
+// The variable named at a protocol position of the file at `path`: its
+// index name and the site of `variable_sites` that holds the position.
+struct VariableAt {
+  std::string name;
+  VariableSite site;
+};
+std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                      Position position);
+
+}  // namespace qmk
