@@ -61,6 +61,11 @@ class Backend {
   std::stop_source lifetime;
 
   std::shared_ptr<SymbolIndex> symbol_index;
+  // Held while a document or watched-file handler writes one file's entries.
+  // Each writer takes the file's state (open, its newest text, closed) under
+  // it, so the last writer writes what the messages so far ask for, whatever
+  // order the handlers reach their writes in.
+  std::mutex index_writes;
   std::shared_ptr<Config> config;
   std::unique_ptr<ScanPool> scan_pool;
   std::shared_ptr<const KnownKeys> static_known_keys;

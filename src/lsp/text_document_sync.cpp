@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -64,6 +65,13 @@ bool update_names(Backend& backend, const std::string& path, Update&& update) {
   return names_of_file(*backend.symbol_index, path) != before;
 }
 
+// True while the document is open as `key` and holds `text`: no close, reopen
+// or newer change came since that text was stored.
+bool still_open_with(const Backend& backend, const std::string& uri, const std::string& key,
+                     const DocumentText& text) {
+  return backend.documents->get(uri) == text && backend.open_files.key_of(uri) == key;
+}
+
 }  // namespace
 
 namespace {
@@ -115,6 +123,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   backend.documents->insert(params.uri, text);
   done(ordered);
 
+  bool names_changed = false;
   switch (document_kind(backend, params.uri)) {
     case DocumentKind::Localisation: {
       const std::string path = key.value_or("");
@@ -138,15 +147,22 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       auto parse = parse_on_blocking_pool(backend, text, std::nullopt, false);
       auto tree = std::get<ScriptParse>(parse).first;
       backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
-      // The editor's text is what the index holds for the file while it is open.
-      if (key && tree)
-        update_index_for_open_document(*backend.symbol_index, *key, *tree, backend.config->ignore_files(),
-                                       open_texts(backend));
+      // The editor's text is what the index holds for the file while it is
+      // open. A close or a newer text that came meanwhile writes its own.
+      if (key && tree) {
+        std::lock_guard lock(backend.index_writes);
+        if (still_open_with(backend, params.uri, *key, text))
+          names_changed = update_names(backend, *key, [&] {
+            update_index_for_open_document(*backend.symbol_index, *key, *tree, backend.config->ignore_files(),
+                                           open_texts(backend));
+          });
+      }
       break;
     }
   }
   return_free_memory_after(text->size());
   validate_document(backend, params.uri, stop);
+  if (names_changed) validate_open_documents(backend, stop, params.uri);
 }
 
 namespace {
@@ -195,11 +211,15 @@ void finish_change(const PausedChange& change) {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
-      if (path)
-        names_changed = update_names(backend, *path, [&] {
-          update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
-                                    open_texts(backend));
-        });
+      if (path) {
+        // A close or a newer change since the parse writes its own instead.
+        std::lock_guard lock(backend.index_writes);
+        if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text))
+          names_changed = update_names(backend, *path, [&] {
+            update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
+                                      open_texts(backend));
+          });
+      }
     }
   }
   // The older tree and the message that brought the text are gone by now.
@@ -242,16 +262,28 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
 
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  const DocumentText text =
-      params.text ? std::make_shared<const std::string>(std::move(*params.text)) : backend.documents->get(params.uri);
+  const DocumentText stored = backend.documents->get(params.uri);
+  if (!stored) {
+    done(ordered);
+    // Not open here: the saved file is what the disk holds, as a watched
+    // change reads it; a file outside the roots stays out of the index.
+    if (params.text) did_change_watched_files(backend, {FileEvent{params.uri, 2}}, stop);
+    return;
+  }
+  const DocumentText text = params.text ? std::make_shared<const std::string>(std::move(*params.text)) : stored;
   done(ordered);
-  if (!text) return;
 
   auto path = document_file_key(backend, params.uri);
-  const bool names_changed = path && update_names(backend, *path, [&] {
-    update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
-                              open_texts(backend));
-  });
+  bool names_changed = false;
+  if (path) {
+    // A close or a newer change that came meanwhile writes its own.
+    std::lock_guard lock(backend.index_writes);
+    if (still_open_with(backend, params.uri, *path, stored))
+      names_changed = update_names(backend, *path, [&] {
+        update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
+                                  open_texts(backend));
+      });
+  }
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
     DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
@@ -266,6 +298,7 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
   auto closed = backend.documents->remove(params.uri);
   const std::optional<std::string> path = backend.open_files.remove(params.uri);
+  const FileNames before = path ? names_of_file(*backend.symbol_index, *path) : FileNames{};
   backend.parsed_scripts->remove(params.uri);
   backend.parsed_loc_files->remove(params.uri);
   backend.diagnostics_gate.forget(params.uri);
@@ -274,13 +307,16 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   // The same file still open under another URI: its text counts now.
   const std::vector<std::string> others = path ? backend.open_files.uris_of(*path) : std::vector<std::string>{};
   const bool outside = path && closed && others.empty() && !is_under_scan_roots(backend, *path);
-  if (!others.empty()) {
-    if (const DocumentText text = backend.documents->get(others.back()))
-      update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(),
-                             open_texts(backend));
-  } else if (outside) {
-    // A scan never reads a file outside the roots: what its edits gave goes.
-    purge_file_from_index(*backend.symbol_index, *path, backend.config->ignore_files(), open_texts(backend));
+  if (!others.empty() || outside) {
+    std::lock_guard lock(backend.index_writes);
+    if (!others.empty()) {
+      if (const DocumentText text = backend.documents->get(others.back()))
+        update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(),
+                               open_texts(backend));
+    } else if (backend.open_files.uris_of(*path).empty()) {
+      // A scan never reads a file outside the roots: what its edits gave goes.
+      purge_file_from_index(*backend.symbol_index, *path, backend.config->ignore_files(), open_texts(backend));
+    }
   }
   done(ordered);
   if (others.empty() && !outside && path && closed && closed->second) {
@@ -292,6 +328,9 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
     if (!unchanged) refresh_file_from_disk(backend, key);
   }
   backend.symbol_index->purge_interner();
+  // The index went back to the disk (or out): other documents may read otherwise now.
+  if (path && names_of_file(*backend.symbol_index, *path) != before)
+    validate_open_documents(backend, backend.lifetime.get_token(), params.uri);
 }
 
 }  // namespace qmk

@@ -1,6 +1,7 @@
 #include "lsp/watched_files.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -151,8 +152,28 @@ std::vector<FileEvent> read_file_events(const Json& params) {
   return events;
 }
 
+namespace {
+
+// Indexes the editor text of `key` when a document of it is open; false when
+// none is. The caller holds `index_writes`.
+bool index_open_text(Backend& backend, const std::string& key) {
+  const std::vector<std::string> open = backend.open_files.uris_of(key);
+  const DocumentText text = open.empty() ? nullptr : backend.documents->get(open.back());
+  if (!text) return false;
+  // The editor's text wins over the disk; the known files follow the disk.
+  update_index_from_text(*backend.symbol_index, key, *text, backend.config->ignore_files(), open_texts(backend));
+  if (file_is_gone(key)) backend.symbol_index->known_files.erase(key);
+  else backend.symbol_index->known_files.insert(normalize_path_key(key));
+  return true;
+}
+
+}  // namespace
+
 FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
   if (file_is_gone(key)) {
+    std::lock_guard lock(backend.index_writes);
+    // Opened meanwhile: its text counts, not the disk.
+    if (index_open_text(backend, key)) return FileRefresh::Updated;
     purge(backend, key);
     return FileRefresh::Purged;
   }
@@ -162,41 +183,43 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
     return FileRefresh::Kept;
   }
   const FileBytes& bytes = *read.value;
-  // Gone since it was read: what was read is no longer the file.
-  if (bytes.bytes && file_is_gone(key)) {
-    purge(backend, key);
-    return FileRefresh::Purged;
+  std::string why;
+  {
+    std::lock_guard lock(backend.index_writes);
+    if (index_open_text(backend, key)) return FileRefresh::Updated;
+    // Gone since it was read: what was read is no longer the file.
+    if (bytes.bytes && file_is_gone(key)) {
+      purge(backend, key);
+      return FileRefresh::Purged;
+    }
+    if (bytes.bytes && is_valid_utf8(*bytes.bytes)) {
+      update_index_from_text(*backend.symbol_index, key, *bytes.bytes, backend.config->ignore_files(),
+                             open_texts(backend));
+      backend.symbol_index->known_files.insert(normalize_path_key(key));
+      return FileRefresh::Updated;
+    }
+    if (file_is_gone(key)) {
+      purge(backend, key);
+      return FileRefresh::Purged;
+    }
+    // The scan skips a file it cannot read or that is not UTF-8: it leaves the
+    // index as well, until it can be read again.
+    purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files(), open_texts(backend));
+    why = bytes.bytes ? fmt::format("{} is not UTF-8 text", key)
+          : bytes.error == FileReadError::TooLarge
+              ? too_large_note(key)
+              : fmt::format("{} could not be read ({})", key, bytes.message);
   }
-  if (bytes.bytes && is_valid_utf8(*bytes.bytes)) {
-    update_index_from_text(*backend.symbol_index, key, *bytes.bytes, backend.config->ignore_files(),
-                           open_texts(backend));
-    backend.symbol_index->known_files.insert(normalize_path_key(key));
-    return FileRefresh::Updated;
-  }
-  if (file_is_gone(key)) {
-    purge(backend, key);
-    return FileRefresh::Purged;
-  }
-  // The scan skips a file it cannot read or that is not UTF-8: it leaves the
-  // index as well, until it can be read again.
-  purge_file_from_index(*backend.symbol_index, key, backend.config->ignore_files(), open_texts(backend));
-  std::string why = bytes.bytes ? fmt::format("{} is not UTF-8 text", key)
-                    : bytes.error == FileReadError::TooLarge
-                        ? too_large_note(key)
-                        : fmt::format("{} could not be read ({})", key, bytes.message);
   log_at_level(backend, LogLevel::Warn, why + "; its index entries are removed");
   return FileRefresh::Purged;
 }
 
 FileRefresh refresh_file(Backend& backend, const std::string& key) {
-  const std::vector<std::string> open = backend.open_files.uris_of(key);
-  const DocumentText text = open.empty() ? nullptr : backend.documents->get(open.back());
-  if (!text) return refresh_file_from_disk(backend, key);
-  // The editor's text wins over the disk; the known files follow the disk.
-  update_index_from_text(*backend.symbol_index, key, *text, backend.config->ignore_files(), open_texts(backend));
-  if (file_is_gone(key)) backend.symbol_index->known_files.erase(key);
-  else backend.symbol_index->known_files.insert(normalize_path_key(key));
-  return FileRefresh::Updated;
+  {
+    std::lock_guard lock(backend.index_writes);
+    if (index_open_text(backend, key)) return FileRefresh::Updated;
+  }
+  return refresh_file_from_disk(backend, key);
 }
 
 std::vector<std::string> apply_path_change(Backend& backend, const std::string& key) {

@@ -46,7 +46,8 @@ enum class FileRefresh { Updated, Purged, Kept };
 
 // Re-indexes the file from its text on disk; purges it (and drops it from
 // the known files) only when it no longer exists. A file that exists but
-// cannot be read leaves the index as it was.
+// cannot be read leaves the index as it was. A file opened in the editor by
+// the time of the write is indexed from its editor text instead.
 FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key);
 
 // Brings one file into the index as a fresh scan would see it now: an open

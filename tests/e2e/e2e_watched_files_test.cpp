@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/lsp_client.h"
@@ -185,6 +186,27 @@ bool published_for(LspProcess& server, const std::string& uri) {
   return false;
 }
 
+// Waits until the handlers of the messages sent so far about `document` have
+// started (a request naming it comes after them) and no handler is running.
+void settle(LspProcess& server, const std::string& document) {
+  ASSERT_TRUE(server.response(server.request("textDocument/hover", position_params(document, 0, 0))));
+  for (int i = 0; i < 500; ++i) {
+    const auto answer = server.response(server.request("workspace/executeCommand", {{"command", "hoi4/getMemoryUsage"}}));
+    ASSERT_TRUE(answer);
+    if ((*answer)["result"]["pendingTasks"] == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FAIL() << "handlers still running";
+}
+
+// An idea file of about `size` bytes that defines `name` alone, its block
+// padded with keys.
+std::string padded_idea_file(const std::string& name, std::size_t size) {
+  std::string text = "ideas = {\n\teconomy = {\n\t\t" + name + " = {\n";
+  while (text.size() < size) text += "\t\t\tallowed = { always = yes }\n";
+  return text + "\t\t}\n\t}\n}\n";
+}
+
 // The files the scan leaves out (a built-in name, a word and a pattern of
 // ignoreFiles) stay out of the index whatever brings them in: a change event,
 // an edit of the open document, a save.
@@ -331,6 +353,8 @@ TEST_F(E2eWatchedFiles, OpenDocumentsFollowNamesThatComeOrGo) {
       ASSERT_TRUE(lists.contains(file)) << file << " opened";
       EXPECT_EQ(lists[file].find(row.finding) != std::string::npos, !row.found_after) << file << ": " << lists[file];
     }
+    // An open that brings names checks the others again: those lists come first.
+    for (const auto& opened : row.opened) settle(server, uri(mod / opened.first));
     row.change(server);
     read_lists();
     for (const std::string& file : row.checked) {
@@ -340,6 +364,143 @@ TEST_F(E2eWatchedFiles, OpenDocumentsFollowNamesThatComeOrGo) {
       }
       EXPECT_EQ(lists[file].find(row.finding) != std::string::npos, row.found_after) << file << ": " << lists[file];
     }
+  }
+}
+
+// A document opened with unsaved text that defines a name, then closed: the
+// other open documents are checked again each time, as after an edit.
+TEST_F(E2eWatchedFiles, OpeningOrClosingADocumentChecksTheOthersAgain) {
+  const std::string event =
+      "add_namespace = e\ncountry_event = {\n\tid = e.1\n\timmediate = {\n\t\tadd_ideas = open_idea\n\t}\n}\n";
+  const std::string ideas = uri(mod / "common/ideas/i.txt");
+  write_file(mod / "common/ideas/i.txt", idea_file("disk_idea"));
+  user = uri(mod / "events/user.txt");
+  LspProcess server({}, base / "cwd");
+  start_settled(server);
+  struct Step {
+    const char* label;
+    std::string method;
+    json params;
+    bool finding;  // in the next list of the user's document
+  };
+  const Step steps[] = {
+      {"the user's document opened", "textDocument/didOpen",
+       {{"textDocument", {{"uri", user}, {"languageId", "hoi4"}, {"version", 1}, {"text", event}}}}, true},
+      {"the idea file opened with unsaved text", "textDocument/didOpen",
+       {{"textDocument", {{"uri", ideas}, {"languageId", "hoi4"}, {"version", 1}, {"text", idea_file("open_idea")}}}},
+       false},
+      {"the idea file closed", "textDocument/didClose", {{"textDocument", {{"uri", ideas}}}}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    server.notify(step.method, step.params);
+    std::optional<std::string> list;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (!list && std::chrono::steady_clock::now() < deadline) {
+      const auto message = server.next_message(std::chrono::milliseconds(200));
+      if (message && message->value("method", "") == "textDocument/publishDiagnostics" &&
+          (*message)["params"]["uri"] == user)
+        list = (*message)["params"]["diagnostics"].dump();
+    }
+    ASSERT_TRUE(list) << "no new list";
+    EXPECT_EQ(list->find("Unknown idea: 'open_idea'") != std::string::npos, step.finding) << *list;
+  }
+}
+
+// Messages that write the index, sent back to back, take effect in the order
+// they came: the index ends as the last one leaves it. Each row runs a few
+// rounds on files of their own, as a handler that wrote late did so only now
+// and then.
+TEST_F(E2eWatchedFiles, IndexWritesTakeEffectInArrivalOrder) {
+  struct Row {
+    const char* label;
+    bool outside;  // the file lies outside the roots
+    // Sends the messages of round `i` about the file at `file` (a URI).
+    std::function<void(LspProcess&, const std::string& file, int i)> send;
+    bool disk_name;    // the index ends holding disk_<i>
+    bool editor_name;  // the index ends holding editor_<i>
+  };
+  auto open = [](LspProcess& server, const std::string& file, const std::string& text) {
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", file}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  };
+  auto close = [](LspProcess& server, const std::string& file) {
+    server.notify("textDocument/didClose", {{"textDocument", {{"uri", file}}}});
+  };
+  const Row rows[] = {
+      {"opened outside the roots and closed at once", true,
+       [&](LspProcess& server, const std::string& file, int i) {
+         open(server, file, padded_idea_file("editor_" + std::to_string(i), 1 << 20));
+         close(server, file);
+       },
+       false, false},
+      {"opened with other text than the disk's and closed at once", false,
+       [&](LspProcess& server, const std::string& file, int i) {
+         open(server, file, padded_idea_file("editor_" + std::to_string(i), 1 << 20));
+         close(server, file);
+       },
+       true, false},
+      {"changed on disk, then opened", false,
+       [&](LspProcess& server, const std::string& file, int i) {
+         // The open comes while the disk's text, a long one, is read and indexed.
+         write_file(file.substr(7), padded_idea_file("disk_" + std::to_string(i), 8 << 20));
+         server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", file}, {"type", 2}}}}});
+         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         open(server, file, idea_file("editor_" + std::to_string(i)));
+       },
+       false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const fs::path folder = (row.outside ? base / "elsewhere" : mod) / "common/ideas";
+    constexpr int kRounds = 8;
+    for (int i = 0; i < kRounds; ++i)
+      write_file(folder / ("r" + std::to_string(i) + ".txt"), idea_file("disk_" + std::to_string(i)));
+    LspProcess server({}, base / "cwd");
+    start_settled(server);
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string file = uri(folder / ("r" + std::to_string(i) + ".txt"));
+      row.send(server, file, i);
+      settle(server, file);
+    }
+    for (int i = 0; i < kRounds; ++i) {
+      SCOPED_TRACE("round " + std::to_string(i));
+      const std::string disk = "disk_" + std::to_string(i);
+      const std::string editor = "editor_" + std::to_string(i);
+      // A close reads the disk after its handler lets the next message start.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while ((indexed(server, disk) != row.disk_name || indexed(server, editor) != row.editor_name) &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(indexed(server, disk), row.disk_name);
+      EXPECT_EQ(indexed(server, editor), row.editor_name);
+    }
+  }
+}
+
+// A save of a document the server never saw opened: the index follows the
+// disk, as after a watched change, whatever text the save carries; a file
+// outside the roots stays out.
+TEST_F(E2eWatchedFiles, ASaveOfADocumentNeverOpenedReadsTheDisk) {
+  struct Row {
+    const char* label;
+    fs::path file;
+    bool disk_name;  // the index holds disk_saved
+  };
+  const Row rows[] = {
+      {"outside the roots", base / "elsewhere/common/ideas/s.txt", false},
+      {"inside the roots", mod / "common/ideas/s.txt", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    write_file(row.file, idea_file("disk_saved"));
+    LspProcess server({}, base / "cwd");
+    start_settled(server);
+    server.notify("textDocument/didSave", {{"textDocument", {{"uri", uri(row.file)}}}, {"text", idea_file("claimed_saved")}});
+    settle(server, uri(row.file));
+    EXPECT_FALSE(indexed(server, "claimed_saved"));
+    EXPECT_EQ(indexed(server, "disk_saved"), row.disk_name);
+    fs::remove(row.file);
   }
 }
 
