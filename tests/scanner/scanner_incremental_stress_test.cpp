@@ -178,7 +178,7 @@ TEST(IncrementalStress, ConcurrentUpdatesOfOneEventLeaveTheEdgesOfItsDefinitionI
 
 // One file is re-indexed over and over, each time with one name gone and
 // one new, while readers spin over the names it keeps defining: none of
-// them is ever missing, in the maps of the kinds that swap layers by name.
+// them is ever missing.
 TEST(IncrementalStress, ANameTheFileKeepsIsNeverMissingWhileItIsReindexed) {
   struct Case {
     const char* label;
