@@ -1,7 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +204,52 @@ TEST(LspStartup, KnownFilesHoldFileKeysOnce) {
   EXPECT_EQ(keys(), (std::vector<std::string>{tree.key() + "/common/e.txt", tree.key() + "/localisation/b_l_english.yml"}));
 }
 
+// While it lives, the process reads files with the rights of the ordinary
+// user 65534 when it runs as root, whom no file mode stops. Every thread
+// switches (the C library's set*id calls reach them all), so reads on the
+// pools count too. `error()` says why it could not switch.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() {
+    if (::geteuid() != 0) return;
+    if (::setegid(kUser) != 0) {
+      error_ = std::string("cannot switch to group 65534: ") + std::strerror(errno);
+      return;
+    }
+    if (::seteuid(kUser) != 0) {
+      error_ = std::string("cannot switch to user 65534: ") + std::strerror(errno);
+      if (::setegid(gid_) != 0) std::abort();
+      return;
+    }
+    switched_ = true;
+  }
+  ~AsOrdinaryUser() {
+    if (switched_ && (::seteuid(0) != 0 || ::setegid(gid_) != 0)) std::abort();
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr uid_t kUser = 65534;
+  gid_t gid_ = ::getegid();
+  bool switched_ = false;
+  std::string error_;
+};
+
+// Why the file at `path` is not unreadable in itself to the calling user
+// (its folders reachable, its opening refused), or empty when it is.
+std::string not_unreadable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return "its folders cannot be entered: " + std::string(std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::close(fd);
+    return "it can still be opened";
+  }
+  return errno == EACCES ? "" : "opening it fails otherwise: " + std::string(std::strerror(errno));
+}
+
 // A file that is gone, or that the scan skips (not UTF-8, over the size
 // limit, unreadable), leaves the index with one log line saying why; only a
 // readable one is re-indexed, and a skipped one comes back once readable.
@@ -209,6 +262,7 @@ TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
     const char* defined;  // the effect the index then holds
     std::function<void(const fs::path&)> spoil = {};  // what then happens to the file on disk
     const char* log = nullptr;                          // the end of the log line
+    bool ordinary_user = false;                         // refreshed with an ordinary user's rights
   };
   const Case cases[] = {
       {"readable", "new_effect = { }\n", FileRefresh::Updated, "new_effect"},
@@ -220,8 +274,9 @@ TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
        "is larger than 64 MiB; not read; its index entries are removed"},
       {"unreadable", "new_effect = { }\n", FileRefresh::Purged, nullptr,
        [](const fs::path& p) { fs::permissions(p, fs::perms::none); },
-       "could not be read (Permission denied); its index entries are removed"},
+       "could not be read (Permission denied); its index entries are removed", true},
   };
+  std::string skipped;
   for (const Case& c : cases) {
     TempTree tree;
     BackendHarness h;
@@ -231,7 +286,18 @@ TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
     if (c.disk) tree.write("common/scripted_effects/e.txt", *c.disk);
     else std::filesystem::remove(key);
     if (c.spoil) c.spoil(key);
-    if (std::string(c.label) == "unreadable" && read_file_bytes(key)) continue;  // the right cannot be dropped
+    std::optional<AsOrdinaryUser> user;
+    if (c.ordinary_user) {
+      for (const char* folder : {"", "common", "common/scripted_effects"})
+        fs::permissions(tree.path(folder), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+      user.emplace();
+      const std::string why = user->error().empty() ? not_unreadable(key) : user->error();
+      if (!why.empty()) {
+        skipped += std::string(c.label) + ": the file cannot be made unreadable here (" + why + "). ";
+        continue;
+      }
+    }
     EXPECT_EQ(refresh_file_from_disk(h.backend, key), c.want) << c.label;
     const auto& effects = h.backend.symbol_index->scripted_effects;
     for (const char* name : {"old_effect", "new_effect"})
@@ -246,11 +312,13 @@ TEST(LspStartup, RefreshFromDiskPurgesAFileGoneOrNotUtf8) {
       EXPECT_EQ(logs, std::vector<std::string>{}) << c.label;
     }
 
+    user.reset();
     fs::remove(key);
     tree.write("common/scripted_effects/e.txt", "back_effect = { }\n");
     EXPECT_EQ(refresh_file_from_disk(h.backend, key), FileRefresh::Updated) << c.label;
     EXPECT_EQ(effects.layer_count("back_effect"), 1u) << c.label << ": readable again";
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A workspace file replaced by a link leaves the index on its change or

@@ -5,6 +5,7 @@
 #include <barrier>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -172,6 +173,81 @@ TEST(IncrementalStress, ConcurrentUpdatesOfOneEventLeaveTheEdgesOfItsDefinitionI
   game_writer.join();
   mod_writer.join();
   EXPECT_EQ(wrong, 0) << "first wrong edges: " << first_wrong;
+  set_scan_roots({});
+}
+
+// One file is re-indexed over and over, each time with one name gone and
+// one new, while readers spin over the names it keeps defining: none of
+// them is ever missing.
+TEST(IncrementalStress, ANameTheFileKeepsIsNeverMissingWhileItIsReindexed) {
+  struct Case {
+    const char* label;
+    const char* file;  // below the workspace root
+    const char* head;
+    std::string (*define)(int);
+    std::string (*name)(int);
+    bool (*holds)(const SymbolIndex&, const std::string&);
+  };
+  const Case cases[] = {
+      {"scripted effects", "common/scripted_effects/e.txt", "",
+       [](int i) { return "k_" + std::to_string(i) + " = { }\n"; }, [](int i) { return "k_" + std::to_string(i); },
+       [](const SymbolIndex& index, const std::string& n) { return index.scripted_effects.contains(n); }},
+      {"events", "events/e.txt", "",
+       [](int i) { return "country_event = { id = k." + std::to_string(i) + " }\n"; },
+       [](int i) { return "k." + std::to_string(i); },
+       [](const SymbolIndex& index, const std::string& n) { return index.events.contains(n); }},
+      {"localisation", "localisation/e_l_english.yml", "l_english:\n",
+       [](int i) { return " k_" + std::to_string(i) + ":0 \"x\"\n"; }, [](int i) { return "k_" + std::to_string(i); },
+       [](const SymbolIndex& index, const std::string& n) { return index.localisation_keys.contains(n); }},
+  };
+  constexpr int kNames = 100;
+  constexpr int kUpdates = 10;
+  constexpr int kReaders = 3;
+  set_scan_roots({"/qmk_w"});
+  for (const Case& c : cases) {
+    SymbolIndex index;
+    const std::string path = std::string("/qmk_w/") + c.file;
+    std::vector<std::string> kept;
+    for (int i = 0; i < kNames; ++i) kept.push_back(c.name(i));
+    const auto text = [&](int update) {
+      std::string out = c.head;
+      for (int i = 0; i < kNames; ++i) out += c.define(i);
+      return out + c.define(kNames + update % 2);
+    };
+    update_index_from_text(index, path, text(0));
+    for (const std::string& n : kept) ASSERT_TRUE(c.holds(index, n)) << c.label << " " << n;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0};
+    std::mutex first_mutex;
+    std::string first_missing;
+    std::latch readers_up(kReaders + 1);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+      readers.emplace_back([&, r] {
+        readers_up.count_down();
+        while (!done.load()) {
+          // Each reader walks the names from its own end.
+          for (int i = 0; i < kNames; ++i) {
+            const std::string& n = kept[r % 2 ? kNames - 1 - i : i];
+            if (c.holds(index, n)) continue;
+            if (missing.fetch_add(1) == 0) {
+              std::lock_guard lock(first_mutex);
+              first_missing = n;
+            }
+          }
+        }
+      });
+    }
+    readers_up.arrive_and_wait();
+    for (int update = 1; update <= kUpdates; ++update) update_index_from_text(index, path, text(update));
+    done = true;
+    for (std::thread& t : readers) t.join();
+
+    EXPECT_EQ(missing.load(), 0) << c.label << ": a reader found a kept name missing, first " << first_missing;
+    EXPECT_TRUE(c.holds(index, c.name(kNames + kUpdates % 2))) << c.label;
+    EXPECT_FALSE(c.holds(index, c.name(kNames + 1 - kUpdates % 2))) << c.label;
+  }
   set_scan_roots({});
 }
 
