@@ -39,6 +39,14 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
     Position at = position;
     if (at.line == 0 && has_bom(*text) && !has_bom(parse->text_view()) && at.character > 0) --at.character;
     auto markdown = script_hover(ctx, *parse, uri, at);
+    // A variable's "[?...]" site in a quoted text shows the variable too.
+    std::string variable;
+    if (const auto in_text = text_variable_at(named, *text, parse.get(), position))
+      variable_section(variable, ctx, in_text->name);
+    if (!variable.empty()) {
+      if (!markdown) return HoverAnswer{std::move(variable), std::nullopt};
+      append_hover_section(*markdown, variable);
+    }
     if (!markdown) return std::nullopt;
     return HoverAnswer{std::move(*markdown), std::nullopt};
   }

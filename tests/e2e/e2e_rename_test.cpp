@@ -493,16 +493,16 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
     std::string uri;
     int line, character;
     const EditsByFile& edits;
-    const char* title;  // of the hover's variable section; none where hover is not asked
+    const char* title;  // of the hover's variable section
   };
   const Row rows[] = {
       {"set", v, 1, 20, count, "Variable: my_count"},
       {"typed value", v, 2, 35, count, "Variable: my_count"},
       {"localisation text", yml, 1, 21, count, "Variable: my_count"},
-      {"interface text", gui, 1, in_gui + 1, count, nullptr},
+      {"interface text", gui, 1, in_gui + 1, count, "Variable: my_count"},
       {"array, set", v, 3, 27, picked, "Variable: global.picked"},
-      {"array, interface text", gui, 1, picked_gui + 1, picked, nullptr},
-      {"array, quoted script string", sgui, 0, picked_sgui + 1, picked, nullptr},
+      {"array, interface text", gui, 1, picked_gui + 1, picked, "Variable: global.picked"},
+      {"array, quoted script string", sgui, 0, picked_sgui + 1, picked, "Variable: global.picked"},
       {"set beside a dotted key", v, 4, 19, qv, "Variable: qv"},
   };
   for (const Row& row : rows) {
@@ -520,7 +520,6 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
       for (const Edit& edit : edits) sites.emplace(uri, std::get<0>(edit), std::get<1>(edit));
     const json listed = ask(server, "textDocument/references", params);
     EXPECT_EQ(places_of(listed), sites) << row.what << ": " << listed.dump();
-    if (!row.title) continue;
     const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, row.character)).dump();
     EXPECT_NE(hover.find(row.title), std::string::npos) << row.what << ": " << hover;
     const auto defined =
@@ -581,7 +580,7 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
       {2, 36, "global", scope("global", "my_count")},
       {2, 36, "GER", scope("GER", "my_count")},
       // The user types the bare name of a global variable; its prefix stays.
-      {5, 27, "global.h_count", spelling("global.h_count", "g_count")},
+      {5, 27, "global.h_count", spelling("global.h_count", "global.g_count")},
       {1, 20, "new_count", ""},
       {1, 20, "ABC", ""},
       {1, 20, "_2nd_count", ""},

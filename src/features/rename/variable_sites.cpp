@@ -217,4 +217,18 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
   return std::nullopt;
 }
 
+std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                           Position position) {
+  ProtocolLineReader reader(text);
+  std::string_view line;
+  for (std::uint32_t number = 0;; ++number) {
+    if (!reader.next(line)) return std::nullopt;
+    if (number == position.line) break;
+  }
+  if (line.find("[?") == std::string_view::npos) return std::nullopt;
+  auto found = variable_at(path, text, parse, position);
+  if (!found || found->site.form != VariableSiteForm::InText) return std::nullopt;
+  return found;
+}
+
 }  // namespace qmk
