@@ -381,6 +381,25 @@ json placeholder_of(const json& prepared) {
   return result.is_object() && result.contains("placeholder") ? result["placeholder"] : json();
 }
 
+// prepareRename, rename and references from one site agree: the placeholder,
+// the edits, and the places of those edits. `ask(method, params)` asks the
+// server.
+template <class Ask>
+void expect_rename_and_references(const Ask& ask, const std::string& what, const std::string& uri, int line,
+                                  int character, const json& placeholder, const EditsByFile& edits) {
+  const json prepared = ask("textDocument/prepareRename", position_params(uri, line, character));
+  EXPECT_EQ(placeholder_of(prepared), placeholder) << what << ": " << prepared.dump();
+  const json answer = ask("textDocument/rename", rename_params(uri, line, character, "n"));
+  EXPECT_EQ(edits_of(answer), edits) << what << ": " << answer.dump();
+  json params = position_params(uri, line, character);
+  params["context"] = {{"includeDeclaration", true}};
+  std::set<std::tuple<std::string, int, int>> sites;
+  for (const auto& [file, file_edits] : edits)
+    for (const Edit& edit : file_edits) sites.emplace(file, std::get<0>(edit), std::get<1>(edit));
+  const json listed = ask("textDocument/references", params);
+  EXPECT_EQ(places_of(listed), sites) << what << ": " << listed.dump();
+}
+
 // "global.x" and "x" are two variables: each is shown, found and renamed
 // apart, from its script sites and its "[?...]" sites alike. A game that
 // writes only "global.low_risk" leaves the workspace's own "low_risk" its own.
@@ -401,8 +420,8 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
   const std::string yml = file_uri(root / "localisation/english/v_l_english.yml");
   notify_open(server, v, text);
   notify_open(server, yml, "l_english:\n v_key:0 \"[?global.shared] [?shared]\"\n");
-  const EditsByFile global = {{v, {{1, 25, 31, "other"}}}, {yml, {{1, 19, 25, "other"}}}};
-  const EditsByFile bare = {{v, {{2, 18, 24, "other"}}}, {yml, {{1, 29, 35, "other"}}}};
+  const EditsByFile global = {{v, {{1, 25, 31, "n"}}}, {yml, {{1, 19, 25, "n"}}}};
+  const EditsByFile bare = {{v, {{2, 18, 24, "n"}}}, {yml, {{1, 29, 35, "n"}}}};
   struct Row {
     const char* what;
     std::string uri;
@@ -417,18 +436,9 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
       {"global, in a text", yml, 1, 21, global, "Variable: global.shared", 1},
       {"bare, in a text", yml, 1, 31, bare, "Variable: shared\\n", 2},
   };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (const Row& row : rows) {
-    const json prepared = ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character));
-    EXPECT_EQ(placeholder_of(prepared), "shared") << row.what << ": " << prepared.dump();
-    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "other"));
-    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
-    json params = position_params(row.uri, row.line, row.character);
-    params["context"] = {{"includeDeclaration", true}};
-    std::set<std::tuple<std::string, int, int>> sites;
-    for (const auto& [uri, edits] : row.edits)
-      for (const Edit& edit : edits) sites.emplace(uri, std::get<0>(edit), std::get<1>(edit));
-    const json listed = ask(server, "textDocument/references", params);
-    EXPECT_EQ(places_of(listed), sites) << row.what << ": " << listed.dump();
+    expect_rename_and_references(asking, row.what, row.uri, row.line, row.character, "shared", row.edits);
     const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, row.character)).dump();
     const std::size_t section = hover.find(row.title);
     EXPECT_NE(section, std::string::npos) << row.what << ": " << hover;
@@ -505,21 +515,12 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
       {"array, quoted script string", sgui, 0, picked_sgui + 1, picked, "Variable: global.picked"},
       {"set beside a dotted key", v, 4, 19, qv, "Variable: qv"},
   };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (const Row& row : rows) {
     const std::string& first_uri = row.edits.begin()->first;
     const Edit& first = *row.edits.begin()->second.begin();
     const std::string name = row.edits == qv ? "qv" : row.edits == count ? "my_count" : "picked";
-    const json prepared = ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character));
-    EXPECT_EQ(placeholder_of(prepared), name) << row.what << ": " << prepared.dump();
-    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "n"));
-    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
-    json params = position_params(row.uri, row.line, row.character);
-    params["context"] = {{"includeDeclaration", true}};
-    std::set<std::tuple<std::string, int, int>> sites;
-    for (const auto& [uri, edits] : row.edits)
-      for (const Edit& edit : edits) sites.emplace(uri, std::get<0>(edit), std::get<1>(edit));
-    const json listed = ask(server, "textDocument/references", params);
-    EXPECT_EQ(places_of(listed), sites) << row.what << ": " << listed.dump();
+    expect_rename_and_references(asking, row.what, row.uri, row.line, row.character, name, row.edits);
     const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, row.character)).dump();
     EXPECT_NE(hover.find(row.title), std::string::npos) << row.what << ": " << hover;
     const auto defined =
