@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -147,6 +148,8 @@ void record_known_files(SymbolIndex& index, const std::string& root, const Confi
 }
 
 void reindex_open_documents(Backend& backend) {
+  // A document message's own write, before or after, sees the same state.
+  std::lock_guard lock(backend.index_writes);
   for (const std::string& uri : backend.documents->uris()) {
     const auto path = document_file_key(backend, uri);
     const DocumentText text = backend.documents->get(uri);
