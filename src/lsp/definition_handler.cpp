@@ -94,8 +94,8 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
   } else {
     // A variable's "[?...]" site in a quoted text answers the variable's sites.
     const std::string named = document_file_key(backend, uri).value_or(std::string(uri));
-    const std::optional<ScriptParse> parse = get_or_parse_document(backend, uri);
-    if (const auto variable = text_variable_at(named, *text, parse ? parse->first.get() : nullptr, position)) {
+    const auto parse = current_script_parse(backend, uri, text);
+    if (const auto variable = text_variable_at(named, *text, parse.get(), position)) {
       const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend);
       if (!locations.empty()) return Json(locations);
     }

@@ -69,6 +69,16 @@ bool is_script_path(std::string_view path) {
   return path.empty() || extension_is(file, "txt");
 }
 
+// Line `number` of `text`, lines ended as the protocol counts them.
+std::optional<std::string_view> protocol_line(std::string_view text, std::uint32_t number) {
+  ProtocolLineReader reader(text);
+  std::string_view line;
+  for (std::uint32_t at = 0;; ++at) {
+    if (!reader.next(line)) return std::nullopt;
+    if (at == number) return line;
+  }
+}
+
 // A key or a text value under the cursor.
 struct Token {
   std::string_view text;
@@ -192,12 +202,9 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     if (!found) return std::nullopt;
     names.push_back(found->name);
   } else {
-    ProtocolLineReader reader(text);
-    std::string_view line;
-    for (std::uint32_t number = 0;; ++number) {
-      if (!reader.next(line)) return std::nullopt;
-      if (number == position.line) break;
-    }
+    const auto found_line = protocol_line(text, position.line);
+    if (!found_line) return std::nullopt;
+    const std::string_view line = *found_line;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
     const bool localisation = is_localisation_path(path);
@@ -219,13 +226,8 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
 
 std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                            Position position) {
-  ProtocolLineReader reader(text);
-  std::string_view line;
-  for (std::uint32_t number = 0;; ++number) {
-    if (!reader.next(line)) return std::nullopt;
-    if (number == position.line) break;
-  }
-  if (line.find("[?") == std::string_view::npos) return std::nullopt;
+  const auto line = protocol_line(text, position.line);
+  if (!line || line->find("[?") == std::string_view::npos) return std::nullopt;
   auto found = variable_at(path, text, parse, position);
   if (!found || found->site.form != VariableSiteForm::InText) return std::nullopt;
   return found;
