@@ -86,9 +86,14 @@ FileNames names_of_file(const SymbolIndex& index, std::string_view file) {
   FileNames out;
   const std::string key = to_forward_slashes(file);
   for (std::size_t i = 0; i < std::size(kReverseMaps); ++i)
-    if (auto names = (index.*kReverseMaps[i]).get(key); names && !names->empty())
+    if (auto names = (index.*kReverseMaps[i]).get(key); names && !names->empty()) {
+      // A scan and an update may list one file's names in other orders.
+      std::sort(names->begin(), names->end(),
+                [](const SharedStr& a, const SharedStr& b) { return a.view() < b.view(); });
       out.names.emplace_back(i, std::move(*names));
+    }
   out.regions = index.strategic_regions_by_file.get(key).value_or(std::vector<std::uint32_t>{});
+  std::sort(out.regions.begin(), out.regions.end());
   return out;
 }
 

@@ -15,9 +15,9 @@ namespace qmk {
 // keys, and every known, bad-mark or hidden file. Sorted, each once.
 std::vector<std::string> indexed_files_below(const SymbolIndex& index, std::string_view folder);
 
-// The names a file gives the index, as its reverse entries list them (by
-// the map's place in the list): equal before and after an update when no
-// name came or went.
+// The names a file gives the index, by the map's place in the list, each
+// map's names sorted: equal before and after an update when no name came or
+// went, whatever order the update wrote them in.
 struct FileNames {
   std::vector<std::pair<std::size_t, std::vector<SharedStr>>> names;
   std::vector<std::uint32_t> regions;

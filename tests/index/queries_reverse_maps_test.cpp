@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "index/indexed_files.h"
 #include "index/reverse_file_maps.h"
 #include "support/index_fixture.h"
 
@@ -240,6 +241,22 @@ TEST(ReverseFileMapsTest, RebuildTwiceEqualsOnce) {
   EXPECT_EQ(snapshot(), once);
   EXPECT_EQ(fx.index().ideas_by_file.size(), 2u);
   EXPECT_EQ(*fx.index().strategic_regions_by_file.get("/game/r.txt"), std::vector<std::uint32_t>{5});
+}
+
+// A scan and a later update of one unchanged file may list its names in
+// other orders; the names it gives are the same, so no re-check follows.
+TEST(ReverseFileMapsTest, NamesOfAFileDoNotHangOnTheOrderTheyWereListed) {
+  IndexFixture fx;
+  auto& ix = fx.index();
+  const SharedStr file("/mod/events/a.txt");
+  ix.events_by_file.insert(file, {SharedStr("qmk.1"), SharedStr("qmk.2")});
+  ix.strategic_regions_by_file.insert(file, {1u, 2u});
+  const FileNames scanned = names_of_file(ix, file.view());
+  ix.events_by_file.insert(file, {SharedStr("qmk.2"), SharedStr("qmk.1")});
+  ix.strategic_regions_by_file.insert(file, {2u, 1u});
+  EXPECT_TRUE(names_of_file(ix, file.view()) == scanned);
+  ix.events_by_file.insert(file, {SharedStr("qmk.2")});
+  EXPECT_FALSE(names_of_file(ix, file.view()) == scanned);
 }
 
 TEST(ReverseFileMapsTest, StaleEntryWithoutLayersIsAnInvariantFault) {
