@@ -60,18 +60,6 @@ std::string_view without_comment(std::string_view line) {
   return line;
 }
 
-// Whether the text of the token before a variable's name at `pos` lets the
-// name stand as that variable: "var:", a scope and a dot ("ROOT.", "GER.",
-// "global.", "var:x."), or both ("var:ROOT."). The tail of a dotted key
-// ("my_event.1.x") does not.
-bool variable_prefix_fits(std::string_view line, std::size_t pos) {
-  std::size_t start = pos;
-  while (word_char_before(line, start)) start -= decode_utf8_before(line, start).length;
-  const std::string_view prefix = line.substr(start, pos - start);
-  if (prefix == "var:") return true;
-  return prefix.ends_with('.') && is_scope_prefix(prefix.substr(0, prefix.size() - 1));
-}
-
 std::optional<std::string> uri_of(const fs::path& file) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(file, ec);
@@ -82,15 +70,13 @@ std::optional<std::string> uri_of(const fs::path& file) {
 constexpr std::size_t kSearchTasks = 8;
 
 // The occurrences in `files`, in their order.
-std::vector<Location> search_files(std::span<const fs::path> files, const std::string& word, bool variable,
-                                   std::stop_token stop) {
+std::vector<Location> search_files(std::span<const fs::path> files, const std::string& word, std::stop_token stop) {
   std::vector<Location> out;
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
     const auto text = read_disk_text(file);
     if (!text || text->find(word) == std::string::npos) continue;
-    const auto ranges =
-        find_word_occurrences(*text, word, variable, variable && is_localisation_path(file.generic_string()));
+    const auto ranges = find_word_occurrences(*text, word);
     if (ranges.empty()) continue;
     const auto uri = uri_of(file);
     if (!uri) continue;
@@ -187,10 +173,7 @@ void drop_replaced_files(std::vector<fs::path>& game_files, const fs::path& game
 std::optional<std::string> variable_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto text = backend.documents->get(uri);
   if (!text) return std::nullopt;
-  std::shared_ptr<const ParsedFile> parse;
-  if (!is_localisation_path(uri))
-    if (const auto cached = get_or_parse_document(backend, uri)) parse = cached->first;
-  if (parse && !parse_is_current(*parse, *text)) parse = nullptr;
+  const auto parse = is_localisation_path(uri) ? nullptr : current_script_parse(backend, uri, text);
   auto found = variable_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position);
   if (!found) return std::nullopt;
   return std::move(found->name);
@@ -208,14 +191,9 @@ std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_vie
 
 }  // namespace
 
-std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word, bool variable,
-                                         bool localisation) {
+std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word) {
   std::vector<Range> out;
   if (word.empty()) return out;
-  if (variable && localisation) {
-    for (const VariableSite& site : variable_sites("text.yml", text, nullptr, word)) out.push_back(site.range);
-    return out;
-  }
   ProtocolLineReader reader(text);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
@@ -223,10 +201,7 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
     std::optional<std::vector<std::uint32_t>> utf16;
     for (std::size_t pos = line.find(word); pos != std::string_view::npos; pos = line.find(word, pos + word.size())) {
       const std::size_t end = pos + word.size();
-      const bool scoped_before = variable && word_char_before(line, pos) && variable_prefix_fits(line, pos);
-      const bool suffix_after =
-          variable && end < line.size() && std::string_view("@^?").find(line[end]) != std::string_view::npos;
-      if ((word_char_before(line, pos) && !scoped_before) || (word_char_at(line, end) && !suffix_after)) continue;
+      if (word_char_before(line, pos) || word_char_at(line, end)) continue;
       if (!utf16) utf16 = utf16_offsets(line);
       const std::uint32_t start = (*utf16)[pos];
       out.push_back(Range{Position{number, start}, Position{number, (*utf16)[end]}});
@@ -294,7 +269,7 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
       }));
     } else {
       searches.push_back(pool.spawn([files, slice_files, w = word, stop] {
-        return search_files(slice_files, w, false, stop);
+        return search_files(slice_files, w, stop);
       }));
     }
   }

@@ -22,12 +22,8 @@ class Backend;
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop);
 
 // Ranges (UTF-16 columns) of the whole-word occurrences of `word` in `text`,
-// line by line, left to right, never overlapping. For a variable, the
-// variable's part of a scoped or typed form counts too: "x" of "ROOT.x",
-// "GER.x", "global.x", "var:x", "x@GER", "x^0", "x?1" (a dotted prefix only
-// when it names a scope); in a localisation text only the values its texts
-// show count: "[?x]", "[?x|...]", "[?ROOT.x|...]".
-std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word, bool variable = false,
-                                         bool localisation = false);
+// line by line, left to right, never overlapping, comments left out. A
+// variable's sites are `variable_sites`, not these.
+std::vector<Range> find_word_occurrences(std::string_view text, std::string_view word);
 
 }  // namespace qmk

@@ -15,6 +15,7 @@
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/references_handler.h"
 #include "scanner/file_walk.h"
+#include "features/rename/variable_sites.h"
 #include "features/symbols/symbol_query.h"
 #include "lsp/text_range.h"
 #include "support/index_fixture.h"
@@ -168,35 +169,37 @@ TEST(NavigationReferences, WholeWordOccurrences) {
   }
 }
 
-// The spellings that name the variable "t" in a script text and in a
-// localisation text: a dotted prefix counts only when it names a scope.
+// The spellings that name the variable "t" at its sites in a script, a
+// localisation and an interface file: a dotted prefix counts only when it
+// names a scope, and "global.t" is a name of its own.
 TEST(NavigationReferences, VariableSpellings) {
   struct Case {
+    const char* path;
     const char* line;
-    bool localisation;
     std::vector<std::uint32_t> starts;
   };
   const Case cases[] = {
-      {"t = 1", false, {0}},
-      {"x = ROOT.t", false, {9}},
-      {"x = PREV.FROM.t", false, {14}},
-      {"x = GER.t", false, {8}},
-      {"x = global.t", false, {11}},
-      {"x = var:t", false, {8}},
-      {"x = var:ROOT.t", false, {13}},
-      {"x = var:target.t", false, {15}},
-      {"x = t@GER t^0", false, {4, 10}},
-      {"title = my_event.1.t", false, {}},
-      {"x = ger.t", false, {}},
-      {"x = other:t", false, {}},
-      {" k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", true, {8, 13, 25}},
-      {" my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", true, {}},
+      {"/mod/common/a.txt", "has_variable = t", {15}},
+      {"/mod/common/a.txt", "has_variable = ROOT.t", {20}},
+      {"/mod/common/a.txt", "has_variable = PREV.FROM.t", {25}},
+      {"/mod/common/a.txt", "has_variable = GER.t", {19}},
+      {"/mod/common/a.txt", "has_variable = global.t", {}},
+      {"/mod/common/a.txt", "a = var:t", {8}},
+      {"/mod/common/a.txt", "a = var:ROOT.t", {13}},
+      {"/mod/common/a.txt", "check_variable = { t@GER > t^0 }", {19, 27}},
+      {"/mod/common/a.txt", "has_variable = my_event.1.t", {}},
+      {"/mod/common/a.txt", "has_variable = ger.t", {}},
+      {"/mod/common/a.txt", "a = other:t", {}},
+      {"/mod/common/a.txt", "t = 1", {}},
+      {"/mod/localisation/english/a_l_english.yml", " k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", {8, 13, 25}},
+      {"/mod/localisation/english/a_l_english.yml", " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", {}},
+      {"/mod/interface/a.gui", "text = \"[?t]\" # [?t]", {10}},
   };
   for (const auto& c : cases) {
     std::vector<std::uint32_t> starts;
-    for (const Range& r : find_word_occurrences(c.line, "t", true, c.localisation)) {
-      EXPECT_EQ(r.end.character, r.start.character + 1) << c.line;
-      starts.push_back(r.start.character);
+    for (const VariableSite& site : variable_sites(c.path, c.line, nullptr, "t")) {
+      EXPECT_EQ(site.range.end.character, site.range.start.character + 1) << c.line;
+      starts.push_back(site.range.start.character);
     }
     EXPECT_EQ(starts, c.starts) << c.line;
   }

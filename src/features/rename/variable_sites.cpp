@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::uint32_t kBomBytes = 3;
 
+// Whether the parse of `text` counts line 0 from after a byte-order mark.
+bool parse_skips_bom(std::string_view text, const ParsedFile& parse) {
+  return has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
+}
+
 // Where a written reference `written` (a slice of a line) names `name`: the
 // byte span of the variable's own part within the line.
 std::optional<std::pair<std::size_t, std::size_t>> part_in_line(std::string_view line, std::string_view written,
@@ -155,8 +160,7 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
   if (is_script_path(path)) {
     std::optional<ParsedFile> parsed;
     if (!parse) parse = &parsed.emplace(parse_script(text));
-    // The parse counts line 0 from after a byte-order mark the text may start with.
-    const bool bom = has_bom(text) && parse->text_view().size() + kBomBytes == text.size();
+    const bool bom = parse_skips_bom(text, *parse);
     const LineIndex lines(text);
     for (ScriptVariableSite site : script_variable_sites(*parse, name)) {
       if (bom && site.range.start_line == 0) site.range.start_col += kBomBytes;
@@ -193,9 +197,9 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
   if (is_script_path(path)) {
     std::optional<ParsedFile> parsed;
     if (!parse) parse = &parsed.emplace(parse_script(text));
-    // The parse counts line 0 from after a byte-order mark, the editor counts the mark as one character.
+    // The editor counts a byte-order mark as one character.
     Position in_parse = position;
-    if (has_bom(text) && parse->text_view().size() + kBomBytes == text.size() && in_parse.line == 0)
+    if (parse_skips_bom(text, *parse) && in_parse.line == 0)
       in_parse.character = in_parse.character > 0 ? in_parse.character - 1 : 0;
     const auto [line, col] = position_to_byte_column(parse->text_view(), in_parse.line, in_parse.character);
     const auto found = script_variable_at(*parse, line, col);
