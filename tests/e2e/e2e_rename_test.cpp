@@ -611,7 +611,8 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
 // the workspace does not replace that file, cannot be renamed: the file
 // would go on reading the old name, which nobody sets any more. A file the
 // workspace replaces (at the same path, or in a replace_path folder) does
-// not count, nor does a dependency's file the workspace replaces.
+// not count, nor does a dependency's file the workspace replaces, nor a
+// game file a dependency replaces.
 TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
   struct Row {
     const char* name;
@@ -631,6 +632,8 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
       {"in_replace_path", "game/common/replaced/r.txt",
        "r_effect = { add_to_variable = { other_count = in_replace_path } }\n", false},
       {"dependency_replaced", "dep/interface/d.gui", "guiTypes = {\n\ttext = \"[?dependency_replaced]\"\n}\n", false},
+      {"replaced_by_dependency", "game/interface/r.gui", "guiTypes = {\n\ttext = \"[?replaced_by_dependency]\"\n}\n",
+       false},
   };
   std::string effects = "w_effect = {\n";
   for (const Row& row : rows) {
@@ -642,6 +645,7 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
   write(root / "descriptor.mod", "name = \"m\"\nreplace_path = \"common/replaced\"\n");
   write(root / "localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path] (own)\"\n");
   write(root / "interface/d.gui", "guiTypes = {\n}\n");
+  write(base / "dep/interface/r.gui", "guiTypes = {\n}\n");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()},
                                  {"dependencyModPaths", json::array({(base / "dep").string()})}},
