@@ -25,9 +25,9 @@
 #include "features/rename/workspace_rename.h"
 #include "data/variable_reference.h"
 #include "index/document_identity.h"
+#include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
-#include "index/scan_roots.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
 #include "scanner/file_shadowing.h"
@@ -161,7 +161,8 @@ bool files_read_variable(std::span<const fs::path> files, const std::string& nam
 // Whether the game or a dependency mod reads or sets variable `name` in a
 // file the workspace does not replace (by a file at the same path or a
 // replace_path folder), where a rename could not follow. Lists the scan
-// roots and searches their files on the blocking pool; none when cancelled.
+// roots and searches their files on the blocking pool; none when cancelled
+// or a task failed before a site was found.
 std::optional<bool> variable_read_outside(Backend& backend, const std::string& name, const std::string& real_root,
                                           std::stop_token stop) {
   const auto roots = backend.scan_roots.load();
@@ -186,12 +187,14 @@ std::optional<bool> variable_read_outside(Backend& backend, const std::string& n
       return files;
     }));
   std::vector<std::vector<fs::path>> listed;
+  bool complete = true;
   for (auto& listing : listings) {
     auto outcome = listing.join();
+    complete = complete && outcome.status == TaskStatus::Finished && outcome.value;
     listed.push_back(outcome.status == TaskStatus::Finished && outcome.value ? std::move(*outcome.value)
                                                                              : std::vector<fs::path>());
   }
-  if (stop.stop_requested()) return std::nullopt;
+  if (!complete || stop.stop_requested()) return std::nullopt;
   drop_shadowed_files(listed, layers, scan_replace_paths());
   auto files = std::make_shared<std::vector<fs::path>>();
   for (std::size_t i = 0; i < listed.size(); ++i)
@@ -205,9 +208,12 @@ std::optional<bool> variable_read_outside(Backend& backend, const std::string& n
     const std::span<const fs::path> part(files->data() + begin, std::min(slice, files->size() - begin));
     searches.push_back(pool.spawn([files, part, name, found, stop] { return files_read_variable(part, name, *found, stop); }));
   }
-  for (auto& search : searches) search.join();
+  for (auto& search : searches) {
+    const auto outcome = search.join();
+    complete = complete && outcome.status == TaskStatus::Finished && outcome.value;
+  }
   if (found->load()) return true;
-  if (stop.stop_requested()) return std::nullopt;
+  if (!complete || stop.stop_requested()) return std::nullopt;
   return false;
 }
 
@@ -215,10 +221,11 @@ std::optional<bool> variable_read_outside(Backend& backend, const std::string& n
 // (a variable: a file naming it) lies outside the workspace's real root,
 // the game itself fills the variable, a file outside the workspace that it
 // does not replace names the variable, or there is no workspace. None when
-// it can; none either, with `cancelled` set, when the search was cancelled.
+// it can; none either, with `unsettled` set, when that search was cancelled
+// or failed (the request then answers null).
 std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
                                              const std::optional<std::string>& real_root, std::stop_token stop,
-                                             bool& cancelled) {
+                                             bool& unsettled) {
   bool outside = !real_root || (target.category == RenameCategory::Variables && is_builtin_variable(target.name));
   RealPathCache reals;
   for (const std::string& file : defining_files(*backend.symbol_index, target.category, target.name)) {
@@ -228,7 +235,7 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
   }
   if (!outside && target.category == RenameCategory::Variables) {
     const auto read = variable_read_outside(backend, target.name, *real_root, stop);
-    cancelled = !read;
+    unsettled = !read;
     outside = read.value_or(false);
   }
   if (!outside) return std::nullopt;
@@ -398,10 +405,10 @@ HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position po
   PendingTask counted(backend);
   const auto hit = target_at(backend, uri, position);
   if (!hit) return Json(nullptr);
-  bool cancelled = false;
-  if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend), stop, cancelled))
+  bool unsettled = false;
+  if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend), stop, unsettled))
     return std::move(*refused);
-  if (cancelled) return Json(nullptr);
+  if (unsettled) return Json(nullptr);
   Json answer = Json::object();
   answer["range"] = hit->range;
   answer["placeholder"] = shown_name(hit->target);
@@ -415,9 +422,9 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
   if (!hit) return Json(nullptr);
   const RenameTarget& target = hit->target;
   const auto real_root = real_workspace_root(backend);
-  bool cancelled = false;
-  if (auto refused = outside_refusal(backend, target, real_root, stop, cancelled)) return std::move(*refused);
-  if (cancelled) return Json(nullptr);
+  bool unsettled = false;
+  if (auto refused = outside_refusal(backend, target, real_root, stop, unsettled)) return std::move(*refused);
+  if (unsettled) return Json(nullptr);
   // Only the workspace's own files are edited, never the game's or a dependency's.
   const auto root = backend.config->workspace_root();
   if (!root || !real_root) return Json(nullptr);
