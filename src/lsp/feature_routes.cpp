@@ -91,9 +91,9 @@ void register_feature_routes(Router& router, Backend& backend) {
     return color_presentation(backend, params);
   });
 
-  router.on_request("textDocument/prepareRename", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+  router.on_request("textDocument/prepareRename", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
     const auto p = position_params(params);
-    return prepare_rename(backend, p.text_document.uri, p.position);
+    return prepare_rename(backend, p.text_document.uri, p.position, std::move(stop));
   });
   router.on_request("textDocument/rename", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
     const auto p = position_params(params);

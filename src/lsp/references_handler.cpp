@@ -1,7 +1,5 @@
 #include "lsp/references_handler.h"
 
-#include <absl/container/flat_hash_set.h>
-
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -19,7 +17,7 @@
 #include "lsp/document_store.h"
 #include "parser/grammar.h"
 #include "parser/parser.h"
-#include "scanner/scan_files.h"
+#include "scanner/file_shadowing.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
@@ -148,27 +146,6 @@ std::optional<std::uint32_t> state_under_cursor(Backend& backend, std::string_vi
   return std::nullopt;
 }
 
-// The path of `file` below `root`; empty when it is not below it.
-std::string relative_to(const fs::path& root, const fs::path& file) {
-  const std::string r = root.generic_string();
-  const std::string f = file.generic_string();
-  if (!key_is_under(r, f) || f.size() <= r.size()) return {};
-  return f.substr(r.size() + (r.ends_with('/') ? 0 : 1));
-}
-
-// Drops the game's files that the workspace replaces: those in its
-// replace_path folders and those it has a file of the same path for.
-void drop_replaced_files(std::vector<fs::path>& game_files, const fs::path& game,
-                         const std::vector<fs::path>& workspace_files, const fs::path& workspace,
-                         std::span<const std::string> replace_paths) {
-  absl::flat_hash_set<std::string> own;
-  for (const fs::path& file : workspace_files) own.insert(relative_to(workspace, file));
-  std::erase_if(game_files, [&](const fs::path& file) {
-    const std::string relative = relative_to(game, file);
-    return !relative.empty() && (own.contains(relative) || is_replaced(relative, replace_paths));
-  });
-}
-
 // The variable a site under the cursor names, by the rename's site rule.
 std::optional<std::string> variable_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto text = backend.documents->get(uri);
@@ -247,8 +224,14 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
                                                                              : std::vector<fs::path>());
   }
   if (stop.stop_requested()) return Json(nullptr);
-  if (workspace && listed.size() == 2)
-    drop_replaced_files(listed[1], roots[1], listed[0], roots[0], scan_replace_paths());
+  // The game's files the workspace replaces are not searched. The lists go
+  // in layer order (the game, then the workspace) for that.
+  if (workspace && listed.size() == 2) {
+    std::swap(listed[0], listed[1]);
+    const fs::path layers[] = {roots[1], roots[0]};
+    drop_shadowed_files(listed, layers, scan_replace_paths());
+    std::swap(listed[0], listed[1]);
+  }
   auto files = std::make_shared<std::vector<fs::path>>();
   for (auto& one : listed)
     files->insert(files->end(), std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));

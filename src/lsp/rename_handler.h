@@ -15,9 +15,11 @@ class Backend;
 
 // textDocument/prepareRename: {range, placeholder} of the name under the
 // position (UTF-16 columns) when it names a renamable definition or refers
-// to one; null anywhere else; an error when a definition of it lies outside
-// the workspace or it is a variable the game fills.
-HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position);
+// to one; null anywhere else or when cancelled; an error when a definition
+// of it lies outside the workspace, it is a variable the game fills, or a
+// file outside the workspace that the workspace does not replace names the
+// variable (files read on the blocking pool).
+HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position, std::stop_token stop = {});
 
 // textDocument/rename: {"changes": {uri: [edit, ...]}} with one edit list per
 // real file under the workspace's real root, open files read from their

@@ -1,12 +1,28 @@
 #include "scanner/file_shadowing.h"
 
+#include <absl/container/flat_hash_set.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "index/scan_roots.h"
 #include "scanner/file_scan_kinds.h"
 #include "scanner/scan_files.h"
+#include "utils/paths.h"
 
 namespace qmk {
+namespace {
+
+// The path of `file` below `root`; empty when it is not below it.
+std::string relative_to(const std::filesystem::path& root, const std::filesystem::path& file) {
+  const std::string r = root.generic_string();
+  const std::string f = file.generic_string();
+  if (!key_is_under(r, f) || f.size() <= r.size()) return {};
+  return f.substr(r.size() + (r.ends_with('/') ? 0 : 1));
+}
+
+}  // namespace
 
 ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) {
   ShadowPeers peers;
@@ -39,6 +55,29 @@ ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) 
     }
   }
   return peers;
+}
+
+void drop_shadowed_files(std::span<std::vector<std::filesystem::path>> files,
+                         std::span<const std::filesystem::path> roots, std::span<const std::string> replace_paths) {
+  const std::size_t count = std::min(files.size(), roots.size());
+  absl::flat_hash_set<std::string> later;
+  for (std::size_t i = count; i-- > 0;) {
+    std::vector<std::string> relatives;
+    relatives.reserve(files[i].size());
+    for (const std::filesystem::path& file : files[i]) relatives.push_back(relative_to(roots[i], file));
+    if (i + 1 < count) {
+      std::vector<std::filesystem::path> kept;
+      kept.reserve(files[i].size());
+      for (std::size_t f = 0; f < files[i].size(); ++f) {
+        const std::string& relative = relatives[f];
+        if (relative.empty() || !(later.contains(relative) || is_replaced(relative, replace_paths)))
+          kept.push_back(std::move(files[i][f]));
+      }
+      files[i] = std::move(kept);
+    }
+    for (std::string& relative : relatives)
+      if (!relative.empty()) later.insert(std::move(relative));
+  }
 }
 
 }  // namespace qmk

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +29,12 @@ inline constexpr std::string_view kIgnoredLocKeysPath = "localisation/ignored_lo
 // scan reads (scan_reads_file): one it leaves out, by the patterns or a link
 // on the way, hides nothing.
 ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns = {});
+
+// Drops from the listed files of each root (`files[i]` below `roots[i]`,
+// roots in layer order) those a later root replaces: a later root lists a
+// file at the same path below it, or, below any root but the last, the file
+// lies in a folder of `replace_paths`. The lists are walked, not probed.
+void drop_shadowed_files(std::span<std::vector<std::filesystem::path>> files,
+                         std::span<const std::filesystem::path> roots, std::span<const std::string> replace_paths);
 
 }  // namespace qmk

@@ -317,5 +317,51 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
   stop(server);
 }
 
+
+// A mod that replaces every game script file naming SWI_biggest_fascist
+// and sets it itself still cannot rename it while the game's English texts,
+// which it does not replace, read it; once it replaces them too, it can.
+TEST_F(E2eRenameGame, AVariableTheGamesTextsReadIsNotRenamed) {
+  QMK_REQUIRE_GAME();
+  const char* const scripts[] = {
+      "common/national_focus/switzerland.txt",       "common/scripted_localisation/BBA_Switzerland_scripted_loc.txt",
+      "common/on_actions/08_bba_on_actions.txt",     "common/decisions/SWI.txt",
+      "common/scripted_triggers/SWI_scripted_triggers.txt"};
+  const char* const texts[] = {"localisation/english/bba_focus_l_english.yml",
+                               "localisation/english/bba_decisions_l_english.yml"};
+  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_over_game_" + std::to_string(::getpid()));
+  fs::remove_all(mod);
+  auto put = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((mod / file).parent_path());
+    write(mod / file, text);
+  };
+  for (const char* file : scripts) put(file, "# replaced by the mod\n");
+  const std::string effects = "SWI_pick_fascist = {\n\tset_variable = { SWI_biggest_fascist = ROOT }\n}\n";
+  put("common/scripted_effects/SWI_scripted_effects.txt", effects);
+  const std::string uri = file_uri(mod / "common/scripted_effects/SWI_scripted_effects.txt");
+  const std::string refused = "\"SWI_biggest_fascist\" is defined outside the workspace; it cannot be renamed here";
+  for (const bool texts_replaced : {false, true}) {
+    SCOPED_TRACE(texts_replaced ? "the texts replaced" : "the game's texts");
+    if (texts_replaced)
+      for (const char* file : texts) put(file, "l_english:\n");
+    LspProcess server({}, mod);
+    ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 1, 20));
+    json params = position_params(uri, 1, 20);
+    params["newName"] = "SWI_biggest_rival";
+    const json renamed = ask(server, "textDocument/rename", params);
+    if (texts_replaced) {
+      EXPECT_EQ(prepared.value("result", json())["placeholder"], "SWI_biggest_fascist") << prepared.dump();
+      EXPECT_EQ(renamed.value("result", json())["changes"].size(), 1u) << renamed.dump();
+    } else {
+      EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
+      EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump();
+    }
+    stop(server);
+  }
+  fs::remove_all(mod);
+}
+
 }  // namespace
 }  // namespace qmk::test

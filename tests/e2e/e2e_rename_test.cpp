@@ -606,5 +606,74 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
   }
 }
 
+
+// A variable that a file of the game or of a dependency mod names, where
+// the workspace does not replace that file, cannot be renamed: the file
+// would go on reading the old name, which nobody sets any more. A file the
+// workspace replaces (at the same path, or in a replace_path folder) does
+// not count, nor does a dependency's file the workspace replaces, nor a
+// game file a dependency replaces.
+TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
+  struct Row {
+    const char* name;
+    const char* file;  // below the base folder, where it is read
+    const char* text;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"read_in_text", "game/localisation/english/g_l_english.yml",
+       "l_english:\n g_key:0 \"[?SWI.read_in_text.GetNameDef]\"\n", true},
+      {"read_in_gui", "game/interface/g.gui", "guiTypes = {\n\ttext = \"Count: [?read_in_gui|0]\"\n}\n", true},
+      {"read_in_script", "game/common/scripted_triggers/g.txt",
+       "g_trigger = { check_variable = { other_count > read_in_script } }\n", true},
+      {"read_by_dependency", "dep/localisation/english/d_l_english.yml",
+       "l_english:\n d_key:0 \"[?read_by_dependency]\"\n", true},
+      {"same_path", "game/localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path]\"\n", false},
+      {"in_replace_path", "game/common/replaced/r.txt",
+       "r_effect = { add_to_variable = { other_count = in_replace_path } }\n", false},
+      {"dependency_replaced", "dep/interface/d.gui", "guiTypes = {\n\ttext = \"[?dependency_replaced]\"\n}\n", false},
+      {"replaced_by_dependency", "game/interface/r.gui", "guiTypes = {\n\ttext = \"[?replaced_by_dependency]\"\n}\n",
+       false},
+  };
+  std::string effects = "w_effect = {\n";
+  for (const Row& row : rows) {
+    effects += "\tset_variable = { " + std::string(row.name) + " = 1 }\n";
+    write(base / row.file, row.text);
+  }
+  effects += "}\n";
+  write(root / "common/scripted_effects/SWI_scripted_effects.txt", effects);
+  write(root / "descriptor.mod", "name = \"m\"\nreplace_path = \"common/replaced\"\n");
+  write(root / "localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path] (own)\"\n");
+  write(root / "interface/d.gui", "guiTypes = {\n}\n");
+  write(base / "dep/interface/r.gui", "guiTypes = {\n}\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()},
+                                 {"dependencyModPaths", json::array({(base / "dep").string()})}},
+                                file_uri(root)))
+      << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/SWI_scripted_effects.txt");
+  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const int line = static_cast<int>(i) + 1;
+    const int start = 18, end = start + static_cast<int>(std::string_view(row.name).size());
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, start + 2));
+    const json renamed = ask(server, "textDocument/rename", rename_params(uri, line, start + 2, "renamed_v"));
+    if (row.refused) {
+      const std::string message =
+          "\"" + std::string(row.name) + "\" is defined outside the workspace; it cannot be renamed here";
+      EXPECT_EQ(error_message(prepared), message) << row.name << ": " << prepared.dump();
+      EXPECT_EQ(error_message(renamed), message) << row.name << ": " << renamed.dump();
+      EXPECT_TRUE(edits_of(renamed).empty()) << row.name << ": " << renamed.dump();
+      continue;
+    }
+    EXPECT_EQ(prepared.value("result", json())["placeholder"], row.name) << prepared.dump();
+    const auto edits = edits_of(renamed);
+    ASSERT_TRUE(edits.count(uri)) << row.name << ": " << renamed.dump();
+    EXPECT_EQ(edits.at(uri), (std::set<Edit>{{line, start, end, "renamed_v"}})) << row.name << ": " << renamed.dump();
+  }
+}
+
 }  // namespace
 }  // namespace qmk::test
