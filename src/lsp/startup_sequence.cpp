@@ -152,8 +152,8 @@ void reindex_open_documents(Backend& backend) {
   std::lock_guard lock(backend.index_writes);
   for (const std::string& uri : backend.documents->uris()) {
     const auto path = document_file_key(backend, uri);
-    const DocumentText text = backend.documents->get(uri);
-    if (!path || !text) continue;
+    const DocumentText text = path ? take_open_text(backend, *path) : nullptr;
+    if (!text) continue;
     update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(), open_texts(backend));
   }
 }
