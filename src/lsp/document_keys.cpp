@@ -29,8 +29,10 @@ DocumentText open_file_text(const Backend& backend, std::string_view key) {
   return uris.empty() ? nullptr : backend.documents->get(uris.back());
 }
 
+bool index_takes_editor_text(std::string_view key) { return !is_localisation_path(key); }
+
 DocumentText take_open_text(Backend& backend, const std::string& key) {
-  if (is_localisation_path(key)) return nullptr;
+  if (!index_takes_editor_text(key)) return nullptr;
   DocumentText text = open_file_text(backend, key);
   if (text) backend.indexed_editor_texts.took(key, *text);
   return text;
