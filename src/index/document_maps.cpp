@@ -1,12 +1,23 @@
 #include "index/document_maps.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qmk {
 
 std::string_view strip_one_bom(std::string_view text) {
   if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
+}
+
+TextPrint text_print(std::string_view text) { return {text.size(), std::hash<std::string_view>{}(text)}; }
+
+std::optional<TextPrint> IndexedEditorTexts::forget(const std::string& key) {
+  const auto it = prints_.find(key);
+  if (it == prints_.end()) return std::nullopt;
+  const TextPrint print = it->second;
+  prints_.erase(it);
+  return print;
 }
 
 void OpenFileKeys::add(const std::string& uri, const std::string& key) {

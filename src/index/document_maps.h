@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,28 @@ class OpenFileKeys {
  private:
   ShardedMap<std::string, std::string> keys_;
   ShardedMap<std::string, std::vector<std::string>> uris_;
+};
+
+// The size and hash of a text: enough to tell two texts apart without
+// keeping either.
+struct TextPrint {
+  std::size_t size = 0;
+  std::size_t hash = 0;
+  bool operator==(const TextPrint&) const = default;
+};
+TextPrint text_print(std::string_view text);
+
+// The editor text the index took last for each file that a document holds
+// open, by file key. Not locked itself: its users hold the server's lock of
+// index writes.
+class IndexedEditorTexts {
+ public:
+  void took(const std::string& key, std::string_view text) { prints_[key] = text_print(text); }
+  // Forgets the file; gives back what the index took last, if it took any.
+  std::optional<TextPrint> forget(const std::string& key);
+
+ private:
+  std::unordered_map<std::string, TextPrint> prints_;
 };
 
 // The other maps of the store, under the same keys.

@@ -66,6 +66,9 @@ class Backend {
   // it, so the last writer writes what the messages so far ask for, whatever
   // order the handlers reach their writes in.
   std::mutex index_writes;
+  // What the index took last from the editor for each open file; used under
+  // `index_writes`.
+  IndexedEditorTexts indexed_editor_texts;
   std::shared_ptr<Config> config;
   std::unique_ptr<ScanPool> scan_pool;
   std::shared_ptr<const KnownKeys> static_known_keys;

@@ -2,6 +2,7 @@
 
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
+#include "utils/file_extension.h"
 #include "utils/uri.h"
 
 namespace qmk {
@@ -28,8 +29,17 @@ DocumentText open_file_text(const Backend& backend, std::string_view key) {
   return uris.empty() ? nullptr : backend.documents->get(uris.back());
 }
 
-OpenTextOf open_texts(const Backend& backend) {
-  return [&backend](std::string_view key) { return open_file_text(backend, key); };
+bool index_takes_editor_text(std::string_view key) { return !is_localisation_path(key); }
+
+DocumentText take_open_text(Backend& backend, const std::string& key) {
+  if (!index_takes_editor_text(key)) return nullptr;
+  DocumentText text = open_file_text(backend, key);
+  if (text) backend.indexed_editor_texts.took(key, *text);
+  return text;
+}
+
+OpenTextOf open_texts(Backend& backend) {
+  return [&backend](std::string_view key) { return take_open_text(backend, std::string(key)); };
 }
 
 std::optional<std::string> answer_uri(const Backend& backend, std::string_view key) {

@@ -27,8 +27,19 @@ bool is_under_scan_roots(const Backend& backend, std::string_view key);
 // last, whose text the index holds); null when none is open.
 DocumentText open_file_text(const Backend& backend, std::string_view key);
 
-// open_file_text of the backend, for the index updates.
-OpenTextOf open_texts(const Backend& backend);
+// Whether the index holds an open document's editor text for its file. A
+// localisation file's entries follow the disk (and a save) instead, as a
+// fresh scan with the document open has them.
+bool index_takes_editor_text(std::string_view key);
+
+// The editor text the index takes for the file: that of its document opened
+// last, noted as the text the index took. None when no document is open or
+// the index does not take its text. The caller holds `index_writes` and
+// indexes the text it gets.
+DocumentText take_open_text(Backend& backend, const std::string& key);
+
+// take_open_text of the backend, for the index updates.
+OpenTextOf open_texts(Backend& backend);
 
 // The URI an answer gives a file: the URI of its open document as the editor
 // sent it (the one opened last), else the file URI of the key.

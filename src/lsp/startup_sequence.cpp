@@ -153,8 +153,9 @@ void reindex_open_documents(Backend& backend) {
   for (const std::string& uri : backend.documents->uris()) {
     const auto path = document_file_key(backend, uri);
     const DocumentText text = backend.documents->get(uri);
-    if (!path || !text) continue;
+    if (!path || !text || !index_takes_editor_text(*path)) continue;
     update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(), open_texts(backend));
+    backend.indexed_editor_texts.took(*path, *text);
   }
 }
 

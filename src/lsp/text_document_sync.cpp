@@ -152,10 +152,13 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       if (key && tree) {
         std::lock_guard lock(backend.index_writes);
         if (still_open_with(backend, params.uri, *key, text))
+        {
           names_changed = update_names(backend, *key, [&] {
             update_index_for_open_document(*backend.symbol_index, *key, *tree, backend.config->ignore_files(),
                                            open_texts(backend));
           });
+          backend.indexed_editor_texts.took(*key, *text);
+        }
       }
       break;
     }
@@ -214,11 +217,13 @@ void finish_change(const PausedChange& change) {
       if (path) {
         // A close or a newer change since the parse writes its own instead.
         std::lock_guard lock(backend.index_writes);
-        if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text))
+        if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text)) {
           names_changed = update_names(backend, *path, [&] {
             update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
                                       open_texts(backend));
           });
+          backend.indexed_editor_texts.took(*path, *text);
+        }
       }
     }
   }
@@ -278,11 +283,13 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   if (path) {
     // A close or a newer change that came meanwhile writes its own.
     std::lock_guard lock(backend.index_writes);
-    if (still_open_with(backend, params.uri, *path, stored))
+    if (still_open_with(backend, params.uri, *path, stored)) {
       names_changed = update_names(backend, *path, [&] {
         update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
                                   open_texts(backend));
       });
+      backend.indexed_editor_texts.took(*path, *text);
+    }
   }
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
@@ -310,22 +317,36 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   if (!others.empty() || outside) {
     std::lock_guard lock(backend.index_writes);
     if (!others.empty()) {
-      if (const DocumentText text = backend.documents->get(others.back()))
+      if (const DocumentText text = take_open_text(backend, *path))
         update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(),
                                open_texts(backend));
     } else if (backend.open_files.uris_of(*path).empty()) {
       // A scan never reads a file outside the roots: what its edits gave goes.
       purge_file_from_index(*backend.symbol_index, *path, backend.config->ignore_files(), open_texts(backend));
+      backend.indexed_editor_texts.forget(*path);
     }
   }
   done(ordered);
   if (others.empty() && !outside && path && closed && closed->second) {
-    // Edits that were never saved leave the index: the disk counts again.
+    // Edits that were never saved leave the index: the disk counts again,
+    // unless the text the index took last is the disk's. The closed text may
+    // be a newer one that never reached the index.
     const std::string key = *path;
-    auto disk = backend.run_time->blocking.spawn([key] { return read_utf8_file(key); }).join();
-    const bool unchanged = disk.status == TaskStatus::Finished && disk.value && *disk.value &&
-                           **disk.value == *closed->second;
-    if (!unchanged) refresh_file_from_disk(backend, key);
+    std::optional<TextPrint> indexed;
+    bool reopened = false;
+    {
+      std::lock_guard lock(backend.index_writes);
+      // Opened again meanwhile: that document's writes hold the index now.
+      reopened = !backend.open_files.uris_of(key).empty();
+      if (!reopened) indexed = backend.indexed_editor_texts.forget(key);
+    }
+    if (!reopened) {
+      auto disk = backend.run_time->blocking.spawn([key] { return read_utf8_file(key); }).join();
+      const TextPrint last = indexed ? *indexed : text_print(*closed->second);
+      const bool unchanged =
+          disk.status == TaskStatus::Finished && disk.value && *disk.value && text_print(**disk.value) == last;
+      if (!unchanged) refresh_file_from_disk(backend, key);
+    }
   }
   backend.symbol_index->purge_interner();
   // The index went back to the disk (or out): other documents may read otherwise now.

@@ -154,11 +154,11 @@ std::vector<FileEvent> read_file_events(const Json& params) {
 
 namespace {
 
-// Indexes the editor text of `key` when a document of it is open; false when
-// none is. The caller holds `index_writes`.
+// Indexes the editor text of `key` when the index takes one for it
+// (take_open_text); false when it takes the disk's. The caller holds
+// `index_writes`.
 bool index_open_text(Backend& backend, const std::string& key) {
-  const std::vector<std::string> open = backend.open_files.uris_of(key);
-  const DocumentText text = open.empty() ? nullptr : backend.documents->get(open.back());
+  const DocumentText text = take_open_text(backend, key);
   if (!text) return false;
   // The editor's text wins over the disk; the known files follow the disk.
   update_index_from_text(*backend.symbol_index, key, *text, backend.config->ignore_files(), open_texts(backend));

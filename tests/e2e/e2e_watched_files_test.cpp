@@ -504,6 +504,103 @@ TEST_F(E2eWatchedFiles, ASaveOfADocumentNeverOpenedReadsTheDisk) {
   }
 }
 
+// An editor's revert: the index took an edit, then the document went back to
+// the disk's text and closed before that change was indexed. The index ends
+// as the disk has the file.
+TEST_F(E2eWatchedFiles, AClosedDocumentLeavesTheDiskInTheIndexAfterARevert) {
+  struct Row {
+    const char* label;
+    const char* opened;  // the text the document opens with
+    bool edit_indexed;   // an edit to hx_two reaches the index before the revert
+    int close_after_ms;  // from the revert to the close, inside the edit pause
+  };
+  const Row rows[] = {
+      {"reverted and closed at once", "hx_one = { }\n", true, 0},
+      {"reverted and closed 50 ms later", "hx_one = { }\n", true, 50},
+      {"a restored unsaved tab reverted and closed", "hx_two = { }\n", false, 0},
+  };
+  const fs::path file = mod / "common/scripted_effects/hx_a.txt";
+  const std::string doc = uri(file);
+  auto change = [&](LspProcess& server, int version, const std::string& text) {
+    server.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", doc}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}});
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    write_file(file, "hx_one = { }\n");
+    LspProcess server({}, base / "cwd");
+    start_settled(server);
+    server.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", doc}, {"languageId", "hoi4"}, {"version", 1}, {"text", row.opened}}}});
+    if (row.edit_indexed) change(server, 2, "hx_two = { }\n");
+    ASSERT_TRUE(indexed_soon(server, "hx_two"));
+    change(server, 3, "hx_one = { }\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(row.close_after_ms));
+    server.notify("textDocument/didClose", {{"textDocument", {{"uri", doc}}}});
+    settle(server, doc);
+    // The close reads the disk after its handler lets the next message start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while ((indexed(server, "hx_two") || !indexed(server, "hx_one")) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(indexed(server, "hx_two"));
+    EXPECT_TRUE(indexed(server, "hx_one"));
+  }
+}
+
+// An open localisation document never puts its editor text in the index: the
+// index holds the disk's entries whichever message came last, as a fresh
+// server with the same document open has them.
+TEST_F(E2eWatchedFiles, AnOpenLocalisationDocumentLeavesTheDiskInTheIndex) {
+  const fs::path file = mod / "localisation/english/hx_l_english.yml";
+  const std::string doc = uri(file);
+  const std::string bom = "\xEF\xBB\xBF";
+  write_file(file, bom + "l_english:\n hx_k_one:0 \"One\"\n");
+  const json open = {{"textDocument",
+                      {{"uri", doc},
+                       {"languageId", "yaml"},
+                       {"version", 1},
+                       {"text", bom + "l_english:\n hx_k_two:0 \"Two\"\n"}}}};
+  struct Row {
+    const char* label;
+    std::function<void(LspProcess&)> run;
+  };
+  const Row rows[] = {
+      {"opened",
+       [&](LspProcess& server) {
+         start_settled(server);
+         server.notify("textDocument/didOpen", open);
+       }},
+      {"opened, then its unchanged file reported changed",
+       [&](LspProcess& server) {
+         start_settled(server);
+         server.notify("textDocument/didOpen", open);
+         server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", doc}, {"type", 2}}}}});
+       }},
+      {"opened before the start-up scan is stored",
+       [&](LspProcess& server) {
+         ASSERT_TRUE(server.initialize(nullptr, uri(mod), watching_client())) << server.stderr_text();
+         server.notify("textDocument/didOpen", open);
+         server.notify("initialized", json::object());
+         std::optional<json> registration;
+         while (!registration) {
+           const auto message = server.next_message(std::chrono::seconds(60));
+           ASSERT_TRUE(message);
+           if (message->value("method", "") == "client/registerCapability") registration = message;
+         }
+         server.send({{"jsonrpc", "2.0"}, {"id", (*registration)["id"]}, {"result", nullptr}});
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    LspProcess server({}, base / "cwd");
+    row.run(server);
+    if (::testing::Test::HasFatalFailure()) return;
+    settle(server, doc);
+    EXPECT_TRUE(indexed(server, "hx_k_one"));
+    EXPECT_FALSE(indexed(server, "hx_k_two"));
+  }
+}
+
 // Files changed on disk while the start-up scan runs, reported then: once the
 // start-up is over the index is as a fresh start would make it, whatever the
 // scan had read of those files.
