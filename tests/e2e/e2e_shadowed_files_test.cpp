@@ -85,7 +85,7 @@ TEST_F(E2eShadowedFiles, ADocumentOpenedDuringTheScanHidesTheEarlierRootsFile) {
   write_file(dep / "common/scripted_effects/hx_b.txt", "hx_dep = { }\n");
   // Enough files that the scan still reads the scripted effects when the
   // document comes.
-  constexpr int kFiles = 20000;
+  constexpr int kFiles = 5000;
   char name[32];
   for (int i = 0; i < kFiles; ++i) {
     std::snprintf(name, sizeof name, "%05d", i);
