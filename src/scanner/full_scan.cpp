@@ -52,7 +52,11 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
     tables = read_asset_tables(in.asset_bases);
   }
   store_asset_tables(index, std::move(*tables), messages);
-  return run_scan_stages(std::move(stages), executor, messages);
+  std::vector<ScanTaskTiming> timings = run_scan_stages(std::move(stages), executor, messages);
+  // A file hidden while the scan ran may be back from its stores: the next
+  // update that hides it purges it again.
+  index.hidden_files.clear();
+  return timings;
 }
 
 std::vector<ScanTaskTiming> scan_workspace(SymbolIndex& index, const ScanRootSettings& settings,

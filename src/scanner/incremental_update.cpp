@@ -140,11 +140,13 @@ void update_index_from_text(SymbolIndex& index, std::string_view path, std::stri
 void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns,
                            const OpenTextOf& open_text) {
   purge_one_file(index, path);
-  // The nearest earlier root's file of the same place comes back, as a full
-  // scan would read it now: the scan reads no file here (a link counts as
-  // none, so does a file it leaves out).
-  if (scan_reads_file(path, patterns)) return;
   const ShadowPeers peers = shadow_peers(path, patterns);
+  // The scan picks this file for its place and then fails to read it: no
+  // earlier root's file there is read either.
+  if (scan_reads_file(path, patterns)) return hide_earlier_peers(index, peers);
+  // Else the nearest earlier root's file of the same place comes back, as a
+  // full scan would read it now (a link counts as no file, so does a file
+  // the scan leaves out).
   if (peers.hidden || peers.earlier.empty()) return;
   const std::string& peer = peers.earlier.back();
   if (const std::shared_ptr<const std::string> open = open_text ? open_text(peer) : nullptr)

@@ -52,7 +52,8 @@ void update_index_from_text(SymbolIndex& index, std::string_view path, std::stri
 // Removes everything the file contributed (a deleted or unreadable file, one
 // the scan leaves out); when the scan reads no file at its place, the nearest
 // earlier root's file there comes back, from its open document's text if
-// any. The game defines are never purged.
+// any, and when the scan picks this file there (one it cannot read), the
+// earlier roots' files there leave too. The game defines are never purged.
 void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns = {},
                            const OpenTextOf& open_text = {});
 

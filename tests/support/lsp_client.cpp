@@ -32,7 +32,8 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-LspProcess::LspProcess(std::vector<std::string> args, std::filesystem::path working_dir) {
+LspProcess::LspProcess(std::vector<std::string> args, std::filesystem::path working_dir,
+                       std::vector<std::string> launcher) {
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -45,12 +46,13 @@ LspProcess::LspProcess(std::vector<std::string> args, std::filesystem::path work
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
 
-  const std::string binary = server_binary().string();
+  std::string binary = server_binary().string();
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (auto& a : launcher) argv.push_back(a.data());
+  argv.push_back(binary.data());
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

@@ -24,7 +24,10 @@ using std::chrono_literals::operator""s;
 // hanging server fails the test instead of blocking it.
 class LspProcess {
  public:
-  explicit LspProcess(std::vector<std::string> args = {}, std::filesystem::path working_dir = {});
+  // `launcher`, when given, is a program with its arguments that runs the
+  // server (the executable and `args` follow them), e.g. to drop rights.
+  explicit LspProcess(std::vector<std::string> args = {}, std::filesystem::path working_dir = {},
+                      std::vector<std::string> launcher = {});
   ~LspProcess();
   LspProcess(const LspProcess&) = delete;
   LspProcess& operator=(const LspProcess&) = delete;
