@@ -169,12 +169,13 @@ void drop_replaced_files(std::vector<fs::path>& game_files, const fs::path& game
   });
 }
 
-// The variable a site under the cursor names, by the rename's site rule.
+// The variable the cursor names, by the one test of every feature.
 std::optional<std::string> variable_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto text = backend.documents->get(uri);
   if (!text) return std::nullopt;
   const auto parse = is_localisation_path(uri) ? nullptr : current_script_parse(backend, uri, text);
-  auto found = variable_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position);
+  auto found = variable_named_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position,
+                                 known_variable(*backend.symbol_index));
   if (!found) return std::nullopt;
   return std::move(found->name);
 }

@@ -606,5 +606,111 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
   }
 }
 
+// The column of the `nth` (0-based) `word` of `line`.
+int column_of(const std::string& line, const std::string& word, int nth = 0) {
+  std::size_t at = line.find(word);
+  for (; nth > 0; --nth) at = line.find(word, at + 1);
+  return static_cast<int>(at);
+}
+
+// A value a variable operation is given that names no variable (a country
+// tag; a character nobody sets as a variable) answers as that tag or
+// character does anywhere: references the whole-word search, rename the
+// character's own rename.
+TEST_F(E2eRename, AValueThatNamesNoVariableAnswersForItself) {
+  const std::vector<std::string> lines = {
+      "v_eff = {",
+      "\tset_variable = { my_tag = GER }",
+      "\tif = { limit = { tag = GER } }",
+      "\tset_variable = { SWI_councilor_1 = TST_test_char }",
+      "}",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  write(root / "common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  write(root / "common/characters/TST.txt", "characters = {\n\tTST_test_char = { name = TST_test_char_name }\n}\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string tags = file_uri(root / "common/country_tags/00_countries.txt");
+  const std::string characters = file_uri(root / "common/characters/TST.txt");
+  notify_open(server, v, text);
+  auto references = [&](int line, int character) {
+    json params = position_params(v, line, character);
+    params["context"] = {{"includeDeclaration", true}};
+    return places_of(ask(server, "textDocument/references", params));
+  };
+  const int ger_set = column_of(lines[1], "GER");
+  const int ger_tag = column_of(lines[2], "GER");
+  const int character = column_of(lines[3], "TST_test_char");
+  const std::set<std::tuple<std::string, int, int>> ger = {{v, 1, ger_set}, {v, 2, ger_tag}, {tags, 0, 0}};
+  EXPECT_EQ(references(1, ger_set + 1), ger);
+  EXPECT_EQ(references(2, ger_tag + 1), ger);
+  const auto defined = places_of(ask(server, "textDocument/definition", position_params(v, 1, ger_set + 1)));
+  EXPECT_TRUE(defined.contains({tags, 0, 0})) << "definition of the tag";
+
+  const std::set<std::tuple<std::string, int, int>> char_places = {{v, 3, character}, {characters, 1, 1}};
+  EXPECT_EQ(references(3, character + 1), char_places);
+  const EditsByFile renamed = {{v, {{3, character, character + 13, "n"}}}, {characters, {{1, 1, 14, "n"}}}};
+  EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(v, 3, character + 1, "n"))), renamed);
+}
+
+// Where the game reads a variable, a rename of the variable edits it: the
+// value an array operation adds, a value behind a scope under any key, the
+// value of a key that takes a number; never a flag or an idea of the same
+// name.
+TEST_F(E2eRename, EveryPlaceTheGameReadsAVariableGoesWithIt) {
+  const std::vector<std::string> lines = {
+      "v_eff = {",
+      "\tset_variable = { my_v = 1 }",
+      "\tset_variable = { my_s = GER }",
+      "\tadd_to_temp_array = { temp_a = my_v }",
+      "\tadd_to_array = { my_arr = my_v }",
+      "\tadd_political_power = ROOT.my_v",
+      "\tGER = { add_political_power = GER.my_v }",
+      "\tif = { limit = { tag = SWI.my_s } }",
+      "\tadd_timed_idea = { idea = my_v days = my_v }",
+      "\tset_country_flag = my_v",
+      "}",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  notify_open(server, v, text);
+  auto at = [&](int line, const std::string& word, int nth = 0) {
+    const int start = column_of(lines[line], word, nth);
+    return Edit{line, start, start + static_cast<int>(word.size()), "n"};
+  };
+  const EditsByFile my_v = {{v,
+                             {at(1, "my_v"), at(3, "my_v"), at(4, "my_v"), at(5, "my_v"), at(6, "my_v"),
+                              at(8, "my_v", 1)}}};
+  const EditsByFile my_s = {{v, {at(2, "my_s"), at(7, "my_s")}}};
+  struct Row {
+    const char* what;
+    int line, character;
+    const char* name;
+    const EditsByFile& edits;
+  };
+  const Row rows[] = {
+      {"set", 1, std::get<1>(at(1, "my_v")) + 1, "my_v", my_v},
+      {"added to a temporary array", 3, std::get<1>(at(3, "my_v")) + 1, "my_v", my_v},
+      {"added to an array", 4, std::get<1>(at(4, "my_v")) + 1, "my_v", my_v},
+      {"behind ROOT under a number key", 5, std::get<1>(at(5, "my_v")) + 1, "my_v", my_v},
+      {"behind a tag under a number key", 6, std::get<1>(at(6, "my_v")) + 1, "my_v", my_v},
+      {"days of a timed idea", 8, std::get<1>(at(8, "my_v", 1)) + 1, "my_v", my_v},
+      {"set to a scope", 2, std::get<1>(at(2, "my_s")) + 1, "my_s", my_s},
+      {"behind a tag under tag", 7, std::get<1>(at(7, "my_s")) + 1, "my_s", my_s},
+  };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows)
+    expect_rename_and_references(asking, row.what, v, row.line, row.character, row.name, row.edits);
+}
+
 }  // namespace
 }  // namespace qmk::test

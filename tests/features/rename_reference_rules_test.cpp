@@ -109,6 +109,9 @@ const Case kCases[] = {
     {"quoted short form", C::Variables, "set_variable = { \"X\" = 3 }", "set_variable = { \"Y\" = 3 }"},
     {"short form compared", C::Variables, "check_variable = { X > 5 }", "check_variable = { Y > 5 }"},
     {"two items", C::Variables, "set_variable = { X = 3 other = 1 }", "set_variable = { X = 3 other = 1 }"},
+    {"short form beside a tooltip or a comparison", C::Variables,
+     "add_to_variable = { X = 0.2 tooltip = t }\ncheck_variable = { X = 55 compare = less_than_or_equals }",
+     "add_to_variable = { Y = 0.2 tooltip = t }\ncheck_variable = { Y = 55 compare = less_than_or_equals }"},
     {"comment counts", C::Variables, "set_variable = { # note\nX = 3 }", "set_variable = { # note\nX = 3 }"},
     {"plain value", C::Variables, "if = { limit = { has_variable = X } }", "if = { limit = { has_variable = Y } }"},
     {"quoted value", C::Variables, "has_variable = \"X\"", "has_variable = \"Y\""},
@@ -140,6 +143,21 @@ const Case kCases[] = {
      "a = var:X_more\na = \"var:X\"\na = flag:X",
      "add_to_variable = { other = var:Y }\npolitical_power_gain = var:Y\nvar:Y = { }\na = var:ROOT.Y\n"
      "a = var:X_more\na = \"var:X\"\na = flag:X"},
+    // Values the game reads as variables outside the variable operations.
+    {"values read outside the operations", C::Variables,
+     "add_to_temp_array = { t = X }\nadd_to_array = { a = X }\nadd_political_power = ROOT.X\n"
+     "add_political_power = GER.X\ncost = X\nDays_Remove = X\nindustrial_capacity_factory = X\ntag = SWI.X\n"
+     "all_of_scopes = { array = X }\ntarget_array = ROOT.X\nadd_timed_idea = { idea = I days = X }",
+     "add_to_temp_array = { t = Y }\nadd_to_array = { a = Y }\nadd_political_power = ROOT.Y\n"
+     "add_political_power = GER.Y\ncost = Y\nDays_Remove = Y\nindustrial_capacity_factory = Y\ntag = SWI.Y\n"
+     "all_of_scopes = { array = Y }\ntarget_array = ROOT.Y\nadd_timed_idea = { idea = I days = Y }"},
+    {"names of other things spelled like the variable", C::Variables,
+     "has_completed_focus = X\nset_country_flag = X\nadd_ideas = X\nid = X\ncustom_effect_tooltip = X\n"
+     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\ntag = X\n"
+     "add_to_array = { a = X b = 1 }",
+     "has_completed_focus = X\nset_country_flag = X\nadd_ideas = X\nid = X\ncustom_effect_tooltip = X\n"
+     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\ntag = X\n"
+     "add_to_array = { a = X b = 1 }"},
     // Scripted triggers and effects.
     {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
     {"quoted key", C::ScriptedTriggers, "limit = { \"X\" = yes }", "limit = { \"Y\" = yes }"},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -202,6 +203,41 @@ TEST(NavigationReferences, VariableSpellings) {
       starts.push_back(site.range.start.character);
     }
     EXPECT_EQ(starts, c.starts) << c.line;
+  }
+}
+
+// Whether a position names a variable, for every feature alike: a value
+// read names one only when it can and the index knows the name; the
+// variable's own name item, "var:" and "[?...]" need no such knowledge.
+TEST(NavigationReferences, APositionNamesAVariable) {
+  struct Case {
+    const char* line;
+    const char* at;                 // the text the cursor stands on (its second character)
+    std::set<std::string> known;    // names with occurrences in the index
+    std::optional<std::string> name;
+  };
+  const std::set<std::string> all = {"my_tag", "GER", "TST_c", "my_v", "my_x"};
+  const Case cases[] = {
+      {"set_variable = { my_tag = GER }", "GER", all, std::nullopt},
+      {"set_variable = { my_tag = GER }", "my_tag", {}, "my_tag"},
+      {"set_variable = { seat = TST_c }", "TST_c", {}, std::nullopt},
+      {"set_variable = { seat = TST_c }", "TST_c", all, "TST_c"},
+      {"set_variable = { var = a value = my_v }", "my_v", {}, std::nullopt},
+      {"set_variable = { var = a value = my_v }", "my_v", all, "my_v"},
+      {"cost = my_v", "my_v", {}, std::nullopt},
+      {"cost = my_v", "my_v", all, "my_v"},
+      {"add_political_power = ROOT.my_v", "my_v", all, "my_v"},
+      {"set_country_flag = my_v", "my_v", all, std::nullopt},
+      {"has_variable = my_x", "my_x", {}, "my_x"},
+      {"a = var:my_x", "my_x", {}, "my_x"},
+      {"a = \"[?my_x]\"", "my_x", {}, "my_x"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.line;
+    const Position at{0, static_cast<std::uint32_t>(line.rfind(c.at) + 1)};
+    const KnownVariable known = [&](std::string_view name) { return c.known.contains(std::string(name)); };
+    const auto found = variable_named_at("/mod/common/a.txt", line, nullptr, at, known);
+    EXPECT_EQ(found ? std::optional(found->name) : std::nullopt, c.name) << c.line << " at " << c.at;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "data/variable_reads.h"
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
 #include "utils/ascii_case.h"
@@ -100,14 +101,37 @@ void typed_variable_site(std::string_view written, const LineColRange& range, st
   if (const auto part = part_range(written, spelling.part, range)) sites.push_back(NameSite{*part, false});
 }
 
-// The statement's value, when it names the old variable, is a site.
+// The statement's value, when it names the old variable, is a site. A value
+// `read` as a number counts only when it can name a variable at all (a tag
+// or a scope there is no variable).
 void variable_value_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
-                         std::vector<NameSite>& sites) {
+                         std::vector<NameSite>& sites, bool read = false) {
   const auto text = value_text(s.value, file.text_view());
   if (!text) return;
   const bool quoted = s.value.quoted() != nullptr;
+  if (read && !quoted && !value_names_variable(*text)) return;
   if (const auto part = variable_part(*text, s.value_range, quoted, old_name))
-    sites.push_back(NameSite{*part, quoted});
+    sites.push_back(NameSite{*part, quoted, read});
+}
+
+// A value outside a variable operation that names the old variable: under a
+// key that names a variable wherever it stands, written behind a scope
+// ("tag = SWI.x", "global.x"), or under a key that takes a number
+// ("cost = x"). A site the operation's own rule gave is not given twice.
+void variable_read_site(const AstStatement& s, std::string_view key, const ParsedFile& file,
+                        std::string_view old_name, std::vector<NameSite>& sites) {
+  if (!s.value.scalar()) return;
+  const auto text = value_text(s.value, file.text_view());
+  if (!text || typed_variable(*text)) return;
+  const VariableSpelling spelling = variable_spelling(*text);
+  if (spelling.index_name != old_name || spelling.part.empty()) return;
+  const bool explicit_name = names_variable_anywhere(key);
+  const bool behind_scope = spelling.part.data() != text->data();
+  if (!explicit_name && !behind_scope && !takes_number(key)) return;
+  const auto part = variable_part(*text, s.value_range, false, old_name);
+  if (!part || std::any_of(sites.begin(), sites.end(), [&](const NameSite& n) { return n.range == *part; })) return;
+  if (!explicit_name && !value_names_variable(*text)) return;
+  sites.push_back(NameSite{*part, false, !explicit_name});
 }
 
 // The statement's key, when it names the old variable, is a site.
@@ -123,6 +147,22 @@ bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key
     const auto* c = child.statement();
     return c && equals_ignore_ascii_case(file.key(*c), key);
   });
+}
+
+// The one statement of an operation's short form "{ x = 1 }", beside which
+// the game writes only a "tooltip" or a "compare" item; none otherwise (a
+// comment counts as an item).
+const AstStatement* short_form_statement(const NodeList& block, const ParsedFile& file) {
+  const AstStatement* only = nullptr;
+  for (const AstNode& item : block) {
+    const auto* s = item.statement();
+    if (!s) return nullptr;
+    const std::string_view key = file.key(*s);
+    if (equals_ignore_ascii_case(key, "tooltip") || equals_ignore_ascii_case(key, "compare")) continue;
+    if (only) return nullptr;
+    only = s;
+  }
+  return only;
 }
 
 // Items of `block` (the value of `key`) that hand the old character to
@@ -266,18 +306,21 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
             named = named || value_text(c->value, file.text_view()).has_value();
             variable_value_site(*c, file, old_name, sites);
           } else if (is_variable_value_key(key, child_key) && c->value.scalar()) {
-            variable_value_site(*c, file, old_name, sites);
+            variable_value_site(*c, file, old_name, sites, true);
           }
         }
-        if (!named && block->size() == 1) {
-          if (const auto* only = block->front().statement()) {
+        if (!named) {
+          if (const auto* only = short_form_statement(*block, file)) {
             variable_key_site(*only, file, old_name, sites);
-            if (reads_short_form_value(key) && only->value.scalar()) variable_value_site(*only, file, old_name, sites);
+            if ((reads_short_form_value(key) || reads_array_short_form_value(key)) && only->value.scalar())
+              variable_value_site(*only, file, old_name, sites, true);
           }
         }
       } else {
         variable_value_site(*s, file, old_name, sites);
       }
+    } else {
+      variable_read_site(*s, key, file, old_name, sites);
     }
     if (block) visit_variable_references(*block, file, old_name, sites);
   }

@@ -6,6 +6,7 @@
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
 #include "index/symbol_at_position.h"
+#include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "utils/file_extension.h"
 #include "utils/line_index.h"
@@ -139,7 +140,8 @@ std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, s
   std::vector<NameSite> sites;
   visit_variable_references(parse.items, parse, name, sites);
   for (const NameSite& site : sites)
-    out.push_back(ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain});
+    out.push_back(
+        ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain, site.read});
   LineReader reader(parse.text_view());
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number)
@@ -165,7 +167,7 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     for (ScriptVariableSite site : script_variable_sites(*parse, name)) {
       if (bom && site.range.start_line == 0) site.range.start_col += kBomBytes;
       if (bom && site.range.end_line == 0) site.range.end_col += kBomBytes;
-      out.push_back(VariableSite{lines.to_lsp_range(site.range), site.form});
+      out.push_back(VariableSite{lines.to_lsp_range(site.range), site.form, site.read});
     }
     return out;
   }
@@ -234,6 +236,24 @@ std::optional<VariableAt> text_variable_at(std::string_view path, std::string_vi
   if (!line || line->find("[?") == std::string_view::npos) return std::nullopt;
   auto found = variable_at(path, text, parse, position);
   if (!found || found->site.form != VariableSiteForm::InText) return std::nullopt;
+  return found;
+}
+
+KnownVariable known_variable(const SymbolIndex& index) {
+  return [&index](std::string_view name) { return index.variable_occurrences.has_occurrences(name); };
+}
+
+std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                            Position position, const KnownVariable& known) {
+  auto found = variable_at(path, text, parse, position);
+  if (!found || (found->site.read && !known(found->name))) return std::nullopt;
+  return found;
+}
+
+std::optional<ScriptVariableAt> script_variable_named_at(const ParsedFile& parse, std::uint32_t line,
+                                                         std::uint32_t col, const KnownVariable& known) {
+  auto found = script_variable_at(parse, line, col);
+  if (!found || (found->site.read && !known(found->name))) return std::nullopt;
   return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 namespace qmk {
 
+struct SymbolIndex;
+
 // How a variable's name stands at a site: an unquoted token (or its part),
 // a whole quoted token, or a reference inside a text ("[?x]"), where a new
 // name takes no "|" or bracket either.
@@ -21,6 +24,7 @@ enum class VariableSiteForm : std::uint8_t { Plain, Quoted, InText };
 struct ScriptVariableSite {
   LineColRange range;
   VariableSiteForm form = VariableSiteForm::Plain;
+  bool read = false;  // a value read, not the variable's own name item
 };
 
 // A site of a variable in a file: protocol range (UTF-16 columns) of the
@@ -28,6 +32,7 @@ struct ScriptVariableSite {
 struct VariableSite {
   Range range;
   VariableSiteForm form = VariableSiteForm::Plain;
+  bool read = false;  // a value read, not the variable's own name item
   friend bool operator==(const VariableSite&, const VariableSite&) = default;
 };
 
@@ -67,5 +72,25 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
 // line holds no "[?".
 std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                            Position position);
+
+// Whether the index knows a variable of this index name: some file sets or
+// reads it.
+using KnownVariable = std::function<bool(std::string_view)>;
+
+// The index's answer: it holds occurrences of the name. The index must
+// outlive the answer.
+KnownVariable known_variable(const SymbolIndex& index);
+
+// Whether a position names a variable, the one test of hover, definition,
+// references and rename: a site of `variable_at` holds it, and when that
+// site is a value read ("value = x", "cost = x", "tag = SWI.x") the value
+// names a known variable. The operation's own name item, "var:x" and
+// "[?x]" need no such check.
+std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                            Position position, const KnownVariable& known);
+
+// `variable_named_at` at a byte position of a parsed script.
+std::optional<ScriptVariableAt> script_variable_named_at(const ParsedFile& parse, std::uint32_t line,
+                                                         std::uint32_t col, const KnownVariable& known);
 
 }  // namespace qmk
