@@ -196,8 +196,8 @@ std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std:
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position) {
   std::vector<std::string> names;
+  std::optional<ParsedFile> parsed;  // outlives the site search below
   if (is_script_path(path)) {
-    std::optional<ParsedFile> parsed;
     if (!parse) parse = &parsed.emplace(parse_script(text));
     // The editor counts a byte-order mark as one character.
     Position in_parse = position;
