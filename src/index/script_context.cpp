@@ -26,6 +26,20 @@ std::vector<Scope> chain_of(const ScopeStack& stack) {
   return out;
 }
 
+// The variable the written reference reads at its byte offset c: the part
+// that holds c (a part holding a scope, or the variable itself), else the
+// variable itself.
+std::string variable_read_at(std::string_view written, std::size_t c) {
+  for (const VariableSpelling& read : variables_read(written)) {
+    const auto start = static_cast<std::size_t>(read.part.data() - written.data());
+    if (start <= c && c <= start + read.part.size()) return std::string(read.index_name);
+  }
+  return std::string(variable_index_name(written));
+}
+
+// The byte offset of the position in a one-line range.
+std::size_t offset_in(const LineColRange& r, std::uint32_t col) { return col >= r.start_col ? col - r.start_col : 0; }
+
 // The word of an unquoted token at byte offset c: the dotted segment of a
 // bracketed reference holding c, or the whole token.
 std::string scalar_word(std::string_view t, std::size_t c) {
@@ -134,11 +148,9 @@ class Walker {
     if (holds(st->key_range(), line_, col_)) {
       ScriptContext out;
       out.variable = short_form_variable(level) && !is_variable_name_key(key);
-      out.word = std::string(out.variable ? variable_index_name(key) : key);
-      if (const auto typed = typed_variable(key)) {
-        out.variable = true;
-        out.word = std::string(variable_index_name(*typed));
-      }
+      // "var:x" names the variable x wherever it stands.
+      if (typed_variable(key)) out.variable = true;
+      out.word = out.variable ? variable_read_at(key, offset_in(st->key_range(), col_)) : std::string(key);
       out.scope_chain = chain_of(stack_);
       out.node_value = st->value;
       out.parameter_owner = level.owner;
@@ -164,13 +176,10 @@ class Walker {
       return std::nullopt;
     }
     auto hit = leaf(st->value, st->value_range, std::string(key));
-    if (hit && st->value.scalar() && names_variable(level, key, hit->word)) {
+    // "var:x" names the variable x wherever it stands.
+    if (hit && st->value.scalar() && (names_variable(level, key, hit->word) || typed_variable(hit->word))) {
       hit->variable = true;
-      hit->word = std::string(variable_index_name(hit->word));
-    } else if (const auto typed = hit && st->value.scalar() ? typed_variable(hit->word) : std::nullopt) {
-      // "var:x" names the variable x wherever it stands.
-      hit->variable = true;
-      hit->word = std::string(variable_index_name(*typed));
+      hit->word = variable_read_at(hit->word, offset_in(st->value_range, col_));
     }
     if (hit && (st->value.number() || st->value.boolean())) {
       hit->word = std::string(key);

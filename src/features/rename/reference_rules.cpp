@@ -78,26 +78,32 @@ std::optional<LineColRange> part_range(std::string_view written, std::string_vie
   return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(name.size())};
 }
 
-// The variable a token names: the whole token, or the variable's own part of
-// a scoped form ("x" of "ROOT.x", "x@GER", "global.x"); quoted tokens only whole.
-std::optional<LineColRange> variable_part(std::string_view written, const LineColRange& range, bool quoted,
-                                          std::string_view old_name) {
-  const VariableSpelling spelling = variable_spelling(written);
-  if (spelling.index_name != old_name || spelling.part.empty()) return std::nullopt;
-  if (spelling.part.size() == written.size()) return range;
-  if (quoted) return std::nullopt;
-  return part_range(written, spelling.part, range);
+// The sites of the old variable in a token it is read by: the whole token, or
+// the variable's own part of a scoped form ("x" of "ROOT.x", "x@GER",
+// "global.x", "my_s.x"), and each part that holds the scope it is read in
+// ("my_s" of "my_s.x"); quoted tokens only whole. A typed "var:x" is left to
+// `typed_variable_site`.
+void variable_parts(std::string_view written, const LineColRange& range, bool quoted, std::string_view old_name,
+                    std::vector<NameSite>& sites) {
+  if (typed_variable(written)) return;
+  for (const VariableSpelling& read : variables_read(written)) {
+    if (read.index_name != old_name) continue;
+    if (read.part.size() == written.size()) {
+      sites.push_back(NameSite{range, quoted});
+    } else if (!quoted) {
+      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false});
+    }
+  }
 }
 
-// An unquoted key or value "var:x" (also "var:ROOT.x") naming the old
-// variable is a site of its variable's part, wherever it stands.
+// An unquoted key or value "var:x" (also "var:ROOT.x", "var:global.x")
+// naming the old variable is a site of its variable's part, wherever it stands.
 void typed_variable_site(std::string_view written, const LineColRange& range, std::string_view old_name,
                          std::vector<NameSite>& sites) {
-  const auto typed = typed_variable(written);
-  if (!typed) return;
-  const VariableSpelling spelling = variable_spelling(*typed);
-  if (spelling.index_name != old_name || spelling.part.empty()) return;
-  if (const auto part = part_range(written, spelling.part, range)) sites.push_back(NameSite{*part, false});
+  if (!typed_variable(written)) return;
+  for (const VariableSpelling& read : variables_read(written))
+    if (read.index_name == old_name)
+      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false});
 }
 
 // The statement's value, when it names the old variable, is a site.
@@ -105,17 +111,13 @@ void variable_value_site(const AstStatement& s, const ParsedFile& file, std::str
                          std::vector<NameSite>& sites) {
   const auto text = value_text(s.value, file.text_view());
   if (!text) return;
-  const bool quoted = s.value.quoted() != nullptr;
-  if (const auto part = variable_part(*text, s.value_range, quoted, old_name))
-    sites.push_back(NameSite{*part, quoted});
+  variable_parts(*text, s.value_range, s.value.quoted() != nullptr, old_name, sites);
 }
 
 // The statement's key, when it names the old variable, is a site.
 void variable_key_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
                        std::vector<NameSite>& sites) {
-  const bool quoted = key_is_quoted(s, file);
-  if (const auto part = variable_part(key_name(s, file), s.key_range(), quoted, old_name))
-    sites.push_back(NameSite{*part, quoted});
+  variable_parts(key_name(s, file), s.key_range(), key_is_quoted(s, file), old_name, sites);
 }
 
 bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key) {
