@@ -651,11 +651,11 @@ TEST_F(E2eRename, EverySpellingOfAVariableAnswersAsTheGameReadsIt) {
     }
     const auto defined = places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, character)));
     EXPECT_EQ(static_cast<int>(defined.size()), row.indexed) << row.what;
-    // The first script site is indexed; an occurrence starts where its spelling does.
-    const Edit& first = *row.edits.at(v).begin();
-    EXPECT_TRUE(std::any_of(defined.begin(), defined.end(), [&](const auto& place) {
-      return std::get<0>(place) == v && std::get<1>(place) == std::get<0>(first);
-    })) << row.what;
+    // Each indexed site is a script site (it starts where its spelling does).
+    for (const auto& [uri, line, character] : defined)
+      EXPECT_TRUE(uri == v && std::any_of(row.edits.at(v).begin(), row.edits.at(v).end(),
+                                          [&](const Edit& e) { return std::get<0>(e) == line; }))
+          << row.what << ": " << uri << ":" << line;
   }
   // A comment of a localisation file is no site.
   for (const int line : {2, 3}) {
