@@ -88,10 +88,27 @@ bool is_text_command(std::string_view part) {
 
 constexpr std::string_view kTypedVariable = "var:";
 
+// The text after a leading "var:".
+std::string_view untyped(std::string_view written) {
+  return written.starts_with(kTypedVariable) ? written.substr(kTypedVariable.size()) : written;
+}
+
+// The reference without its target, index or default ("x" of "x@GER").
+std::string_view head_of(std::string_view written) {
+  const std::string_view text = untyped(written);
+  return text.substr(0, text.find_first_of("@^?"));
+}
+
+// Whether a dotted part before the last can be a variable that holds a scope.
+bool can_hold_scope(std::string_view part) {
+  return !part.empty() && !is_scope_word(part) && !is_global_word(part) && !is_country_tag(part) &&
+         !is_state_id(part) && !is_typed_target(part);
+}
+
 }  // namespace
 
 VariableReference split_variable_reference(std::string_view written) {
-  VariableReference ref{written};
+  VariableReference ref{untyped(written)};
   if (const auto cut = ref.name.find_first_of("@^?"); cut != std::string_view::npos) ref.name = ref.name.substr(0, cut);
   const auto dot = ref.name.rfind('.');
   if (dot == std::string_view::npos) return ref;
@@ -108,17 +125,30 @@ bool is_variable_name_key(std::string_view child) {
 }
 
 VariableSpelling variable_spelling(std::string_view written) {
-  const std::string_view head = written.substr(0, written.find_first_of("@^?"));
+  const std::string_view head = head_of(written);
   const auto dot = head.rfind('.');
   if (dot == std::string_view::npos) return {head, head};
-  const std::string_view prefix = head.substr(0, dot);
   const std::string_view part = head.substr(dot + 1);
-  if (is_global_word(prefix)) return {head, part};
-  if (is_scope_prefix(prefix)) return {part, part};
-  return {head, head};
+  if (is_global_word(head.substr(0, dot))) return {head, part};
+  return {part, part};
 }
 
 std::string_view variable_index_name(std::string_view written) { return variable_spelling(written).index_name; }
+
+std::vector<VariableSpelling> variables_read(std::string_view written) {
+  std::vector<VariableSpelling> out;
+  const std::string_view head = head_of(written);
+  const bool global = head.find('.') == 6 && is_global_word(head.substr(0, 6));
+  for (std::size_t from = 0, dot = head.find('.'); dot != std::string_view::npos;
+       from = dot + 1, dot = head.find('.', from)) {
+    const std::string_view part = head.substr(from, dot - from);
+    if (!can_hold_scope(part)) continue;
+    // "global.s.x": the global variable s holds the scope.
+    out.push_back({global && from == 7 ? head.substr(0, dot) : part, part});
+  }
+  if (const VariableSpelling last = variable_spelling(written); !last.part.empty()) out.push_back(last);
+  return out;
+}
 
 bool is_scope_prefix(std::string_view prefix) {
   return !prefix.empty() && is_chain_of(prefix, [](std::string_view part) {

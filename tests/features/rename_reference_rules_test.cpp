@@ -130,10 +130,28 @@ const Case kCases[] = {
      "has_variable = ROOT.Y\nset_variable = { var = PREV.Y value = Y@GER }\n"
      "check_variable = { Y^0 > global.X }\nset_temp_variable = { t = GER.Y?1 }\nhas_variable = 64.Y"},
     {"values that read no variable", C::Variables,
-     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
+     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }",
-     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
+     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }"},
+    // Every part before the last is a scope: the last is the variable, and
+    // a part that holds the scope may be a variable too.
+    {"read through a scope chain", C::Variables,
+     "check_variable = { a > my_target.X }\nadd_to_variable = { my_target.X = 1 }\nhas_variable = my_event.1.X\n"
+     "has_variable = ger.X",
+     "check_variable = { a > my_target.Y }\nadd_to_variable = { my_target.Y = 1 }\nhas_variable = my_event.1.Y\n"
+     "has_variable = ger.Y"},
+    {"holding the scope of a later part", C::Variables,
+     "has_variable = X.a\nset_variable = { x = X.b }\ncheck_variable = { X.num_of_factories > 1 }\n"
+     "has_variable = ROOT.X.X\na = var:X.v\nset_flag = X.a\nhas_variable = global.X.a",
+     "has_variable = Y.a\nset_variable = { x = Y.b }\ncheck_variable = { Y.num_of_factories > 1 }\n"
+     "has_variable = ROOT.Y.Y\na = var:Y.v\nset_flag = X.a\nhas_variable = global.X.a"},
+    // "var:global.X" is the global variable, not X.
+    {"typed global", C::Variables,
+     "add_to_variable = { other = var:global.X }\nset_variable = { var:global.X = 3 }\n"
+     "check_variable = { x > var:global.X }\nset_variable = { var = var:global.X value = 1 }",
+     "add_to_variable = { other = var:global.X }\nset_variable = { var:global.X = 3 }\n"
+     "check_variable = { x > var:global.X }\nset_variable = { var = var:global.X value = 1 }"},
     // Every variable operation's name item, and "var:" values and keys wherever they stand.
     {"name item of any variable operation", C::Variables,
      "randomize_variable = { var = X min = 0 max = 5 }\nchange_variable = { var = X }\nis_in_array = { array = X value = 1 }",
@@ -176,6 +194,23 @@ TEST(RenameReferenceRulesTest, OldNameBecomesNewName) {
     const bool events = c.category == C::Events;
     EXPECT_EQ(renamed(c.category, events ? "a.1" : "X", events ? "b.2" : "Y", c.before), c.after) << c.what;
   }
+}
+
+// The global variable "global.X" is renamed in its own part wherever it is
+// written, typed or holding a scope; the country variable X stays.
+TEST(RenameReferenceRulesTest, AGlobalVariableIsRenamedInEverySpelling) {
+  const Case cases[] = {
+      {"set and typed", C::Variables,
+       "set_variable = { global.X = 1 }\nset_variable = { X = 2 }\nadd_to_variable = { other = var:global.X }\n"
+       "set_variable = { var:global.X = 3 }\ncheck_variable = { x > var:global.X }\n"
+       "set_variable = { var = var:global.X value = 1 }",
+       "set_variable = { global.Y = 1 }\nset_variable = { X = 2 }\nadd_to_variable = { other = var:global.Y }\n"
+       "set_variable = { var:global.Y = 3 }\ncheck_variable = { x > var:global.Y }\n"
+       "set_variable = { var = var:global.Y value = 1 }"},
+      {"holding a scope", C::Variables, "has_variable = global.X.a\nhas_variable = X.a",
+       "has_variable = global.Y.a\nhas_variable = X.a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(renamed(c.category, "global.X", "Y", c.before), c.after) << c.what;
 }
 
 // Positions follow the protocol: UTF-16 columns, every kind of line end,

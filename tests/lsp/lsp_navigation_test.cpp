@@ -170,15 +170,19 @@ TEST(NavigationReferences, WholeWordOccurrences) {
   }
 }
 
-// The spellings that name the variable "t" at its sites in a script, a
-// localisation and an interface file: a dotted prefix counts only when it
-// names a scope, and "global.t" is a name of its own.
+// The spellings that read the variable "t" (or "global.t") at its sites in
+// a script, a localisation and an interface file: every dotted part before
+// the last is a scope, so "t" is read as the last part and where it holds
+// the scope of a later one; "global.t" is a name of its own, also after
+// "var:"; a localisation comment holds no site.
 TEST(NavigationReferences, VariableSpellings) {
   struct Case {
     const char* path;
     const char* line;
     std::vector<std::uint32_t> starts;
+    const char* name = "t";
   };
+  const char* const yml = "/mod/localisation/english/a_l_english.yml";
   const Case cases[] = {
       {"/mod/common/a.txt", "has_variable = t", {15}},
       {"/mod/common/a.txt", "has_variable = ROOT.t", {20}},
@@ -188,21 +192,49 @@ TEST(NavigationReferences, VariableSpellings) {
       {"/mod/common/a.txt", "a = var:t", {8}},
       {"/mod/common/a.txt", "a = var:ROOT.t", {13}},
       {"/mod/common/a.txt", "check_variable = { t@GER > t^0 }", {19, 27}},
-      {"/mod/common/a.txt", "has_variable = my_event.1.t", {}},
-      {"/mod/common/a.txt", "has_variable = ger.t", {}},
+      {"/mod/common/a.txt", "has_variable = my_event.1.t", {26}},
+      {"/mod/common/a.txt", "has_variable = ger.t", {19}},
       {"/mod/common/a.txt", "a = other:t", {}},
       {"/mod/common/a.txt", "t = 1", {}},
-      {"/mod/localisation/english/a_l_english.yml", " k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", {8, 13, 25}},
-      {"/mod/localisation/english/a_l_english.yml", " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", {}},
+      // A scope chain before the variable.
+      {"/mod/common/a.txt", "check_variable = { s > my_target.t }", {33}},
+      {"/mod/common/a.txt", "add_to_variable = { my_target.t = 1 }", {30}},
+      {"/mod/common/a.txt", "set_variable = { x = my_s.t }", {26}},
+      // A variable that holds the scope of a later part.
+      {"/mod/common/a.txt", "set_variable = { x = t.my_v }", {21}},
+      {"/mod/common/a.txt", "check_variable = { t.num_of_factories > 1 }", {19}},
+      {"/mod/common/a.txt", "has_variable = ROOT.t.t", {20, 22}},
+      {"/mod/common/a.txt", "a = var:t.my_v", {8}},
+      {"/mod/common/a.txt", "has_variable = global.t.x", {}},
+      {"/mod/common/a.txt", "has_variable = global.t.x", {22}, "global.t"},
+      // "var:global.t" is the global variable.
+      {"/mod/common/a.txt", "add_to_variable = { other = var:global.t }", {}},
+      {"/mod/common/a.txt", "set_variable = { var:global.t = 3 }", {}},
+      {"/mod/common/a.txt", "check_variable = { x > var:global.t }", {}},
+      {"/mod/common/a.txt", "set_variable = { var = var:global.t value = 1 }", {}},
+      {"/mod/common/a.txt", "add_to_variable = { other = var:global.t }", {39}, "global.t"},
+      {"/mod/common/a.txt", "set_variable = { var:global.t = 3 }", {28}, "global.t"},
+      {"/mod/common/a.txt", "check_variable = { x > var:global.t }", {34}, "global.t"},
+      {"/mod/common/a.txt", "set_variable = { var = var:global.t value = 1 }", {34}, "global.t"},
+      {yml, " k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", {8, 13, 25}},
+      {yml, " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", {32}},
+      {yml, " k:0 \"[?my_target.t|+0] [?SWI.t.GetNameDef]\"", {18, 30}},
+      {yml, " k:0 \"[?global.t]\"", {15}, "global.t"},
+      // Comments, and a "#" inside the value.
+      {yml, "# [?t] only a comment", {}},
+      {yml, "  # [?t]", {}},
+      {yml, " k:0 \"x\" # [?t]", {}},
+      {yml, " k:0 \"a # [?t]\" # [?t]", {12}},
+      {yml, " k:0 \"a \\\"q\\\" [?t]\" # [?t]", {16}},
       {"/mod/interface/a.gui", "text = \"[?t]\" # [?t]", {10}},
   };
   for (const auto& c : cases) {
     std::vector<std::uint32_t> starts;
-    for (const VariableSite& site : variable_sites(c.path, c.line, nullptr, "t")) {
+    for (const VariableSite& site : variable_sites(c.path, c.line, nullptr, c.name)) {
       EXPECT_EQ(site.range.end.character, site.range.start.character + 1) << c.line;
       starts.push_back(site.range.start.character);
     }
-    EXPECT_EQ(starts, c.starts) << c.line;
+    EXPECT_EQ(starts, c.starts) << c.name << " in " << c.line;
   }
 }
 

@@ -79,26 +79,32 @@ std::optional<LineColRange> part_range(std::string_view written, std::string_vie
   return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(name.size())};
 }
 
-// The variable a token names: the whole token, or the variable's own part of
-// a scoped form ("x" of "ROOT.x", "x@GER", "global.x"); quoted tokens only whole.
-std::optional<LineColRange> variable_part(std::string_view written, const LineColRange& range, bool quoted,
-                                          std::string_view old_name) {
-  const VariableSpelling spelling = variable_spelling(written);
-  if (spelling.index_name != old_name || spelling.part.empty()) return std::nullopt;
-  if (spelling.part.size() == written.size()) return range;
-  if (quoted) return std::nullopt;
-  return part_range(written, spelling.part, range);
+// The sites of the old variable in a token it is read by: the whole token, or
+// the variable's own part of a scoped form ("x" of "ROOT.x", "x@GER",
+// "global.x", "my_s.x"), and each part that holds the scope it is read in
+// ("my_s" of "my_s.x"); quoted tokens only whole. A typed "var:x" is left to
+// `typed_variable_site`.
+void variable_parts(std::string_view written, const LineColRange& range, bool quoted, std::string_view old_name,
+                    std::vector<NameSite>& sites, bool is_read = false) {
+  if (typed_variable(written)) return;
+  for (const VariableSpelling& read : variables_read(written)) {
+    if (read.index_name != old_name) continue;
+    if (read.part.size() == written.size()) {
+      sites.push_back(NameSite{range, quoted, is_read});
+    } else if (!quoted) {
+      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false, is_read});
+    }
+  }
 }
 
-// An unquoted key or value "var:x" (also "var:ROOT.x") naming the old
-// variable is a site of its variable's part, wherever it stands.
+// An unquoted key or value "var:x" (also "var:ROOT.x", "var:global.x")
+// naming the old variable is a site of its variable's part, wherever it stands.
 void typed_variable_site(std::string_view written, const LineColRange& range, std::string_view old_name,
                          std::vector<NameSite>& sites) {
-  const auto typed = typed_variable(written);
-  if (!typed) return;
-  const VariableSpelling spelling = variable_spelling(*typed);
-  if (spelling.index_name != old_name || spelling.part.empty()) return;
-  if (const auto part = part_range(written, spelling.part, range)) sites.push_back(NameSite{*part, false});
+  if (!typed_variable(written)) return;
+  for (const VariableSpelling& read : variables_read(written))
+    if (read.index_name == old_name)
+      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false});
 }
 
 // The statement's value, when it names the old variable, is a site. A value
@@ -110,36 +116,36 @@ void variable_value_site(const AstStatement& s, const ParsedFile& file, std::str
   if (!text) return;
   const bool quoted = s.value.quoted() != nullptr;
   if (read && !quoted && !value_names_variable(*text)) return;
-  if (const auto part = variable_part(*text, s.value_range, quoted, old_name))
-    sites.push_back(NameSite{*part, quoted, read});
+  variable_parts(*text, s.value_range, quoted, old_name, sites, read);
 }
 
 // A value outside a variable operation that names the old variable: under a
 // key that names a variable wherever it stands, written behind a scope
-// ("tag = SWI.x", "global.x"), or under a key that takes a number
-// ("cost = x"). A site the operation's own rule gave is not given twice.
+// ("tag = SWI.x", "ROOT.x", "global.x"), or under a key that takes a number
+// ("cost = x", "cost = my_s.x"). A site the operation's own rule gave is not
+// given twice.
 void variable_read_site(const AstStatement& s, std::string_view key, const ParsedFile& file,
                         std::string_view old_name, std::vector<NameSite>& sites) {
   if (!s.value.scalar()) return;
   const auto text = value_text(s.value, file.text_view());
   if (!text || typed_variable(*text)) return;
-  const VariableSpelling spelling = variable_spelling(*text);
-  if (spelling.index_name != old_name || spelling.part.empty()) return;
   const bool explicit_name = names_variable_anywhere(key);
-  const bool behind_scope = spelling.part.data() != text->data();
+  const std::string_view head = text->substr(0, text->find_first_of("@^?"));
+  const auto dot = head.rfind('.');
+  const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
   if (!explicit_name && !behind_scope && !takes_number(key)) return;
-  const auto part = variable_part(*text, s.value_range, false, old_name);
-  if (!part || std::any_of(sites.begin(), sites.end(), [&](const NameSite& n) { return n.range == *part; })) return;
   if (!explicit_name && !value_names_variable(*text)) return;
-  sites.push_back(NameSite{*part, false, !explicit_name});
+  std::vector<NameSite> found;
+  variable_parts(*text, s.value_range, false, old_name, found, !explicit_name);
+  for (const NameSite& site : found)
+    if (std::none_of(sites.begin(), sites.end(), [&](const NameSite& n) { return n.range == site.range; }))
+      sites.push_back(site);
 }
 
 // The statement's key, when it names the old variable, is a site.
 void variable_key_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
                        std::vector<NameSite>& sites) {
-  const bool quoted = key_is_quoted(s, file);
-  if (const auto part = variable_part(key_name(s, file), s.key_range(), quoted, old_name))
-    sites.push_back(NameSite{*part, quoted});
+  variable_parts(key_name(s, file), s.key_range(), key_is_quoted(s, file), old_name, sites);
 }
 
 bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key) {

@@ -22,14 +22,16 @@ bool parse_skips_bom(std::string_view text, const ParsedFile& parse) {
   return has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
 }
 
-// Where a written reference `written` (a slice of a line) names `name`: the
-// byte span of the variable's own part within the line.
-std::optional<std::pair<std::size_t, std::size_t>> part_in_line(std::string_view line, std::string_view written,
-                                                                std::string_view name) {
-  const VariableSpelling spelling = variable_spelling(written);
-  if (spelling.index_name.empty() || spelling.index_name != name || spelling.part.empty()) return std::nullopt;
-  const auto start = static_cast<std::size_t>(spelling.part.data() - line.data());
-  return std::pair(start, start + spelling.part.size());
+// Where a written reference `written` (a slice of a line) reads `name`: the
+// byte spans of the variable's own part, and of each part that holds the
+// scope it is read in, within the line.
+void parts_in_line(std::string_view line, std::string_view written, std::string_view name,
+                   std::vector<std::pair<std::size_t, std::size_t>>& out) {
+  for (const VariableSpelling& read : variables_read(written)) {
+    if (read.index_name != name) continue;
+    const auto start = static_cast<std::size_t>(read.part.data() - line.data());
+    out.emplace_back(start, start + read.part.size());
+  }
 }
 
 // The "[?...]" references inside the double-quoted strings of one script or
@@ -55,14 +57,28 @@ std::vector<std::string_view> quoted_text_variables(std::string_view line) {
   return out;
 }
 
+// The "[?...]" references of one localisation line, a comment left out: a
+// line that starts with "#", and what follows a "#" after the value's
+// closing quote (a "#" inside the value is text).
+std::vector<std::string_view> localisation_text_variables(std::string_view line) {
+  std::size_t cut = line.find('#');
+  const std::size_t open = line.find('"');
+  if (open != std::string_view::npos && open < cut) {
+    std::size_t close = open + 1;
+    while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
+    cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
+  }
+  return text_variables(line.substr(0, cut));
+}
+
 // The byte spans of `name`'s parts in one line: every "[?...]" of a
 // localisation line, those inside quoted strings of any other line.
 std::vector<std::pair<std::size_t, std::size_t>> text_parts(std::string_view line, bool localisation,
                                                             std::string_view name) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   if (line.find("[?") == std::string_view::npos) return out;
-  for (std::string_view written : localisation ? text_variables(line) : quoted_text_variables(line))
-    if (const auto part = part_in_line(line, written, name)) out.push_back(*part);
+  for (std::string_view written : localisation ? localisation_text_variables(line) : quoted_text_variables(line))
+    parts_in_line(line, written, name, out);
   return out;
 }
 
@@ -118,17 +134,22 @@ std::optional<Token> token_at(const ParsedFile& parse, std::uint32_t line, std::
   return std::nullopt;
 }
 
-// The index names a token may name a variable by: its own spelling (after a
-// "var:"), and those of the "[?...]" references of a quoted one.
+// The index names a token may name a variable by: the variables its own
+// spelling reads (after a "var:"), and those of the "[?...]" references of a
+// quoted one.
 std::vector<std::string> candidate_names(const Token& token) {
   std::vector<std::string> out;
   auto add = [&](std::string_view written) {
-    const std::string_view name = variable_index_name(written);
-    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+    for (const VariableSpelling& read : variables_read(written))
+      if (std::find(out.begin(), out.end(), read.index_name) == out.end()) out.emplace_back(read.index_name);
   };
-  add(token.quoted ? token.text : typed_variable(token.text).value_or(token.text));
-  if (token.quoted)
+  if (token.quoted) {
+    // Quoted, it is a site only whole.
+    if (const std::string_view name = variable_index_name(token.text); !name.empty()) out.emplace_back(name);
     for (std::string_view written : text_variables(token.text)) add(written);
+  } else {
+    add(token.text);
+  }
   return out;
 }
 
@@ -214,9 +235,10 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
     const bool localisation = is_localisation_path(path);
-    for (std::string_view written : localisation ? text_variables(line) : quoted_text_variables(line)) {
+    for (std::string_view written : localisation ? localisation_text_variables(line) : quoted_text_variables(line)) {
       const auto start = static_cast<std::size_t>(written.data() - line.data());
-      if (at >= start && at <= start + written.size()) names.emplace_back(variable_index_name(written));
+      if (at >= start && at <= start + written.size())
+        for (const VariableSpelling& read : variables_read(written)) names.emplace_back(read.index_name);
     }
   }
   const auto holds = [&](const Range& r) {
