@@ -60,6 +60,9 @@ constexpr std::array<std::string_view, 4> kNameKeysAnywhere = {"array", "target_
 constexpr std::array<std::string_view, 5> kArrayReadOperations = {
     "add_to_array", "add_to_temp_array", "remove_from_array", "remove_from_temp_array", "is_in_array"};
 
+constexpr std::array<std::string_view, 4> kRandomOperations = {
+    "set_variable_to_random", "set_temp_variable_to_random", "randomize_variable", "randomize_temp_variable"};
+
 template <class Keys>
 bool lower_one_of(std::string_view lower, const Keys& keys) {
   return std::find(std::begin(keys), std::end(keys), lower) != std::end(keys);
@@ -77,6 +80,13 @@ bool names_variable_anywhere(std::string_view key) { return lower_one_of(ascii_l
 
 bool reads_array_short_form_value(std::string_view operation) {
   return lower_one_of(ascii_lower(operation), kArrayReadOperations);
+}
+
+bool reads_operation_item(std::string_view operation, std::string_view child) {
+  const std::string op = ascii_lower(operation);
+  const std::string key = ascii_lower(child);
+  if (lower_one_of(op, kRandomOperations)) return key == "min" || key == "max";
+  return lower_one_of(op, kArrayReadOperations) && (key == "value" || key == "index");
 }
 
 }  // namespace qmk

@@ -20,4 +20,10 @@ bool names_variable_anywhere(std::string_view key);
 // or looks for its value: the value is read.
 bool reads_array_short_form_value(std::string_view operation);
 
+// Whether a block item `child` of `operation` (both any letter case) holds
+// a value the operation reads beside its "value" (`is_variable_value_key`):
+// the "min" and "max" of a random value, the "value" and "index" of an
+// array operation that adds, removes or looks for an element.
+bool reads_operation_item(std::string_view operation, std::string_view child);
+
 }  // namespace qmk

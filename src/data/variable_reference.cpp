@@ -135,17 +135,29 @@ VariableSpelling variable_spelling(std::string_view written) {
 
 std::string_view variable_index_name(std::string_view written) { return variable_spelling(written).index_name; }
 
+namespace {
+
+// Each dotted part of `chain` that can be a variable holding a scope, the
+// last one too when `with_last`.
+void scope_holders(std::string_view chain, bool with_last, std::vector<VariableSpelling>& out) {
+  const bool global = chain.find('.') == 6 && is_global_word(chain.substr(0, 6));
+  for (std::size_t from = 0;;) {
+    const std::size_t dot = chain.find('.', from);
+    if (dot == std::string_view::npos && !with_last) return;
+    const std::size_t end = dot == std::string_view::npos ? chain.size() : dot;
+    const std::string_view part = chain.substr(from, end - from);
+    // "global.s.x": the global variable s holds the scope.
+    if (can_hold_scope(part)) out.push_back({global && from == 7 ? chain.substr(0, end) : part, part});
+    if (dot == std::string_view::npos) return;
+    from = dot + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<VariableSpelling> variables_read(std::string_view written) {
   std::vector<VariableSpelling> out;
-  const std::string_view head = head_of(written);
-  const bool global = head.find('.') == 6 && is_global_word(head.substr(0, 6));
-  for (std::size_t from = 0, dot = head.find('.'); dot != std::string_view::npos;
-       from = dot + 1, dot = head.find('.', from)) {
-    const std::string_view part = head.substr(from, dot - from);
-    if (!can_hold_scope(part)) continue;
-    // "global.s.x": the global variable s holds the scope.
-    out.push_back({global && from == 7 ? head.substr(0, dot) : part, part});
-  }
+  scope_holders(head_of(written), false, out);
   if (const VariableSpelling last = variable_spelling(written); !last.part.empty()) out.push_back(last);
   return out;
 }
@@ -177,6 +189,25 @@ std::vector<std::string_view> text_variables(std::string_view line) {
   return out;
 }
 
+std::vector<VariableSpelling> text_scope_variables(std::string_view line) {
+  std::vector<VariableSpelling> out;
+  for (std::size_t open = line.find('['); open != std::string_view::npos; open = line.find('[', open + 1)) {
+    const std::size_t start = open + 1;
+    if (start < line.size() && line[start] == '?') continue;
+    const std::size_t end = line.find_first_of("|]", start);
+    if (end == std::string_view::npos) break;
+    std::string_view chain = line.substr(start, end - start);
+    bool command = false;
+    for (auto dot = chain.rfind('.'); dot != std::string_view::npos && is_text_command(chain.substr(dot + 1));
+         dot = chain.rfind('.')) {
+      chain = chain.substr(0, dot);
+      command = true;
+    }
+    if (command) scope_holders(chain, true, out);
+  }
+  return out;
+}
+
 bool is_variable_value_key(std::string_view operation, std::string_view child) {
   if (!is_value_operation(operation)) return false;
   if (equals_ignore_ascii_case(child, "value")) return true;
@@ -186,9 +217,11 @@ bool is_variable_value_key(std::string_view operation, std::string_view child) {
 bool reads_short_form_value(std::string_view operation) { return is_value_operation(operation); }
 
 bool value_names_variable(std::string_view written) {
-  if (written.empty() || written.front() == '@' || written.find(':') != std::string_view::npos) return false;
+  // A target after the name may be typed: "x@var:v".
+  const std::string_view head = written.substr(0, written.find_first_of("@^?"));
+  if (written.empty() || written.front() == '@' || head.find(':') != std::string_view::npos) return false;
   if (split_variable_reference(written).name.empty()) return false;
-  return !is_scope_chain(written.substr(0, written.find_first_of("@^?")));
+  return !is_scope_chain(head);
 }
 
 }  // namespace qmk

@@ -76,9 +76,15 @@ std::optional<std::string_view> typed_variable(std::string_view written);
 // "Get..." commands ("x^0" of "[?x^0.GetName]").
 std::vector<std::string_view> text_variables(std::string_view line);
 
+// The variables one line of text reads as the scope of a text command
+// ("[my_s.GetName]", "[ROOT.my_s.GetNameDef]"): each dotted part before the
+// trailing "Get..." commands that can be a variable holding a scope, in
+// their order. A "[?...]" reference is `text_variables`'.
+std::vector<VariableSpelling> text_scope_variables(std::string_view line);
+
 // Whether an unquoted value an operation reads names a variable rather than a
 // script constant ("@x"), a typed token ("token:x") or a scope ("THIS",
-// "PREV.FROM", a country tag).
+// "PREV.FROM", a country tag); a typed target after it counts ("x@var:v").
 bool value_names_variable(std::string_view written);
 
 }  // namespace qmk

@@ -112,7 +112,8 @@ const Case kCases[] = {
     {"short form beside a tooltip or a comparison", C::Variables,
      "add_to_variable = { X = 0.2 tooltip = t }\ncheck_variable = { X = 55 compare = less_than_or_equals }",
      "add_to_variable = { Y = 0.2 tooltip = t }\ncheck_variable = { Y = 55 compare = less_than_or_equals }"},
-    {"comment counts", C::Variables, "set_variable = { # note\nX = 3 }", "set_variable = { # note\nX = 3 }"},
+    {"short form beside comments", C::Variables, "set_variable = { # note\nX = 3 }\ncheck_variable = {\nX = 110 # note\n}",
+     "set_variable = { # note\nY = 3 }\ncheck_variable = {\nY = 110 # note\n}"},
     {"plain value", C::Variables, "if = { limit = { has_variable = X } }", "if = { limit = { has_variable = Y } }"},
     {"quoted value", C::Variables, "has_variable = \"X\"", "has_variable = \"Y\""},
     {"long key", C::Variables, "subtract_from_temp_variable = { X = 1 }", "subtract_from_temp_variable = { Y = 1 }"},
@@ -130,10 +131,24 @@ const Case kCases[] = {
      "has_variable = ROOT.Y\nset_variable = { var = PREV.Y value = Y@GER }\n"
      "check_variable = { Y^0 > global.X }\nset_temp_variable = { t = GER.Y?1 }\nhas_variable = 64.Y"},
     {"values that read no variable", C::Variables,
-     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\n"
+     "set_variable_to_random = { var = a integer = X }\nset_flag = { flag = f value = X }\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }",
-     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\n"
+     "set_variable_to_random = { var = a integer = X }\nset_flag = { flag = f value = X }\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }"},
+    {"bounds of a random value and items of an array operation", C::Variables,
+     "set_temp_variable_to_random = { var = a min = X max = X }\nadd_to_array = { array = a value = X index = X }\n"
+     "remove_from_array = { array = a index = X }\nis_in_array = { array = a value = X }",
+     "set_temp_variable_to_random = { var = a min = Y max = Y }\nadd_to_array = { array = a value = Y index = Y }\n"
+     "remove_from_array = { array = a index = Y }\nis_in_array = { array = a value = Y }"},
+    {"a value with a typed target", C::Variables, "subtract_from_temp_variable = { d = X@var:v }",
+     "subtract_from_temp_variable = { d = Y@var:v }"},
+    {"weights of a random list", C::Variables,
+     "random_list = { X = { a = 1 } 10 = { b = 1 } }\nother = { X = { a = 1 } }",
+     "random_list = { Y = { a = 1 } 10 = { b = 1 } }\nother = { X = { a = 1 } }"},
+    {"list entries behind a scope", C::Variables, "seller_tags = { DEN.X ROOT.X }\nlist = { X my_event.X }",
+     "seller_tags = { DEN.Y ROOT.Y }\nlist = { X my_event.X }"},
+    {"a text reference in an unquoted value", C::Variables, "TIME = [?ROOT.X]\na = [?X|0] # [?X]",
+     "TIME = [?ROOT.Y]\na = [?Y|0] # [?X]"},
     // Every part before the last is a scope: the last is the variable, and
     // a part that holds the scope may be a variable too.
     {"read through a scope chain", C::Variables,

@@ -72,20 +72,8 @@ const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTheV
     {{Place::Key, "scope"}, "a scope of the game of the same name (faction_leader)"},
     {{Place::Key, "opinion_modifiers"}, "an opinion modifier of the same name"},
     {{Place::Value, "icon"}, "a decision category's icon of the same name"},
-    // Reads the site rule does not take yet.
-    {{Place::Value, "set_temp_variable_to_random.min"}, "not yet a site: a bound of a random value"},
-    {{Place::Value, "set_temp_variable_to_random.max"}, "not yet a site: a bound of a random value"},
-    {{Place::Value, "add_to_array.index"}, "not yet a site: an array operation's index"},
-    {{Place::Value, "subtract_from_temp_variable.passed_days"}, "not yet a site: a short form's value that is a number of the game"},
-    {{Place::Value, "time"}, "not yet a site: \"[?...]\" in an unquoted script value"},
-    {{Place::Value, "set_temp_variable.majority_holder_lead"}, "not yet a site: behind a chain of scopes that are no keyword"},
-    {{Place::Value, "check_variable.total_political_support_points"}, "not yet a site: behind a chain of scopes that are no keyword"},
-    {{Place::Entry, "seller_tags"}, "not yet a site: a list entry behind a scope"},
-    {{Place::Key, "add_to_variable"}, "not yet a site: one of several variables in one block"},
-    {{Place::Key, "set_variable"}, "not yet a site: one of several variables in one block"},
-    {{Place::Key, "check_variable"}, "not yet a site: a short form beside a comment"},
-    {{Place::Key, "random_list"}, "not yet a site: a weight of a random list"},
-    {{Place::LocText, ""}, "not yet a site: a text command of another spelling, or a plain word of the text"},
+    {{Place::LocText, "$"}, "a localisation key of the same name, nested in a text"},
+    {{Place::Key, "typed twice"}, "a target typed twice (\"var:SWI:x\"), which no variable's spelling reads"},
 };
 
 // Keys of the same name as a variable that open a scope of the game.
@@ -275,11 +263,12 @@ class Survey {
       const bool site = sites.contains({o.line, utf16[o.start], utf16[o.end]});
       auto [place, under] = place_of(o, line, localisation, tokens);
       if (!site && place == Place::Key && listed(kScopeKeys, line.substr(o.start, o.end - o.start))) under = "scope";
+      if (!localisation && typed_twice(line, o)) under = "typed twice";
       const auto reason = kNotTheVariable.find(std::pair(place, under));
       const std::string where = relative + ":" + std::to_string(o.line + 1) + " " + std::string(line.substr(o.start, o.end - o.start));
       if (site) {
         ++counts.sites;
-        if (reason != kNotTheVariable.end() && !reason->second.starts_with("not yet"))
+        if (reason != kNotTheVariable.end())
           note(counts.wrongly_taken, place, under, where);
       } else if (reason != kNotTheVariable.end()) {
         ++counts.excepted[reason->second];
@@ -296,11 +285,20 @@ class Survey {
     if (count++ == 0) first = where;
   }
 
+  // Whether the token holding an occurrence is typed twice: "var:SWI:x".
+  static bool typed_twice(std::string_view line, const Occurrence& o) {
+    std::size_t start = o.start;
+    while (start > 0 && (word_char(line[start - 1]) || line[start - 1] == '.' || line[start - 1] == ':')) --start;
+    return std::count(line.begin() + start, line.begin() + o.start, ':') >= 2;
+  }
+
   // Where an occurrence stands: in a localisation file a key or its text; in
   // a script or interface file the innermost key or value holding it.
   static std::pair<Place, std::string> place_of(const Occurrence& o, std::string_view line, bool localisation,
                                                 const std::vector<Token>& tokens) {
     if (localisation) {
+      if (o.start > 0 && line[o.start - 1] == '$' && o.end < line.size() && line[o.end] == '$')
+        return {Place::LocText, "$"};
       const std::size_t colon = line.find(':');
       const std::size_t quote = line.find('"');
       if (colon != std::string_view::npos && o.end <= colon && (quote == std::string_view::npos || colon < quote))

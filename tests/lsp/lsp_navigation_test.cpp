@@ -220,6 +220,13 @@ TEST(NavigationReferences, VariableSpellings) {
       {yml, " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", {32}},
       {yml, " k:0 \"[?my_target.t|+0] [?SWI.t.GetNameDef]\"", {18, 30}},
       {yml, " k:0 \"[?global.t]\"", {15}, "global.t"},
+      // A variable holding the scope of a text command.
+      {yml, " k:0 \"[t.GetName] [ROOT.t.GetNameDef] [t] [t.x.GetName]\"", {7, 24, 43}},
+      {"/mod/common/a.txt", "a = \"[t.GetName]\"", {6}},
+      // Other places the game reads a variable.
+      {"/mod/common/a.txt", "TIME = [?ROOT.t]", {14}},
+      {"/mod/common/a.txt", "seller_tags = { SWI.t }", {20}},
+      {"/mod/common/a.txt", "random_list = { t = { a = 1 } }", {16}},
       // Comments, and a "#" inside the value.
       {yml, "# [?t] only a comment", {}},
       {yml, "  # [?t]", {}},
@@ -263,6 +270,10 @@ TEST(NavigationReferences, APositionNamesAVariable) {
       {"has_variable = my_x", "my_x", {}, "my_x"},
       {"a = var:my_x", "my_x", {}, "my_x"},
       {"a = \"[?my_x]\"", "my_x", {}, "my_x"},
+      {"a = \"[my_v.GetName]\"", "my_v", {}, std::nullopt},
+      {"a = \"[my_v.GetName]\"", "my_v", all, "my_v"},
+      {"random_list = { my_v = { a = 1 } }", "my_v", {}, std::nullopt},
+      {"random_list = { my_v = { a = 1 } }", "my_v", all, "my_v"},
   };
   for (const Case& c : cases) {
     const std::string line = c.line;

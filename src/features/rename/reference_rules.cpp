@@ -121,13 +121,13 @@ void variable_value_site(const AstStatement& s, const ParsedFile& file, std::str
 
 // A value outside a variable operation that names the old variable: under a
 // key that names a variable wherever it stands, written behind a scope
-// ("tag = SWI.x", "ROOT.x", "global.x"), or under a key that takes a number
-// ("cost = x", "cost = my_s.x"). A site the operation's own rule gave is not
-// given twice.
-void variable_read_site(const AstStatement& s, std::string_view key, const ParsedFile& file,
+// ("tag = SWI.x", "ROOT.x", "global.x", a list entry "{ SWI.x }"), or under
+// a key that takes a number ("cost = x", "cost = my_s.x"). A site the
+// operation's own rule gave is not given twice.
+void variable_read_site(const AstValue& value, const LineColRange& range, std::string_view key, const ParsedFile& file,
                         std::string_view old_name, std::vector<NameSite>& sites) {
-  if (!s.value.scalar()) return;
-  const auto text = value_text(s.value, file.text_view());
+  if (!value.scalar()) return;
+  const auto text = value_text(value, file.text_view());
   if (!text || typed_variable(*text)) return;
   const bool explicit_name = names_variable_anywhere(key);
   const std::string_view head = text->substr(0, text->find_first_of("@^?"));
@@ -136,7 +136,7 @@ void variable_read_site(const AstStatement& s, std::string_view key, const Parse
   if (!explicit_name && !behind_scope && !takes_number(key)) return;
   if (!explicit_name && !value_names_variable(*text)) return;
   std::vector<NameSite> found;
-  variable_parts(*text, s.value_range, false, old_name, found, !explicit_name);
+  variable_parts(*text, range, false, old_name, found, !explicit_name);
   for (const NameSite& site : found)
     if (std::none_of(sites.begin(), sites.end(), [&](const NameSite& n) { return n.range == site.range; }))
       sites.push_back(site);
@@ -156,11 +156,12 @@ bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key
 }
 
 // The one statement of an operation's short form "{ x = 1 }", beside which
-// the game writes only a "tooltip" or a "compare" item; none otherwise (a
-// comment counts as an item).
+// the game writes only a "tooltip" or a "compare" item and comments; none
+// otherwise.
 const AstStatement* short_form_statement(const NodeList& block, const ParsedFile& file) {
   const AstStatement* only = nullptr;
   for (const AstNode& item : block) {
+    if (item.comment()) continue;
     const auto* s = item.statement();
     if (!s) return nullptr;
     const std::string_view key = file.key(*s);
@@ -169,6 +170,17 @@ const AstStatement* short_form_statement(const NodeList& block, const ParsedFile
     only = s;
   }
   return only;
+}
+
+// The weights of a random list that name the old variable: a key that is no
+// number ("random_list = { my_chance = { ... } }").
+void random_weight_sites(const NodeList& block, const ParsedFile& file, std::string_view old_name,
+                         std::vector<NameSite>& sites) {
+  for (const AstNode& child : block) {
+    const auto* c = child.statement();
+    if (!c || key_is_quoted(*c, file) || !value_names_variable(key_name(*c, file))) continue;
+    variable_parts(key_name(*c, file), c->key_range(), false, old_name, sites, true);
+  }
 }
 
 // Items of `block` (the value of `key`) that hand the old character to
@@ -293,6 +305,7 @@ void visit_character_references(const NodeList& items, const ParsedFile& file, s
 void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                                std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
+    if (const auto* bare = item.bare_value()) variable_read_site(bare->value, bare->range, {}, file, old_name, sites);
     const auto* s = item.statement();
     if (!s) continue;
     const NodeList* block = block_of(*s);
@@ -311,7 +324,8 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
           if (is_variable_name_key(child_key)) {
             named = named || value_text(c->value, file.text_view()).has_value();
             variable_value_site(*c, file, old_name, sites);
-          } else if (is_variable_value_key(key, child_key) && c->value.scalar()) {
+          } else if ((is_variable_value_key(key, child_key) || reads_operation_item(key, child_key)) &&
+                     c->value.scalar()) {
             variable_value_site(*c, file, old_name, sites, true);
           }
         }
@@ -326,7 +340,8 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
         variable_value_site(*s, file, old_name, sites);
       }
     } else {
-      variable_read_site(*s, key, file, old_name, sites);
+      variable_read_site(s->value, s->value_range, key, file, old_name, sites);
+      if (block && equals_ignore_ascii_case(key, "random_list")) random_weight_sites(*block, file, old_name, sites);
     }
     if (block) visit_variable_references(*block, file, old_name, sites);
   }

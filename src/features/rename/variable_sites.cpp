@@ -22,22 +22,24 @@ bool parse_skips_bom(std::string_view text, const ParsedFile& parse) {
   return has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
 }
 
-// Where a written reference `written` (a slice of a line) reads `name`: the
-// byte spans of the variable's own part, and of each part that holds the
-// scope it is read in, within the line.
-void parts_in_line(std::string_view line, std::string_view written, std::string_view name,
-                   std::vector<std::pair<std::size_t, std::size_t>>& out) {
-  for (const VariableSpelling& read : variables_read(written)) {
-    if (read.index_name != name) continue;
-    const auto start = static_cast<std::size_t>(read.part.data() - line.data());
-    out.emplace_back(start, start + read.part.size());
-  }
-}
-
-// The "[?...]" references inside the double-quoted strings of one script or
-// interface line, a comment left out.
-std::vector<std::string_view> quoted_text_variables(std::string_view line) {
+// The pieces of one line that are text: a localisation line without its
+// comment (a line that starts with "#", and what follows a "#" after the
+// value's closing quote; a "#" inside the value is text); of a script or
+// interface line, its double-quoted strings and its unquoted "[?...]"
+// references, a comment left out.
+std::vector<std::string_view> text_pieces(std::string_view line, bool localisation) {
   std::vector<std::string_view> out;
+  if (localisation) {
+    std::size_t cut = line.find('#');
+    const std::size_t open = line.find('"');
+    if (open != std::string_view::npos && open < cut) {
+      std::size_t close = open + 1;
+      while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
+      cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
+    }
+    out.push_back(line.substr(0, cut));
+    return out;
+  }
   std::size_t open = std::string_view::npos;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -47,38 +49,55 @@ std::vector<std::string_view> quoted_text_variables(std::string_view line) {
       if (open == std::string_view::npos) {
         open = i + 1;
       } else {
-        for (std::string_view written : text_variables(line.substr(open, i - open))) out.push_back(written);
+        out.push_back(line.substr(open, i - open));
         open = std::string_view::npos;
       }
-    } else if (c == '#' && open == std::string_view::npos) {
+    } else if (open == std::string_view::npos && c == '#') {
       break;
+    } else if (open == std::string_view::npos && line.substr(i).starts_with("[?")) {
+      const std::size_t close = line.find(']', i);
+      if (close == std::string_view::npos) break;
+      out.push_back(line.substr(i, close + 1 - i));
+      i = close;
     }
   }
   return out;
 }
 
-// The "[?...]" references of one localisation line, a comment left out: a
-// line that starts with "#", and what follows a "#" after the value's
-// closing quote (a "#" inside the value is text).
-std::vector<std::string_view> localisation_text_variables(std::string_view line) {
-  std::size_t cut = line.find('#');
-  const std::size_t open = line.find('"');
-  if (open != std::string_view::npos && open < cut) {
-    std::size_t close = open + 1;
-    while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
-    cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
+// A variable read in a text: its names, and whether it is the scope of a
+// text command ("my_s" of "[my_s.GetName]") rather than a "[?...]" reference.
+struct TextRead {
+  VariableSpelling spelling;
+  bool scope = false;
+};
+
+// The variables the text pieces of one line read, their parts slices of it.
+std::vector<TextRead> text_reads(std::string_view line, bool localisation) {
+  std::vector<TextRead> out;
+  if (line.find('[') == std::string_view::npos) return out;
+  for (std::string_view piece : text_pieces(line, localisation)) {
+    for (std::string_view written : text_variables(piece))
+      for (const VariableSpelling& read : variables_read(written)) out.push_back({read, false});
+    for (const VariableSpelling& read : text_scope_variables(piece)) out.push_back({read, true});
   }
-  return text_variables(line.substr(0, cut));
+  return out;
 }
 
-// The byte spans of `name`'s parts in one line: every "[?...]" of a
-// localisation line, those inside quoted strings of any other line.
-std::vector<std::pair<std::size_t, std::size_t>> text_parts(std::string_view line, bool localisation,
-                                                            std::string_view name) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  if (line.find("[?") == std::string_view::npos) return out;
-  for (std::string_view written : localisation ? localisation_text_variables(line) : quoted_text_variables(line))
-    parts_in_line(line, written, name, out);
+// A variable's part in a line of text: its byte span, and whether it is a
+// command's scope, read only when the variable is known.
+struct TextPart {
+  std::size_t start, end;
+  bool read = false;
+};
+
+// The parts of `name` in one line's text.
+std::vector<TextPart> text_parts(std::string_view line, bool localisation, std::string_view name) {
+  std::vector<TextPart> out;
+  for (const TextRead& read : text_reads(line, localisation)) {
+    if (read.spelling.index_name != name) continue;
+    const auto start = static_cast<std::size_t>(read.spelling.part.data() - line.data());
+    out.push_back({start, start + read.spelling.part.size(), read.scope});
+  }
   return out;
 }
 
@@ -146,10 +165,12 @@ std::vector<std::string> candidate_names(const Token& token) {
   if (token.quoted) {
     // Quoted, it is a site only whole.
     if (const std::string_view name = variable_index_name(token.text); !name.empty()) out.emplace_back(name);
-    for (std::string_view written : text_variables(token.text)) add(written);
   } else {
     add(token.text);
   }
+  for (std::string_view written : text_variables(token.text)) add(written);
+  for (const VariableSpelling& read : text_scope_variables(token.text))
+    if (std::find(out.begin(), out.end(), read.index_name) == out.end()) out.emplace_back(read.index_name);
   return out;
 }
 
@@ -166,10 +187,10 @@ std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, s
   LineReader reader(parse.text_view());
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number)
-    for (const auto& [start, end] : text_parts(line, false, name))
+    for (const TextPart& part : text_parts(line, false, name))
       out.push_back(ScriptVariableSite{
-          LineColRange{number, static_cast<std::uint32_t>(start), number, static_cast<std::uint32_t>(end)},
-          VariableSiteForm::InText});
+          LineColRange{number, static_cast<std::uint32_t>(part.start), number, static_cast<std::uint32_t>(part.end)},
+          VariableSiteForm::InText, part.read});
   std::stable_sort(out.begin(), out.end(), [](const ScriptVariableSite& a, const ScriptVariableSite& b) {
     return starts_before(a.range, b.range);
   });
@@ -199,8 +220,9 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     const auto parts = text_parts(line, localisation, name);
     if (parts.empty()) continue;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
-    for (const auto& [start, end] : parts)
-      out.push_back(VariableSite{Range{{number, utf16[start]}, {number, utf16[end]}}, VariableSiteForm::InText});
+    for (const TextPart& part : parts)
+      out.push_back(VariableSite{Range{{number, utf16[part.start]}, {number, utf16[part.end]}},
+                                 VariableSiteForm::InText, part.read});
   }
   return out;
 }
@@ -234,11 +256,9 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     const std::string_view line = *found_line;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
-    const bool localisation = is_localisation_path(path);
-    for (std::string_view written : localisation ? localisation_text_variables(line) : quoted_text_variables(line)) {
-      const auto start = static_cast<std::size_t>(written.data() - line.data());
-      if (at >= start && at <= start + written.size())
-        for (const VariableSpelling& read : variables_read(written)) names.emplace_back(read.index_name);
+    for (const TextRead& read : text_reads(line, is_localisation_path(path))) {
+      const auto start = static_cast<std::size_t>(read.spelling.part.data() - line.data());
+      if (at >= start && at <= start + read.spelling.part.size()) names.emplace_back(read.spelling.index_name);
     }
   }
   const auto holds = [&](const Range& r) {
@@ -255,7 +275,7 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
 std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                            Position position) {
   const auto line = protocol_line(text, position.line);
-  if (!line || line->find("[?") == std::string_view::npos) return std::nullopt;
+  if (!line || line->find('[') == std::string_view::npos) return std::nullopt;
   auto found = variable_at(path, text, parse, position);
   if (!found || found->site.form != VariableSiteForm::InText) return std::nullopt;
   return found;

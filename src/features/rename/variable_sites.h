@@ -38,13 +38,15 @@ struct VariableSite {
 
 // The sites of the variable indexed as `name` in a parsed script: the names
 // of the variable operations and the values they read, "var:" values and
-// keys, and "[?...]" references inside quoted strings. Of a scoped spelling
-// the site is the variable's own part; in position order.
+// keys, and the text references of quoted strings and unquoted "[?...]"
+// values. Of a scoped spelling the site is the variable's own part; in
+// position order.
 std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, std::string_view name);
 
 // The sites of the variable indexed as `name` in the file at `path` with
-// `text`: a localisation file's "[?...]" references, an interface file's
-// ones inside quoted strings, a script's `script_variable_sites` (`parse` is
+// `text`: a localisation file's text references ("[?x]", and "[x.GetName]"
+// where x holds the command's scope), an interface file's ones inside
+// quoted strings, a script's `script_variable_sites` (`parse` is
 // the parse of `text`; made here when null). Rename edits these sites and
 // references list them.
 std::vector<VariableSite> variable_sites(std::string_view path, std::string_view text, const ParsedFile* parse,
@@ -67,9 +69,9 @@ struct VariableAt {
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position);
 
-// `variable_at` for a "[?...]" reference in a text only (a localisation
-// value, an interface text, a quoted script string); none at once when the
-// line holds no "[?".
+// `variable_at` for a reference in a text only (a localisation value, an
+// interface text, a quoted script string); none at once when the line holds
+// no "[".
 std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                            Position position);
 
@@ -83,8 +85,8 @@ KnownVariable known_variable(const SymbolIndex& index);
 
 // Whether a position names a variable, the one test of hover, definition,
 // references and rename: a site of `variable_at` holds it, and when that
-// site is a value read ("value = x", "cost = x", "tag = SWI.x") the value
-// names a known variable. The operation's own name item, "var:x" and
+// site is a value read ("value = x", "cost = x", "tag = SWI.x") or a text
+// command's scope ("[x.GetName]") the value names a known variable. The operation's own name item, "var:x" and
 // "[?x]" need no such check.
 std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                             Position position, const KnownVariable& known);
