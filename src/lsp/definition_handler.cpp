@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "features/hover/loc_reference.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "index/scope_resolution.h"

@@ -9,7 +9,7 @@
 #include "features/hover/text_color_hex.h"
 #include "features/hover/scope_section.h"
 #include "features/hover/script_hover.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/document_kind.h"

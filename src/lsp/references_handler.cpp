@@ -11,7 +11,7 @@
 
 #include "data/variable_reference.h"
 #include "features/navigation/state_sites.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"

@@ -19,7 +19,7 @@
 #include "features/rename/name_spelling.h"
 #include "features/rename/rename_category.h"
 #include "features/rename/rename_target.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "features/rename/workspace_rename.h"
 #include "data/variable_reference.h"
 #include "index/document_identity.h"

@@ -12,7 +12,7 @@
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "parser/parser.h"
 #include "utils/ascii_case.h"
 #include "utils/file_extension.h"

@@ -16,7 +16,7 @@
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/references_handler.h"
 #include "scanner/file_walk.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "features/symbols/symbol_query.h"
 #include "lsp/text_range.h"
 #include "support/index_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "index/layer_fields.h"
 #include "index/symbol_at_position.h"
 

@@ -1,10 +1,10 @@
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 
 #include <algorithm>
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
-#include "features/rename/reference_rules.h"
+#include "features/variables/variable_rules.h"
 #include "index/symbol_at_position.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
