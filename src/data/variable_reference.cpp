@@ -88,10 +88,27 @@ bool is_text_command(std::string_view part) {
 
 constexpr std::string_view kTypedVariable = "var:";
 
+// The text after a leading "var:".
+std::string_view untyped(std::string_view written) {
+  return written.starts_with(kTypedVariable) ? written.substr(kTypedVariable.size()) : written;
+}
+
+// The reference without its target, index or default ("x" of "x@GER").
+std::string_view head_of(std::string_view written) {
+  const std::string_view text = untyped(written);
+  return text.substr(0, text.find_first_of("@^?"));
+}
+
+// Whether a dotted part before the last can be a variable that holds a scope.
+bool can_hold_scope(std::string_view part) {
+  return !part.empty() && !is_scope_word(part) && !is_global_word(part) && !is_country_tag(part) &&
+         !is_state_id(part) && !is_typed_target(part);
+}
+
 }  // namespace
 
 VariableReference split_variable_reference(std::string_view written) {
-  VariableReference ref{written};
+  VariableReference ref{untyped(written)};
   if (const auto cut = ref.name.find_first_of("@^?"); cut != std::string_view::npos) ref.name = ref.name.substr(0, cut);
   const auto dot = ref.name.rfind('.');
   if (dot == std::string_view::npos) return ref;
@@ -108,17 +125,42 @@ bool is_variable_name_key(std::string_view child) {
 }
 
 VariableSpelling variable_spelling(std::string_view written) {
-  const std::string_view head = written.substr(0, written.find_first_of("@^?"));
+  const std::string_view head = head_of(written);
   const auto dot = head.rfind('.');
   if (dot == std::string_view::npos) return {head, head};
-  const std::string_view prefix = head.substr(0, dot);
   const std::string_view part = head.substr(dot + 1);
-  if (is_global_word(prefix)) return {head, part};
-  if (is_scope_prefix(prefix)) return {part, part};
-  return {head, head};
+  if (is_global_word(head.substr(0, dot))) return {head, part};
+  return {part, part};
 }
 
 std::string_view variable_index_name(std::string_view written) { return variable_spelling(written).index_name; }
+
+namespace {
+
+// Each dotted part of `chain` that can be a variable holding a scope, the
+// last one too when `with_last`.
+void scope_holders(std::string_view chain, bool with_last, std::vector<VariableSpelling>& out) {
+  const bool global = chain.find('.') == 6 && is_global_word(chain.substr(0, 6));
+  for (std::size_t from = 0;;) {
+    const std::size_t dot = chain.find('.', from);
+    if (dot == std::string_view::npos && !with_last) return;
+    const std::size_t end = dot == std::string_view::npos ? chain.size() : dot;
+    const std::string_view part = chain.substr(from, end - from);
+    // "global.s.x": the global variable s holds the scope.
+    if (can_hold_scope(part)) out.push_back({global && from == 7 ? chain.substr(0, end) : part, part});
+    if (dot == std::string_view::npos) return;
+    from = dot + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<VariableSpelling> variables_read(std::string_view written) {
+  std::vector<VariableSpelling> out;
+  scope_holders(head_of(written), false, out);
+  if (const VariableSpelling last = variable_spelling(written); !last.part.empty()) out.push_back(last);
+  return out;
+}
 
 bool is_scope_prefix(std::string_view prefix) {
   return !prefix.empty() && is_chain_of(prefix, [](std::string_view part) {
@@ -147,6 +189,25 @@ std::vector<std::string_view> text_variables(std::string_view line) {
   return out;
 }
 
+std::vector<VariableSpelling> text_scope_variables(std::string_view line) {
+  std::vector<VariableSpelling> out;
+  for (std::size_t open = line.find('['); open != std::string_view::npos; open = line.find('[', open + 1)) {
+    const std::size_t start = open + 1;
+    if (start < line.size() && line[start] == '?') continue;
+    const std::size_t end = line.find_first_of("|]", start);
+    if (end == std::string_view::npos) break;
+    std::string_view chain = line.substr(start, end - start);
+    bool command = false;
+    for (auto dot = chain.rfind('.'); dot != std::string_view::npos && is_text_command(chain.substr(dot + 1));
+         dot = chain.rfind('.')) {
+      chain = chain.substr(0, dot);
+      command = true;
+    }
+    if (command) scope_holders(chain, true, out);
+  }
+  return out;
+}
+
 bool is_variable_value_key(std::string_view operation, std::string_view child) {
   if (!is_value_operation(operation)) return false;
   if (equals_ignore_ascii_case(child, "value")) return true;
@@ -156,9 +217,11 @@ bool is_variable_value_key(std::string_view operation, std::string_view child) {
 bool reads_short_form_value(std::string_view operation) { return is_value_operation(operation); }
 
 bool value_names_variable(std::string_view written) {
-  if (written.empty() || written.front() == '@' || written.find(':') != std::string_view::npos) return false;
+  // A target after the name may be typed: "x@var:v".
+  const std::string_view head = written.substr(0, written.find_first_of("@^?"));
+  if (written.empty() || written.front() == '@' || head.find(':') != std::string_view::npos) return false;
   if (split_variable_reference(written).name.empty()) return false;
-  return !is_scope_chain(written.substr(0, written.find_first_of("@^?")));
+  return !is_scope_chain(head);
 }
 
 }  // namespace qmk

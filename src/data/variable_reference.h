@@ -10,7 +10,8 @@ namespace qmk {
 
 // A variable reference split into its parts: "ROOT.x", "PREV.PREV.x" and
 // "GER.x" name x in another scope, "x@GER", "x^0" and "x?1" name x with a
-// target, an index or a default, "global.x" names the global x.
+// target, an index or a default, "global.x" names the global x; a leading
+// "var:" is not part of it.
 struct VariableReference {
   std::string_view name;  // the variable itself, a part of the written text
   bool global = false;    // written "global.x" (any case)
@@ -37,9 +38,12 @@ bool reads_short_form_value(std::string_view operation);
 
 // How a text names a variable: the name it is indexed and looked up by, and
 // the part that is the variable's own name (the tail of `index_name`, what a
-// rename replaces). "global.x" is a name of its own ("x" its part); "ROOT.x",
-// "GER.x", "595.x", "x@GER" and "x^0" name x; a dotted text whose prefix is
-// not a scope ("my_event.1.x") is a name of its own, whole.
+// rename replaces). Every dotted part before the last is a scope (a keyword,
+// a tag, a state id, an event target, a variable that holds a scope) and the
+// last is the variable: "ROOT.x", "GER.x", "595.x", "my_target.x" and
+// "my_event.1.x" name x, as do "x@GER", "x^0" and "var:x". A leading
+// "global." keeps its variable a name of its own: "global.x" and
+// "var:global.x" name "global.x" ("x" its part).
 struct VariableSpelling {
   std::string_view index_name;
   std::string_view part;
@@ -49,6 +53,13 @@ VariableSpelling variable_spelling(std::string_view written);
 
 // The name a variable is indexed and looked up by (`variable_spelling`).
 std::string_view variable_index_name(std::string_view written);
+
+// Every variable a written reference reads, in text order: each dotted part
+// before the last that can be a variable holding a scope (not a keyword, a
+// country tag, a state id or a typed target other than "var:"), then the
+// variable itself (`variable_spelling`). "my_s.my_v" reads my_s and my_v,
+// "ROOT.x" only x; "global.s.x" reads "global.s" and x.
+std::vector<VariableSpelling> variables_read(std::string_view written);
 
 // Whether `prefix` (the text before a variable's name, without the dot)
 // names a scope: "ROOT", "FROM", "PREV", "THIS", "global", a country tag, a
@@ -65,9 +76,15 @@ std::optional<std::string_view> typed_variable(std::string_view written);
 // "Get..." commands ("x^0" of "[?x^0.GetName]").
 std::vector<std::string_view> text_variables(std::string_view line);
 
+// The variables one line of text reads as the scope of a text command
+// ("[my_s.GetName]", "[ROOT.my_s.GetNameDef]"): each dotted part before the
+// trailing "Get..." commands that can be a variable holding a scope, in
+// their order. A "[?...]" reference is `text_variables`'.
+std::vector<VariableSpelling> text_scope_variables(std::string_view line);
+
 // Whether an unquoted value an operation reads names a variable rather than a
 // script constant ("@x"), a typed token ("token:x") or a scope ("THIS",
-// "PREV.FROM", a country tag).
+// "PREV.FROM", a country tag); a typed target after it counts ("x@var:v").
 bool value_names_variable(std::string_view written);
 
 }  // namespace qmk

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "data/game_lookups.h"
-#include "data/variable_reference.h"
 #include "index/scope_walk.h"
 #include "utils/line_index.h"
 #include "utils/numbers.h"
@@ -133,12 +132,7 @@ class Walker {
     const std::string_view key = checked_slice(text_, st->key_start, st->key_end);
     if (holds(st->key_range(), line_, col_)) {
       ScriptContext out;
-      out.variable = short_form_variable(level) && !is_variable_name_key(key);
-      out.word = std::string(out.variable ? variable_index_name(key) : key);
-      if (const auto typed = typed_variable(key)) {
-        out.variable = true;
-        out.word = std::string(variable_index_name(*typed));
-      }
+      out.word = std::string(key);
       out.scope_chain = chain_of(stack_);
       out.node_value = st->value;
       out.parameter_owner = level.owner;
@@ -164,37 +158,12 @@ class Walker {
       return std::nullopt;
     }
     auto hit = leaf(st->value, st->value_range, std::string(key));
-    if (hit && st->value.scalar() && names_variable(level, key, hit->word)) {
-      hit->variable = true;
-      hit->word = std::string(variable_index_name(hit->word));
-    } else if (const auto typed = hit && st->value.scalar() ? typed_variable(hit->word) : std::nullopt) {
-      // "var:x" names the variable x wherever it stands.
-      hit->variable = true;
-      hit->word = std::string(variable_index_name(*typed));
-    }
     if (hit && (st->value.number() || st->value.boolean())) {
       hit->word = std::string(key);
       hit->node_value = st->value;
       parameter_for_key(data_, key, hit->parameter_owner, container);
     }
     return hit;
-  }
-
-  // Whether the level is the block of a variable operation in its short
-  // form ("set_variable = { x = 1 }"), whose one key is the variable.
-  static bool short_form_variable(const Level& level) {
-    return level.owner && is_variable_operation(*level.owner) && level.items.size() == 1;
-  }
-
-  // Whether the unquoted value `written` of `key` at this level names a
-  // variable: the value of a variable operation, or in its block the
-  // variable's name item, a value it reads, or the value of its short form.
-  static bool names_variable(const Level& level, std::string_view key, std::string_view written) {
-    if (!value_names_variable(written)) return false;
-    if (is_variable_operation(key)) return true;
-    if (!level.owner || !is_variable_operation(*level.owner)) return false;
-    return is_variable_name_key(key) || is_variable_value_key(*level.owner, key) ||
-           (level.items.size() == 1 && reads_short_form_value(*level.owner));
   }
 
   std::optional<ScriptContext> leaf(const AstValue& value, const LineColRange& range,

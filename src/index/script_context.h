@@ -19,7 +19,6 @@ struct ScriptContext {
   std::vector<Scope> scope_chain;  // scopes of the stack at the hit, bottom first
   std::optional<AstValue> node_value;
   std::optional<std::string> parameter_owner;  // effect or trigger whose parameter `word` is
-  bool variable = false;  // `word` is a variable a variable operation names (of a scoped form, its part)
 };
 
 // The context at a protocol position (0-based line, UTF-16 character). The

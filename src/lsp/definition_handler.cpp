@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "features/hover/loc_reference.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "index/scope_resolution.h"
@@ -24,8 +24,10 @@
 namespace qmk {
 namespace {
 
+// The definitions of what the position names; `variable`, when it names a
+// variable, is its index name, the word looked up.
 std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string_view uri, std::string_view text,
-                                                   Position position) {
+                                                   Position position, std::optional<std::string_view> variable) {
   std::optional<ScriptParse> parse = get_or_parse_document(backend, uri);
   if (!parse) {
     // Closed meanwhile: parsed for this request only.
@@ -35,8 +37,9 @@ std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string
   const SymbolIndex& index = *backend.symbol_index;
   ScopeStack stack{ScopeFrame{false, root_scope_for_path(uri)}};
   const EntryScopeContext ctx{uri, &index.event_targets, &index.characters, &index.achievements, false, false};
-  const auto hit = script_context_at(*parse->first, position.line, position.character, stack, ctx);
+  auto hit = script_context_at(*parse->first, position.line, position.character, stack, ctx);
   if (!hit) return {};
+  if (variable) hit->word = std::string(*variable);
 
   const std::string file_key = document_file_key(backend, uri).value_or(std::string());
   auto found = find_definitions(index, hit->word, file_key);
@@ -84,7 +87,7 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
   std::vector<DefinitionLocation> found;
   if (is_localisation_path(uri)) {
     // A variable's "[?...]" site answers the variable's sites.
-    if (const auto variable = variable_at(uri, *text, nullptr, position)) {
+    if (const auto variable = variable_named_at(uri, *text, nullptr, position, known_variable(*backend.symbol_index))) {
       const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend);
       if (!locations.empty()) return Json(locations);
     }
@@ -95,11 +98,14 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
     // A variable's "[?...]" site in a quoted text answers the variable's sites.
     const std::string named = document_file_key(backend, uri).value_or(std::string(uri));
     const auto parse = current_script_parse(backend, uri, text);
-    if (const auto variable = text_variable_at(named, *text, parse.get(), position)) {
+    const auto variable = variable_named_at(named, *text, parse.get(), position, known_variable(*backend.symbol_index));
+    if (variable && variable->site.form == VariableSiteForm::InText) {
       const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend);
       if (!locations.empty()) return Json(locations);
     }
-    found = script_definitions(backend, uri, *text, position);
+    std::optional<std::string_view> word;
+    if (variable && variable->site.form != VariableSiteForm::InText) word = variable->name;
+    found = script_definitions(backend, uri, *text, position, word);
   }
   const auto locations = definitions_to_locations(found, backend);
   if (locations.empty()) return Json(nullptr);

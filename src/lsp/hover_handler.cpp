@@ -9,7 +9,7 @@
 #include "features/hover/text_color_hex.h"
 #include "features/hover/scope_section.h"
 #include "features/hover/script_hover.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
@@ -17,7 +17,6 @@
 #include "utils/text_lines.h"
 
 namespace qmk {
-
 std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri, Position position) {
   const std::optional<std::string> path = document_file_key(backend, uri);
   const std::string_view named = path ? std::string_view(*path) : uri;
@@ -38,11 +37,15 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
     // counts it as one unit.
     Position at = position;
     if (at.line == 0 && has_bom(*text) && !has_bom(parse->text_view()) && at.character > 0) --at.character;
-    auto markdown = script_hover(ctx, *parse, uri, at);
-    // A variable's "[?...]" site in a quoted text shows the variable too.
+    // A variable's site shows the variable; one in a quoted text ("[?x]")
+    // shows it beside the string's own hover.
+    const auto named_variable = variable_named_at(named, *text, parse.get(), position, known_variable(index));
+    const bool in_text = named_variable && named_variable->site.form == VariableSiteForm::InText;
+    std::optional<std::string_view> word;
+    if (named_variable && !in_text) word = named_variable->name;
+    auto markdown = script_hover(ctx, *parse, uri, at, word);
     std::string variable;
-    if (const auto in_text = text_variable_at(named, *text, parse.get(), position))
-      variable_section(variable, ctx, in_text->name);
+    if (in_text) variable_section(variable, ctx, named_variable->name);
     if (!variable.empty()) {
       if (!markdown) return HoverAnswer{std::move(variable), std::nullopt};
       append_hover_section(*markdown, variable);
@@ -58,7 +61,7 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
     auto hovered = localisation_hover(LocHoverInputs{*file, *text, lines, position, index, colours});
     // A variable's "[?...]" site shows the variable too.
     std::string variable;
-    if (const auto at = variable_at(named, *text, nullptr, position)) {
+    if (const auto at = variable_named_at(named, *text, nullptr, position, known_variable(index))) {
       const HoverContext ctx{index, [&](std::string_view raw) {
                                return render_loc_preview(raw, &index.localisation_keys, &colours);
                              }};

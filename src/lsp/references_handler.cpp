@@ -9,7 +9,7 @@
 
 #include "data/variable_reference.h"
 #include "features/navigation/state_sites.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"
@@ -146,12 +146,13 @@ std::optional<std::uint32_t> state_under_cursor(Backend& backend, std::string_vi
   return std::nullopt;
 }
 
-// The variable a site under the cursor names, by the rename's site rule.
+// The variable the cursor names, by the one test of every feature.
 std::optional<std::string> variable_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto text = backend.documents->get(uri);
   if (!text) return std::nullopt;
   const auto parse = is_localisation_path(uri) ? nullptr : current_script_parse(backend, uri, text);
-  auto found = variable_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position);
+  auto found = variable_named_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position,
+                                 known_variable(*backend.symbol_index));
   if (!found) return std::nullopt;
   return std::move(found->name);
 }

@@ -21,7 +21,7 @@
 #include "features/rename/name_spelling.h"
 #include "features/rename/rename_category.h"
 #include "features/rename/rename_target.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "features/rename/workspace_rename.h"
 #include "data/variable_reference.h"
 #include "index/document_identity.h"
@@ -85,7 +85,7 @@ std::optional<TargetHit> target_at(Backend& backend, std::string_view uri, Posit
   DocumentText text = document_text(backend, uri, *path);
   if (!text) return std::nullopt;
   if (is_localisation_path(*path) || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
-    auto found = variable_at(*path, *text, nullptr, position);
+    auto found = variable_named_at(*path, *text, nullptr, position, known_variable(*backend.symbol_index));
     if (!found || !backend.symbol_index->variable_occurrences.has_occurrences(found->name)) return std::nullopt;
     return TargetHit{RenameTarget{RenameCategory::Variables, std::move(found->name), {}}, found->site.range};
   }

@@ -330,8 +330,8 @@ TEST_F(E2eRename, ScopedSpellingsRenameFromEverySite) {
 
 // Every spelling the game reads as the variable goes with it: "var = x" of
 // any variable operation, "var:x" values wherever they stand, and "[?x]",
-// "[?x|...]", "[?ROOT.x|...]" in localisation texts; a dotted key that only
-// ends in the name does not.
+// "[?x|...]", "[?ROOT.x|...]" and "[?my_event.1.x]" (x read through a chain
+// of scopes) in localisation texts.
 TEST_F(E2eRename, EverySpellingOfAVariableGoesWithIt) {
   write(root / "common/scripted_effects/v.txt",
         "v_eff = {\n"
@@ -354,7 +354,7 @@ TEST_F(E2eRename, EverySpellingOfAVariableGoesWithIt) {
       {v, {{1, 18, 26, "new_count"}, {2, 30, 38, "new_count"}, {3, 33, 41, "new_count"}, {4, 5, 13, "new_count"}}},
       {file_uri(root / "common/dynamic_modifiers/d.txt"), {{1, 28, 36, "new_count"}}},
       {file_uri(root / "localisation/english/v_l_english.yml"),
-       {{1, 19, 27, "new_count"}, {2, 12, 20, "new_count"}, {2, 32, 40, "new_count"}}},
+       {{1, 19, 27, "new_count"}, {2, 12, 20, "new_count"}, {2, 32, 40, "new_count"}, {2, 61, 69, "new_count"}}},
   };
   struct Start {
     const char* what;
@@ -461,8 +461,8 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
 
 // Every site a rename edits is a place to start from, and the same sites
 // answer every request: "var:x", "[?x|0]" in a localisation text, "[?x]"
-// inside an interface text and a quoted script string. A dotted key that
-// only ends in the name is no site of it.
+// inside an interface text and a quoted script string, and a value that
+// reads the variable through a chain of scopes.
 TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
   const std::string text =
       "v_eff = {\n"
@@ -497,7 +497,7 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
                              {gui, {{1, in_gui, in_gui + 8, "n"}}}};
   const EditsByFile picked = {{v, {{3, 25, 31, "n"}}}, {gui, {{1, picked_gui, picked_gui + 6, "n"}}},
                               {sgui, {{0, picked_sgui, picked_sgui + 6, "n"}}}};
-  const EditsByFile qv = {{v, {{4, 18, 20, "n"}}}};
+  const EditsByFile qv = {{v, {{4, 18, 20, "n"}, {5, 33, 35, "n"}}}};
   struct Row {
     const char* what;
     std::string uri;
@@ -513,7 +513,8 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
       {"array, set", v, 3, 27, picked, "Variable: global.picked"},
       {"array, interface text", gui, 1, picked_gui + 1, picked, "Variable: global.picked"},
       {"array, quoted script string", sgui, 0, picked_sgui + 1, picked, "Variable: global.picked"},
-      {"set beside a dotted key", v, 4, 19, qv, "Variable: qv"},
+      {"set beside a chain", v, 4, 19, qv, "Variable: qv"},
+      {"read through a chain", v, 5, 34, qv, "Variable: qv"},
   };
   const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (const Row& row : rows) {
@@ -528,6 +529,152 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
     EXPECT_TRUE(std::any_of(defined.begin(), defined.end(), [&](const auto& place) {
       return std::get<0>(place) == first_uri && std::get<1>(place) == std::get<0>(first);
     })) << row.what;
+  }
+}
+
+// Every spelling of a variable as the game reads it answers every request
+// alike: "var:global.x" is the global variable; the last part after a scope
+// chain is the variable, and a part that holds the scope of a later one is a
+// variable too; "var:x" as the name of "has_variable" and "clear_variable"
+// is x; a localisation comment holds no site.
+TEST_F(E2eRename, EverySpellingOfAVariableAnswersAsTheGameReadsIt) {
+  const std::vector<std::string> lines = {
+      "v_eff = {",
+      "\tsave_event_target_as = my_target",
+      "\tset_variable = { global.shared = 1 }",
+      "\tset_variable = { shared = 2 }",
+      "\tadd_to_variable = { other = var:global.shared }",
+      "\tset_variable = { var:global.shared = 3 }",
+      "\tcheck_variable = { x > var:global.shared }",
+      "\tset_variable = { var = var:global.shared value = 1 }",
+      "\tset_variable = { support_points = 1 }",
+      "\tcheck_variable = { support_points > my_target.support_points }",
+      "\tadd_to_variable = { my_target.support_points = 1 }",
+      "\tset_variable = { my_s = GER }",
+      "\tset_variable = { x = my_s.my_v }",
+      "\tset_variable = { my_v = 1 }",
+      "\tcheck_variable = { my_s.num_of_factories > 1 }",
+      "\thas_variable = var:my_x",
+      "\tset_variable = { my_x = 1 }",
+      "\tclear_variable = var:my_x",
+      "\thas_variable = var:only_typed",
+      "}",
+  };
+  const std::vector<std::string> yml_lines = {
+      "l_english:",
+      " k:0 \"[?my_target.support_points|+0]\"",
+      "# [?support_points] only a comment",
+      " c:0 \"x\" # [?support_points]",
+      " h:0 \"a # [?support_points]\"",
+  };
+  auto joined = [](const std::vector<std::string>& all) {
+    std::string out;
+    for (const std::string& line : all) out += line + "\n";
+    return out;
+  };
+  const std::string text = joined(lines);
+  const std::string yml_text = joined(yml_lines);
+  write(root / "common/scripted_effects/v.txt", text);
+  write(root / "localisation/english/v_l_english.yml", yml_text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string yml = file_uri(root / "localisation/english/v_l_english.yml");
+  notify_open(server, v, text);
+  notify_open(server, yml, yml_text);
+  // The edit of the `nth` (from 0) `name` of a line.
+  auto edit = [](const std::vector<std::string>& in, int line, const std::string& name, int nth = 0) {
+    std::size_t at = in[line].find(name);
+    while (nth-- > 0) at = in[line].find(name, at + name.size());
+    return Edit{line, static_cast<int>(at), static_cast<int>(at + name.size()), "n"};
+  };
+  const EditsByFile global = {{v, {edit(lines, 2, "shared"), edit(lines, 4, "shared"), edit(lines, 5, "shared"),
+                                   edit(lines, 6, "shared"), edit(lines, 7, "shared")}}};
+  const EditsByFile shared = {{v, {edit(lines, 3, "shared")}}};
+  const EditsByFile points = {{v,
+                               {edit(lines, 8, "support_points"), edit(lines, 9, "support_points"),
+                                edit(lines, 9, "support_points", 1), edit(lines, 10, "support_points")}},
+                              {yml, {edit(yml_lines, 1, "support_points"), edit(yml_lines, 4, "support_points")}}};
+  const EditsByFile my_s = {{v, {edit(lines, 11, "my_s"), edit(lines, 12, "my_s"), edit(lines, 14, "my_s")}}};
+  const EditsByFile my_v = {{v, {edit(lines, 12, "my_v"), edit(lines, 13, "my_v")}}};
+  const EditsByFile my_x = {{v, {edit(lines, 15, "my_x"), edit(lines, 16, "my_x"), edit(lines, 17, "my_x")}}};
+  const EditsByFile typed = {{v, {edit(lines, 18, "only_typed")}}};
+  struct Row {
+    const char* what;
+    const EditsByFile& edits;
+    std::string uri;
+    int line;
+    const char* at;  // the name the cursor stands on, in that line
+    int nth;
+    const char* placeholder;
+    const char* title;  // of the hover's variable section
+    int indexed;        // the variable's indexed sites: links of the hover, places of definition
+  };
+  const Row rows[] = {
+      {"global, set", global, v, 2, "shared", 0, "shared", "Variable: global.shared\\n", 3},
+      {"global, typed value", global, v, 4, "shared", 0, "shared", "Variable: global.shared\\n", 3},
+      {"global, typed key", global, v, 5, "shared", 0, "shared", "Variable: global.shared\\n", 3},
+      {"global, typed compared", global, v, 6, "shared", 0, "shared", "Variable: global.shared\\n", 3},
+      {"global, typed name item", global, v, 7, "shared", 0, "shared", "Variable: global.shared\\n", 3},
+      {"country variable beside it", shared, v, 3, "shared", 0, "shared", "Variable: shared\\n", 1},
+      {"set", points, v, 8, "support_points", 0, "support_points", "Variable: support_points\\n", 3},
+      {"through an event target, read", points, v, 9, "support_points", 1, "support_points",
+       "Variable: support_points\\n", 3},
+      {"through an event target, changed", points, v, 10, "support_points", 0, "support_points",
+       "Variable: support_points\\n", 3},
+      {"through an event target, in a text", points, yml, 1, "support_points", 0, "support_points",
+       "Variable: support_points\\n", 3},
+      {"a \"#\" inside a text", points, yml, 4, "support_points", 0, "support_points",
+       "Variable: support_points\\n", 3},
+      {"holding a scope, set", my_s, v, 11, "my_s", 0, "my_s", "Variable: my_s\\n", 1},
+      {"holding a scope, read first", my_s, v, 12, "my_s", 0, "my_s", "Variable: my_s\\n", 1},
+      {"holding a scope, before a game variable", my_s, v, 14, "my_s", 0, "my_s", "Variable: my_s\\n", 1},
+      {"read through a variable", my_v, v, 12, "my_v", 0, "my_v", "Variable: my_v\\n", 1},
+      {"typed, tested", my_x, v, 15, "my_x", 0, "my_x", "Variable: my_x\\n", 3},
+      {"typed, cleared", my_x, v, 17, "my_x", 0, "my_x", "Variable: my_x\\n", 3},
+      {"typed, no other site", typed, v, 18, "only_typed", 0, "only_typed", "Variable: only_typed\\n", 1},
+  };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows) {
+    const auto& in = row.uri == yml ? yml_lines : lines;
+    const int character = std::get<1>(edit(in, row.line, row.at, row.nth)) + 1;
+    expect_rename_and_references(asking, row.what, row.uri, row.line, character, row.placeholder, row.edits);
+    const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, character)).dump();
+    const std::size_t section = hover.find(row.title);
+    EXPECT_NE(section, std::string::npos) << row.what << ": " << hover;
+    if (section != std::string::npos) {
+      const std::string links = hover.substr(section, hover.find("###", section) - section);
+      int count = 0;
+      for (std::size_t at = links.find("]("); at != std::string::npos; at = links.find("](", at + 2)) ++count;
+      EXPECT_EQ(count, row.indexed) << row.what << ": " << hover;
+    }
+    const auto defined = places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, character)));
+    EXPECT_EQ(static_cast<int>(defined.size()), row.indexed) << row.what;
+    // Each indexed site is a script site (it starts where its spelling does).
+    for (const auto& [uri, line, character] : defined)
+      EXPECT_TRUE(uri == v && std::any_of(row.edits.at(v).begin(), row.edits.at(v).end(),
+                                          [&](const Edit& e) { return std::get<0>(e) == line; }))
+          << row.what << ": " << uri << ":" << line;
+  }
+  // A comment of a localisation file is no site.
+  for (const int line : {2, 3}) {
+    const int character = std::get<1>(edit(yml_lines, line, "support_points")) + 1;
+    const std::string hover = ask(server, "textDocument/hover", position_params(yml, line, character)).dump();
+    EXPECT_EQ(hover.find("Variable: "), std::string::npos) << line << ": " << hover;
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(yml, line, character));
+    EXPECT_FALSE(prepared.contains("result") && prepared["result"].is_object()) << line << ": " << prepared.dump();
+  }
+  // Workspace symbols list each variable by its own name.
+  for (const char* query : {"support_points", "my_x", "only_typed", "shared"}) {
+    std::set<std::string> names;
+    const json answer = ask(server, "workspace/symbol", {{"query", query}});
+    for (const json& symbol : answer.value("result", json::array()))
+      if (symbol.value("kind", 0) == 13) names.insert(symbol.value("name", ""));
+    const std::set<std::string> expected =
+        std::string_view(query) == "shared" ? std::set<std::string>{"global.shared", "shared"}
+                                            : std::set<std::string>{query};
+    EXPECT_EQ(names, expected) << answer.dump();
   }
 }
 
@@ -673,6 +820,112 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
     ASSERT_TRUE(edits.count(uri)) << row.name << ": " << renamed.dump();
     EXPECT_EQ(edits.at(uri), (std::set<Edit>{{line, start, end, "renamed_v"}})) << row.name << ": " << renamed.dump();
   }
+}
+
+// The column of the `nth` (0-based) `word` of `line`.
+int column_of(const std::string& line, const std::string& word, int nth = 0) {
+  std::size_t at = line.find(word);
+  for (; nth > 0; --nth) at = line.find(word, at + 1);
+  return static_cast<int>(at);
+}
+
+// A value a variable operation is given that names no variable (a country
+// tag; a character nobody sets as a variable) answers as that tag or
+// character does anywhere: references the whole-word search, rename the
+// character's own rename.
+TEST_F(E2eRename, AValueThatNamesNoVariableAnswersForItself) {
+  const std::vector<std::string> lines = {
+      "v_eff = {",
+      "\tset_variable = { my_tag = GER }",
+      "\tif = { limit = { tag = GER } }",
+      "\tset_variable = { SWI_councilor_1 = TST_test_char }",
+      "}",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  write(root / "common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  write(root / "common/characters/TST.txt", "characters = {\n\tTST_test_char = { name = TST_test_char_name }\n}\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string tags = file_uri(root / "common/country_tags/00_countries.txt");
+  const std::string characters = file_uri(root / "common/characters/TST.txt");
+  notify_open(server, v, text);
+  auto references = [&](int line, int character) {
+    json params = position_params(v, line, character);
+    params["context"] = {{"includeDeclaration", true}};
+    return places_of(ask(server, "textDocument/references", params));
+  };
+  const int ger_set = column_of(lines[1], "GER");
+  const int ger_tag = column_of(lines[2], "GER");
+  const int character = column_of(lines[3], "TST_test_char");
+  const std::set<std::tuple<std::string, int, int>> ger = {{v, 1, ger_set}, {v, 2, ger_tag}, {tags, 0, 0}};
+  EXPECT_EQ(references(1, ger_set + 1), ger);
+  EXPECT_EQ(references(2, ger_tag + 1), ger);
+  const auto defined = places_of(ask(server, "textDocument/definition", position_params(v, 1, ger_set + 1)));
+  EXPECT_TRUE(defined.contains({tags, 0, 0})) << "definition of the tag";
+
+  const std::set<std::tuple<std::string, int, int>> char_places = {{v, 3, character}, {characters, 1, 1}};
+  EXPECT_EQ(references(3, character + 1), char_places);
+  const EditsByFile renamed = {{v, {{3, character, character + 13, "n"}}}, {characters, {{1, 1, 14, "n"}}}};
+  EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(v, 3, character + 1, "n"))), renamed);
+}
+
+// Where the game reads a variable, a rename of the variable edits it: the
+// value an array operation adds, a value behind a scope under any key, the
+// value of a key that takes a number; never a flag or an idea of the same
+// name.
+TEST_F(E2eRename, EveryPlaceTheGameReadsAVariableGoesWithIt) {
+  const std::vector<std::string> lines = {
+      "v_eff = {",
+      "\tset_variable = { my_v = 1 }",
+      "\tset_variable = { my_s = GER }",
+      "\tadd_to_temp_array = { temp_a = my_v }",
+      "\tadd_to_array = { my_arr = my_v }",
+      "\tadd_political_power = ROOT.my_v",
+      "\tGER = { add_political_power = GER.my_v }",
+      "\tif = { limit = { tag = SWI.my_s } }",
+      "\tadd_timed_idea = { idea = my_v days = my_v }",
+      "\tset_country_flag = my_v",
+      "}",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write(root / "common/scripted_effects/v.txt", text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  notify_open(server, v, text);
+  auto at = [&](int line, const std::string& word, int nth = 0) {
+    const int start = column_of(lines[line], word, nth);
+    return Edit{line, start, start + static_cast<int>(word.size()), "n"};
+  };
+  const EditsByFile my_v = {{v,
+                             {at(1, "my_v"), at(3, "my_v"), at(4, "my_v"), at(5, "my_v"), at(6, "my_v"),
+                              at(8, "my_v", 1)}}};
+  const EditsByFile my_s = {{v, {at(2, "my_s"), at(7, "my_s")}}};
+  struct Row {
+    const char* what;
+    int line, character;
+    const char* name;
+    const EditsByFile& edits;
+  };
+  const Row rows[] = {
+      {"set", 1, std::get<1>(at(1, "my_v")) + 1, "my_v", my_v},
+      {"added to a temporary array", 3, std::get<1>(at(3, "my_v")) + 1, "my_v", my_v},
+      {"added to an array", 4, std::get<1>(at(4, "my_v")) + 1, "my_v", my_v},
+      {"behind ROOT under a number key", 5, std::get<1>(at(5, "my_v")) + 1, "my_v", my_v},
+      {"behind a tag under a number key", 6, std::get<1>(at(6, "my_v")) + 1, "my_v", my_v},
+      {"days of a timed idea", 8, std::get<1>(at(8, "my_v", 1)) + 1, "my_v", my_v},
+      {"set to a scope", 2, std::get<1>(at(2, "my_s")) + 1, "my_s", my_s},
+      {"behind a tag under tag", 7, std::get<1>(at(7, "my_s")) + 1, "my_s", my_s},
+  };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows)
+    expect_rename_and_references(asking, row.what, v, row.line, row.character, row.name, row.edits);
 }
 
 }  // namespace

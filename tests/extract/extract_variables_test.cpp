@@ -72,6 +72,12 @@ TEST(ExtractVariables, Occurrences) {
       {"has_variable = global.counter", {"global.counter@0:15-0:29"}},
       {"set_variable = { ROOT.a = 1 } has_variable = GER.a has_variable = a@GER",
        {"a@0:17-0:23 as ROOT.a", "a@0:45-0:50 as GER.a", "a@0:66-0:71 as a@GER"}},
+      // "var:" is no part of the name; a scope chain before the variable is none either.
+      {"has_variable = var:my_x clear_variable = var:my_x", {"my_x@0:15-0:23 as var:my_x", "my_x@0:41-0:49 as var:my_x"}},
+      {"set_variable = { var:global.x = 3 } set_variable = { var = var:global.x value = 1 }",
+       {"global.x@0:17-0:29 as var:global.x", "global.x@0:59-0:71 as var:global.x"}},
+      {"add_to_variable = { my_target.support_points = 1 } has_variable = my_event.1.qv",
+       {"qv@0:66-0:79 as my_event.1.qv", "support_points@0:20-0:44 as my_target.support_points"}},
       {"if = { limit = { has_variable = a } } { has_variable = b } e = tag { has_variable = c }",
        {"a@0:32-0:33", "b@0:55-0:56", "c@0:84-0:85"}},
       {"set_variable_to_random = { var = r } subtract_from_temp_variable = { s = 1 }"

@@ -109,7 +109,11 @@ const Case kCases[] = {
     {"quoted short form", C::Variables, "set_variable = { \"X\" = 3 }", "set_variable = { \"Y\" = 3 }"},
     {"short form compared", C::Variables, "check_variable = { X > 5 }", "check_variable = { Y > 5 }"},
     {"two items", C::Variables, "set_variable = { X = 3 other = 1 }", "set_variable = { X = 3 other = 1 }"},
-    {"comment counts", C::Variables, "set_variable = { # note\nX = 3 }", "set_variable = { # note\nX = 3 }"},
+    {"short form beside a tooltip or a comparison", C::Variables,
+     "add_to_variable = { X = 0.2 tooltip = t }\ncheck_variable = { X = 55 compare = less_than_or_equals }",
+     "add_to_variable = { Y = 0.2 tooltip = t }\ncheck_variable = { Y = 55 compare = less_than_or_equals }"},
+    {"short form beside comments", C::Variables, "set_variable = { # note\nX = 3 }\ncheck_variable = {\nX = 110 # note\n}",
+     "set_variable = { # note\nY = 3 }\ncheck_variable = {\nY = 110 # note\n}"},
     {"plain value", C::Variables, "if = { limit = { has_variable = X } }", "if = { limit = { has_variable = Y } }"},
     {"quoted value", C::Variables, "has_variable = \"X\"", "has_variable = \"Y\""},
     {"long key", C::Variables, "subtract_from_temp_variable = { X = 1 }", "subtract_from_temp_variable = { Y = 1 }"},
@@ -127,10 +131,42 @@ const Case kCases[] = {
      "has_variable = ROOT.Y\nset_variable = { var = PREV.Y value = Y@GER }\n"
      "check_variable = { Y^0 > global.X }\nset_temp_variable = { t = GER.Y?1 }\nhas_variable = 64.Y"},
     {"values that read no variable", C::Variables,
-     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
+     "set_variable_to_random = { var = a integer = X }\nset_flag = { flag = f value = X }\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }",
-     "set_variable_to_random = { var = a max = X }\nset_flag = { flag = f value = X }\nhas_variable = X.a\n"
+     "set_variable_to_random = { var = a integer = X }\nset_flag = { flag = f value = X }\n"
      "set_variable = { a = X_more }\nset_variable = { a = \"X\" other = X }\nset_variable = { a = \"X\" }"},
+    {"bounds of a random value and items of an array operation", C::Variables,
+     "set_temp_variable_to_random = { var = a min = X max = X }\nadd_to_array = { array = a value = X index = X }\n"
+     "remove_from_array = { array = a index = X }\nis_in_array = { array = a value = X }",
+     "set_temp_variable_to_random = { var = a min = Y max = Y }\nadd_to_array = { array = a value = Y index = Y }\n"
+     "remove_from_array = { array = a index = Y }\nis_in_array = { array = a value = Y }"},
+    {"a value with a typed target", C::Variables, "subtract_from_temp_variable = { d = X@var:v }",
+     "subtract_from_temp_variable = { d = Y@var:v }"},
+    {"weights of a random list", C::Variables,
+     "random_list = { X = { a = 1 } 10 = { b = 1 } }\nother = { X = { a = 1 } }",
+     "random_list = { Y = { a = 1 } 10 = { b = 1 } }\nother = { X = { a = 1 } }"},
+    {"list entries behind a scope", C::Variables, "seller_tags = { DEN.X ROOT.X }\nlist = { X my_event.X }",
+     "seller_tags = { DEN.Y ROOT.Y }\nlist = { X my_event.X }"},
+    {"a text reference in an unquoted value", C::Variables, "TIME = [?ROOT.X]\na = [?X|0] # [?X]",
+     "TIME = [?ROOT.Y]\na = [?Y|0] # [?X]"},
+    // Every part before the last is a scope: the last is the variable, and
+    // a part that holds the scope may be a variable too.
+    {"read through a scope chain", C::Variables,
+     "check_variable = { a > my_target.X }\nadd_to_variable = { my_target.X = 1 }\nhas_variable = my_event.1.X\n"
+     "has_variable = ger.X",
+     "check_variable = { a > my_target.Y }\nadd_to_variable = { my_target.Y = 1 }\nhas_variable = my_event.1.Y\n"
+     "has_variable = ger.Y"},
+    {"holding the scope of a later part", C::Variables,
+     "has_variable = X.a\nset_variable = { x = X.b }\ncheck_variable = { X.num_of_factories > 1 }\n"
+     "has_variable = ROOT.X.X\na = var:X.v\nset_flag = X.a\nhas_variable = global.X.a",
+     "has_variable = Y.a\nset_variable = { x = Y.b }\ncheck_variable = { Y.num_of_factories > 1 }\n"
+     "has_variable = ROOT.Y.Y\na = var:Y.v\nset_flag = X.a\nhas_variable = global.X.a"},
+    // "var:global.X" is the global variable, not X.
+    {"typed global", C::Variables,
+     "add_to_variable = { other = var:global.X }\nset_variable = { var:global.X = 3 }\n"
+     "check_variable = { x > var:global.X }\nset_variable = { var = var:global.X value = 1 }",
+     "add_to_variable = { other = var:global.X }\nset_variable = { var:global.X = 3 }\n"
+     "check_variable = { x > var:global.X }\nset_variable = { var = var:global.X value = 1 }"},
     // Every variable operation's name item, and "var:" values and keys wherever they stand.
     {"name item of any variable operation", C::Variables,
      "randomize_variable = { var = X min = 0 max = 5 }\nchange_variable = { var = X }\nis_in_array = { array = X value = 1 }",
@@ -140,6 +176,21 @@ const Case kCases[] = {
      "a = var:X_more\na = \"var:X\"\na = flag:X",
      "add_to_variable = { other = var:Y }\npolitical_power_gain = var:Y\nvar:Y = { }\na = var:ROOT.Y\n"
      "a = var:X_more\na = \"var:X\"\na = flag:X"},
+    // Values the game reads as variables outside the variable operations.
+    {"values read outside the operations", C::Variables,
+     "add_to_temp_array = { t = X }\nadd_to_array = { a = X }\nadd_political_power = ROOT.X\n"
+     "add_political_power = GER.X\ncost = X\nDays_Remove = X\nindustrial_capacity_factory = X\ntag = SWI.X\n"
+     "all_of_scopes = { array = X }\ntarget_array = ROOT.X\nadd_timed_idea = { idea = I days = X }",
+     "add_to_temp_array = { t = Y }\nadd_to_array = { a = Y }\nadd_political_power = ROOT.Y\n"
+     "add_political_power = GER.Y\ncost = Y\nDays_Remove = Y\nindustrial_capacity_factory = Y\ntag = SWI.Y\n"
+     "all_of_scopes = { array = Y }\ntarget_array = ROOT.Y\nadd_timed_idea = { idea = I days = Y }"},
+    {"names of other things spelled like the variable", C::Variables,
+     "has_completed_focus = X\nset_country_flag = X\nadd_ideas = X\nid = X\ncustom_effect_tooltip = X\n"
+     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\ntag = X\n"
+     "add_to_array = { a = X b = 1 }",
+     "has_completed_focus = X\nset_country_flag = X\nadd_ideas = X\nid = X\ncustom_effect_tooltip = X\n"
+     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\ntag = X\n"
+     "add_to_array = { a = X b = 1 }"},
     // Scripted triggers and effects.
     {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
     {"quoted key", C::ScriptedTriggers, "limit = { \"X\" = yes }", "limit = { \"Y\" = yes }"},
@@ -158,6 +209,23 @@ TEST(RenameReferenceRulesTest, OldNameBecomesNewName) {
     const bool events = c.category == C::Events;
     EXPECT_EQ(renamed(c.category, events ? "a.1" : "X", events ? "b.2" : "Y", c.before), c.after) << c.what;
   }
+}
+
+// The global variable "global.X" is renamed in its own part wherever it is
+// written, typed or holding a scope; the country variable X stays.
+TEST(RenameReferenceRulesTest, AGlobalVariableIsRenamedInEverySpelling) {
+  const Case cases[] = {
+      {"set and typed", C::Variables,
+       "set_variable = { global.X = 1 }\nset_variable = { X = 2 }\nadd_to_variable = { other = var:global.X }\n"
+       "set_variable = { var:global.X = 3 }\ncheck_variable = { x > var:global.X }\n"
+       "set_variable = { var = var:global.X value = 1 }",
+       "set_variable = { global.Y = 1 }\nset_variable = { X = 2 }\nadd_to_variable = { other = var:global.Y }\n"
+       "set_variable = { var:global.Y = 3 }\ncheck_variable = { x > var:global.Y }\n"
+       "set_variable = { var = var:global.Y value = 1 }"},
+      {"holding a scope", C::Variables, "has_variable = global.X.a\nhas_variable = X.a",
+       "has_variable = global.Y.a\nhas_variable = X.a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(renamed(c.category, "global.X", "Y", c.before), c.after) << c.what;
 }
 
 // Positions follow the protocol: UTF-16 columns, every kind of line end,

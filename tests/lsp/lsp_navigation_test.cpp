@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/references_handler.h"
 #include "scanner/file_walk.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "features/symbols/symbol_query.h"
 #include "lsp/text_range.h"
 #include "support/index_fixture.h"
@@ -169,15 +170,19 @@ TEST(NavigationReferences, WholeWordOccurrences) {
   }
 }
 
-// The spellings that name the variable "t" at its sites in a script, a
-// localisation and an interface file: a dotted prefix counts only when it
-// names a scope, and "global.t" is a name of its own.
+// The spellings that read the variable "t" (or "global.t") at its sites in
+// a script, a localisation and an interface file: every dotted part before
+// the last is a scope, so "t" is read as the last part and where it holds
+// the scope of a later one; "global.t" is a name of its own, also after
+// "var:"; a localisation comment holds no site.
 TEST(NavigationReferences, VariableSpellings) {
   struct Case {
     const char* path;
     const char* line;
     std::vector<std::uint32_t> starts;
+    const char* name = "t";
   };
+  const char* const yml = "/mod/localisation/english/a_l_english.yml";
   const Case cases[] = {
       {"/mod/common/a.txt", "has_variable = t", {15}},
       {"/mod/common/a.txt", "has_variable = ROOT.t", {20}},
@@ -187,21 +192,95 @@ TEST(NavigationReferences, VariableSpellings) {
       {"/mod/common/a.txt", "a = var:t", {8}},
       {"/mod/common/a.txt", "a = var:ROOT.t", {13}},
       {"/mod/common/a.txt", "check_variable = { t@GER > t^0 }", {19, 27}},
-      {"/mod/common/a.txt", "has_variable = my_event.1.t", {}},
-      {"/mod/common/a.txt", "has_variable = ger.t", {}},
+      {"/mod/common/a.txt", "has_variable = my_event.1.t", {26}},
+      {"/mod/common/a.txt", "has_variable = ger.t", {19}},
       {"/mod/common/a.txt", "a = other:t", {}},
       {"/mod/common/a.txt", "t = 1", {}},
-      {"/mod/localisation/english/a_l_english.yml", " k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", {8, 13, 25}},
-      {"/mod/localisation/english/a_l_english.yml", " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", {}},
+      // A scope chain before the variable.
+      {"/mod/common/a.txt", "check_variable = { s > my_target.t }", {33}},
+      {"/mod/common/a.txt", "add_to_variable = { my_target.t = 1 }", {30}},
+      {"/mod/common/a.txt", "set_variable = { x = my_s.t }", {26}},
+      // A variable that holds the scope of a later part.
+      {"/mod/common/a.txt", "set_variable = { x = t.my_v }", {21}},
+      {"/mod/common/a.txt", "check_variable = { t.num_of_factories > 1 }", {19}},
+      {"/mod/common/a.txt", "has_variable = ROOT.t.t", {20, 22}},
+      {"/mod/common/a.txt", "a = var:t.my_v", {8}},
+      {"/mod/common/a.txt", "has_variable = global.t.x", {}},
+      {"/mod/common/a.txt", "has_variable = global.t.x", {22}, "global.t"},
+      // "var:global.t" is the global variable.
+      {"/mod/common/a.txt", "add_to_variable = { other = var:global.t }", {}},
+      {"/mod/common/a.txt", "set_variable = { var:global.t = 3 }", {}},
+      {"/mod/common/a.txt", "check_variable = { x > var:global.t }", {}},
+      {"/mod/common/a.txt", "set_variable = { var = var:global.t value = 1 }", {}},
+      {"/mod/common/a.txt", "add_to_variable = { other = var:global.t }", {39}, "global.t"},
+      {"/mod/common/a.txt", "set_variable = { var:global.t = 3 }", {28}, "global.t"},
+      {"/mod/common/a.txt", "check_variable = { x > var:global.t }", {34}, "global.t"},
+      {"/mod/common/a.txt", "set_variable = { var = var:global.t value = 1 }", {34}, "global.t"},
+      {yml, " k:0 \"[?t] [?t|0] [?ROOT.t|0]\"", {8, 13, 25}},
+      {yml, " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"", {32}},
+      {yml, " k:0 \"[?my_target.t|+0] [?SWI.t.GetNameDef]\"", {18, 30}},
+      {yml, " k:0 \"[?global.t]\"", {15}, "global.t"},
+      // A variable holding the scope of a text command.
+      {yml, " k:0 \"[t.GetName] [ROOT.t.GetNameDef] [t] [t.x.GetName]\"", {7, 24, 43}},
+      {"/mod/common/a.txt", "a = \"[t.GetName]\"", {6}},
+      // Other places the game reads a variable.
+      {"/mod/common/a.txt", "TIME = [?ROOT.t]", {14}},
+      {"/mod/common/a.txt", "seller_tags = { SWI.t }", {20}},
+      {"/mod/common/a.txt", "random_list = { t = { a = 1 } }", {16}},
+      // Comments, and a "#" inside the value.
+      {yml, "# [?t] only a comment", {}},
+      {yml, "  # [?t]", {}},
+      {yml, " k:0 \"x\" # [?t]", {}},
+      {yml, " k:0 \"a # [?t]\" # [?t]", {12}},
+      {yml, " k:0 \"a \\\"q\\\" [?t]\" # [?t]", {16}},
       {"/mod/interface/a.gui", "text = \"[?t]\" # [?t]", {10}},
   };
   for (const auto& c : cases) {
     std::vector<std::uint32_t> starts;
-    for (const VariableSite& site : variable_sites(c.path, c.line, nullptr, "t")) {
+    for (const VariableSite& site : variable_sites(c.path, c.line, nullptr, c.name)) {
       EXPECT_EQ(site.range.end.character, site.range.start.character + 1) << c.line;
       starts.push_back(site.range.start.character);
     }
-    EXPECT_EQ(starts, c.starts) << c.line;
+    EXPECT_EQ(starts, c.starts) << c.name << " in " << c.line;
+  }
+}
+
+// Whether a position names a variable, for every feature alike: a value
+// read names one only when it can and the index knows the name; the
+// variable's own name item, "var:" and "[?...]" need no such knowledge.
+TEST(NavigationReferences, APositionNamesAVariable) {
+  struct Case {
+    const char* line;
+    const char* at;                 // the text the cursor stands on (its second character)
+    std::set<std::string> known;    // names with occurrences in the index
+    std::optional<std::string> name;
+  };
+  const std::set<std::string> all = {"my_tag", "GER", "TST_c", "my_v", "my_x"};
+  const Case cases[] = {
+      {"set_variable = { my_tag = GER }", "GER", all, std::nullopt},
+      {"set_variable = { my_tag = GER }", "my_tag", {}, "my_tag"},
+      {"set_variable = { seat = TST_c }", "TST_c", {}, std::nullopt},
+      {"set_variable = { seat = TST_c }", "TST_c", all, "TST_c"},
+      {"set_variable = { var = a value = my_v }", "my_v", {}, std::nullopt},
+      {"set_variable = { var = a value = my_v }", "my_v", all, "my_v"},
+      {"cost = my_v", "my_v", {}, std::nullopt},
+      {"cost = my_v", "my_v", all, "my_v"},
+      {"add_political_power = ROOT.my_v", "my_v", all, "my_v"},
+      {"set_country_flag = my_v", "my_v", all, std::nullopt},
+      {"has_variable = my_x", "my_x", {}, "my_x"},
+      {"a = var:my_x", "my_x", {}, "my_x"},
+      {"a = \"[?my_x]\"", "my_x", {}, "my_x"},
+      {"a = \"[my_v.GetName]\"", "my_v", {}, std::nullopt},
+      {"a = \"[my_v.GetName]\"", "my_v", all, "my_v"},
+      {"random_list = { my_v = { a = 1 } }", "my_v", {}, std::nullopt},
+      {"random_list = { my_v = { a = 1 } }", "my_v", all, "my_v"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.line;
+    const Position at{0, static_cast<std::uint32_t>(line.rfind(c.at) + 1)};
+    const KnownVariable known = [&](std::string_view name) { return c.known.contains(std::string(name)); };
+    const auto found = variable_named_at("/mod/common/a.txt", line, nullptr, at, known);
+    EXPECT_EQ(found ? std::optional(found->name) : std::nullopt, c.name) << c.line << " at " << c.at;
   }
 }
 

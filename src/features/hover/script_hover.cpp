@@ -9,12 +9,13 @@
 namespace qmk {
 
 std::optional<std::string> script_hover(const HoverContext& ctx, const ParsedFile& parse, std::string_view uri,
-                                        Position position) {
+                                        Position position, std::optional<std::string_view> variable) {
   ScopeStack stack = initial_scope_stack(root_scope_for_path(uri));
   const EntryScopeContext scope_ctx{uri, &ctx.index.event_targets, &ctx.index.characters, &ctx.index.achievements,
                                     false, false};
-  const auto node = script_context_at(parse, position.line, position.character, stack, scope_ctx);
+  auto node = script_context_at(parse, position.line, position.character, stack, scope_ctx);
   if (!node) return std::nullopt;
+  if (variable) node->word = std::string(*variable);
 
   const ChainInputs in{*node, ascii_lowercase_copy(node->parameter_owner), parse.text_view()};
   std::string hover;

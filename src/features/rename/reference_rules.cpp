@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
+#include "features/variables/variable_rules.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
@@ -68,54 +68,6 @@ bool named_children_sites(const NodeList& block, const ParsedFile& file, const s
     matched = true;
   }
   return matched;
-}
-
-// The range of `name`, a part of the one-line token `written` at `range`.
-std::optional<LineColRange> part_range(std::string_view written, std::string_view name, const LineColRange& range) {
-  if (range.start_line != range.end_line) return std::nullopt;
-  const auto offset = static_cast<std::uint32_t>(name.data() - written.data());
-  const std::uint32_t start = range.start_col + offset;
-  return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(name.size())};
-}
-
-// The variable a token names: the whole token, or the variable's own part of
-// a scoped form ("x" of "ROOT.x", "x@GER", "global.x"); quoted tokens only whole.
-std::optional<LineColRange> variable_part(std::string_view written, const LineColRange& range, bool quoted,
-                                          std::string_view old_name) {
-  const VariableSpelling spelling = variable_spelling(written);
-  if (spelling.index_name != old_name || spelling.part.empty()) return std::nullopt;
-  if (spelling.part.size() == written.size()) return range;
-  if (quoted) return std::nullopt;
-  return part_range(written, spelling.part, range);
-}
-
-// An unquoted key or value "var:x" (also "var:ROOT.x") naming the old
-// variable is a site of its variable's part, wherever it stands.
-void typed_variable_site(std::string_view written, const LineColRange& range, std::string_view old_name,
-                         std::vector<NameSite>& sites) {
-  const auto typed = typed_variable(written);
-  if (!typed) return;
-  const VariableSpelling spelling = variable_spelling(*typed);
-  if (spelling.index_name != old_name || spelling.part.empty()) return;
-  if (const auto part = part_range(written, spelling.part, range)) sites.push_back(NameSite{*part, false});
-}
-
-// The statement's value, when it names the old variable, is a site.
-void variable_value_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
-                         std::vector<NameSite>& sites) {
-  const auto text = value_text(s.value, file.text_view());
-  if (!text) return;
-  const bool quoted = s.value.quoted() != nullptr;
-  if (const auto part = variable_part(*text, s.value_range, quoted, old_name))
-    sites.push_back(NameSite{*part, quoted});
-}
-
-// The statement's key, when it names the old variable, is a site.
-void variable_key_site(const AstStatement& s, const ParsedFile& file, std::string_view old_name,
-                       std::vector<NameSite>& sites) {
-  const bool quoted = key_is_quoted(s, file);
-  if (const auto part = variable_part(key_name(s, file), s.key_range(), quoted, old_name))
-    sites.push_back(NameSite{*part, quoted});
 }
 
 bool has_key(const NodeList& block, const ParsedFile& file, std::string_view key) {
@@ -241,45 +193,6 @@ void visit_character_references(const NodeList& items, const ParsedFile& file, s
       character_argument_sites(key, *block, file, old_name, sites);
       visit_character_references(*block, file, old_name, sites);
     }
-  }
-}
-
-void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                               std::vector<NameSite>& sites) {
-  for (const AstNode& item : items) {
-    const auto* s = item.statement();
-    if (!s) continue;
-    const NodeList* block = block_of(*s);
-    const std::string_view key = file.key(*s);
-    if (!key_is_quoted(*s, file)) typed_variable_site(key, s->key_range(), old_name, sites);
-    if (s->value.scalar())
-      if (const auto text = value_text(s->value, file.text_view())) typed_variable_site(*text, s->value_range, old_name, sites);
-    if (is_variable_operation(key)) {
-      if (block) {
-        // set_variable = { var = X value = Y }, else the short form set_variable = { X = Y }.
-        bool named = false;
-        for (const AstNode& child : *block) {
-          const auto* c = child.statement();
-          if (!c) continue;
-          const std::string_view child_key = file.key(*c);
-          if (is_variable_name_key(child_key)) {
-            named = named || value_text(c->value, file.text_view()).has_value();
-            variable_value_site(*c, file, old_name, sites);
-          } else if (is_variable_value_key(key, child_key) && c->value.scalar()) {
-            variable_value_site(*c, file, old_name, sites);
-          }
-        }
-        if (!named && block->size() == 1) {
-          if (const auto* only = block->front().statement()) {
-            variable_key_site(*only, file, old_name, sites);
-            if (reads_short_form_value(key) && only->value.scalar()) variable_value_site(*only, file, old_name, sites);
-          }
-        }
-      } else {
-        variable_value_site(*s, file, old_name, sites);
-      }
-    }
-    if (block) visit_variable_references(*block, file, old_name, sites);
   }
 }
 

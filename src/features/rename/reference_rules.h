@@ -3,20 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "features/rename/name_site.h"
 #include "features/rename/rename_category.h"
 #include "parser/ast.h"
-#include "utils/line_col_range.h"
 
 namespace qmk {
-
-// A place that spells the old name: the range of a key or a value (its
-// quotes included) in byte columns of the parse's text, and whether the name
-// stands there in quotes.
-struct NameSite {
-  LineColRange range;
-  bool quoted = false;
-  friend bool operator==(const NameSite&, const NameSite&) = default;
-};
 
 // A rule set: walks one level of items of `file` (and the blocks below it)
 // and appends every site of `old_name` it recognises.
@@ -41,9 +32,6 @@ bool is_character_key(std::string_view key);
 // of localised tooltips and the values of variable operations.
 void visit_character_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                                 std::vector<NameSite>& sites);
-// Variables named by the variable effects and triggers.
-void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                               std::vector<NameSite>& sites);
 // Colour codes defined directly inside a "textcolors" block of an interface file.
 void visit_color_code_definitions(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                                   std::vector<NameSite>& sites);

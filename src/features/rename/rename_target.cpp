@@ -5,7 +5,7 @@
 
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "index/layer_fields.h"
 #include "index/symbol_at_position.h"
 
@@ -100,8 +100,8 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
   };
   for (const C category : kFamilyOrder) {
     if (category == C::Variables) {
-      // A variable by the one site rule: a site of it holds the position.
-      const auto found = script_variable_at(parse, line, col);
+      // A variable by the one test of every feature: a site of it holds the position.
+      const auto found = script_variable_named_at(parse, line, col, known_variable(index));
       if (found && defines(index, C::Variables, found->name)) {
         const Token at{found->site.range, {}, found->site.form == VariableSiteForm::Quoted};
         return RenameTarget{category, found->name, name_range(at)};

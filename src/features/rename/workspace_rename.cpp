@@ -6,7 +6,7 @@
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 #include "parser/parser.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"

@@ -1,11 +1,12 @@
-#include "features/rename/variable_sites.h"
+#include "features/variables/variable_sites.h"
 
 #include <algorithm>
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
-#include "features/rename/reference_rules.h"
+#include "features/variables/variable_rules.h"
 #include "index/symbol_at_position.h"
+#include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "utils/file_extension.h"
 #include "utils/line_index.h"
@@ -21,20 +22,24 @@ bool parse_skips_bom(std::string_view text, const ParsedFile& parse) {
   return has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
 }
 
-// Where a written reference `written` (a slice of a line) names `name`: the
-// byte span of the variable's own part within the line.
-std::optional<std::pair<std::size_t, std::size_t>> part_in_line(std::string_view line, std::string_view written,
-                                                                std::string_view name) {
-  const VariableSpelling spelling = variable_spelling(written);
-  if (spelling.index_name.empty() || spelling.index_name != name || spelling.part.empty()) return std::nullopt;
-  const auto start = static_cast<std::size_t>(spelling.part.data() - line.data());
-  return std::pair(start, start + spelling.part.size());
-}
-
-// The "[?...]" references inside the double-quoted strings of one script or
-// interface line, a comment left out.
-std::vector<std::string_view> quoted_text_variables(std::string_view line) {
+// The pieces of one line that are text: a localisation line without its
+// comment (a line that starts with "#", and what follows a "#" after the
+// value's closing quote; a "#" inside the value is text); of a script or
+// interface line, its double-quoted strings and its unquoted "[?...]"
+// references, a comment left out.
+std::vector<std::string_view> text_pieces(std::string_view line, bool localisation) {
   std::vector<std::string_view> out;
+  if (localisation) {
+    std::size_t cut = line.find('#');
+    const std::size_t open = line.find('"');
+    if (open != std::string_view::npos && open < cut) {
+      std::size_t close = open + 1;
+      while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
+      cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
+    }
+    out.push_back(line.substr(0, cut));
+    return out;
+  }
   std::size_t open = std::string_view::npos;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -44,24 +49,55 @@ std::vector<std::string_view> quoted_text_variables(std::string_view line) {
       if (open == std::string_view::npos) {
         open = i + 1;
       } else {
-        for (std::string_view written : text_variables(line.substr(open, i - open))) out.push_back(written);
+        out.push_back(line.substr(open, i - open));
         open = std::string_view::npos;
       }
-    } else if (c == '#' && open == std::string_view::npos) {
+    } else if (open == std::string_view::npos && c == '#') {
       break;
+    } else if (open == std::string_view::npos && line.substr(i).starts_with("[?")) {
+      const std::size_t close = line.find(']', i);
+      if (close == std::string_view::npos) break;
+      out.push_back(line.substr(i, close + 1 - i));
+      i = close;
     }
   }
   return out;
 }
 
-// The byte spans of `name`'s parts in one line: every "[?...]" of a
-// localisation line, those inside quoted strings of any other line.
-std::vector<std::pair<std::size_t, std::size_t>> text_parts(std::string_view line, bool localisation,
-                                                            std::string_view name) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  if (line.find("[?") == std::string_view::npos) return out;
-  for (std::string_view written : localisation ? text_variables(line) : quoted_text_variables(line))
-    if (const auto part = part_in_line(line, written, name)) out.push_back(*part);
+// A variable read in a text: its names, and whether it is the scope of a
+// text command ("my_s" of "[my_s.GetName]") rather than a "[?...]" reference.
+struct TextRead {
+  VariableSpelling spelling;
+  bool scope = false;
+};
+
+// The variables the text pieces of one line read, their parts slices of it.
+std::vector<TextRead> text_reads(std::string_view line, bool localisation) {
+  std::vector<TextRead> out;
+  if (line.find('[') == std::string_view::npos) return out;
+  for (std::string_view piece : text_pieces(line, localisation)) {
+    for (std::string_view written : text_variables(piece))
+      for (const VariableSpelling& read : variables_read(written)) out.push_back({read, false});
+    for (const VariableSpelling& read : text_scope_variables(piece)) out.push_back({read, true});
+  }
+  return out;
+}
+
+// A variable's part in a line of text: its byte span, and whether it is a
+// command's scope, read only when the variable is known.
+struct TextPart {
+  std::size_t start, end;
+  bool read = false;
+};
+
+// The parts of `name` in one line's text.
+std::vector<TextPart> text_parts(std::string_view line, bool localisation, std::string_view name) {
+  std::vector<TextPart> out;
+  for (const TextRead& read : text_reads(line, localisation)) {
+    if (read.spelling.index_name != name) continue;
+    const auto start = static_cast<std::size_t>(read.spelling.part.data() - line.data());
+    out.push_back({start, start + read.spelling.part.size(), read.scope});
+  }
   return out;
 }
 
@@ -117,17 +153,24 @@ std::optional<Token> token_at(const ParsedFile& parse, std::uint32_t line, std::
   return std::nullopt;
 }
 
-// The index names a token may name a variable by: its own spelling (after a
-// "var:"), and those of the "[?...]" references of a quoted one.
+// The index names a token may name a variable by: the variables its own
+// spelling reads (after a "var:"), and those of the "[?...]" references of a
+// quoted one.
 std::vector<std::string> candidate_names(const Token& token) {
   std::vector<std::string> out;
   auto add = [&](std::string_view written) {
-    const std::string_view name = variable_index_name(written);
-    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+    for (const VariableSpelling& read : variables_read(written))
+      if (std::find(out.begin(), out.end(), read.index_name) == out.end()) out.emplace_back(read.index_name);
   };
-  add(token.quoted ? token.text : typed_variable(token.text).value_or(token.text));
-  if (token.quoted)
-    for (std::string_view written : text_variables(token.text)) add(written);
+  if (token.quoted) {
+    // Quoted, it is a site only whole.
+    if (const std::string_view name = variable_index_name(token.text); !name.empty()) out.emplace_back(name);
+  } else {
+    add(token.text);
+  }
+  for (std::string_view written : text_variables(token.text)) add(written);
+  for (const VariableSpelling& read : text_scope_variables(token.text))
+    if (std::find(out.begin(), out.end(), read.index_name) == out.end()) out.emplace_back(read.index_name);
   return out;
 }
 
@@ -139,14 +182,15 @@ std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, s
   std::vector<NameSite> sites;
   visit_variable_references(parse.items, parse, name, sites);
   for (const NameSite& site : sites)
-    out.push_back(ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain});
+    out.push_back(
+        ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain, site.read});
   LineReader reader(parse.text_view());
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number)
-    for (const auto& [start, end] : text_parts(line, false, name))
+    for (const TextPart& part : text_parts(line, false, name))
       out.push_back(ScriptVariableSite{
-          LineColRange{number, static_cast<std::uint32_t>(start), number, static_cast<std::uint32_t>(end)},
-          VariableSiteForm::InText});
+          LineColRange{number, static_cast<std::uint32_t>(part.start), number, static_cast<std::uint32_t>(part.end)},
+          VariableSiteForm::InText, part.read});
   std::stable_sort(out.begin(), out.end(), [](const ScriptVariableSite& a, const ScriptVariableSite& b) {
     return starts_before(a.range, b.range);
   });
@@ -165,7 +209,7 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     for (ScriptVariableSite site : script_variable_sites(*parse, name)) {
       if (bom && site.range.start_line == 0) site.range.start_col += kBomBytes;
       if (bom && site.range.end_line == 0) site.range.end_col += kBomBytes;
-      out.push_back(VariableSite{lines.to_lsp_range(site.range), site.form});
+      out.push_back(VariableSite{lines.to_lsp_range(site.range), site.form, site.read});
     }
     return out;
   }
@@ -176,8 +220,9 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     const auto parts = text_parts(line, localisation, name);
     if (parts.empty()) continue;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
-    for (const auto& [start, end] : parts)
-      out.push_back(VariableSite{Range{{number, utf16[start]}, {number, utf16[end]}}, VariableSiteForm::InText});
+    for (const TextPart& part : parts)
+      out.push_back(VariableSite{Range{{number, utf16[part.start]}, {number, utf16[part.end]}},
+                                 VariableSiteForm::InText, part.read});
   }
   return out;
 }
@@ -194,8 +239,8 @@ std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std:
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position) {
   std::vector<std::string> names;
+  std::optional<ParsedFile> parsed;  // outlives the site search below
   if (is_script_path(path)) {
-    std::optional<ParsedFile> parsed;
     if (!parse) parse = &parsed.emplace(parse_script(text));
     // The editor counts a byte-order mark as one character.
     Position in_parse = position;
@@ -211,10 +256,9 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     const std::string_view line = *found_line;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
-    const bool localisation = is_localisation_path(path);
-    for (std::string_view written : localisation ? text_variables(line) : quoted_text_variables(line)) {
-      const auto start = static_cast<std::size_t>(written.data() - line.data());
-      if (at >= start && at <= start + written.size()) names.emplace_back(variable_index_name(written));
+    for (const TextRead& read : text_reads(line, is_localisation_path(path))) {
+      const auto start = static_cast<std::size_t>(read.spelling.part.data() - line.data());
+      if (at >= start && at <= start + read.spelling.part.size()) names.emplace_back(read.spelling.index_name);
     }
   }
   const auto holds = [&](const Range& r) {
@@ -231,9 +275,27 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
 std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                            Position position) {
   const auto line = protocol_line(text, position.line);
-  if (!line || line->find("[?") == std::string_view::npos) return std::nullopt;
+  if (!line || line->find('[') == std::string_view::npos) return std::nullopt;
   auto found = variable_at(path, text, parse, position);
   if (!found || found->site.form != VariableSiteForm::InText) return std::nullopt;
+  return found;
+}
+
+KnownVariable known_variable(const SymbolIndex& index) {
+  return [&index](std::string_view name) { return index.variable_occurrences.has_occurrences(name); };
+}
+
+std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                            Position position, const KnownVariable& known) {
+  auto found = variable_at(path, text, parse, position);
+  if (!found || (found->site.read && !known(found->name))) return std::nullopt;
+  return found;
+}
+
+std::optional<ScriptVariableAt> script_variable_named_at(const ParsedFile& parse, std::uint32_t line,
+                                                         std::uint32_t col, const KnownVariable& known) {
+  auto found = script_variable_at(parse, line, col);
+  if (!found || (found->site.read && !known(found->name))) return std::nullopt;
   return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 namespace qmk {
 
+struct SymbolIndex;
+
 // How a variable's name stands at a site: an unquoted token (or its part),
 // a whole quoted token, or a reference inside a text ("[?x]"), where a new
 // name takes no "|" or bracket either.
@@ -21,6 +24,7 @@ enum class VariableSiteForm : std::uint8_t { Plain, Quoted, InText };
 struct ScriptVariableSite {
   LineColRange range;
   VariableSiteForm form = VariableSiteForm::Plain;
+  bool read = false;  // a value read, not the variable's own name item
 };
 
 // A site of a variable in a file: protocol range (UTF-16 columns) of the
@@ -28,18 +32,21 @@ struct ScriptVariableSite {
 struct VariableSite {
   Range range;
   VariableSiteForm form = VariableSiteForm::Plain;
+  bool read = false;  // a value read, not the variable's own name item
   friend bool operator==(const VariableSite&, const VariableSite&) = default;
 };
 
 // The sites of the variable indexed as `name` in a parsed script: the names
 // of the variable operations and the values they read, "var:" values and
-// keys, and "[?...]" references inside quoted strings. Of a scoped spelling
-// the site is the variable's own part; in position order.
+// keys, and the text references of quoted strings and unquoted "[?...]"
+// values. Of a scoped spelling the site is the variable's own part; in
+// position order.
 std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, std::string_view name);
 
 // The sites of the variable indexed as `name` in the file at `path` with
-// `text`: a localisation file's "[?...]" references, an interface file's
-// ones inside quoted strings, a script's `script_variable_sites` (`parse` is
+// `text`: a localisation file's text references ("[?x]", and "[x.GetName]"
+// where x holds the command's scope), an interface file's ones inside
+// quoted strings, a script's `script_variable_sites` (`parse` is
 // the parse of `text`; made here when null). Rename edits these sites and
 // references list them.
 std::vector<VariableSite> variable_sites(std::string_view path, std::string_view text, const ParsedFile* parse,
@@ -62,10 +69,30 @@ struct VariableAt {
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position);
 
-// `variable_at` for a "[?...]" reference in a text only (a localisation
-// value, an interface text, a quoted script string); none at once when the
-// line holds no "[?".
+// `variable_at` for a reference in a text only (a localisation value, an
+// interface text, a quoted script string); none at once when the line holds
+// no "[".
 std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                            Position position);
+
+// Whether the index knows a variable of this index name: some file sets or
+// reads it.
+using KnownVariable = std::function<bool(std::string_view)>;
+
+// The index's answer: it holds occurrences of the name. The index must
+// outlive the answer.
+KnownVariable known_variable(const SymbolIndex& index);
+
+// Whether a position names a variable, the one test of hover, definition,
+// references and rename: a site of `variable_at` holds it, and when that
+// site is a value read ("value = x", "cost = x", "tag = SWI.x") or a text
+// command's scope ("[x.GetName]") the value names a known variable. The operation's own name item, "var:x" and
+// "[?x]" need no such check.
+std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
+                                            Position position, const KnownVariable& known);
+
+// `variable_named_at` at a byte position of a parsed script.
+std::optional<ScriptVariableAt> script_variable_named_at(const ParsedFile& parse, std::uint32_t line,
+                                                         std::uint32_t col, const KnownVariable& known);
 
 }  // namespace qmk

@@ -1,0 +1,92 @@
+#include "data/variable_reads.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "data/hoi4_data.h"
+#include "utils/ascii_case.h"
+
+namespace qmk {
+namespace {
+
+// Keys the game's files give both a number and a variable, lower case, that
+// the game database lists as no modifier.
+constexpr std::string_view kNumberKeys[] = {
+    "add", "add_command_power", "add_divisional_commander_xp", "add_extra_state_shared_building_slots",
+    "add_legitimacy", "add_manpower", "add_political_power", "add_stability", "add_war_support",
+    "air_spirit_category_type_cost_factor", "aircraft_manufacturer_cost_factor", "amount", "army_experience",
+    "army_ratio", "army_spirit_category_type_cost_factor", "attacker", "base", "bunker_max_level_terrain_limit",
+    "chance", "cic", "coastal_bunker_max_level_terrain_limit", "command_power", "communism", "communism_drift",
+    "convoy", "convoy_1", "cost", "count", "country_resource_chromium", "country_resource_oil",
+    "country_resource_tungsten", "days", "days_mission_timeout", "days_re_enable", "days_remove", "defender",
+    "democratic", "democratic_drift", "division_cap", "economy_cost_factor", "factor", "fascism",
+    "fascism_acceptance", "fascism_drift", "frame", "generator", "has_army_experience", "has_manpower",
+    "has_navy_experience", "has_political_power", "high_command_cost_factor", "industrial_concern_cost_factor",
+    "infantry_equipment", "level", "materiel_manufacturer_cost_factor", "mobilization_laws_cost_factor",
+    "motorized_equipment_1", "naval_manufacturer_cost_factor", "navy_spirit_category_type_cost_factor", "neutrality",
+    "neutrality_drift", "num_of_civilian_factories", "num_of_controlled_factories", "political_advisor_cost_factor",
+    "popularity", "production_speed_air_base_factor", "production_speed_air_facility_factor",
+    "production_speed_anti_air_building_factor", "production_speed_arms_factory_factor",
+    "production_speed_bunker_factor", "production_speed_coastal_bunker_factor", "production_speed_dockyard_factor",
+    "production_speed_fuel_silo_factor", "production_speed_industrial_complex_factor",
+    "production_speed_infrastructure_factor", "production_speed_naval_base_factor",
+    "production_speed_nuclear_facility_factor", "production_speed_nuclear_reactor_factor",
+    "production_speed_radar_station_factor", "production_speed_rail_way_factor",
+    "production_speed_supply_node_factor", "production_speed_synthetic_refinery_factor", "random_days", "ratio",
+    "size", "sp_naval_ice_carrier_speed_factor", "sp_nuclear_bomb_speed_factor", "sp_tag_artillery_speed_factor",
+    "sp_tag_helicopter_speed_factor", "sp_tag_jet_speed_factor", "sp_tag_nuclear_power_speed_factor",
+    "sp_tag_nuclear_warfare_speed_factor", "sp_tag_rocket_speed_factor", "sp_tag_submarine_speed_factor",
+    "sp_tag_tank_speed_factor", "specialization_nuclear_speed_factor", "state", "state_resource_chromium",
+    "state_resource_steel", "tank_manufacturer_cost_factor", "target", "theorist_cost_factor",
+    "trade_laws_cost_factor", "transfer_state", "unit_artillery_brigade_design_cost_factor",
+    "unit_camelry_design_cost_factor", "unit_cavalry_design_cost_factor", "unit_infantry_design_cost_factor",
+};
+
+// Modifiers of the game's dynamic modifiers that the game database does not
+// list, lower case; the game gives them variables only.
+constexpr std::string_view kUnlistedModifiers[] = {
+    "sp_air_helicopter_speed_factor", "sp_air_intercontinental_bomber_speed_factor",
+    "sp_air_mothership_aircraft_speed_factor", "sp_commercial_nuclear_reactor_speed_factor",
+    "sp_land_land_cruiser_speed_factor", "sp_naval_modern_battleship_speed_factor",
+    "sp_naval_modern_carrier_speed_factor", "sp_nuclear_warheads_speed_factor", "state_resource_aluminium",
+    "state_resource_tungsten", "temporary_state_resource_aluminium", "temporary_state_resource_chromium",
+    "temporary_state_resource_oil", "temporary_state_resource_rubber", "temporary_state_resource_steel",
+    "temporary_state_resource_tungsten",
+};
+
+constexpr std::array<std::string_view, 4> kNameKeysAnywhere = {"array", "target_array", "var", "variable"};
+
+constexpr std::array<std::string_view, 5> kArrayReadOperations = {
+    "add_to_array", "add_to_temp_array", "remove_from_array", "remove_from_temp_array", "is_in_array"};
+
+constexpr std::array<std::string_view, 4> kRandomOperations = {
+    "set_variable_to_random", "set_temp_variable_to_random", "randomize_variable", "randomize_temp_variable"};
+
+template <class Keys>
+bool lower_one_of(std::string_view lower, const Keys& keys) {
+  return std::find(std::begin(keys), std::end(keys), lower) != std::end(keys);
+}
+
+}  // namespace
+
+bool takes_number(std::string_view key) {
+  const std::string lower = ascii_lower(key);
+  return lower_one_of(lower, kNumberKeys) || lower_one_of(lower, kUnlistedModifiers) ||
+         GAME_DATA->modifiers.contains(lower);
+}
+
+bool names_variable_anywhere(std::string_view key) { return lower_one_of(ascii_lower(key), kNameKeysAnywhere); }
+
+bool reads_array_short_form_value(std::string_view operation) {
+  return lower_one_of(ascii_lower(operation), kArrayReadOperations);
+}
+
+bool reads_operation_item(std::string_view operation, std::string_view child) {
+  const std::string op = ascii_lower(operation);
+  const std::string key = ascii_lower(child);
+  if (lower_one_of(op, kRandomOperations)) return key == "min" || key == "max";
+  return lower_one_of(op, kArrayReadOperations) && (key == "value" || key == "index");
+}
+
+}  // namespace qmk

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "data/variable_reference.h"
+#include "extract/extractor_kernel.h"
+#include "features/variables/variable_sites.h"
+#include "parser/parser.h"
+#include "utils/ascii_case.h"
+#include "utils/file_extension.h"
+#include "utils/file_text.h"
+#include "utils/line_index.h"
+#include "utils/text_lines.h"
+
+namespace qmk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = fs::path(QMK_REFERENCE_DIR) / "game";
+
+// The effects that set a variable or an array that outlives the effect.
+constexpr std::string_view kSettingEffects[] = {
+    "set_variable",     "set_variable_to_random", "randomize_variable", "add_to_variable", "subtract_from_variable",
+    "multiply_variable", "divide_variable",       "modulo_variable",    "clamp_variable",  "round_variable",
+    "add_to_array",     "resize_array",
+};
+constexpr std::string_view kNameItems[] = {"var", "name", "array", "variable"};
+
+// Where a word stands in a file.
+enum class Place { Value, Key, Entry, Quoted, LocKey, LocText };
+
+const char* place_name(Place place) {
+  switch (place) {
+    case Place::Value: return "value of";
+    case Place::Key: return "key inside";
+    case Place::Entry: return "entry of";
+    case Place::Quoted: return "quoted value of";
+    case Place::LocKey: return "localisation key";
+    case Place::LocText: return "localisation text";
+  }
+  return "";
+}
+
+// Places (and the key, lower case, they stand under) where the game's files
+// write a word that shares a variable's name but names something else, so
+// a rename of the variable leaves it.
+const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTheVariable = {
+    {{Place::LocKey, ""}, "a localisation key of the same name"},
+    {{Place::Quoted, "name"}, "the name of an interface element"},
+    {{Place::Value, "focus"}, "a national focus of the same name"},
+    {{Place::Value, "has_completed_focus"}, "a national focus of the same name"},
+    {{Place::Value, "complete_national_focus"}, "a national focus of the same name"},
+    {{Place::Value, "id"}, "a national focus of the same name"},
+    {{Place::Value, "relative_position_id"}, "a national focus of the same name"},
+    {{Place::Key, "focus_factors"}, "a national focus of the same name"},
+    {{Place::Entry, "ai_national_focuses"}, "a national focus of the same name"},
+    {{Place::Value, "idea"}, "an idea of the same name"},
+    {{Place::Key, "country"}, "an idea of the same name"},
+    {{Place::Value, "has_country_flag"}, "a flag of the same name"},
+    {{Place::Value, "set_state_flag"}, "a flag of the same name"},
+    {{Place::Value, "modifier"}, "a dynamic modifier of the same name"},
+    {{Place::Key, ""}, "a dynamic modifier of the same name"},
+    {{Place::Key, "scope"}, "a scope of the game of the same name (faction_leader)"},
+    {{Place::Key, "opinion_modifiers"}, "an opinion modifier of the same name"},
+    {{Place::Value, "icon"}, "a decision category's icon of the same name"},
+    {{Place::LocText, "$"}, "a localisation key of the same name, nested in a text"},
+    {{Place::Key, "typed twice"}, "a target typed twice (\"var:SWI:x\"), which no variable's spelling reads"},
+};
+
+// Keys of the same name as a variable that open a scope of the game.
+constexpr std::string_view kScopeKeys[] = {"faction_leader"};
+
+bool listed(std::span<const std::string_view> keys, std::string_view key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+bool surveyed_file(const fs::path& path) {
+  const std::string file = path.filename().string();
+  return path.parent_path() != kGame &&
+         (extension_is(file, "txt") || extension_is(file, "yml") || extension_is(file, "gui"));
+}
+
+std::vector<fs::path> game_files() {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(kGame, ec); !ec && it != fs::end(it); it.increment(ec))
+    if (it->is_regular_file() && surveyed_file(it->path())) out.push_back(it->path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The index names the game sets with an effect that is not temporary.
+void set_names(const NodeList& items, std::string_view text, std::set<std::string, std::less<>>& out) {
+  for (const AstNode& item : items) {
+    const NodeList* block = nullptr;
+    if (const auto* bare = item.bare_value()) {
+      block = bare->value.children();
+    } else if (const auto* s = item.statement()) {
+      block = s->value.children();
+      if (block && listed(kSettingEffects, key_text(*s, text))) {
+        bool named = false;
+        for (const AstNode& child : *block) {
+          const auto* c = child.statement();
+          if (!c || !listed(kNameItems, key_text(*c, text))) continue;
+          if (const auto value = value_text(c->value, text)) {
+            out.emplace(variable_index_name(*value));
+            named = true;
+          }
+        }
+        if (!named && block->size() == 1)
+          if (const auto* only = block->front().statement()) out.emplace(variable_index_name(key_text(*only, text)));
+      }
+    }
+    if (block) set_names(*block, text, out);
+  }
+}
+
+// A key or a text value of a parsed file, with where it stands.
+struct Token {
+  LineColRange range;
+  Place place;
+  std::string key;  // lower case: the statement's key, or the key of the block holding the token
+};
+
+void collect_tokens(const NodeList& items, std::string_view text, const std::string& parent, std::vector<Token>& out) {
+  for (const AstNode& item : items) {
+    if (const auto* bare = item.bare_value()) {
+      if (const NodeList* block = bare->value.children())
+        collect_tokens(*block, text, parent, out);
+      else
+        out.push_back(Token{bare->range, Place::Entry, parent});
+      continue;
+    }
+    const auto* s = item.statement();
+    if (!s) continue;
+    const std::string key = ascii_lower(key_text(*s, text));
+    out.push_back(Token{s->key_range(), Place::Key, parent});
+    if (const NodeList* block = s->value.children())
+      collect_tokens(*block, text, key, out);
+    else  // a value inside a variable operation is told by both keys
+      out.push_back(Token{s->value_range, s->value.quoted() ? Place::Quoted : Place::Value,
+                          is_variable_operation(parent) ? parent + "." + key : key});
+  }
+}
+
+bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) {
+  if (line < r.start_line || line > r.end_line) return false;
+  if (line == r.start_line && col < r.start_col) return false;
+  return line != r.end_line || col < r.end_col;
+}
+
+// A line without its comment: from the first "#" outside double quotes on.
+std::string_view without_comment(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == '#' && !quoted) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+bool word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A whole-word occurrence of a surveyed name: its line, byte span, and the
+// names it may be an occurrence of (those whose own part it is).
+struct Occurrence {
+  std::uint32_t line;
+  std::size_t start, end;
+  std::vector<const std::string*> names;
+};
+
+struct Counts {
+  std::size_t occurrences = 0;
+  std::size_t sites = 0;
+  std::map<std::string, std::size_t> excepted;  // by reason
+  // Unexplained (place, key) -> count and one place; sites under a listed key.
+  std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
+};
+
+class Survey {
+ public:
+  explicit Survey(const std::set<std::string, std::less<>>& names) {
+    for (const std::string& name : names) by_part_[std::string(variable_spelling(name).part)].push_back(&name);
+  }
+
+  void file(const fs::path& path, Counts& counts) {
+    const auto text = read_disk_text(path);
+    if (!text) return;
+    const std::string key = path.generic_string();
+    const bool localisation = is_localisation_path(key);
+    std::vector<Occurrence> found;
+    ProtocolLineReader reader(*text);
+    std::uint32_t number = 0;
+    for (std::string_view line; reader.next(line); ++number) {
+      line = without_comment(line);
+      for (std::size_t i = 0; i < line.size();) {
+        if (!word_char(line[i])) {
+          ++i;
+          continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && word_char(line[end])) ++end;
+        const std::string_view word = line.substr(i, end - i);
+        if (const auto it = by_part_.find(word); it != by_part_.end()) {
+          Occurrence occurrence{number, i, end, {}};
+          // "global.x" is a variable of its own, not x.
+          const bool global = i >= 7 && equals_ignore_ascii_case(line.substr(i - 7, 7), "global.");
+          for (const std::string* name : it->second) {
+            const std::size_t prefix = name->size() - word.size();
+            if (prefix == 0 && global) continue;
+            if (prefix == 0 || (prefix <= i && line.substr(i - prefix, prefix) == std::string_view(*name).substr(0, prefix)))
+              occurrence.names.push_back(name);
+          }
+          if (!occurrence.names.empty()) found.push_back(std::move(occurrence));
+        }
+        i = end;
+      }
+    }
+    if (found.empty()) return;
+
+    std::optional<ParsedFile> parse;
+    std::vector<Token> tokens;
+    if (!localisation) {
+      parse.emplace(parse_script(*text));
+      collect_tokens(parse->items, parse->text_view(), std::string(), tokens);
+    }
+    std::set<const std::string*> names;
+    for (const Occurrence& o : found) names.insert(o.names.begin(), o.names.end());
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> sites;
+    const bool script = extension_is(path.filename().string(), "txt");
+    for (const std::string* name : names)
+      for (const VariableSite& site : variable_sites(key, *text, script ? &*parse : nullptr, *name))
+        sites.emplace(site.range.start.line, site.range.start.character, site.range.end.character);
+
+    const std::string relative = fs::relative(path, kGame).generic_string();
+    ProtocolLineReader lines(*text);
+    std::string_view line;
+    std::uint32_t at_line = 0;
+    bool have_line = lines.next(line);
+    for (const Occurrence& o : found) {
+      while (have_line && at_line < o.line) {
+        have_line = lines.next(line);
+        ++at_line;
+      }
+      const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
+      ++counts.occurrences;
+      const bool site = sites.contains({o.line, utf16[o.start], utf16[o.end]});
+      auto [place, under] = place_of(o, line, localisation, tokens);
+      if (!site && place == Place::Key && listed(kScopeKeys, line.substr(o.start, o.end - o.start))) under = "scope";
+      if (!localisation && typed_twice(line, o)) under = "typed twice";
+      const auto reason = kNotTheVariable.find(std::pair(place, under));
+      const std::string where = relative + ":" + std::to_string(o.line + 1) + " " + std::string(line.substr(o.start, o.end - o.start));
+      if (site) {
+        ++counts.sites;
+        if (reason != kNotTheVariable.end())
+          note(counts.wrongly_taken, place, under, where);
+      } else if (reason != kNotTheVariable.end()) {
+        ++counts.excepted[reason->second];
+      } else {
+        note(counts.missed, place, under, where);
+      }
+    }
+  }
+
+ private:
+  static void note(std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>>& into, Place place,
+                   const std::string& under, const std::string& where) {
+    auto& [count, first] = into[{place, under}];
+    if (count++ == 0) first = where;
+  }
+
+  // Whether the token holding an occurrence is typed twice: "var:SWI:x".
+  static bool typed_twice(std::string_view line, const Occurrence& o) {
+    std::size_t start = o.start;
+    while (start > 0 && (word_char(line[start - 1]) || line[start - 1] == '.' || line[start - 1] == ':')) --start;
+    return std::count(line.begin() + start, line.begin() + o.start, ':') >= 2;
+  }
+
+  // Where an occurrence stands: in a localisation file a key or its text; in
+  // a script or interface file the innermost key or value holding it.
+  static std::pair<Place, std::string> place_of(const Occurrence& o, std::string_view line, bool localisation,
+                                                const std::vector<Token>& tokens) {
+    if (localisation) {
+      if (o.start > 0 && line[o.start - 1] == '$' && o.end < line.size() && line[o.end] == '$')
+        return {Place::LocText, "$"};
+      const std::size_t colon = line.find(':');
+      const std::size_t quote = line.find('"');
+      if (colon != std::string_view::npos && o.end <= colon && (quote == std::string_view::npos || colon < quote))
+        return {Place::LocKey, ""};
+      return {Place::LocText, ""};
+    }
+    // The tokens do not overlap and stand in text order.
+    const auto start = std::pair(o.line, static_cast<std::uint32_t>(o.start));
+    auto after = std::upper_bound(tokens.begin(), tokens.end(), start, [](const auto& at, const Token& token) {
+      return at < std::pair(token.range.start_line, token.range.start_col);
+    });
+    if (after == tokens.begin() || !holds(std::prev(after)->range, start.first, start.second)) return {Place::Entry, "?"};
+    return {std::prev(after)->place, std::prev(after)->key};
+  }
+
+  std::map<std::string, std::vector<const std::string*>, std::less<>> by_part_;
+};
+
+// Every whole-word occurrence of a variable the game sets, in the game's
+// script, localisation and interface files outside comments, is a site of
+// that variable for rename and references, or stands where the game names
+// something else of the same name; and no site stands there.
+TEST(RenameVariablesGame, EveryOccurrenceOfAVariableIsASiteOrNamedAsAnother) {
+  if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
+  const std::vector<fs::path> files = game_files();
+  std::set<std::string, std::less<>> names;
+  for (const fs::path& path : files) {
+    if (!extension_is(path.filename().string(), "txt")) continue;
+    const ParsedFile parse = parse_script(read_disk_text(path).value_or(std::string()));
+    set_names(parse.items, parse.text_view(), names);
+  }
+  names.erase(std::string());
+  ASSERT_FALSE(names.empty());
+  Survey survey(names);
+  Counts counts;
+  for (const fs::path& path : files) survey.file(path, counts);
+
+  std::cout << "names " << names.size() << ", occurrences " << counts.occurrences << ", sites " << counts.sites << "\n";
+  for (const auto& [reason, count] : counts.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
+  EXPECT_GT(counts.sites, 0u);
+  for (const auto& [what, seen] : counts.missed)
+    ADD_FAILURE() << "not a site: " << place_name(what.first) << " \"" << what.second << "\", " << seen.first
+                  << " times, e.g. " << seen.second;
+  for (const auto& [what, seen] : counts.wrongly_taken)
+    ADD_FAILURE() << "a site where another name stands: " << place_name(what.first) << " \"" << what.second << "\", "
+                  << seen.first << " times, e.g. " << seen.second;
+}
+
+}  // namespace
+}  // namespace qmk
