@@ -17,6 +17,7 @@
 #include "utils/text_lines.h"
 
 namespace qmk {
+
 std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri, Position position) {
   const std::optional<std::string> path = document_file_key(backend, uri);
   const std::string_view named = path ? std::string_view(*path) : uri;

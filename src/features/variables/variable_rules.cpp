@@ -78,7 +78,7 @@ void variable_read_site(const AstValue& value, const LineColRange& range, std::s
                         std::string_view old_name, std::vector<NameSite>& sites) {
   if (!value.scalar()) return;
   const auto text = value_text(value, file.text_view());
-  if (!text || typed_variable(*text)) return;
+  if (!text || typed_variable(*text) || text->find(variable_spelling(old_name).part) == std::string_view::npos) return;
   const bool explicit_name = names_variable_anywhere(key);
   const std::string_view head = text->substr(0, text->find_first_of("@^?"));
   const auto dot = head.rfind('.');
@@ -130,6 +130,11 @@ void random_weight_sites(const NodeList& block, const ParsedFile& file, std::str
 
 void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                                std::vector<NameSite>& sites) {
+  visit_variable_references(items.vec(), file, old_name, sites);
+}
+
+void visit_variable_references(std::span<const AstNode> items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     if (const auto* bare = item.bare_value()) variable_read_site(bare->value, bare->range, {}, file, old_name, sites);
     const auto* s = item.statement();
@@ -169,7 +174,7 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
       variable_read_site(s->value, s->value_range, key, file, old_name, sites);
       if (block && equals_ignore_ascii_case(key, "random_list")) random_weight_sites(*block, file, old_name, sites);
     }
-    if (block) visit_variable_references(*block, file, old_name, sites);
+    if (block) visit_variable_references(block->vec(), file, old_name, sites);
   }
 }
 

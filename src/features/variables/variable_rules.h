@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace qmk {
 // as variables elsewhere (keys that take a number, names of arrays, values
 // behind a scope, random list weights).
 void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites);
+void visit_variable_references(std::span<const AstNode> items, const ParsedFile& file, std::string_view old_name,
                                std::vector<NameSite>& sites);
 
 }  // namespace qmk

@@ -174,27 +174,70 @@ std::vector<std::string> candidate_names(const Token& token) {
   return out;
 }
 
-}  // namespace
-
-std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, std::string_view name) {
+// The sites of `name` in `items` of the parse, and in the texts of the
+// parse's lines (of line `only_line` alone when given), in position order.
+std::vector<ScriptVariableSite> sites_in(const ParsedFile& parse, std::span<const AstNode> items,
+                                         std::string_view name, std::optional<std::uint32_t> only_line) {
   std::vector<ScriptVariableSite> out;
   if (name.empty()) return out;
   std::vector<NameSite> sites;
-  visit_variable_references(parse.items, parse, name, sites);
+  visit_variable_references(items, parse, name, sites);
   for (const NameSite& site : sites)
     out.push_back(
         ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain, site.read});
   LineReader reader(parse.text_view());
   std::uint32_t number = 0;
-  for (std::string_view line; reader.next(line); ++number)
+  for (std::string_view line; reader.next(line); ++number) {
+    if (only_line && number < *only_line) continue;
     for (const TextPart& part : text_parts(line, false, name))
       out.push_back(ScriptVariableSite{
           LineColRange{number, static_cast<std::uint32_t>(part.start), number, static_cast<std::uint32_t>(part.end)},
           VariableSiteForm::InText, part.read});
+    if (only_line) break;
+  }
   std::stable_sort(out.begin(), out.end(), [](const ScriptVariableSite& a, const ScriptVariableSite& b) {
     return starts_before(a.range, b.range);
   });
   return out;
+}
+
+// The range of an item: a statement from its key to the end of its value.
+std::optional<LineColRange> item_range(const AstNode& item) {
+  if (const auto* s = item.statement()) {
+    const LineColRange key = s->key_range();
+    return LineColRange{key.start_line, key.start_col, s->value_range.end_line, s->value_range.end_col};
+  }
+  if (const auto* bare = item.bare_value()) return bare->range;
+  return std::nullopt;
+}
+
+// The item whose block holds the innermost item at the position (that item
+// itself at the top level), as a list of one; empty when no item holds it.
+// A site is decided by its item, the block around it and that block's key,
+// all within the list.
+std::span<const AstNode> enclosing_item_at(const ParsedFile& parse, std::uint32_t line, std::uint32_t col) {
+  std::span<const AstNode> items = parse.items.vec();
+  std::span<const AstNode> parent, current;
+  while (true) {
+    std::span<const AstNode> hit;
+    for (std::size_t i = 0; i < items.size() && hit.empty(); ++i)
+      if (const auto range = item_range(items[i]); range && range_contains(*range, line, col)) hit = items.subspan(i, 1);
+    if (hit.empty()) break;
+    parent = current;
+    current = hit;
+    const AstNode& item = hit.front();
+    const AstValue* value = item.statement() ? &item.statement()->value : &item.bare_value()->value;
+    const NodeList* children = value->children();
+    if (!children) break;
+    items = children->vec();
+  }
+  return parent.empty() ? current : parent;
+}
+
+}  // namespace
+
+std::vector<ScriptVariableSite> script_variable_sites(const ParsedFile& parse, std::string_view name) {
+  return sites_in(parse, parse.items.vec(), name, std::nullopt);
 }
 
 std::vector<VariableSite> variable_sites(std::string_view path, std::string_view text, const ParsedFile* parse,
@@ -230,8 +273,9 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
 std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std::uint32_t line, std::uint32_t col) {
   const auto token = token_at(parse, line, col);
   if (!token) return std::nullopt;
+  const std::span<const AstNode> around = enclosing_item_at(parse, line, col);
   for (const std::string& name : candidate_names(*token))
-    for (const ScriptVariableSite& site : script_variable_sites(parse, name))
+    for (const ScriptVariableSite& site : sites_in(parse, around, name, line))
       if (range_contains(site.range, line, col)) return ScriptVariableAt{name, site};
   return std::nullopt;
 }
@@ -239,8 +283,8 @@ std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std:
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position) {
   std::vector<std::string> names;
-  std::optional<ParsedFile> parsed;  // outlives the site search below
   if (is_script_path(path)) {
+    std::optional<ParsedFile> parsed;
     if (!parse) parse = &parsed.emplace(parse_script(text));
     // The editor counts a byte-order mark as one character.
     Position in_parse = position;
@@ -249,7 +293,13 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     const auto [line, col] = position_to_byte_column(parse->text_view(), in_parse.line, in_parse.character);
     const auto found = script_variable_at(*parse, line, col);
     if (!found) return std::nullopt;
-    names.push_back(found->name);
+    // The site as `variable_sites` gives it.
+    ScriptVariableSite site = found->site;
+    if (parse_skips_bom(text, *parse)) {
+      if (site.range.start_line == 0) site.range.start_col += kBomBytes;
+      if (site.range.end_line == 0) site.range.end_col += kBomBytes;
+    }
+    return VariableAt{found->name, VariableSite{LineIndex(text).to_lsp_range(site.range), site.form, site.read}};
   } else {
     const auto found_line = protocol_line(text, position.line);
     if (!found_line) return std::nullopt;
