@@ -55,9 +55,11 @@ class E2eWatchedFiles : public ::testing::Test {
   }
 
   // Starts the server and waits for the end of the start-up (the watcher's
-  // registration, answered), so no list of its own comes later.
-  void start_settled(LspProcess& server) {
+  // registration, answered), so no list of its own comes later. `open_first`,
+  // when given, is a didOpen sent before "initialized".
+  void start_settled(LspProcess& server, const json* open_first = nullptr) {
     ASSERT_TRUE(server.initialize(nullptr, uri(mod), watching_client())) << server.stderr_text();
+    if (open_first) server.notify("textDocument/didOpen", *open_first);
     server.notify("initialized", json::object());
     std::optional<json> registration;
     while (!registration) {
@@ -577,18 +579,7 @@ TEST_F(E2eWatchedFiles, AnOpenLocalisationDocumentLeavesTheDiskInTheIndex) {
          server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", doc}, {"type", 2}}}}});
        }},
       {"opened before the start-up scan is stored",
-       [&](LspProcess& server) {
-         ASSERT_TRUE(server.initialize(nullptr, uri(mod), watching_client())) << server.stderr_text();
-         server.notify("textDocument/didOpen", open);
-         server.notify("initialized", json::object());
-         std::optional<json> registration;
-         while (!registration) {
-           const auto message = server.next_message(std::chrono::seconds(60));
-           ASSERT_TRUE(message);
-           if (message->value("method", "") == "client/registerCapability") registration = message;
-         }
-         server.send({{"jsonrpc", "2.0"}, {"id", (*registration)["id"]}, {"result", nullptr}});
-       }},
+       [&](LspProcess& server) { start_settled(server, &open); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
