@@ -151,8 +151,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       // open. A close or a newer text that came meanwhile writes its own.
       if (key && tree) {
         std::lock_guard lock(backend.index_writes);
-        if (still_open_with(backend, params.uri, *key, text))
-        {
+        if (still_open_with(backend, params.uri, *key, text)) {
           names_changed = update_names(backend, *key, [&] {
             update_index_for_open_document(*backend.symbol_index, *key, *tree, backend.config->ignore_files(),
                                            open_texts(backend));
