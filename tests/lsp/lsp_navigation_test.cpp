@@ -274,6 +274,13 @@ TEST(NavigationReferences, APositionNamesAVariable) {
       {"a = \"[my_v.GetName]\"", "my_v", all, "my_v"},
       {"random_list = { my_v = { a = 1 } }", "my_v", {}, std::nullopt},
       {"random_list = { my_v = { a = 1 } }", "my_v", all, "my_v"},
+      // A part that holds the scope of the variable is one only when known:
+      // an event target is none.
+      {"add_to_variable = { my_t.my_v = 1 }", "my_t", {}, std::nullopt},
+      {"add_to_variable = { my_t.my_v = 1 }", "my_t", {"my_t"}, "my_t"},
+      {"add_to_variable = { my_t.my_v = 1 }", "my_v", {}, "my_v"},
+      {"a = \"[?my_t.my_v]\"", "my_t", {}, std::nullopt},
+      {"a = \"[?my_t.my_v]\"", "my_t", {"my_t"}, "my_t"},
   };
   for (const Case& c : cases) {
     const std::string line = c.line;

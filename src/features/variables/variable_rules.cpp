@@ -37,12 +37,15 @@ std::optional<LineColRange> part_range(std::string_view written, std::string_vie
 void variable_parts(std::string_view written, const LineColRange& range, bool quoted, std::string_view old_name,
                     std::vector<NameSite>& sites, bool is_read = false) {
   if (typed_variable(written)) return;
+  const std::string_view variable = variable_spelling(written).part;
   for (const VariableSpelling& read : variables_read(written)) {
     if (read.index_name != old_name) continue;
+    // A part that holds the scope of a later one is read only when known.
+    const bool site_read = is_read || read.part.data() != variable.data();
     if (read.part.size() == written.size()) {
-      sites.push_back(NameSite{range, quoted, is_read});
+      sites.push_back(NameSite{range, quoted, site_read});
     } else if (!quoted) {
-      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false, is_read});
+      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false, site_read});
     }
   }
 }
@@ -52,9 +55,11 @@ void variable_parts(std::string_view written, const LineColRange& range, bool qu
 void typed_variable_site(std::string_view written, const LineColRange& range, std::string_view old_name,
                          std::vector<NameSite>& sites) {
   if (!typed_variable(written)) return;
+  const std::string_view variable = variable_spelling(written).part;
   for (const VariableSpelling& read : variables_read(written))
     if (read.index_name == old_name)
-      if (const auto part = part_range(written, read.part, range)) sites.push_back(NameSite{*part, false});
+      if (const auto part = part_range(written, read.part, range))
+        sites.push_back(NameSite{*part, false, read.part.data() != variable.data()});
 }
 
 // The statement's value, when it names the old variable, is a site. A value

@@ -64,8 +64,9 @@ std::vector<std::string_view> text_pieces(std::string_view line, bool localisati
   return out;
 }
 
-// A variable read in a text: its names, and whether it is the scope of a
-// text command ("my_s" of "[my_s.GetName]") rather than a "[?...]" reference.
+// A variable read in a text: its names, and whether it stands as a scope
+// (of a text command, "my_s" of "[my_s.GetName]", or of a later part,
+// "my_s" of "[?my_s.x]") rather than as the variable a "[?...]" shows.
 struct TextRead {
   VariableSpelling spelling;
   bool scope = false;
@@ -76,15 +77,18 @@ std::vector<TextRead> text_reads(std::string_view line, bool localisation) {
   std::vector<TextRead> out;
   if (line.find('[') == std::string_view::npos) return out;
   for (std::string_view piece : text_pieces(line, localisation)) {
-    for (std::string_view written : text_variables(piece))
-      for (const VariableSpelling& read : variables_read(written)) out.push_back({read, false});
+    for (std::string_view written : text_variables(piece)) {
+      const std::string_view variable = variable_spelling(written).part;
+      for (const VariableSpelling& read : variables_read(written))
+        out.push_back({read, read.part.data() != variable.data()});
+    }
     for (const VariableSpelling& read : text_scope_variables(piece)) out.push_back({read, true});
   }
   return out;
 }
 
-// A variable's part in a line of text: its byte span, and whether it is a
-// command's scope, read only when the variable is known.
+// A variable's part in a line of text: its byte span, and whether it stands
+// as a scope, read only when the variable is known.
 struct TextPart {
   std::size_t start, end;
   bool read = false;
