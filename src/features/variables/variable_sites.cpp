@@ -326,15 +326,6 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
   return std::nullopt;
 }
 
-std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
-                                           Position position) {
-  const auto line = protocol_line(text, position.line);
-  if (!line || line->find('[') == std::string_view::npos) return std::nullopt;
-  auto found = variable_at(path, text, parse, position);
-  if (!found || found->site.form != VariableSiteForm::InText) return std::nullopt;
-  return found;
-}
-
 KnownVariable known_variable(const SymbolIndex& index) {
   return [&index](std::string_view name) { return index.variable_occurrences.has_occurrences(name); };
 }

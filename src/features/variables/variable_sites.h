@@ -69,12 +69,6 @@ struct VariableAt {
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position);
 
-// `variable_at` for a reference in a text only (a localisation value, an
-// interface text, a quoted script string); none at once when the line holds
-// no "[".
-std::optional<VariableAt> text_variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
-                                           Position position);
-
 // Whether the index knows a variable of this index name: some file sets or
 // reads it.
 using KnownVariable = std::function<bool(std::string_view)>;
