@@ -26,7 +26,7 @@ struct RenameTarget {
 // takes that very key or value as a site: a definition's name or a
 // reference to it. Families are tried in a fixed order, scripted triggers
 // and effects last; a key or value that no family takes gives none. A
-// variable is the one of `script_variable_at`: its name is the index name
+// variable is the one of `script_variable_named_at`: its name is the index name
 // ("global.x"), its range the site's part ("x").
 std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
                                              std::uint32_t col);
