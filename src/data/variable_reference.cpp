@@ -124,16 +124,28 @@ bool is_variable_name_key(std::string_view child) {
   return one_of(child, std::array<std::string_view, 5>{"var", "name", "array", "variable", "temp_var"});
 }
 
+std::string VariableSpelling::index_name() const {
+  if (!global) return std::string(part);
+  std::string out = "global.";
+  out += part;
+  return out;
+}
+
+bool VariableSpelling::names(std::string_view index_name) const {
+  if (!global) return index_name == part;
+  constexpr std::string_view kGlobal = "global.";
+  return index_name.size() == kGlobal.size() + part.size() && index_name.starts_with(kGlobal) &&
+         index_name.substr(kGlobal.size()) == part;
+}
+
 VariableSpelling variable_spelling(std::string_view written) {
   const std::string_view head = head_of(written);
   const auto dot = head.rfind('.');
-  if (dot == std::string_view::npos) return {head, head};
-  const std::string_view part = head.substr(dot + 1);
-  if (is_global_word(head.substr(0, dot))) return {head, part};
-  return {part, part};
+  if (dot == std::string_view::npos) return {head, false};
+  return {head.substr(dot + 1), is_global_word(head.substr(0, dot))};
 }
 
-std::string_view variable_index_name(std::string_view written) { return variable_spelling(written).index_name; }
+std::string variable_index_name(std::string_view written) { return variable_spelling(written).index_name(); }
 
 namespace {
 
@@ -147,7 +159,7 @@ void scope_holders(std::string_view chain, bool with_last, std::vector<VariableS
     const std::size_t end = dot == std::string_view::npos ? chain.size() : dot;
     const std::string_view part = chain.substr(from, end - from);
     // "global.s.x": the global variable s holds the scope.
-    if (can_hold_scope(part)) out.push_back({global && from == 7 ? chain.substr(0, end) : part, part});
+    if (can_hold_scope(part)) out.push_back({part, global && from == 7});
     if (dot == std::string_view::npos) return;
     from = dot + 1;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,22 +38,28 @@ bool is_variable_value_key(std::string_view operation, std::string_view child);
 bool reads_short_form_value(std::string_view operation);
 
 // How a text names a variable: the name it is indexed and looked up by, and
-// the part that is the variable's own name (the tail of `index_name`, what a
-// rename replaces). Every dotted part before the last is a scope (a keyword,
-// a tag, a state id, an event target, a variable that holds a scope) and the
-// last is the variable: "ROOT.x", "GER.x", "595.x", "my_target.x" and
-// "my_event.1.x" name x, as do "x@GER", "x^0" and "var:x". A leading
-// "global." keeps its variable a name of its own: "global.x" and
-// "var:global.x" name "global.x" ("x" its part).
+// the part that is the variable's own name (the tail of the index name, what
+// a rename replaces). Every dotted part before the last is a scope (a
+// keyword, a tag, a state id, an event target, a variable that holds a
+// scope) and the last is the variable: "ROOT.x", "GER.x", "595.x",
+// "my_target.x" and "my_event.1.x" name x, as do "x@GER", "x^0" and "var:x".
+// A leading "global." (any letter case) keeps its variable a name of its
+// own: "global.x", "GLOBAL.x" and "var:global.x" name "global.x" ("x" its
+// part).
 struct VariableSpelling {
-  std::string_view index_name;
-  std::string_view part;
+  std::string_view part;  // a slice of the written text
+  bool global = false;
+
+  // "x", or "global.x" of a global variable, whatever the case it was written in.
+  std::string index_name() const;
+  // Whether the index name is `index_name`, without building it.
+  bool names(std::string_view index_name) const;
 };
 
 VariableSpelling variable_spelling(std::string_view written);
 
 // The name a variable is indexed and looked up by (`variable_spelling`).
-std::string_view variable_index_name(std::string_view written);
+std::string variable_index_name(std::string_view written);
 
 // Every variable a written reference reads, in text order: each dotted part
 // before the last that can be a variable holding a scope (not a keyword, a

@@ -17,7 +17,7 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
 
 // Listed under the variable's index name; the record keeps the spelling.
 void push(VariableOutput& variables, std::string_view written, const SharedStr& file, LineColRange range) {
-  const std::string_view name = variable_index_name(written);
+  const std::string name = variable_index_name(written);
   if (name.empty()) return;
   auto it = variables.find(lookup_key(name));
   if (it == variables.end()) it = variables.try_emplace(std::string(name)).first;

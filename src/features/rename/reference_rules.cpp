@@ -5,7 +5,7 @@
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
-#include "features/variables/variable_rules.h"
+#include "extract/variable_site_rule.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {

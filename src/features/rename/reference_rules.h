@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "features/rename/name_site.h"
+#include "extract/name_site.h"
 #include "features/rename/rename_category.h"
 #include "parser/ast.h"
 

@@ -4,7 +4,6 @@
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
-#include "features/variables/variable_rules.h"
 #include "index/symbol_at_position.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
@@ -22,86 +21,11 @@ bool parse_skips_bom(std::string_view text, const ParsedFile& parse) {
   return has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
 }
 
-// The pieces of one line that are text: a localisation line without its
-// comment (a line that starts with "#", and what follows a "#" after the
-// value's closing quote; a "#" inside the value is text); of a script or
-// interface line, its double-quoted strings and its unquoted "[?...]"
-// references, a comment left out.
-std::vector<std::string_view> text_pieces(std::string_view line, bool localisation) {
-  std::vector<std::string_view> out;
-  if (localisation) {
-    std::size_t cut = line.find('#');
-    const std::size_t open = line.find('"');
-    if (open != std::string_view::npos && open < cut) {
-      std::size_t close = open + 1;
-      while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
-      cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
-    }
-    out.push_back(line.substr(0, cut));
-    return out;
-  }
-  std::size_t open = std::string_view::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (open != std::string_view::npos && c == '\\') {
-      ++i;
-    } else if (c == '"') {
-      if (open == std::string_view::npos) {
-        open = i + 1;
-      } else {
-        out.push_back(line.substr(open, i - open));
-        open = std::string_view::npos;
-      }
-    } else if (open == std::string_view::npos && c == '#') {
-      break;
-    } else if (open == std::string_view::npos && line.substr(i).starts_with("[?")) {
-      const std::size_t close = line.find(']', i);
-      if (close == std::string_view::npos) break;
-      out.push_back(line.substr(i, close + 1 - i));
-      i = close;
-    }
-  }
-  return out;
-}
-
-// A variable read in a text: its names, and whether it stands as a scope
-// (of a text command, "my_s" of "[my_s.GetName]", or of a later part,
-// "my_s" of "[?my_s.x]") rather than as the variable a "[?...]" shows.
-struct TextRead {
-  VariableSpelling spelling;
-  bool scope = false;
-};
-
-// The variables the text pieces of one line read, their parts slices of it.
-std::vector<TextRead> text_reads(std::string_view line, bool localisation) {
-  std::vector<TextRead> out;
-  if (line.find('[') == std::string_view::npos) return out;
-  for (std::string_view piece : text_pieces(line, localisation)) {
-    for (std::string_view written : text_variables(piece)) {
-      const std::string_view variable = variable_spelling(written).part;
-      for (const VariableSpelling& read : variables_read(written))
-        out.push_back({read, read.part.data() != variable.data()});
-    }
-    for (const VariableSpelling& read : text_scope_variables(piece)) out.push_back({read, true});
-  }
-  return out;
-}
-
-// A variable's part in a line of text: its byte span, and whether it stands
-// as a scope, read only when the variable is known.
-struct TextPart {
-  std::size_t start, end;
-  bool read = false;
-};
-
 // The parts of `name` in one line's text.
-std::vector<TextPart> text_parts(std::string_view line, bool localisation, std::string_view name) {
-  std::vector<TextPart> out;
-  for (const TextRead& read : text_reads(line, localisation)) {
-    if (read.spelling.index_name != name) continue;
-    const auto start = static_cast<std::size_t>(read.spelling.part.data() - line.data());
-    out.push_back({start, start + read.spelling.part.size(), read.scope});
-  }
+std::vector<TextVariablePart> text_parts(std::string_view line, bool localisation, std::string_view name) {
+  std::vector<TextVariablePart> out;
+  for (const TextVariablePart& part : text_variable_parts(line, localisation))
+    if (part.spelling.names(name)) out.push_back(part);
   return out;
 }
 
@@ -164,17 +88,19 @@ std::vector<std::string> candidate_names(const Token& token) {
   std::vector<std::string> out;
   auto add = [&](std::string_view written) {
     for (const VariableSpelling& read : variables_read(written))
-      if (std::find(out.begin(), out.end(), read.index_name) == out.end()) out.emplace_back(read.index_name);
+      if (std::string name = read.index_name(); std::find(out.begin(), out.end(), name) == out.end())
+        out.push_back(std::move(name));
   };
   if (token.quoted) {
     // Quoted, it is a site only whole.
-    if (const std::string_view name = variable_index_name(token.text); !name.empty()) out.emplace_back(name);
+    if (std::string name = variable_index_name(token.text); !name.empty()) out.push_back(std::move(name));
   } else {
     add(token.text);
   }
   for (std::string_view written : text_variables(token.text)) add(written);
   for (const VariableSpelling& read : text_scope_variables(token.text))
-    if (std::find(out.begin(), out.end(), read.index_name) == out.end()) out.emplace_back(read.index_name);
+    if (std::string name = read.index_name(); std::find(out.begin(), out.end(), name) == out.end())
+      out.push_back(std::move(name));
   return out;
 }
 
@@ -184,21 +110,8 @@ std::vector<ScriptVariableSite> sites_in(const ParsedFile& parse, std::span<cons
                                          std::string_view name, std::optional<std::uint32_t> only_line) {
   std::vector<ScriptVariableSite> out;
   if (name.empty()) return out;
-  std::vector<NameSite> sites;
-  visit_variable_references(items, parse, name, sites);
-  for (const NameSite& site : sites)
-    out.push_back(
-        ScriptVariableSite{site.range, site.quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain, site.read});
-  LineReader reader(parse.text_view());
-  std::uint32_t number = 0;
-  for (std::string_view line; reader.next(line); ++number) {
-    if (only_line && number < *only_line) continue;
-    for (const TextPart& part : text_parts(line, false, name))
-      out.push_back(ScriptVariableSite{
-          LineColRange{number, static_cast<std::uint32_t>(part.start), number, static_cast<std::uint32_t>(part.end)},
-          VariableSiteForm::InText, part.read});
-    if (only_line) break;
-  }
+  visit_script_variable_sites(parse, items, name, only_line,
+                              [&](const VariableSpelling&, const ScriptVariableSite& site) { out.push_back(site); });
   std::stable_sort(out.begin(), out.end(), [](const ScriptVariableSite& a, const ScriptVariableSite& b) {
     return starts_before(a.range, b.range);
   });
@@ -267,7 +180,7 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     const auto parts = text_parts(line, localisation, name);
     if (parts.empty()) continue;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
-    for (const TextPart& part : parts)
+    for (const TextVariablePart& part : parts)
       out.push_back(VariableSite{Range{{number, utf16[part.start]}, {number, utf16[part.end]}},
                                  VariableSiteForm::InText, part.read});
   }
@@ -310,10 +223,8 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     const std::string_view line = *found_line;
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
-    for (const TextRead& read : text_reads(line, is_localisation_path(path))) {
-      const auto start = static_cast<std::size_t>(read.spelling.part.data() - line.data());
-      if (at >= start && at <= start + read.spelling.part.size()) names.emplace_back(read.spelling.index_name);
-    }
+    for (const TextVariablePart& part : text_variable_parts(line, is_localisation_path(path)))
+      if (at >= part.start && at <= part.end) names.push_back(part.spelling.index_name());
   }
   const auto holds = [&](const Range& r) {
     return r.start.line <= position.line && position.line <= r.end.line &&

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/variable_site_rule.h"
 #include "parser/ast.h"
 #include "utils/line_col_range.h"
 #include "utils/text_position.h"
@@ -14,18 +15,6 @@
 namespace qmk {
 
 struct SymbolIndex;
-
-// How a variable's name stands at a site: an unquoted token (or its part),
-// a whole quoted token, or a reference inside a text ("[?x]"), where a new
-// name takes no "|" or bracket either.
-enum class VariableSiteForm : std::uint8_t { Plain, Quoted, InText };
-
-// A site of a variable in a script's parse: byte columns of the parse's text.
-struct ScriptVariableSite {
-  LineColRange range;
-  VariableSiteForm form = VariableSiteForm::Plain;
-  bool read = false;  // a value read, not the variable's own name item
-};
 
 // A site of a variable in a file: protocol range (UTF-16 columns) of the
 // file's text, a leading byte-order mark counted as one character.

@@ -1,0 +1,317 @@
+#include "extract/variable_site_rule.h"
+
+#include <absl/container/flat_hash_set.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "data/variable_reads.h"
+#include "extract/extractor_kernel.h"
+#include "utils/ascii_case.h"
+#include "utils/text_lines.h"
+
+namespace qmk {
+namespace {
+
+const NodeList* block_of(const AstStatement& s) {
+  const auto* block = s.value.block();
+  return block ? &block->children : nullptr;
+}
+
+bool key_is_quoted(const AstStatement& s, const ParsedFile& file) { return file.key(s).starts_with('"'); }
+
+// The key's name: its text without the quotes of a quoted key.
+std::string_view key_name(const AstStatement& s, const ParsedFile& file) { return key_text(s, file.text_view()); }
+
+// The range of `part`, a slice of the one-line token `written` standing at
+// `range`: after the opening quote of a quoted token, whose text must then
+// be spelled as written (no escapes).
+std::optional<LineColRange> part_range(std::string_view written, std::string_view part, const LineColRange& range,
+                                       bool quoted) {
+  if (range.start_line != range.end_line) return std::nullopt;
+  const std::uint32_t inner = quoted ? 1 : 0;
+  if (range.end_col - range.start_col != written.size() + 2 * inner) return std::nullopt;
+  const auto offset = static_cast<std::uint32_t>(part.data() - written.data());
+  const std::uint32_t start = range.start_col + inner + offset;
+  return LineColRange{range.start_line, start, range.start_line, start + static_cast<std::uint32_t>(part.size())};
+}
+
+using RangeKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>;
+
+RangeKey key_of(const LineColRange& r) { return {r.start_line, r.start_col, r.end_line, r.end_col}; }
+
+// One walk of the rule over a parse, handing each site to the sink.
+class SiteWalk {
+ public:
+  SiteWalk(const ParsedFile& file, std::string_view only, const ScriptVariableSiteSink& sink)
+      : file_(file), only_(only), only_part_(only.empty() ? std::string_view() : variable_spelling(only).part),
+        sink_(sink) {}
+
+  void items(std::span<const AstNode> items);
+
+ private:
+  bool wanted(const VariableSpelling& spelling) const { return only_.empty() || spelling.names(only_); }
+  // Whether a text may hold a site of the wanted variable at all.
+  bool may_hold(std::string_view text) const {
+    return only_part_.empty() || text.find(only_part_) != std::string_view::npos;
+  }
+
+  void give(const VariableSpelling& spelling, const LineColRange& range, bool quoted, bool read) {
+    given_.insert(key_of(range));
+    sink_(spelling, ScriptVariableSite{range, quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain, read});
+  }
+
+  void parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read, bool unless_given);
+  void typed_site(std::string_view written, const LineColRange& range);
+  void value_site(const AstStatement& s, bool read);
+  void read_site(const AstValue& value, const LineColRange& range, std::string_view key);
+  void key_site(const AstStatement& s);
+  void random_weights(const NodeList& block);
+  void operation(const AstStatement& s, std::string_view key, const NodeList* block);
+
+  const ParsedFile& file_;
+  std::string_view only_;
+  std::string_view only_part_;
+  const ScriptVariableSiteSink& sink_;
+  // The ranges given so far: a value read is not given twice.
+  absl::flat_hash_set<RangeKey> given_;
+};
+
+// The sites in a token a variable is read by: the whole token, or the
+// variable's own part of a scoped form ("x" of "ROOT.x", "x@GER",
+// "global.x", "my_s.x"), and each part that holds the scope it is read in
+// ("my_s" of "my_s.x"). A quoted token is a site whole, or, spelled without
+// escapes, by its parts inside the quotes. A typed "var:x" is
+// `typed_site`'s.
+void SiteWalk::parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read,
+                     bool unless_given) {
+  if (typed_variable(written) || !may_hold(written)) return;
+  const std::string_view variable = variable_spelling(written).part;
+  for (const VariableSpelling& read : variables_read(written)) {
+    if (!wanted(read)) continue;
+    // A part that holds the scope of a later one is read only when known.
+    const bool site_read = is_read || read.part.data() != variable.data();
+    std::optional<LineColRange> at;
+    bool whole = read.part.size() == written.size();
+    if (whole) {
+      at = range;
+    } else {
+      at = part_range(written, read.part, range, quoted);
+    }
+    if (!at || (unless_given && given_.contains(key_of(*at)))) continue;
+    give(read, *at, quoted && whole, site_read);
+  }
+}
+
+// An unquoted key or value "var:x" (also "var:ROOT.x", "var:global.x")
+// names its variable's part wherever it stands.
+void SiteWalk::typed_site(std::string_view written, const LineColRange& range) {
+  if (!typed_variable(written) || !may_hold(written)) return;
+  const std::string_view variable = variable_spelling(written).part;
+  for (const VariableSpelling& read : variables_read(written))
+    if (wanted(read))
+      if (const auto at = part_range(written, read.part, range, false))
+        give(read, *at, false, read.part.data() != variable.data());
+}
+
+// The statement's value names a variable. A value `read` as a number counts
+// only when it can name a variable at all (a tag or a scope there is none).
+void SiteWalk::value_site(const AstStatement& s, bool read) {
+  const auto text = value_text(s.value, file_.text_view());
+  if (!text) return;
+  const bool quoted = s.value.quoted() != nullptr;
+  if (read && !quoted && !value_names_variable(*text)) return;
+  parts(*text, s.value_range, quoted, read, false);
+}
+
+// A value outside a variable operation that names a variable: under a key
+// that names a variable wherever it stands, written behind a scope
+// ("tag = SWI.x", "ROOT.x", "global.x", a list entry "{ SWI.x }"), or under
+// a key that takes a number ("cost = x", "cost = my_s.x"). A site the
+// operation's own rule gave is not given twice.
+void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::string_view key) {
+  if (!value.scalar()) return;
+  const auto text = value_text(value, file_.text_view());
+  if (!text || typed_variable(*text) || !may_hold(*text)) return;
+  const bool explicit_name = names_variable_anywhere(key);
+  const std::string_view head = text->substr(0, text->find_first_of("@^?"));
+  const auto dot = head.rfind('.');
+  const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
+  if (!explicit_name && !behind_scope && !takes_number(key)) return;
+  if (!explicit_name && !value_names_variable(*text)) return;
+  parts(*text, range, false, !explicit_name, true);
+}
+
+void SiteWalk::key_site(const AstStatement& s) {
+  parts(key_name(s, file_), s.key_range(), key_is_quoted(s, file_), false, false);
+}
+
+// The one statement of an operation's short form "{ x = 1 }", beside which
+// the game writes only a "tooltip" or a "compare" item and comments; none
+// otherwise.
+const AstStatement* short_form_statement(const NodeList& block, const ParsedFile& file) {
+  const AstStatement* only = nullptr;
+  for (const AstNode& item : block) {
+    if (item.comment()) continue;
+    const auto* s = item.statement();
+    if (!s) return nullptr;
+    const std::string_view key = file.key(*s);
+    if (equals_ignore_ascii_case(key, "tooltip") || equals_ignore_ascii_case(key, "compare")) continue;
+    if (only) return nullptr;
+    only = s;
+  }
+  return only;
+}
+
+// The weights of a random list that name a variable: a key that is no
+// number ("random_list = { my_chance = { ... } }").
+void SiteWalk::random_weights(const NodeList& block) {
+  for (const AstNode& child : block) {
+    const auto* c = child.statement();
+    if (!c || key_is_quoted(*c, file_) || !value_names_variable(key_name(*c, file_))) continue;
+    parts(key_name(*c, file_), c->key_range(), false, true, false);
+  }
+}
+
+// A variable operation: set_variable = { var = X value = Y }, else the short
+// form set_variable = { X = Y }, or has_variable = X.
+void SiteWalk::operation(const AstStatement& s, std::string_view key, const NodeList* block) {
+  if (!block) {
+    value_site(s, false);
+    return;
+  }
+  bool named = false;
+  for (const AstNode& child : *block) {
+    const auto* c = child.statement();
+    if (!c) continue;
+    const std::string_view child_key = file_.key(*c);
+    if (is_variable_name_key(child_key)) {
+      named = named || value_text(c->value, file_.text_view()).has_value();
+      value_site(*c, false);
+    } else if ((is_variable_value_key(key, child_key) || reads_operation_item(key, child_key)) && c->value.scalar()) {
+      value_site(*c, true);
+    }
+  }
+  if (named) return;
+  if (const auto* only = short_form_statement(*block, file_)) {
+    key_site(*only);
+    if ((reads_short_form_value(key) || reads_array_short_form_value(key)) && only->value.scalar())
+      value_site(*only, true);
+  }
+}
+
+void SiteWalk::items(std::span<const AstNode> items) {
+  for (const AstNode& item : items) {
+    if (const auto* bare = item.bare_value()) read_site(bare->value, bare->range, {});
+    const auto* s = item.statement();
+    if (!s) continue;
+    const NodeList* block = block_of(*s);
+    const std::string_view key = file_.key(*s);
+    if (!key_is_quoted(*s, file_)) typed_site(key, s->key_range());
+    if (s->value.scalar())
+      if (const auto text = value_text(s->value, file_.text_view())) typed_site(*text, s->value_range);
+    if (is_variable_operation(key)) {
+      operation(*s, key, block);
+    } else {
+      read_site(s->value, s->value_range, key);
+      if (block && equals_ignore_ascii_case(key, "random_list")) random_weights(*block);
+    }
+    if (block) this->items(block->vec());
+  }
+}
+
+// The pieces of one line that are text (`text_variable_parts`).
+std::vector<std::string_view> text_pieces(std::string_view line, bool localisation) {
+  std::vector<std::string_view> out;
+  if (localisation) {
+    std::size_t cut = line.find('#');
+    const std::size_t open = line.find('"');
+    if (open != std::string_view::npos && open < cut) {
+      std::size_t close = open + 1;
+      while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
+      cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
+    }
+    out.push_back(line.substr(0, cut));
+    return out;
+  }
+  std::size_t open = std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (open != std::string_view::npos && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      if (open == std::string_view::npos) {
+        open = i + 1;
+      } else {
+        out.push_back(line.substr(open, i - open));
+        open = std::string_view::npos;
+      }
+    } else if (open == std::string_view::npos && c == '#') {
+      break;
+    } else if (open == std::string_view::npos && line.substr(i).starts_with("[?")) {
+      const std::size_t close = line.find(']', i);
+      if (close == std::string_view::npos) break;
+      out.push_back(line.substr(i, close + 1 - i));
+      i = close;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool localisation) {
+  std::vector<TextVariablePart> out;
+  if (line.find('[') == std::string_view::npos) return out;
+  auto add = [&](const VariableSpelling& spelling, bool scope) {
+    const auto start = static_cast<std::size_t>(spelling.part.data() - line.data());
+    out.push_back(TextVariablePart{spelling, start, start + spelling.part.size(), scope});
+  };
+  for (std::string_view piece : text_pieces(line, localisation)) {
+    for (std::string_view written : text_variables(piece)) {
+      const std::string_view variable = variable_spelling(written).part;
+      for (const VariableSpelling& read : variables_read(written)) add(read, read.part.data() != variable.data());
+    }
+    for (const VariableSpelling& read : text_scope_variables(piece)) add(read, true);
+  }
+  // The "[?...]" reads and the commands' scopes are found apart.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TextVariablePart& a, const TextVariablePart& b) { return a.start < b.start; });
+  return out;
+}
+
+void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode> items, std::string_view only,
+                                 std::optional<std::uint32_t> only_line, const ScriptVariableSiteSink& sink) {
+  SiteWalk(file, only, sink).items(items);
+  const std::string_view only_part = only.empty() ? std::string_view() : variable_spelling(only).part;
+  LineReader reader(file.text_view());
+  std::uint32_t number = 0;
+  for (std::string_view line; reader.next(line); ++number) {
+    if (only_line && number < *only_line) continue;
+    if (only_part.empty() || line.find(only_part) != std::string_view::npos) {
+      for (const TextVariablePart& part : text_variable_parts(line, false)) {
+        if (!only.empty() && !part.spelling.names(only)) continue;
+        sink(part.spelling,
+             ScriptVariableSite{LineColRange{number, static_cast<std::uint32_t>(part.start), number,
+                                             static_cast<std::uint32_t>(part.end)},
+                                VariableSiteForm::InText, part.read});
+      }
+    }
+    if (only_line) break;
+  }
+}
+
+void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites) {
+  visit_variable_references(items.vec(), file, old_name, sites);
+}
+
+void visit_variable_references(std::span<const AstNode> items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites) {
+  if (old_name.empty()) return;
+  SiteWalk(file, old_name, [&](const VariableSpelling&, const ScriptVariableSite& site) {
+    sites.push_back(NameSite{site.range, site.form == VariableSiteForm::Quoted, site.read});
+  }).items(items);
+}
+
+}  // namespace qmk

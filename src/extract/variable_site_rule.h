@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "data/variable_reference.h"
+#include "extract/name_site.h"
+#include "parser/ast.h"
+#include "utils/line_col_range.h"
+
+namespace qmk {
+
+// How a variable's name stands at a site: an unquoted token (or its part),
+// a whole quoted token, or a reference inside a text ("[?x]"), where a new
+// name takes no "|" or bracket either.
+enum class VariableSiteForm : std::uint8_t { Plain, Quoted, InText };
+
+// A site of a variable in a script's parse: byte columns of the parse's text.
+struct ScriptVariableSite {
+  LineColRange range;
+  VariableSiteForm form = VariableSiteForm::Plain;
+  bool read = false;  // a value read, not the variable's own name item
+};
+
+// Receives each site with the spelling read there (its index name and part).
+using ScriptVariableSiteSink = std::function<void(const VariableSpelling&, const ScriptVariableSite&)>;
+
+// The one rule of where a script names a variable. In `items` of `file` and
+// the blocks below them: the names of the variable operations and the values
+// they read, "var:" keys and values, and the values the game reads as
+// variables elsewhere (keys that take a number, names of arrays, values behind
+// a scope, random list weights). In the texts of the parse's lines (of line
+// `only_line` alone when given): "[?x]" in quoted strings and unquoted values,
+// and the scope of a text command ("[x.GetName]"). Of a scoped spelling the
+// site is the variable's own part, and each part that holds the scope of a
+// later one is a site of its own. With `only` set (an index name), the sites
+// of that variable alone, found faster; with it empty, every variable's.
+void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode> items, std::string_view only,
+                                 std::optional<std::uint32_t> only_line, const ScriptVariableSiteSink& sink);
+
+// The sites of the old variable in one level of items of `file` and the
+// blocks below it (not the texts of its lines), as a rename's rule set.
+void visit_variable_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites);
+void visit_variable_references(std::span<const AstNode> items, const ParsedFile& file, std::string_view old_name,
+                               std::vector<NameSite>& sites);
+
+// A variable read in one line of text: the spelling, its part's byte span in
+// the line, and whether it stands as a scope (of a text command, "my_s" of
+// "[my_s.GetName]", or of a later part, "my_s" of "[?my_s.x]"), read only
+// when the variable is known.
+struct TextVariablePart {
+  VariableSpelling spelling;
+  std::size_t start = 0, end = 0;
+  bool read = false;
+};
+
+// The variables one line of text reads, in position order. A localisation
+// line is read without its comment (a line that starts with "#", and what
+// follows a "#" after the value's closing quote; a "#" inside the value is
+// text); of a script or interface line only its double-quoted strings and
+// its unquoted "[?...]" references are text, a comment left out.
+std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool localisation);
+
+}  // namespace qmk
