@@ -363,5 +363,47 @@ TEST_F(E2eRenameGame, AVariableTheGamesTextsReadIsNotRenamed) {
   fs::remove_all(mod);
 }
 
+// The game sets and reads "GLOBAL.NORDIC_conflict_scale": a mod that sets
+// "global.NORDIC_conflict_scale" sets the same variable, which it cannot
+// rename while the game's files it does not replace name it.
+TEST_F(E2eRenameGame, AGlobalVariableTheGameWritesInUpperCaseIsNotRenamed) {
+  QMK_REQUIRE_GAME();
+  const char* const naming[] = {"common/scripted_effects/NORDIC_scripted_effects.txt",
+                                "common/scripted_triggers/NORDIC_scripted_triggers.txt",
+                                "localisation/english/aat_decisions_l_english.yml"};
+  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_global_over_game_" + std::to_string(::getpid()));
+  fs::remove_all(mod);
+  auto put = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((mod / file).parent_path());
+    write(mod / file, text);
+  };
+  const std::string effects = "m_eff = {\n\tset_variable = { global.NORDIC_conflict_scale = 5 }\n}\n";
+  put("common/scripted_effects/m_effects.txt", effects);
+  const std::string uri = file_uri(mod / "common/scripted_effects/m_effects.txt");
+  const std::string refused =
+      "\"global.NORDIC_conflict_scale\" is defined outside the workspace; it cannot be renamed here";
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "the game's files replaced" : "the game's files");
+    if (replaced)
+      for (const char* file : naming) put(file, std::string(file).ends_with(".yml") ? "l_english:\n" : "# replaced\n");
+    LspProcess server({}, mod);
+    ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 1, 27));
+    json params = position_params(uri, 1, 27);
+    params["newName"] = "NORDIC_war_scale";
+    const json renamed = ask(server, "textDocument/rename", params);
+    if (replaced) {
+      EXPECT_EQ(prepared.value("result", json())["placeholder"], "NORDIC_conflict_scale") << prepared.dump();
+      EXPECT_EQ(renamed.value("result", json())["changes"].size(), 1u) << renamed.dump();
+    } else {
+      EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
+      EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump();
+    }
+    stop(server);
+  }
+  fs::remove_all(mod);
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -928,5 +928,114 @@ TEST_F(E2eRename, EveryPlaceTheGameReadsAVariableGoesWithIt) {
     expect_rename_and_references(asking, row.what, v, row.line, row.character, row.name, row.edits);
 }
 
+// A text command called on a variable's scope and a "[?...]" read of the
+// same variable on one line of a localisation or interface text go
+// together, in either order: renaming one leaves no blank name beside it.
+TEST_F(E2eRename, ATextCommandBesideAReadOnOneLineGoesWithIt) {
+  const std::vector<std::string> script = {"v_eff = {", "\tset_variable = { my_country = GER }", "}"};
+  const std::vector<std::string> yml = {
+      "l_english:",
+      " a:0 \"[my_country.GetNameDef] has [?my_country.num_of_factories] factories\"",
+      " b:0 \"[?my_country.num_of_factories] in [my_country.GetNameDef]\"",
+  };
+  const std::vector<std::string> gui = {"guiTypes = {", "\ttext = \"[my_country.GetName]: [?my_country.num_of_factories]\"",
+                                        "}"};
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+  write(root / "common/scripted_effects/v.txt", joined(script));
+  write(root / "localisation/english/v_l_english.yml", joined(yml));
+  write(root / "interface/v.gui", joined(gui));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string y = file_uri(root / "localisation/english/v_l_english.yml");
+  const std::string g = file_uri(root / "interface/v.gui");
+  notify_open(server, v, joined(script));
+  notify_open(server, y, joined(yml));
+  notify_open(server, g, joined(gui));
+  auto at = [](const std::vector<std::string>& lines, int line, int nth) {
+    const int start = column_of(lines[line], "my_country", nth);
+    return Edit{line, start, start + 10, "n"};
+  };
+  const EditsByFile edits = {{v, {at(script, 1, 0)}},
+                             {y, {at(yml, 1, 0), at(yml, 1, 1), at(yml, 2, 0), at(yml, 2, 1)}},
+                             {g, {at(gui, 1, 0), at(gui, 1, 1)}}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    const std::vector<std::string>& lines;
+    int line, nth;
+  };
+  const Row rows[] = {
+      {"set", v, script, 1, 0},
+      {"a command's scope before the read", y, yml, 1, 0},
+      {"the read after a command", y, yml, 1, 1},
+      {"the read before a command", y, yml, 2, 0},
+      {"a command's scope after the read", y, yml, 2, 1},
+      {"an interface command's scope", g, gui, 1, 0},
+  };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows)
+    expect_rename_and_references(asking, row.what, row.uri, row.line, std::get<1>(at(row.lines, row.line, row.nth)) + 1,
+                                 "my_country", edits);
+}
+
+// "GLOBAL.x" is the global variable "global.x": set, tested and shown in any
+// letter case of the "global" word, it is one variable to every request;
+// the country variable of the same part stays apart.
+TEST_F(E2eRename, GlobalInAnyLetterCaseIsTheGlobalVariable) {
+  const std::vector<std::string> script = {
+      "v_eff = {",
+      "\tset_variable = { global.shared = 1 }",
+      "\tif = { limit = { has_variable = GLOBAL.shared } }",
+      "\tset_variable = { Global.shared = 2 }",
+      "\tset_variable = { shared = 3 }",
+      "}",
+  };
+  const std::vector<std::string> yml = {"l_english:", " k:0 \"[?GLOBAL.shared] [?shared]\""};
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+  write(root / "common/scripted_effects/v.txt", joined(script));
+  write(root / "localisation/english/v_l_english.yml", joined(yml));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string v = file_uri(root / "common/scripted_effects/v.txt");
+  const std::string y = file_uri(root / "localisation/english/v_l_english.yml");
+  notify_open(server, v, joined(script));
+  notify_open(server, y, joined(yml));
+  auto at = [](const std::vector<std::string>& lines, int line, int nth = 0) {
+    const int start = column_of(lines[line], "shared", nth);
+    return Edit{line, start, start + 6, "n"};
+  };
+  const EditsByFile global = {{v, {at(script, 1), at(script, 2), at(script, 3)}}, {y, {at(yml, 1)}}};
+  const EditsByFile country = {{v, {at(script, 4)}}, {y, {at(yml, 1, 1)}}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    const std::vector<std::string>& lines;
+    int line, nth;
+    const EditsByFile& edits;
+  };
+  const Row rows[] = {
+      {"set in lower case", v, script, 1, 0, global},
+      {"tested in upper case", v, script, 2, 0, global},
+      {"set in mixed case", v, script, 3, 0, global},
+      {"shown in upper case", y, yml, 1, 0, global},
+      {"the country variable", v, script, 4, 0, country},
+  };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows)
+    expect_rename_and_references(asking, row.what, row.uri, row.line,
+                                 std::get<1>(at(row.lines, row.line, row.nth)) + 1, "shared", row.edits);
+}
+
 }  // namespace
 }  // namespace qmk::test
