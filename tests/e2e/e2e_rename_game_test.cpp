@@ -318,89 +318,75 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
 }
 
 
-// A mod that replaces every game script file naming SWI_biggest_fascist
-// and sets it itself still cannot rename it while the game's English texts,
-// which it does not replace, read it; once it replaces them too, it can.
-TEST_F(E2eRenameGame, AVariableTheGamesTextsReadIsNotRenamed) {
+// A variable the game's files name cannot be renamed from a mod while a
+// game file it does not replace names it; once it replaces them all, it
+// can. SWI_biggest_fascist: the mod replaces every game script naming it
+// and sets it itself, but the game's English texts read it. The game writes
+// "GLOBAL.NORDIC_conflict_scale", the variable a mod's
+// "global.NORDIC_conflict_scale" sets.
+TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced) {
   QMK_REQUIRE_GAME();
-  const char* const scripts[] = {
-      "common/national_focus/switzerland.txt",       "common/scripted_localisation/BBA_Switzerland_scripted_loc.txt",
-      "common/on_actions/08_bba_on_actions.txt",     "common/decisions/SWI.txt",
-      "common/scripted_triggers/SWI_scripted_triggers.txt"};
-  const char* const texts[] = {"localisation/english/bba_focus_l_english.yml",
-                               "localisation/english/bba_decisions_l_english.yml"};
+  struct Row {
+    const char* what;
+    std::vector<std::string> replaced;  // by the mod in both runs
+    std::vector<std::string> naming;    // the game files naming it, replaced in the second run
+    std::string effects;                // the mod's common/scripted_effects/m_effects.txt
+    int character;                      // on its line 1
+    const char* name;                   // the index name
+    const char* part;                   // the name the editor shows
+  };
+  const Row rows[] = {
+      {"read by the game's texts",
+       {"common/national_focus/switzerland.txt", "common/scripted_localisation/BBA_Switzerland_scripted_loc.txt",
+        "common/on_actions/08_bba_on_actions.txt", "common/decisions/SWI.txt",
+        "common/scripted_triggers/SWI_scripted_triggers.txt", "common/scripted_effects/SWI_scripted_effects.txt"},
+       {"localisation/english/bba_focus_l_english.yml", "localisation/english/bba_decisions_l_english.yml"},
+       "SWI_pick_fascist = {\n\tset_variable = { SWI_biggest_fascist = ROOT }\n}\n",
+       20,
+       "SWI_biggest_fascist",
+       "SWI_biggest_fascist"},
+      {"set by the game in upper case",
+       {},
+       {"common/scripted_effects/NORDIC_scripted_effects.txt", "common/scripted_triggers/NORDIC_scripted_triggers.txt",
+        "localisation/english/aat_decisions_l_english.yml"},
+       "m_eff = {\n\tset_variable = { global.NORDIC_conflict_scale = 5 }\n}\n",
+       27,
+       "global.NORDIC_conflict_scale",
+       "NORDIC_conflict_scale"},
+  };
   const fs::path mod = fs::temp_directory_path() / ("qmk_rename_over_game_" + std::to_string(::getpid()));
-  fs::remove_all(mod);
   auto put = [&](const std::string& file, const std::string& text) {
     fs::create_directories((mod / file).parent_path());
     write(mod / file, text);
   };
-  for (const char* file : scripts) put(file, "# replaced by the mod\n");
-  const std::string effects = "SWI_pick_fascist = {\n\tset_variable = { SWI_biggest_fascist = ROOT }\n}\n";
-  put("common/scripted_effects/SWI_scripted_effects.txt", effects);
-  const std::string uri = file_uri(mod / "common/scripted_effects/SWI_scripted_effects.txt");
-  const std::string refused = "\"SWI_biggest_fascist\" is defined outside the workspace; it cannot be renamed here";
-  for (const bool texts_replaced : {false, true}) {
-    SCOPED_TRACE(texts_replaced ? "the texts replaced" : "the game's texts");
-    if (texts_replaced)
-      for (const char* file : texts) put(file, "l_english:\n");
-    LspProcess server({}, mod);
-    ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
-    ASSERT_TRUE(initialized_and_scanned(server));
-    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 1, 20));
-    json params = position_params(uri, 1, 20);
-    params["newName"] = "SWI_biggest_rival";
-    const json renamed = ask(server, "textDocument/rename", params);
-    if (texts_replaced) {
-      EXPECT_EQ(prepared.value("result", json())["placeholder"], "SWI_biggest_fascist") << prepared.dump();
-      EXPECT_EQ(renamed.value("result", json())["changes"].size(), 1u) << renamed.dump();
-    } else {
-      EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
-      EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump();
+  auto blank = [](const std::string& file) { return file.ends_with(".yml") ? "l_english:\n" : "# replaced by the mod\n"; };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(mod);
+    for (const std::string& file : row.replaced) put(file, blank(file));
+    put("common/scripted_effects/m_effects.txt", row.effects);
+    const std::string uri = file_uri(mod / "common/scripted_effects/m_effects.txt");
+    const std::string refused = "\"" + std::string(row.name) + "\" is defined outside the workspace; it cannot be renamed here";
+    for (const bool naming_replaced : {false, true}) {
+      SCOPED_TRACE(naming_replaced ? "every naming file replaced" : "the game's files");
+      if (naming_replaced)
+        for (const std::string& file : row.naming) put(file, blank(file));
+      LspProcess server({}, mod);
+      ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+      ASSERT_TRUE(initialized_and_scanned(server));
+      const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 1, row.character));
+      json params = position_params(uri, 1, row.character);
+      params["newName"] = "qmk_renamed";
+      const json renamed = ask(server, "textDocument/rename", params);
+      if (naming_replaced) {
+        EXPECT_EQ(prepared.value("result", json())["placeholder"], row.part) << prepared.dump();
+        EXPECT_EQ(renamed.value("result", json())["changes"].size(), 1u) << renamed.dump();
+      } else {
+        EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
+        EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump();
+      }
+      stop(server);
     }
-    stop(server);
-  }
-  fs::remove_all(mod);
-}
-
-// The game sets and reads "GLOBAL.NORDIC_conflict_scale": a mod that sets
-// "global.NORDIC_conflict_scale" sets the same variable, which it cannot
-// rename while the game's files it does not replace name it.
-TEST_F(E2eRenameGame, AGlobalVariableTheGameWritesInUpperCaseIsNotRenamed) {
-  QMK_REQUIRE_GAME();
-  const char* const naming[] = {"common/scripted_effects/NORDIC_scripted_effects.txt",
-                                "common/scripted_triggers/NORDIC_scripted_triggers.txt",
-                                "localisation/english/aat_decisions_l_english.yml"};
-  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_global_over_game_" + std::to_string(::getpid()));
-  fs::remove_all(mod);
-  auto put = [&](const std::string& file, const std::string& text) {
-    fs::create_directories((mod / file).parent_path());
-    write(mod / file, text);
-  };
-  const std::string effects = "m_eff = {\n\tset_variable = { global.NORDIC_conflict_scale = 5 }\n}\n";
-  put("common/scripted_effects/m_effects.txt", effects);
-  const std::string uri = file_uri(mod / "common/scripted_effects/m_effects.txt");
-  const std::string refused =
-      "\"global.NORDIC_conflict_scale\" is defined outside the workspace; it cannot be renamed here";
-  for (const bool replaced : {false, true}) {
-    SCOPED_TRACE(replaced ? "the game's files replaced" : "the game's files");
-    if (replaced)
-      for (const char* file : naming) put(file, std::string(file).ends_with(".yml") ? "l_english:\n" : "# replaced\n");
-    LspProcess server({}, mod);
-    ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
-    ASSERT_TRUE(initialized_and_scanned(server));
-    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, 1, 27));
-    json params = position_params(uri, 1, 27);
-    params["newName"] = "NORDIC_war_scale";
-    const json renamed = ask(server, "textDocument/rename", params);
-    if (replaced) {
-      EXPECT_EQ(prepared.value("result", json())["placeholder"], "NORDIC_conflict_scale") << prepared.dump();
-      EXPECT_EQ(renamed.value("result", json())["changes"].size(), 1u) << renamed.dump();
-    } else {
-      EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
-      EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump();
-    }
-    stop(server);
   }
   fs::remove_all(mod);
 }

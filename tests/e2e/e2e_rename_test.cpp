@@ -928,6 +928,13 @@ TEST_F(E2eRename, EveryPlaceTheGameReadsAVariableGoesWithIt) {
     expect_rename_and_references(asking, row.what, v, row.line, row.character, row.name, row.edits);
 }
 
+// A text of whole lines.
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 // A text command called on a variable's scope and a "[?...]" read of the
 // same variable on one line of a localisation or interface text go
 // together, in either order: renaming one leaves no blank name beside it.
@@ -940,23 +947,18 @@ TEST_F(E2eRename, ATextCommandBesideAReadOnOneLineGoesWithIt) {
   };
   const std::vector<std::string> gui = {"guiTypes = {", "\ttext = \"[my_country.GetName]: [?my_country.num_of_factories]\"",
                                         "}"};
-  auto joined = [](const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
-  };
-  write(root / "common/scripted_effects/v.txt", joined(script));
-  write(root / "localisation/english/v_l_english.yml", joined(yml));
-  write(root / "interface/v.gui", joined(gui));
+  write(root / "common/scripted_effects/v.txt", joined_lines(script));
+  write(root / "localisation/english/v_l_english.yml", joined_lines(yml));
+  write(root / "interface/v.gui", joined_lines(gui));
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string v = file_uri(root / "common/scripted_effects/v.txt");
   const std::string y = file_uri(root / "localisation/english/v_l_english.yml");
   const std::string g = file_uri(root / "interface/v.gui");
-  notify_open(server, v, joined(script));
-  notify_open(server, y, joined(yml));
-  notify_open(server, g, joined(gui));
+  notify_open(server, v, joined_lines(script));
+  notify_open(server, y, joined_lines(yml));
+  notify_open(server, g, joined_lines(gui));
   auto at = [](const std::vector<std::string>& lines, int line, int nth) {
     const int start = column_of(lines[line], "my_country", nth);
     return Edit{line, start, start + 10, "n"};
@@ -997,20 +999,15 @@ TEST_F(E2eRename, GlobalInAnyLetterCaseIsTheGlobalVariable) {
       "}",
   };
   const std::vector<std::string> yml = {"l_english:", " k:0 \"[?GLOBAL.shared] [?shared]\""};
-  auto joined = [](const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
-  };
-  write(root / "common/scripted_effects/v.txt", joined(script));
-  write(root / "localisation/english/v_l_english.yml", joined(yml));
+  write(root / "common/scripted_effects/v.txt", joined_lines(script));
+  write(root / "localisation/english/v_l_english.yml", joined_lines(yml));
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string v = file_uri(root / "common/scripted_effects/v.txt");
   const std::string y = file_uri(root / "localisation/english/v_l_english.yml");
-  notify_open(server, v, joined(script));
-  notify_open(server, y, joined(yml));
+  notify_open(server, v, joined_lines(script));
+  notify_open(server, y, joined_lines(yml));
   auto at = [](const std::vector<std::string>& lines, int line, int nth = 0) {
     const int start = column_of(lines[line], "shared", nth);
     return Edit{line, start, start + 6, "n"};
