@@ -227,6 +227,22 @@ TEST(NavigationReferences, VariableSpellings) {
       {"/mod/common/a.txt", "TIME = [?ROOT.t]", {14}},
       {"/mod/common/a.txt", "seller_tags = { SWI.t }", {20}},
       {"/mod/common/a.txt", "random_list = { t = { a = 1 } }", {16}},
+      // Where the game database gives a number: a key anywhere, an item only
+      // directly inside its entry's block.
+      {"/mod/common/a.txt", "add_threat = t", {13}},
+      {"/mod/common/a.txt", "for_loop_effect = { end = t }", {26}},
+      {"/mod/common/a.txt", "end = t", {}},
+      {"/mod/common/a.txt", "for_loop_effect = { if = { end = t } }", {}},
+      // Compared, under any key; a number or a date there is no variable.
+      {"/mod/common/a.txt", "a < t", {4}},
+      {"/mod/common/a.txt", "limit = { a >= t }", {15}},
+      {"/mod/common/a.txt", "a != t", {}},
+      {"/mod/common/a.txt", "a > ROOT", {}, "ROOT"},
+      {"/mod/common/a.txt", "date > 1939.1.1", {}, "1"},
+      // A loop's own names of its temporary variables.
+      {"/mod/common/a.txt", "for_loop_effect = { value = t }", {28}},
+      {"/mod/common/a.txt", "for_each_loop = { array = a value = t }", {36}},
+      {"/mod/common/a.txt", "value = t", {}},
       // Comments, and a "#" inside the value.
       {yml, "# [?t] only a comment", {}},
       {yml, "  # [?t]", {}},
@@ -274,6 +290,11 @@ TEST(NavigationReferences, APositionNamesAVariable) {
       {"a = \"[my_v.GetName]\"", "my_v", all, "my_v"},
       {"random_list = { my_v = { a = 1 } }", "my_v", {}, std::nullopt},
       {"random_list = { my_v = { a = 1 } }", "my_v", all, "my_v"},
+      {"for_loop_effect = { end = my_v }", "my_v", {}, std::nullopt},
+      {"for_loop_effect = { end = my_v }", "my_v", all, "my_v"},
+      {"a < my_v", "my_v", all, "my_v"},
+      // A loop's name of its temporary variable is the variable's own name.
+      {"for_loop_effect = { value = my_x }", "my_x", {}, "my_x"},
       // A part that holds the scope of the variable is one only when known:
       // an event target is none.
       {"add_to_variable = { my_t.my_v = 1 }", "my_t", {}, std::nullopt},
