@@ -42,15 +42,16 @@ constexpr std::string_view kNameItems[] = {"var", "name", "array", "variable"};
 // The effects that set a temporary variable or array, which lives until the
 // script that sets it ends.
 constexpr std::string_view kTempSettingEffects[] = {
-    "set_temp_variable",      "set_temp_variable_to_random", "randomize_temp_variable",  "add_to_temp_variable",
-    "subtract_from_temp_variable", "multiply_temp_variable", "divide_temp_variable",     "modulo_temp_variable",
-    "clamp_temp_variable",    "round_temp_variable",         "add_to_temp_array",        "resize_temp_array",
+    "set_temp_variable",    "set_temp_variable_to_random", "randomize_temp_variable", "add_to_temp_variable",
+    "subtract_from_temp_variable", "multiply_temp_variable", "divide_temp_variable",  "modulo_temp_variable",
+    "clamp_temp_variable",  "round_temp_variable",         "add_to_temp_array",       "resize_temp_array",
 };
+using KeyItem = std::pair<std::string_view, std::string_view>;
 // The loops and the items of theirs that name a temporary variable they set.
-constexpr std::pair<std::string_view, std::string_view> kLoopNameItems[] = {
-    {"for_loop_effect", "value"}, {"for_loop_effect", "break"},     {"for_each_loop", "value"},
-    {"for_each_loop", "index"},   {"for_each_loop", "break"},       {"for_each_scope_loop", "break"},
-    {"while_loop_effect", "break"}, {"any_of", "value"},            {"any_of", "index"},
+constexpr KeyItem kLoopNameItems[] = {
+    {"for_loop_effect", "value"}, {"for_loop_effect", "break"},    {"for_each_loop", "value"},
+    {"for_each_loop", "index"},   {"for_each_loop", "break"},      {"for_each_scope_loop", "break"},
+    {"while_loop_effect", "break"}, {"any_of", "value"},           {"any_of", "index"},
     {"all_of", "value"},          {"all_of", "index"},
 };
 
@@ -101,7 +102,8 @@ const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTheV
 // not take yet, so a rename leaves it: a scope target, a typed target after
 // the name ("y@var:x"), a typed temporary ("temp_var:x"), a typed variable
 // behind a scope ("ROOT.var:x") and the career profile's own operation.
-// Counted apart; each must still occur.
+// Counted apart in the survey of temporary variables alone; each must still
+// occur there.
 const std::string kScopeTarget = "a scope target (\"is_ally_with = x\")";
 const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTakenYet = {
     {{Place::Value, "controller"}, kScopeTarget},
@@ -135,8 +137,7 @@ std::optional<std::string> untaken_spelling(std::string_view line, std::size_t s
 constexpr std::string_view kScopeKeys[] = {"faction_leader"};
 // Items of the same name as a variable inside a block of the game's own
 // (the block's key and the item).
-constexpr std::pair<std::string_view, std::string_view> kBlockItems[] = {{"modifier", "factor"},
-                                                                         {"start_civil_war", "ideology"}};
+constexpr KeyItem kBlockItems[] = {{"modifier", "factor"}, {"start_civil_war", "ideology"}};
 
 bool listed(std::span<const std::string_view> keys, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -157,9 +158,9 @@ std::vector<fs::path> game_files() {
   return out;
 }
 
-bool loop_names(std::string_view loop, std::string_view item) {
-  return std::find(std::begin(kLoopNameItems), std::end(kLoopNameItems), std::pair(loop, item)) !=
-         std::end(kLoopNameItems);
+template <std::size_t N>
+bool listed(const KeyItem (&pairs)[N], std::string_view key, std::string_view item) {
+  return std::find(std::begin(pairs), std::end(pairs), KeyItem(key, item)) != std::end(pairs);
 }
 
 // The index names `items` set with the effects `setting`, and with the
@@ -174,7 +175,7 @@ void set_names(const NodeList& items, std::string_view text, std::span<const std
       block = s->value.children();
       if (block && loops)
         for (const AstNode& child : *block)
-          if (const auto* c = child.statement(); c && loop_names(key_text(*s, text), key_text(*c, text)))
+          if (const auto* c = child.statement(); c && listed(kLoopNameItems, key_text(*s, text), key_text(*c, text)))
             if (const auto value = value_text(c->value, text)) out.emplace(variable_index_name(*value));
       if (block && listed(setting, key_text(*s, text))) {
         bool named = false;
@@ -282,7 +283,10 @@ struct Counts {
 
 class Survey {
  public:
-  explicit Survey(const std::set<std::string, std::less<>>& names) {
+  // `untaken`: places counted apart as not taken yet, when given.
+  using Places = std::map<std::pair<Place, std::string>, std::string, std::less<>>;
+  explicit Survey(const std::set<std::string, std::less<>>& names, const Places* untaken = nullptr)
+      : untaken_(untaken) {
     for (const std::string& name : names) by_part_[std::string(variable_spelling(name).part)].push_back(&name);
   }
 
@@ -360,14 +364,11 @@ class Survey {
       auto [place, under] = place_of(o, line, localisation, tokens);
       const std::string_view word = line.substr(o.start, o.end - o.start);
       if (!site && place == Place::Key && listed(kScopeKeys, word)) under = "scope";
-      if (!site && place == Place::Key &&
-          std::find(std::begin(kBlockItems), std::end(kBlockItems), std::pair<std::string_view, std::string_view>(
-                                                                        under, word)) != std::end(kBlockItems))
-        under += "." + std::string(word);
+      if (!site && place == Place::Key && listed(kBlockItems, under, word)) under += "." + std::string(word);
       if (!localisation && typed_twice(line, o)) under = "typed twice";
       if (const auto typed = untaken_spelling(line, o.start); typed && !site) under = *typed;
       const auto reason = kNotTheVariable.find(std::pair(place, under));
-      const auto untaken = kNotTakenYet.find(std::pair(place, under));
+      const auto untaken = untaken_ ? untaken_->find(std::pair(place, under)) : kNotTakenYet.end();
       const std::string where = relative + ":" + std::to_string(o.line + 1) + " " + std::string(line.substr(o.start, o.end - o.start));
       if (site) {
         ++counts.sites;
@@ -388,7 +389,7 @@ class Survey {
         }
       } else if (reason != kNotTheVariable.end()) {
         ++counts.excepted[reason->second];
-      } else if (untaken != kNotTakenYet.end()) {
+      } else if (untaken_ && untaken != untaken_->end()) {
         ++counts.not_taken[untaken->second];
         counts.not_taken_places.insert(untaken->first);
       } else {
@@ -440,6 +441,7 @@ class Survey {
   }
 
   std::map<std::string, std::vector<const std::string*>, std::less<>> by_part_;
+  const Places* untaken_;
 };
 
 void report(const char* what, std::size_t names, const Counts& counts) {
@@ -501,13 +503,13 @@ TEST(RenameVariablesGame, EveryOccurrenceOfAVariableIsASiteOrNamedAsAnother) {
     if (temps.empty()) continue;
     ++scripts;
     temporary_names.insert(temps.begin(), temps.end());
-    Survey(temps).file(path, temporary_counts);
+    Survey(temps, &kNotTakenYet).file(path, temporary_counts);
   }
   ASSERT_FALSE(temporary_names.empty());
   std::cout << "temporary names set in " << scripts << " scripts\n";
   report("temporary names", temporary_names.size(), temporary_counts);
   for (const auto& [place, reason] : kNotTakenYet)
-    if (!counts.not_taken_places.contains(place) && !temporary_counts.not_taken_places.contains(place))
+    if (!temporary_counts.not_taken_places.contains(place))
       ADD_FAILURE() << "listed as not taken yet, but found nowhere: " << place_name(place.first) << " \""
                     << place.second << "\"";
 }
