@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "data/database_number_keys.h"
+#include "data/database_value_keys.h"
 #include "data/hoi4_data.h"
 #include "utils/ascii_case.h"
 
@@ -56,6 +56,13 @@ constexpr std::string_view kUnlistedModifiers[] = {
     "temporary_state_resource_tungsten",
 };
 
+// Keys the game's files give both a scope (a country tag or a keyword) and
+// a variable that holds one, lower case, that the game database gives no
+// scope target (`database_scope_keys`): "controller" of a state's history
+// and of "set_state_province_controller", "owner" of "create_unit",
+// "scope" of the dynamic modifiers, "occupied_country_tag".
+constexpr std::string_view kScopeKeys[] = {"controller", "occupied_country_tag", "owner", "scope"};
+
 constexpr std::array<std::string_view, 4> kNameKeysAnywhere = {"array", "target_array", "var", "variable"};
 
 constexpr std::array<std::string_view, 5> kArrayReadOperations = {
@@ -86,10 +93,26 @@ bool takes_number(std::string_view key) {
          GAME_DATA->modifiers.contains(lower) || database_number_keys().anywhere.contains(lower);
 }
 
+namespace {
+
+bool holds_item(const DatabaseValueKeys& keys, std::string_view entry, std::string_view item) {
+  const auto found = keys.items.find(ascii_lower(entry));
+  return found != keys.items.end() && found->second.contains(ascii_lower(item));
+}
+
+}  // namespace
+
 bool item_takes_number(std::string_view entry, std::string_view item) {
-  const auto& items = database_number_keys().items;
-  const auto found = items.find(ascii_lower(entry));
-  return found != items.end() && found->second.contains(ascii_lower(item));
+  return holds_item(database_number_keys(), entry, item);
+}
+
+bool takes_scope(std::string_view key) {
+  const std::string lower = ascii_lower(key);
+  return lower_one_of(lower, kScopeKeys) || database_scope_keys().anywhere.contains(lower);
+}
+
+bool item_takes_scope(std::string_view entry, std::string_view item) {
+  return holds_item(database_scope_keys(), entry, item);
 }
 
 bool names_loop_variable(std::string_view loop, std::string_view item) {

@@ -17,6 +17,19 @@ bool takes_number(std::string_view key);
 // "for_loop_effect", "value" of "has_opinion".
 bool item_takes_number(std::string_view entry, std::string_view item);
 
+// Whether the game reads a scope target from the value of `key` (any
+// letter case) wherever it stands, so that a value there which is no tag
+// and no keyword names a variable holding a scope: an effect or trigger the
+// game database gives a country or a keyword ("is_ally_with", "tag",
+// "puppet"), or a key the game writes both with a scope and with a
+// variable ("owner", "controller").
+bool takes_scope(std::string_view key);
+
+// Whether the game reads a scope target from `item` directly inside a
+// block of `entry` (both any letter case), as the game database gives it:
+// "target" of "puppet", "scope" of "add_dynamic_modifier".
+bool item_takes_scope(std::string_view entry, std::string_view item);
+
 // Whether `key` (any letter case) names an array or a variable wherever it
 // stands, also outside a variable operation: the "array" of an array loop,
 // the "target_array" of a targeted decision, a country alias's "variable".

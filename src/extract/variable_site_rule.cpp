@@ -83,14 +83,14 @@ class SiteWalk {
 // variable's own part of a scoped form ("x" of "ROOT.x", "x@GER",
 // "global.x", "my_s.x"), and each part that holds the scope it is read in
 // ("my_s" of "my_s.x"). A quoted token is a site whole, or, spelled without
-// escapes, by its parts inside the quotes. A typed "var:x" is
-// `typed_site`'s.
+// escapes, by its parts inside the quotes. A typed "var:x" and a typed
+// target ("v" of "x@var:v") are `typed_site`'s.
 void SiteWalk::parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read,
                      bool unless_given) {
   if (typed_variable(written) || !may_hold(written)) return;
   const std::string_view variable = variable_spelling(written).part;
   for (const VariableSpelling& read : variables_read(written)) {
-    if (!wanted(read)) continue;
+    if (read.typed || !wanted(read)) continue;
     // A part that holds the scope of a later one is read only when known.
     const bool site_read = is_read || read.part.data() != variable.data();
     std::optional<LineColRange> at;
@@ -105,15 +105,16 @@ void SiteWalk::parts(std::string_view written, const LineColRange& range, bool q
   }
 }
 
-// An unquoted key or value "var:x" (also "var:ROOT.x", "var:global.x")
-// names its variable's part wherever it stands.
+// An unquoted key or value typed as a variable ("var:x", "var:ROOT.x",
+// "var:global.x", "temp_var:x", "ROOT.var:x") names its variable's part
+// wherever it stands, and the parts holding its scope when known; a typed
+// target after a name names its variable there too ("v" of "x@var:v").
 void SiteWalk::typed_site(std::string_view written, const LineColRange& range) {
-  if (!typed_variable(written) || !may_hold(written)) return;
-  const std::string_view variable = variable_spelling(written).part;
+  if (written.find(':') == std::string_view::npos || !may_hold(written)) return;
+  const bool typed = typed_variable(written).has_value();
   for (const VariableSpelling& read : variables_read(written))
-    if (wanted(read))
-      if (const auto at = part_range(written, read.part, range, false))
-        give(read, *at, false, read.part.data() != variable.data());
+    if ((typed || read.typed) && wanted(read))
+      if (const auto at = part_range(written, read.part, range, false)) give(read, *at, false, !read.typed);
 }
 
 // The statement's value names a variable. A value `read` as a number counts
@@ -140,8 +141,9 @@ bool is_comparison(Operator op) {
 // A value outside a variable operation that names a variable: under a key
 // that names a variable wherever it stands, written behind a scope
 // ("tag = SWI.x", "ROOT.x", "global.x", a list entry "{ SWI.x }"), under a
-// key that takes a number ("cost = x", "cost = my_s.x"), as an item of a
-// block that takes a number ("for_loop_effect = { end = x }"), or compared
+// key that takes a number ("cost = x", "cost = my_s.x") or a scope target
+// ("is_ally_with = x"), as an item of a block that takes one
+// ("for_loop_effect = { end = x }", "puppet = { target = x }"), or compared
 // ("a < x"). A site the operation's own rule gave is not given twice.
 void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::string_view key,
                          std::string_view parent, Operator op) {
@@ -153,8 +155,8 @@ void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::
     const std::string_view head = text->substr(0, text->find_first_of("@^?"));
     const auto dot = head.rfind('.');
     const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
-    if (!behind_scope && !is_comparison(op) && !takes_number(key) &&
-        (parent.empty() || !item_takes_number(parent, key)))
+    if (!behind_scope && !is_comparison(op) && !takes_number(key) && !takes_scope(key) &&
+        (parent.empty() || (!item_takes_number(parent, key) && !item_takes_scope(parent, key))))
       return;
     if (number_or_date(*text) || !value_names_variable(*text)) return;
   }

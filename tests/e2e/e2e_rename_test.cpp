@@ -534,10 +534,12 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
 
 // A variable is read wherever the game takes a number: an effect or a
 // trigger that takes one, an item of a block that does ("end" of a loop),
-// and the right side of a comparison under any key. Rename edits each such
-// site with the variable, and references list them, from its set line and
-// from a read alike.
-TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumber) {
+// and the right side of a comparison under any key; one that holds a scope
+// wherever the game takes a scope target ("is_ally_with = x"); and a typed
+// one wherever it stands ("y@var:x", a random list's "temp_var:x"). Rename
+// edits each such site with the variable, and references list them, from
+// its set line and from a read alike.
+TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumberOrAScope) {
   struct Row {
     const char* what;
     std::vector<std::string> lines;  // of an effect's block
@@ -554,6 +556,11 @@ TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumber) {
        {"set_temp_variable = { unit_goal = 3 }", "for_loop_effect = { start = 0 end = unit_goal value = i }",
         "if = { limit = { num_of_operatives < unit_goal } }", "if = { limit = { resistance > unit_goal } }"},
        "unit_goal",
+       {0, 1, 2, 3}},
+      {"a scope target, a typed target and a typed temporary",
+       {"set_temp_variable = { occupier = THIS }", "if = { limit = { is_ally_with = occupier } }",
+        "set_variable = { inited@var:occupier = 1 }", "random_list = { temp_var:occupier = { add_stability = 0.1 } }"},
+       "occupier",
        {0, 1, 2, 3}},
   };
   std::vector<std::string> texts;

@@ -98,41 +98,6 @@ const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTheV
     {{Place::Key, "start_civil_war.ideology"}, "the ideology of a civil war"},
 };
 
-// Places where the game reads a temporary variable that the site rule does
-// not take yet, so a rename leaves it: a scope target, a typed target after
-// the name ("y@var:x"), a typed temporary ("temp_var:x"), a typed variable
-// behind a scope ("ROOT.var:x") and the career profile's own operation.
-// Counted apart in the survey of temporary variables alone; each must still
-// occur there.
-const std::string kScopeTarget = "a scope target (\"is_ally_with = x\")";
-const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTakenYet = {
-    {{Place::Value, "controller"}, kScopeTarget},
-    {{Place::Value, "has_military_access_to"}, kScopeTarget},
-    {{Place::Value, "has_war_with"}, kScopeTarget},
-    {{Place::Value, "is_ally_with"}, kScopeTarget},
-    {{Place::Value, "is_core_of"}, kScopeTarget},
-    {{Place::Value, "is_owned_and_controlled_by"}, kScopeTarget},
-    {{Place::Value, "occupied_country_tag"}, kScopeTarget},
-    {{Place::Value, "owner"}, kScopeTarget},
-    {{Place::Value, "puppet"}, kScopeTarget},
-    {{Place::Value, "scope"}, kScopeTarget},
-    {{Place::Value, "tag"}, kScopeTarget},
-    {{Place::Key, "@var:"}, "a typed target after the name (\"y@var:x\")"},
-    {{Place::Value, "@var:"}, "a typed target after the name (\"y@var:x\")"},
-    {{Place::Key, "temp_var:"}, "a typed temporary variable (\"temp_var:x\")"},
-    {{Place::Value, ".var:"}, "a typed variable behind a scope (\"ROOT.var:x\")"},
-    {{Place::Key, "career_profile_set_temp_variable"}, "an operation of the career profile"},
-};
-
-// The typed spelling an occurrence ends, which the site rule does not read:
-// "@var:", "temp_var:" or ".var:" right before it.
-std::optional<std::string> untaken_spelling(std::string_view line, std::size_t start) {
-  const std::string_view before = line.substr(0, start);
-  for (std::string_view typed : {"@var:", "temp_var:", ".var:"})
-    if (before.ends_with(typed)) return std::string(typed);
-  return std::nullopt;
-}
-
 // Keys of the same name as a variable that open a scope of the game.
 constexpr std::string_view kScopeKeys[] = {"faction_leader"};
 // Items of the same name as a variable inside a block of the game's own
@@ -273,8 +238,6 @@ struct Counts {
   std::size_t sites = 0;
   std::size_t edits = 0;
   std::map<std::string, std::size_t> excepted;  // by reason
-  std::map<std::string, std::size_t> not_taken;  // by reason
-  std::set<std::pair<Place, std::string>> not_taken_places;
   // Unexplained (place, key) -> count and one place; sites under a listed key.
   std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
   // Sites a rename leaves, and edits of a rename at no site: count and one place.
@@ -283,10 +246,7 @@ struct Counts {
 
 class Survey {
  public:
-  // `untaken`: places counted apart as not taken yet, when given.
-  using Places = std::map<std::pair<Place, std::string>, std::string, std::less<>>;
-  explicit Survey(const std::set<std::string, std::less<>>& names, const Places* untaken = nullptr)
-      : untaken_(untaken) {
+  explicit Survey(const std::set<std::string, std::less<>>& names) {
     for (const std::string& name : names) by_part_[std::string(variable_spelling(name).part)].push_back(&name);
   }
 
@@ -366,9 +326,7 @@ class Survey {
       if (!site && place == Place::Key && listed(kScopeKeys, word)) under = "scope";
       if (!site && place == Place::Key && listed(kBlockItems, under, word)) under += "." + std::string(word);
       if (!localisation && typed_twice(line, o)) under = "typed twice";
-      if (const auto typed = untaken_spelling(line, o.start); typed && !site) under = *typed;
       const auto reason = kNotTheVariable.find(std::pair(place, under));
-      const auto untaken = untaken_ ? untaken_->find(std::pair(place, under)) : kNotTakenYet.end();
       const std::string where = relative + ":" + std::to_string(o.line + 1) + " " + std::string(line.substr(o.start, o.end - o.start));
       if (site) {
         ++counts.sites;
@@ -389,9 +347,6 @@ class Survey {
         }
       } else if (reason != kNotTheVariable.end()) {
         ++counts.excepted[reason->second];
-      } else if (untaken_ && untaken != untaken_->end()) {
-        ++counts.not_taken[untaken->second];
-        counts.not_taken_places.insert(untaken->first);
       } else {
         note(counts.missed, place, under, where);
       }
@@ -441,15 +396,12 @@ class Survey {
   }
 
   std::map<std::string, std::vector<const std::string*>, std::less<>> by_part_;
-  const Places* untaken_;
 };
 
 void report(const char* what, std::size_t names, const Counts& counts) {
   std::cout << what << " " << names << ", occurrences " << counts.occurrences << ", sites " << counts.sites
             << ", renamed " << counts.edits << "\n";
   for (const auto& [reason, count] : counts.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
-  for (const auto& [reason, count] : counts.not_taken)
-    std::cout << "  not taken yet " << count << ": " << reason << "\n";
   EXPECT_GT(counts.sites, 0u) << what;
   for (const auto& [where, seen] : counts.missed)
     ADD_FAILURE() << what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "
@@ -503,15 +455,11 @@ TEST(RenameVariablesGame, EveryOccurrenceOfAVariableIsASiteOrNamedAsAnother) {
     if (temps.empty()) continue;
     ++scripts;
     temporary_names.insert(temps.begin(), temps.end());
-    Survey(temps, &kNotTakenYet).file(path, temporary_counts);
+    Survey(temps).file(path, temporary_counts);
   }
   ASSERT_FALSE(temporary_names.empty());
   std::cout << "temporary names set in " << scripts << " scripts\n";
   report("temporary names", temporary_names.size(), temporary_counts);
-  for (const auto& [place, reason] : kNotTakenYet)
-    if (!temporary_counts.not_taken_places.contains(place))
-      ADD_FAILURE() << "listed as not taken yet, but found nowhere: " << place_name(place.first) << " \""
-                    << place.second << "\"";
 }
 
 }  // namespace
