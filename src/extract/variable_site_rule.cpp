@@ -87,7 +87,7 @@ class SiteWalk {
 // target ("v" of "x@var:v") are `typed_site`'s.
 void SiteWalk::parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read,
                      bool unless_given) {
-  if (typed_variable(written) || !may_hold(written)) return;
+  if (!may_hold(written) || typed_variable(written)) return;
   const std::string_view variable = variable_spelling(written).part;
   for (const VariableSpelling& read : variables_read(written)) {
     if (read.typed || !wanted(read)) continue;
@@ -149,16 +149,16 @@ void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::
                          std::string_view parent, Operator op) {
   if (!value.scalar()) return;
   const auto text = value_text(value, file_.text_view());
-  if (!text || typed_variable(*text) || !may_hold(*text)) return;
+  if (!text || !may_hold(*text) || typed_variable(*text)) return;
   const bool explicit_name = names_variable_anywhere(key);
   if (!explicit_name) {
+    if (number_or_date(*text) || !value_names_variable(*text)) return;
     const std::string_view head = text->substr(0, text->find_first_of("@^?"));
     const auto dot = head.rfind('.');
     const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
     if (!behind_scope && !is_comparison(op) && !takes_number(key) && !takes_scope(key) &&
         (parent.empty() || (!item_takes_number(parent, key) && !item_takes_scope(parent, key))))
       return;
-    if (number_or_date(*text) || !value_names_variable(*text)) return;
   }
   parts(*text, range, false, !explicit_name, true);
 }

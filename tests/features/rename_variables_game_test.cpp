@@ -39,12 +39,13 @@ constexpr std::string_view kSettingEffects[] = {
     "add_to_array",     "resize_array",
 };
 constexpr std::string_view kNameItems[] = {"var", "name", "array", "variable"};
-// The effects that set a temporary variable or array, which lives until the
-// script that sets it ends.
+// The operations that set a temporary variable or array, which lives until
+// the script that sets it ends.
 constexpr std::string_view kTempSettingEffects[] = {
     "set_temp_variable",    "set_temp_variable_to_random", "randomize_temp_variable", "add_to_temp_variable",
     "subtract_from_temp_variable", "multiply_temp_variable", "divide_temp_variable",  "modulo_temp_variable",
     "clamp_temp_variable",  "round_temp_variable",         "add_to_temp_array",       "resize_temp_array",
+    "career_profile_set_temp_variable",
 };
 using KeyItem = std::pair<std::string_view, std::string_view>;
 // The loops and the items of theirs that name a temporary variable they set.
