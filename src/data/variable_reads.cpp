@@ -61,7 +61,7 @@ constexpr std::string_view kUnlistedModifiers[] = {
 // scope target (`database_scope_keys`): "controller" of a state's history
 // and of "set_state_province_controller", "owner" of "create_unit",
 // "scope" of the dynamic modifiers, "occupied_country_tag".
-constexpr std::string_view kScopeKeys[] = {"controller", "occupied_country_tag", "owner", "scope"};
+constexpr std::string_view kScopeTargetKeys[] = {"controller", "occupied_country_tag", "owner", "scope"};
 
 constexpr std::array<std::string_view, 4> kNameKeysAnywhere = {"array", "target_array", "var", "variable"};
 
@@ -108,7 +108,7 @@ bool item_takes_number(std::string_view entry, std::string_view item) {
 
 bool takes_scope(std::string_view key) {
   const std::string lower = ascii_lower(key);
-  return lower_one_of(lower, kScopeKeys) || database_scope_keys().anywhere.contains(lower);
+  return lower_one_of(lower, kScopeTargetKeys) || database_scope_keys().anywhere.contains(lower);
 }
 
 bool item_takes_scope(std::string_view entry, std::string_view item) {

@@ -90,11 +90,12 @@ std::string_view untyped(std::string_view written) {
   return written.starts_with(kTypedVariable) ? written.substr(kTypedVariable.size()) : written;
 }
 
-// The text after a leading "var:" or "temp_var:"; `typed` tells whether one led.
-std::string_view after_type(std::string_view written, bool& typed) {
+// The text after a leading "var:" or "temp_var:"; `typed`, when given, tells
+// whether one led.
+std::string_view after_type(std::string_view written, bool* typed = nullptr) {
   for (const std::string_view type : {kTypedVariable, kTypedTemporary}) {
     if (written.starts_with(type)) {
-      typed = true;
+      if (typed) *typed = true;
       return written.substr(type.size());
     }
   }
@@ -105,15 +106,11 @@ std::string_view after_type(std::string_view written, bool& typed) {
 std::string_view cut_target(std::string_view text) { return text.substr(0, text.find_first_of("@^?")); }
 
 // The reference without its type, target, index or default.
-std::string_view head_of(std::string_view written) {
-  bool typed = false;
-  return cut_target(after_type(written, typed));
-}
+std::string_view head_of(std::string_view written) { return cut_target(after_type(written)); }
 
 // A typed target after the name, "var:v" of "x@var:v".
 std::optional<std::string_view> typed_target(std::string_view written) {
-  bool typed = false;
-  const std::string_view text = after_type(written, typed);
+  const std::string_view text = after_type(written);
   const auto at = text.find('@');
   if (at == std::string_view::npos) return std::nullopt;
   const std::string_view target = cut_target(text.substr(at + 1));
@@ -162,7 +159,7 @@ bool VariableSpelling::names(std::string_view index_name) const {
 
 VariableSpelling variable_spelling(std::string_view written) {
   bool typed = false;
-  const std::string_view head = cut_target(after_type(written, typed));
+  const std::string_view head = cut_target(after_type(written, &typed));
   const auto dot = head.rfind('.');
   if (dot == std::string_view::npos) return {head, false, typed};
   std::string_view last = head.substr(dot + 1);
