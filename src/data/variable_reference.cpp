@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, 19> kValueOperations = {
     "add_to_temp_variable", "subtract_from_temp_variable", "multiply_temp_variable", "divide_temp_variable",
     "modulo_temp_variable", "clamp_temp_variable", "round_temp_variable"};
 
-constexpr std::array<std::string_view, 40> kOperations = {
+constexpr std::array<std::string_view, 41> kOperations = {
     "set_variable",          "change_variable",        "has_variable",           "check_variable",
     "add_to_variable",       "subtract_from_variable", "multiply_variable",      "divide_variable",
     "modulo_variable",       "clamp_variable",         "round_variable",         "clear_variable",
@@ -26,7 +26,9 @@ constexpr std::array<std::string_view, 40> kOperations = {
     "clear_temp_array",      "add_to_temp_array",      "resize_temp_array",      "remove_from_temp_array",
     "set_temp_variable",     "set_local_variable",     "add_to_temp_variable",   "subtract_from_temp_variable",
     "multiply_temp_variable", "divide_temp_variable",  "modulo_temp_variable",   "clamp_temp_variable",
-    "round_temp_variable",   "clear_temp_variable",    "randomize_temp_variable", "set_temp_variable_to_random"};
+    "round_temp_variable",   "clear_temp_variable",    "randomize_temp_variable", "set_temp_variable_to_random",
+    // Sets a temporary variable to a value of the career profile.
+    "career_profile_set_temp_variable"};
 
 template <std::size_t N>
 bool one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
@@ -62,12 +64,6 @@ bool is_chain_of(std::string_view text, PartTest part_is) {
   }
 }
 
-// Whether every dotted part of `text` names a scope ("THIS", "PREV.FROM",
-// "GER"): the value is that scope, not a variable.
-bool is_scope_chain(std::string_view text) {
-  return is_chain_of(text, [](std::string_view part) { return is_scope_word(part) || is_country_tag(part); });
-}
-
 // A typed target such as "var:x" or "event_target:y".
 bool is_typed_target(std::string_view part) {
   const auto colon = part.find(':');
@@ -87,16 +83,39 @@ bool is_text_command(std::string_view part) {
 }
 
 constexpr std::string_view kTypedVariable = "var:";
+constexpr std::string_view kTypedTemporary = "temp_var:";
 
 // The text after a leading "var:".
 std::string_view untyped(std::string_view written) {
   return written.starts_with(kTypedVariable) ? written.substr(kTypedVariable.size()) : written;
 }
 
-// The reference without its target, index or default ("x" of "x@GER").
-std::string_view head_of(std::string_view written) {
-  const std::string_view text = untyped(written);
-  return text.substr(0, text.find_first_of("@^?"));
+// The text after a leading "var:" or "temp_var:"; `typed`, when given, tells
+// whether one led.
+std::string_view after_type(std::string_view written, bool* typed = nullptr) {
+  for (const std::string_view type : {kTypedVariable, kTypedTemporary}) {
+    if (written.starts_with(type)) {
+      if (typed) *typed = true;
+      return written.substr(type.size());
+    }
+  }
+  return written;
+}
+
+// The text up to a target, an index or a default ("x" of "x@GER").
+std::string_view cut_target(std::string_view text) { return text.substr(0, text.find_first_of("@^?")); }
+
+// The reference without its type, target, index or default.
+std::string_view head_of(std::string_view written) { return cut_target(after_type(written)); }
+
+// A typed target after the name, "var:v" of "x@var:v".
+std::optional<std::string_view> typed_target(std::string_view written) {
+  const std::string_view text = after_type(written);
+  const auto at = text.find('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view target = cut_target(text.substr(at + 1));
+  if (target.size() <= kTypedVariable.size() || !target.starts_with(kTypedVariable)) return std::nullopt;
+  return target;
 }
 
 // Whether a dotted part before the last can be a variable that holds a scope.
@@ -139,10 +158,17 @@ bool VariableSpelling::names(std::string_view index_name) const {
 }
 
 VariableSpelling variable_spelling(std::string_view written) {
-  const std::string_view head = head_of(written);
+  bool typed = false;
+  const std::string_view head = cut_target(after_type(written, &typed));
   const auto dot = head.rfind('.');
-  if (dot == std::string_view::npos) return {head, false};
-  return {head.substr(dot + 1), is_global_word(head.substr(0, dot))};
+  if (dot == std::string_view::npos) return {head, false, typed};
+  std::string_view last = head.substr(dot + 1);
+  // Typed behind a scope: "ROOT.var:x".
+  if (last.starts_with(kTypedVariable)) {
+    last.remove_prefix(kTypedVariable.size());
+    typed = true;
+  }
+  return {last, is_global_word(head.substr(0, dot)), typed};
 }
 
 std::string variable_index_name(std::string_view written) { return variable_spelling(written).index_name(); }
@@ -171,6 +197,10 @@ std::vector<VariableSpelling> variables_read(std::string_view written) {
   std::vector<VariableSpelling> out;
   scope_holders(head_of(written), false, out);
   if (const VariableSpelling last = variable_spelling(written); !last.part.empty()) out.push_back(last);
+  if (const auto target = typed_target(written)) {
+    const std::vector<VariableSpelling> held = variables_read(*target);
+    out.insert(out.end(), held.begin(), held.end());
+  }
   return out;
 }
 
@@ -182,8 +212,13 @@ bool is_scope_prefix(std::string_view prefix) {
 }
 
 std::optional<std::string_view> typed_variable(std::string_view written) {
-  if (written.size() <= kTypedVariable.size() || !written.starts_with(kTypedVariable)) return std::nullopt;
-  return written.substr(kTypedVariable.size());
+  const VariableSpelling spelling = variable_spelling(written);
+  if (!spelling.typed || spelling.part.empty()) return std::nullopt;
+  return spelling.part;
+}
+
+bool is_scope_chain(std::string_view written) {
+  return is_chain_of(written, [](std::string_view part) { return is_scope_word(part) || is_country_tag(part); });
 }
 
 std::vector<std::string_view> text_variables(std::string_view line) {

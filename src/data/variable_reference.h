@@ -42,13 +42,16 @@ bool reads_short_form_value(std::string_view operation);
 // a rename replaces). Every dotted part before the last is a scope (a
 // keyword, a tag, a state id, an event target, a variable that holds a
 // scope) and the last is the variable: "ROOT.x", "GER.x", "595.x",
-// "my_target.x" and "my_event.1.x" name x, as do "x@GER", "x^0" and "var:x".
-// A leading "global." (any letter case) keeps its variable a name of its
-// own: "global.x", "GLOBAL.x" and "var:global.x" name "global.x" ("x" its
-// part).
+// "my_target.x" and "my_event.1.x" name x, as do "x@GER", "x^0", "var:x",
+// "temp_var:x" and "ROOT.var:x". A leading "global." (any letter case) keeps
+// its variable a name of its own: "global.x", "GLOBAL.x" and "var:global.x"
+// name "global.x" ("x" its part).
 struct VariableSpelling {
   std::string_view part;  // a slice of the written text
   bool global = false;
+  // Typed as a variable ("var:x", "temp_var:x", "ROOT.var:x", "v" of
+  // "x@var:v"): it names one whatever the index knows.
+  bool typed = false;
 
   // "x", or "global.x" of a global variable, whatever the case it was written in.
   std::string index_name() const;
@@ -64,8 +67,10 @@ std::string variable_index_name(std::string_view written);
 // Every variable a written reference reads, in text order: each dotted part
 // before the last that can be a variable holding a scope (not a keyword, a
 // country tag, a state id or a typed target other than "var:"), then the
-// variable itself (`variable_spelling`). "my_s.my_v" reads my_s and my_v,
-// "ROOT.x" only x; "global.s.x" reads "global.s" and x.
+// variable itself (`variable_spelling`), then those of a typed target after
+// it, which hold the scope it is read in. "my_s.my_v" reads my_s and my_v,
+// "ROOT.x" only x; "global.s.x" reads "global.s" and x; "x@var:v" reads x
+// and v.
 std::vector<VariableSpelling> variables_read(std::string_view written);
 
 // Whether `prefix` (the text before a variable's name, without the dot)
@@ -73,9 +78,15 @@ std::vector<VariableSpelling> variables_read(std::string_view written);
 // state id, a typed target such as "var:x", or a dotted chain of these.
 bool is_scope_prefix(std::string_view prefix);
 
-// The variable a typed value "var:x" (also "var:ROOT.x") names, as written
-// after the "var:"; none for any other text.
+// The variable a typed value names, its part: "var:x" (also "var:ROOT.x"),
+// "temp_var:x", and "ROOT.var:x" behind a scope; none for any other text
+// (a typed target alone, "x@var:v", is none).
 std::optional<std::string_view> typed_variable(std::string_view written);
+
+// Whether every dotted part of `written` names a scope itself, a keyword
+// ("THIS", "ROOT", "PREV", "FROM", any letter case) or a country tag:
+// "GER", "PREV.FROM".
+bool is_scope_chain(std::string_view written);
 
 // The variable references one line of text shows as values ("[?x]",
 // "[?x|...]", "[?ROOT.x|...]", "[?global.x^0.GetName]"), in their order: each

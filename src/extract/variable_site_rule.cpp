@@ -47,7 +47,8 @@ class SiteWalk {
       : file_(file), only_(only), only_part_(only.empty() ? std::string_view() : variable_spelling(only).part),
         sink_(sink) {}
 
-  void items(std::span<const AstNode> items);
+  // `parent`: the key of the block that holds `items`, empty at the top.
+  void items(std::span<const AstNode> items, std::string_view parent);
 
  private:
   bool wanted(const VariableSpelling& spelling) const { return only_.empty() || spelling.names(only_); }
@@ -64,7 +65,8 @@ class SiteWalk {
   void parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read, bool unless_given);
   void typed_site(std::string_view written, const LineColRange& range);
   void value_site(const AstStatement& s, bool read);
-  void read_site(const AstValue& value, const LineColRange& range, std::string_view key);
+  void read_site(const AstValue& value, const LineColRange& range, std::string_view key, std::string_view parent,
+                 Operator op);
   void key_site(const AstStatement& s);
   void random_weights(const NodeList& block);
   void operation(const AstStatement& s, std::string_view key, const NodeList* block);
@@ -81,14 +83,14 @@ class SiteWalk {
 // variable's own part of a scoped form ("x" of "ROOT.x", "x@GER",
 // "global.x", "my_s.x"), and each part that holds the scope it is read in
 // ("my_s" of "my_s.x"). A quoted token is a site whole, or, spelled without
-// escapes, by its parts inside the quotes. A typed "var:x" is
-// `typed_site`'s.
+// escapes, by its parts inside the quotes. A typed "var:x" and a typed
+// target ("v" of "x@var:v") are `typed_site`'s.
 void SiteWalk::parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read,
                      bool unless_given) {
-  if (typed_variable(written) || !may_hold(written)) return;
+  if (!may_hold(written) || typed_variable(written)) return;
   const std::string_view variable = variable_spelling(written).part;
   for (const VariableSpelling& read : variables_read(written)) {
-    if (!wanted(read)) continue;
+    if (read.typed || !wanted(read)) continue;
     // A part that holds the scope of a later one is read only when known.
     const bool site_read = is_read || read.part.data() != variable.data();
     std::optional<LineColRange> at;
@@ -103,15 +105,16 @@ void SiteWalk::parts(std::string_view written, const LineColRange& range, bool q
   }
 }
 
-// An unquoted key or value "var:x" (also "var:ROOT.x", "var:global.x")
-// names its variable's part wherever it stands.
+// An unquoted key or value typed as a variable ("var:x", "var:ROOT.x",
+// "var:global.x", "temp_var:x", "ROOT.var:x") names its variable's part
+// wherever it stands, and the parts holding its scope when known; a typed
+// target after a name names its variable there too ("v" of "x@var:v").
 void SiteWalk::typed_site(std::string_view written, const LineColRange& range) {
-  if (!typed_variable(written) || !may_hold(written)) return;
-  const std::string_view variable = variable_spelling(written).part;
+  if (written.find(':') == std::string_view::npos || !may_hold(written)) return;
+  const bool typed = typed_variable(written).has_value();
   for (const VariableSpelling& read : variables_read(written))
-    if (wanted(read))
-      if (const auto at = part_range(written, read.part, range, false))
-        give(read, *at, false, read.part.data() != variable.data());
+    if ((typed || read.typed) && wanted(read))
+      if (const auto at = part_range(written, read.part, range, false)) give(read, *at, false, !read.typed);
 }
 
 // The statement's value names a variable. A value `read` as a number counts
@@ -124,21 +127,39 @@ void SiteWalk::value_site(const AstStatement& s, bool read) {
   parts(*text, s.value_range, quoted, read, false);
 }
 
+// Whether a value is written as a number or a date ("1939.1.1"): digits
+// and dots after an optional sign.
+bool number_or_date(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+bool is_comparison(Operator op) {
+  return op == Operator::Lt || op == Operator::Gt || op == Operator::Le || op == Operator::Ge;
+}
+
 // A value outside a variable operation that names a variable: under a key
 // that names a variable wherever it stands, written behind a scope
-// ("tag = SWI.x", "ROOT.x", "global.x", a list entry "{ SWI.x }"), or under
-// a key that takes a number ("cost = x", "cost = my_s.x"). A site the
-// operation's own rule gave is not given twice.
-void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::string_view key) {
+// ("tag = SWI.x", "ROOT.x", "global.x", a list entry "{ SWI.x }"), under a
+// key that takes a number ("cost = x", "cost = my_s.x") or a scope target
+// ("is_ally_with = x"), as an item of a block that takes one
+// ("for_loop_effect = { end = x }", "puppet = { target = x }"), or compared
+// ("a < x"). A site the operation's own rule gave is not given twice.
+void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::string_view key,
+                         std::string_view parent, Operator op) {
   if (!value.scalar()) return;
   const auto text = value_text(value, file_.text_view());
-  if (!text || typed_variable(*text) || !may_hold(*text)) return;
+  if (!text || !may_hold(*text) || typed_variable(*text)) return;
   const bool explicit_name = names_variable_anywhere(key);
-  const std::string_view head = text->substr(0, text->find_first_of("@^?"));
-  const auto dot = head.rfind('.');
-  const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
-  if (!explicit_name && !behind_scope && !takes_number(key)) return;
-  if (!explicit_name && !value_names_variable(*text)) return;
+  if (!explicit_name) {
+    if (number_or_date(*text) || !value_names_variable(*text)) return;
+    const std::string_view head = text->substr(0, text->find_first_of("@^?"));
+    const auto dot = head.rfind('.');
+    const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
+    if (!behind_scope && !is_comparison(op) && !takes_number(key) && !takes_scope(key) &&
+        (parent.empty() || (!item_takes_number(parent, key) && !item_takes_scope(parent, key))))
+      return;
+  }
   parts(*text, range, false, !explicit_name, true);
 }
 
@@ -200,9 +221,9 @@ void SiteWalk::operation(const AstStatement& s, std::string_view key, const Node
   }
 }
 
-void SiteWalk::items(std::span<const AstNode> items) {
+void SiteWalk::items(std::span<const AstNode> items, std::string_view parent) {
   for (const AstNode& item : items) {
-    if (const auto* bare = item.bare_value()) read_site(bare->value, bare->range, {});
+    if (const auto* bare = item.bare_value()) read_site(bare->value, bare->range, {}, {}, Operator::Eq);
     const auto* s = item.statement();
     if (!s) continue;
     const NodeList* block = block_of(*s);
@@ -210,13 +231,15 @@ void SiteWalk::items(std::span<const AstNode> items) {
     if (!key_is_quoted(*s, file_)) typed_site(key, s->key_range());
     if (s->value.scalar())
       if (const auto text = value_text(s->value, file_.text_view())) typed_site(*text, s->value_range);
+    // A loop's own name of its temporary variable.
+    if (!parent.empty() && s->value.scalar() && names_loop_variable(parent, key)) value_site(*s, false);
     if (is_variable_operation(key)) {
       operation(*s, key, block);
     } else {
-      read_site(s->value, s->value_range, key);
+      read_site(s->value, s->value_range, key, parent, s->op);
       if (block && equals_ignore_ascii_case(key, "random_list")) random_weights(*block);
     }
-    if (block) this->items(block->vec());
+    if (block) this->items(block->vec(), key);
   }
 }
 
@@ -282,7 +305,7 @@ std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool lo
 
 void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode> items, std::string_view only,
                                  std::optional<std::uint32_t> only_line, const ScriptVariableSiteSink& sink) {
-  SiteWalk(file, only, sink).items(items);
+  SiteWalk(file, only, sink).items(items, {});
   const std::string_view only_part = only.empty() ? std::string_view() : variable_spelling(only).part;
   LineReader reader(file.text_view());
   std::uint32_t number = 0;
@@ -311,7 +334,7 @@ void visit_variable_references(std::span<const AstNode> items, const ParsedFile&
   if (old_name.empty()) return;
   SiteWalk(file, old_name, [&](const VariableSpelling&, const ScriptVariableSite& site) {
     sites.push_back(NameSite{site.range, site.form == VariableSiteForm::Quoted, site.read});
-  }).items(items);
+  }).items(items, {});
 }
 
 }  // namespace qmk

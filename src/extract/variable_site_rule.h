@@ -32,9 +32,11 @@ using ScriptVariableSiteSink = std::function<void(const VariableSpelling&, const
 
 // The one rule of where a script names a variable. In `items` of `file` and
 // the blocks below them: the names of the variable operations and the values
-// they read, "var:" keys and values, and the values the game reads as
-// variables elsewhere (keys that take a number, names of arrays, values behind
-// a scope, random list weights). In the texts of the parse's lines (of line
+// they read, a loop's names of its temporary variables, typed keys and
+// values ("var:x", "temp_var:x", "ROOT.var:x", "v" of "x@var:v"), and the
+// values the game reads as variables elsewhere (keys that take a number or
+// a scope target anywhere or as an item of a block, compared values, names
+// of arrays, values behind a scope, random list weights). In the texts of the parse's lines (of line
 // `only_line` alone when given): "[?x]" in quoted strings and unquoted values,
 // and the scope of a text command ("[x.GetName]"). Of a scoped spelling the
 // site is the variable's own part, and each part that holds the scope of a

@@ -532,6 +532,67 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
   }
 }
 
+// A variable is read wherever the game takes a number: an effect or a
+// trigger that takes one, an item of a block that does ("end" of a loop),
+// and the right side of a comparison under any key; one that holds a scope
+// wherever the game takes a scope target ("is_ally_with = x"); and a typed
+// one wherever it stands ("y@var:x", a random list's "temp_var:x"). Rename
+// edits each such site with the variable, and references list them, from
+// its set line and from a read alike.
+TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumberOrAScope) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> lines;  // of an effect's block
+    const char* name;
+    std::vector<int> starts;  // lines of the block to start from
+  };
+  const Row rows[] = {
+      {"effects and triggers that take a number",
+       {"set_variable = { my_v = 1 }", "set_stability = my_v", "add_threat = my_v", "add_research_slot = my_v",
+        "air_experience = my_v", "add_fuel = my_v"},
+       "my_v",
+       {0, 2}},
+      {"a loop's bounds and comparisons",
+       {"set_temp_variable = { unit_goal = 3 }", "for_loop_effect = { start = 0 end = unit_goal value = i }",
+        "if = { limit = { num_of_operatives < unit_goal } }", "if = { limit = { resistance > unit_goal } }"},
+       "unit_goal",
+       {0, 1, 2, 3}},
+      {"a scope target, a typed target and a typed temporary",
+       {"set_temp_variable = { occupier = THIS }", "if = { limit = { is_ally_with = occupier } }",
+        "set_variable = { inited@var:occupier = 1 }", "random_list = { temp_var:occupier = { add_stability = 0.1 } }"},
+       "occupier",
+       {0, 1, 2, 3}},
+  };
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string text = "v_eff = {\n";
+    for (const std::string& line : rows[i].lines) text += "\t" + line + "\n";
+    texts.push_back(text + "}\n");
+    write(root / ("common/scripted_effects/v" + std::to_string(i) + ".txt"), texts.back());
+  }
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const std::string uri = file_uri(root / ("common/scripted_effects/v" + std::to_string(i) + ".txt"));
+    notify_open(server, uri, texts[i]);
+    const std::string name = row.name;
+    // Every spelling of the name in the block is a site.
+    EditsByFile edits;
+    for (std::size_t l = 0; l < row.lines.size(); ++l)
+      for (auto at = row.lines[l].find(name); at != std::string::npos; at = row.lines[l].find(name, at + 1))
+        edits[uri].emplace(static_cast<int>(l) + 1, static_cast<int>(at) + 1, static_cast<int>(at + name.size()) + 1,
+                           "n");
+    for (const int start : row.starts) {
+      const int character = static_cast<int>(row.lines[start].find(name)) + 2;
+      expect_rename_and_references(asking, std::string(row.what) + ", from line " + std::to_string(start), uri,
+                                   start + 1, character, name, edits);
+    }
+  }
+}
+
 // Every spelling of a variable as the game reads it answers every request
 // alike: "var:global.x" is the global variable; the last part after a scope
 // chain is the variable, and a part that holds the scope of a later one is a

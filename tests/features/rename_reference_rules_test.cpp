@@ -186,11 +186,30 @@ const Case kCases[] = {
      "all_of_scopes = { array = Y }\ntarget_array = ROOT.Y\nadd_timed_idea = { idea = I days = Y }"},
     {"names of other things spelled like the variable", C::Variables,
      "has_completed_focus = X\nset_country_flag = X\nadd_ideas = X\nid = X\ncustom_effect_tooltip = X\n"
-     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\ntag = X\n"
+     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\n"
      "add_to_array = { a = X b = 1 }",
      "has_completed_focus = X\nset_country_flag = X\nadd_ideas = X\nid = X\ncustom_effect_tooltip = X\n"
-     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\ntag = X\n"
+     "add_dynamic_modifier = { modifier = X }\nadd_timed_idea = { idea = X days = 1 }\ncost = \"X\"\n"
      "add_to_array = { a = X b = 1 }"},
+    // A variable that holds a scope is read where the game takes a scope
+    // target: a key anywhere, an item only directly inside its entry's block.
+    {"scope targets", C::Variables,
+     "is_ally_with = X\ntag = X\npuppet = X\ncreate_unit = { owner = X }\ncontroller = X\n"
+     "has_dynamic_modifier = { modifier = m scope = X }\nadd_to_war = { enemy = X }\nenemy = X\n"
+     "add_to_war = { limit = { enemy = X } }",
+     "is_ally_with = Y\ntag = Y\npuppet = Y\ncreate_unit = { owner = Y }\ncontroller = Y\n"
+     "has_dynamic_modifier = { modifier = m scope = Y }\nadd_to_war = { enemy = Y }\nenemy = X\n"
+     "add_to_war = { limit = { enemy = X } }"},
+    // Typed spellings: a target after the name holds the scope it is read in.
+    {"typed targets, temporaries and variables behind a scope", C::Variables,
+     "set_variable = { a@var:X = 1 }\nset_temp_variable = { c = party_popularity@var:X }\na = b@var:X\n"
+     "random_list = { temp_var:X = { } }\ncheck_variable = { THIS = ROOT.var:X }\na = X@var:v\na = b@var:X_more",
+     "set_variable = { a@var:Y = 1 }\nset_temp_variable = { c = party_popularity@var:Y }\na = b@var:Y\n"
+     "random_list = { temp_var:Y = { } }\ncheck_variable = { THIS = ROOT.var:Y }\na = X@var:v\na = b@var:X_more"},
+    // The career profile's operation sets its key; its value is the profile's.
+    {"career profile operation", C::Variables,
+     "career_profile_set_temp_variable = { X = battles }\ncareer_profile_set_temp_variable = { a = X }",
+     "career_profile_set_temp_variable = { Y = battles }\ncareer_profile_set_temp_variable = { a = X }"},
     // Scripted triggers and effects.
     {"call", C::ScriptedTriggers, "limit = { X = yes }", "limit = { Y = yes }"},
     {"quoted key", C::ScriptedTriggers, "limit = { \"X\" = yes }", "limit = { \"Y\" = yes }"},

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
+#include "features/rename/workspace_rename.h"
 #include "features/variables/variable_sites.h"
 #include "parser/parser.h"
 #include "utils/ascii_case.h"
@@ -34,6 +39,22 @@ constexpr std::string_view kSettingEffects[] = {
     "add_to_array",     "resize_array",
 };
 constexpr std::string_view kNameItems[] = {"var", "name", "array", "variable"};
+// The operations that set a temporary variable or array, which lives until
+// the script that sets it ends.
+constexpr std::string_view kTempSettingEffects[] = {
+    "set_temp_variable",    "set_temp_variable_to_random", "randomize_temp_variable", "add_to_temp_variable",
+    "subtract_from_temp_variable", "multiply_temp_variable", "divide_temp_variable",  "modulo_temp_variable",
+    "clamp_temp_variable",  "round_temp_variable",         "add_to_temp_array",       "resize_temp_array",
+    "career_profile_set_temp_variable",
+};
+using KeyItem = std::pair<std::string_view, std::string_view>;
+// The loops and the items of theirs that name a temporary variable they set.
+constexpr KeyItem kLoopNameItems[] = {
+    {"for_loop_effect", "value"}, {"for_loop_effect", "break"},    {"for_each_loop", "value"},
+    {"for_each_loop", "index"},   {"for_each_loop", "break"},      {"for_each_scope_loop", "break"},
+    {"while_loop_effect", "break"}, {"any_of", "value"},           {"any_of", "index"},
+    {"all_of", "value"},          {"all_of", "index"},
+};
 
 // Where a word stands in a file.
 enum class Place { Value, Key, Entry, Quoted, LocKey, LocText };
@@ -74,10 +95,15 @@ const std::map<std::pair<Place, std::string>, std::string, std::less<>> kNotTheV
     {{Place::Value, "icon"}, "a decision category's icon of the same name"},
     {{Place::LocText, "$"}, "a localisation key of the same name, nested in a text"},
     {{Place::Key, "typed twice"}, "a target typed twice (\"var:SWI:x\"), which no variable's spelling reads"},
+    {{Place::Key, "modifier.factor"}, "the factor of a weight's modifier"},
+    {{Place::Key, "start_civil_war.ideology"}, "the ideology of a civil war"},
 };
 
 // Keys of the same name as a variable that open a scope of the game.
 constexpr std::string_view kScopeKeys[] = {"faction_leader"};
+// Items of the same name as a variable inside a block of the game's own
+// (the block's key and the item).
+constexpr KeyItem kBlockItems[] = {{"modifier", "factor"}, {"start_civil_war", "ideology"}};
 
 bool listed(std::span<const std::string_view> keys, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -98,15 +124,26 @@ std::vector<fs::path> game_files() {
   return out;
 }
 
-// The index names the game sets with an effect that is not temporary.
-void set_names(const NodeList& items, std::string_view text, std::set<std::string, std::less<>>& out) {
+template <std::size_t N>
+bool listed(const KeyItem (&pairs)[N], std::string_view key, std::string_view item) {
+  return std::find(std::begin(pairs), std::end(pairs), KeyItem(key, item)) != std::end(pairs);
+}
+
+// The index names `items` set with the effects `setting`, and with the
+// loops' name items when `loops`.
+void set_names(const NodeList& items, std::string_view text, std::span<const std::string_view> setting, bool loops,
+               std::set<std::string, std::less<>>& out) {
   for (const AstNode& item : items) {
     const NodeList* block = nullptr;
     if (const auto* bare = item.bare_value()) {
       block = bare->value.children();
     } else if (const auto* s = item.statement()) {
       block = s->value.children();
-      if (block && listed(kSettingEffects, key_text(*s, text))) {
+      if (block && loops)
+        for (const AstNode& child : *block)
+          if (const auto* c = child.statement(); c && listed(kLoopNameItems, key_text(*s, text), key_text(*c, text)))
+            if (const auto value = value_text(c->value, text)) out.emplace(variable_index_name(*value));
+      if (block && listed(setting, key_text(*s, text))) {
         bool named = false;
         for (const AstNode& child : *block) {
           const auto* c = child.statement();
@@ -120,7 +157,7 @@ void set_names(const NodeList& items, std::string_view text, std::set<std::strin
           if (const auto* only = block->front().statement()) out.emplace(variable_index_name(key_text(*only, text)));
       }
     }
-    if (block) set_names(*block, text, out);
+    if (block) set_names(*block, text, setting, loops, out);
   }
 }
 
@@ -150,6 +187,18 @@ void collect_tokens(const NodeList& items, std::string_view text, const std::str
       out.push_back(Token{s->value_range, s->value.quoted() ? Place::Quoted : Place::Value,
                           is_variable_operation(parent) ? parent + "." + key : key});
   }
+}
+
+// The new name of the survey's renames.
+constexpr std::string_view kNewName = "qmk_renamed";
+
+// A one-line range: line, start and end column.
+using Spot = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+Spot spot_of(const Range& range) {
+  // A site spans one line; one that does not matches no occurrence.
+  return {range.start.line, range.start.character,
+          range.end.line == range.start.line ? range.end.character : UINT32_MAX};
 }
 
 bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) {
@@ -188,9 +237,12 @@ struct Occurrence {
 struct Counts {
   std::size_t occurrences = 0;
   std::size_t sites = 0;
+  std::size_t edits = 0;
   std::map<std::string, std::size_t> excepted;  // by reason
   // Unexplained (place, key) -> count and one place; sites under a listed key.
   std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
+  // Sites a rename leaves, and edits of a rename at no site: count and one place.
+  std::pair<std::size_t, std::string> unedited, stray_edits;
 };
 
 class Survey {
@@ -242,11 +294,20 @@ class Survey {
     }
     std::set<const std::string*> names;
     for (const Occurrence& o : found) names.insert(o.names.begin(), o.names.end());
+    // By name, the sites and a rename's edits (new text by range).
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> sites;
+    std::map<const std::string*, std::set<Spot>> sites_of;
+    std::map<const std::string*, std::map<Spot, std::string>> edits_of;
     const bool script = extension_is(path.filename().string(), "txt");
-    for (const std::string* name : names)
-      for (const VariableSite& site : variable_sites(key, *text, script ? &*parse : nullptr, *name))
+    for (const std::string* name : names) {
+      for (const VariableSite& site : variable_sites(key, *text, script ? &*parse : nullptr, *name)) {
         sites.emplace(site.range.start.line, site.range.start.character, site.range.end.character);
+        sites_of[name].insert(spot_of(site.range));
+      }
+      for (const RenameEdit& edit :
+           variable_rename_edits(key, *text, script ? &*parse : nullptr, *name, kNewName).edits)
+        edits_of[name].emplace(spot_of(edit.range), edit.new_text);
+    }
 
     const std::string relative = fs::relative(path, kGame).generic_string();
     ProtocolLineReader lines(*text);
@@ -262,7 +323,9 @@ class Survey {
       ++counts.occurrences;
       const bool site = sites.contains({o.line, utf16[o.start], utf16[o.end]});
       auto [place, under] = place_of(o, line, localisation, tokens);
-      if (!site && place == Place::Key && listed(kScopeKeys, line.substr(o.start, o.end - o.start))) under = "scope";
+      const std::string_view word = line.substr(o.start, o.end - o.start);
+      if (!site && place == Place::Key && listed(kScopeKeys, word)) under = "scope";
+      if (!site && place == Place::Key && listed(kBlockItems, under, word)) under += "." + std::string(word);
       if (!localisation && typed_twice(line, o)) under = "typed twice";
       const auto reason = kNotTheVariable.find(std::pair(place, under));
       const std::string where = relative + ":" + std::to_string(o.line + 1) + " " + std::string(line.substr(o.start, o.end - o.start));
@@ -270,19 +333,38 @@ class Survey {
         ++counts.sites;
         if (reason != kNotTheVariable.end())
           note(counts.wrongly_taken, place, under, where);
+        // Each name holding a site here renames it.
+        const Spot spot{o.line, utf16[o.start], utf16[o.end]};
+        for (const std::string* name : o.names) {
+          if (!sites_of[name].contains(spot)) continue;
+          auto& edits = edits_of[name];
+          const auto edit = edits.find(spot);
+          if (edit == edits.end() || (edit->second != kNewName && edit->second != "\"" + std::string(kNewName) + "\"")) {
+            note(counts.unedited, where + " (" + *name + ")");
+          } else {
+            edits.erase(edit);
+            ++counts.edits;
+          }
+        }
       } else if (reason != kNotTheVariable.end()) {
         ++counts.excepted[reason->second];
       } else {
         note(counts.missed, place, under, where);
       }
     }
+    for (const auto& [name, edits] : edits_of)
+      for (const auto& [spot, new_text] : edits)
+        note(counts.stray_edits, relative + ":" + std::to_string(std::get<0>(spot) + 1) + ":" +
+                                     std::to_string(std::get<1>(spot)) + " (" + *name + ")");
   }
 
  private:
   static void note(std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>>& into, Place place,
                    const std::string& under, const std::string& where) {
-    auto& [count, first] = into[{place, under}];
-    if (count++ == 0) first = where;
+    note(into[{place, under}], where);
+  }
+  static void note(std::pair<std::size_t, std::string>& into, const std::string& where) {
+    if (into.first++ == 0) into.second = where;
   }
 
   // Whether the token holding an occurrence is typed twice: "var:SWI:x".
@@ -317,34 +399,68 @@ class Survey {
   std::map<std::string, std::vector<const std::string*>, std::less<>> by_part_;
 };
 
+void report(const char* what, std::size_t names, const Counts& counts) {
+  std::cout << what << " " << names << ", occurrences " << counts.occurrences << ", sites " << counts.sites
+            << ", renamed " << counts.edits << "\n";
+  for (const auto& [reason, count] : counts.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
+  EXPECT_GT(counts.sites, 0u) << what;
+  for (const auto& [where, seen] : counts.missed)
+    ADD_FAILURE() << what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "
+                  << seen.first << " times, e.g. " << seen.second;
+  for (const auto& [where, seen] : counts.wrongly_taken)
+    ADD_FAILURE() << what << ", a site where another name stands: " << place_name(where.first) << " \""
+                  << where.second << "\", " << seen.first << " times, e.g. " << seen.second;
+  if (counts.unedited.first > 0)
+    ADD_FAILURE() << what << ", a site the rename leaves, " << counts.unedited.first << " times, e.g. "
+                  << counts.unedited.second;
+  if (counts.stray_edits.first > 0)
+    ADD_FAILURE() << what << ", a rename's edit at no site, " << counts.stray_edits.first << " times, e.g. "
+                  << counts.stray_edits.second;
+}
+
 // Every whole-word occurrence of a variable the game sets, in the game's
-// script, localisation and interface files outside comments, is a site of
-// that variable for rename and references, or stands where the game names
-// something else of the same name; and no site stands there.
+// script, localisation and interface files outside comments, and of a
+// temporary variable in the script that sets it, is a site of that
+// variable for rename and references, or stands where the game names
+// something else of the same name; and no site stands there. A rename of
+// the variable edits exactly its sites.
 TEST(RenameVariablesGame, EveryOccurrenceOfAVariableIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   const std::vector<fs::path> files = game_files();
   std::set<std::string, std::less<>> names;
+  // By script, the temporary names it sets.
+  std::vector<std::pair<fs::path, std::set<std::string, std::less<>>>> temporary;
   for (const fs::path& path : files) {
     if (!extension_is(path.filename().string(), "txt")) continue;
     const ParsedFile parse = parse_script(read_disk_text(path).value_or(std::string()));
-    set_names(parse.items, parse.text_view(), names);
+    set_names(parse.items, parse.text_view(), kSettingEffects, false, names);
+    std::set<std::string, std::less<>> temps;
+    set_names(parse.items, parse.text_view(), kTempSettingEffects, true, temps);
+    temps.erase(std::string());
+    if (!temps.empty()) temporary.emplace_back(path, std::move(temps));
   }
   names.erase(std::string());
   ASSERT_FALSE(names.empty());
   Survey survey(names);
   Counts counts;
   for (const fs::path& path : files) survey.file(path, counts);
+  report("names", names.size(), counts);
 
-  std::cout << "names " << names.size() << ", occurrences " << counts.occurrences << ", sites " << counts.sites << "\n";
-  for (const auto& [reason, count] : counts.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
-  EXPECT_GT(counts.sites, 0u);
-  for (const auto& [what, seen] : counts.missed)
-    ADD_FAILURE() << "not a site: " << place_name(what.first) << " \"" << what.second << "\", " << seen.first
-                  << " times, e.g. " << seen.second;
-  for (const auto& [what, seen] : counts.wrongly_taken)
-    ADD_FAILURE() << "a site where another name stands: " << place_name(what.first) << " \"" << what.second << "\", "
-                  << seen.first << " times, e.g. " << seen.second;
+  // A temporary name the game also sets for good is surveyed above, in
+  // every file.
+  std::set<std::string, std::less<>> temporary_names;
+  std::size_t scripts = 0;
+  Counts temporary_counts;
+  for (auto& [path, temps] : temporary) {
+    std::erase_if(temps, [&](const std::string& name) { return names.contains(name); });
+    if (temps.empty()) continue;
+    ++scripts;
+    temporary_names.insert(temps.begin(), temps.end());
+    Survey(temps).file(path, temporary_counts);
+  }
+  ASSERT_FALSE(temporary_names.empty());
+  std::cout << "temporary names set in " << scripts << " scripts\n";
+  report("temporary names", temporary_names.size(), temporary_counts);
 }
 
 }  // namespace

@@ -227,6 +227,37 @@ TEST(NavigationReferences, VariableSpellings) {
       {"/mod/common/a.txt", "TIME = [?ROOT.t]", {14}},
       {"/mod/common/a.txt", "seller_tags = { SWI.t }", {20}},
       {"/mod/common/a.txt", "random_list = { t = { a = 1 } }", {16}},
+      // Where the game database gives a number: a key anywhere, an item only
+      // directly inside its entry's block.
+      {"/mod/common/a.txt", "add_threat = t", {13}},
+      {"/mod/common/a.txt", "for_loop_effect = { end = t }", {26}},
+      {"/mod/common/a.txt", "end = t", {}},
+      {"/mod/common/a.txt", "for_loop_effect = { if = { end = t } }", {}},
+      // Compared, under any key; a number or a date there is no variable.
+      {"/mod/common/a.txt", "a < t", {4}},
+      {"/mod/common/a.txt", "limit = { a >= t }", {15}},
+      {"/mod/common/a.txt", "a != t", {}},
+      {"/mod/common/a.txt", "a > ROOT", {}, "ROOT"},
+      {"/mod/common/a.txt", "date > 1939.1.1", {}, "1"},
+      // A typed target after the name, a typed temporary and a typed
+      // variable behind a scope.
+      {"/mod/common/a.txt", "set_variable = { x@var:t = 1 }", {23}},
+      {"/mod/common/a.txt", "a = y@var:t", {10}},
+      {"/mod/common/a.txt", "set_temp_variable = { x = t@var:t }", {26, 32}},
+      {"/mod/common/a.txt", "random_list = { temp_var:t = { a = 1 } }", {25}},
+      {"/mod/common/a.txt", "check_variable = { THIS = ROOT.var:t }", {35}},
+      // The career profile's operation sets its key, not its value.
+      {"/mod/common/a.txt", "career_profile_set_temp_variable = { t = t }", {37}},
+      // Where the game takes a scope target: a key anywhere, an item only
+      // directly inside its entry's block.
+      {"/mod/common/a.txt", "is_ally_with = t", {15}},
+      {"/mod/common/a.txt", "tag = t", {6}},
+      {"/mod/common/a.txt", "create_unit = { owner = t }", {24}},
+      {"/mod/common/a.txt", "add_to_war = { enemy = t if = { enemy = t } } enemy = t", {23}},
+      // A loop's own names of its temporary variables.
+      {"/mod/common/a.txt", "for_loop_effect = { value = t }", {28}},
+      {"/mod/common/a.txt", "for_each_loop = { array = a value = t }", {36}},
+      {"/mod/common/a.txt", "value = t", {}},
       // Comments, and a "#" inside the value.
       {yml, "# [?t] only a comment", {}},
       {yml, "  # [?t]", {}},
@@ -274,6 +305,11 @@ TEST(NavigationReferences, APositionNamesAVariable) {
       {"a = \"[my_v.GetName]\"", "my_v", all, "my_v"},
       {"random_list = { my_v = { a = 1 } }", "my_v", {}, std::nullopt},
       {"random_list = { my_v = { a = 1 } }", "my_v", all, "my_v"},
+      {"for_loop_effect = { end = my_v }", "my_v", {}, std::nullopt},
+      {"for_loop_effect = { end = my_v }", "my_v", all, "my_v"},
+      {"a < my_v", "my_v", all, "my_v"},
+      // A loop's name of its temporary variable is the variable's own name.
+      {"for_loop_effect = { value = my_x }", "my_x", {}, "my_x"},
       // A part that holds the scope of the variable is one only when known:
       // an event target is none.
       {"add_to_variable = { my_t.my_v = 1 }", "my_t", {}, std::nullopt},
@@ -281,6 +317,14 @@ TEST(NavigationReferences, APositionNamesAVariable) {
       {"add_to_variable = { my_t.my_v = 1 }", "my_v", {}, "my_v"},
       {"a = \"[?my_t.my_v]\"", "my_t", {}, std::nullopt},
       {"a = \"[?my_t.my_v]\"", "my_t", {"my_t"}, "my_t"},
+      // A scope target is read; a typed name needs no knowledge.
+      {"is_ally_with = my_v", "my_v", {}, std::nullopt},
+      {"is_ally_with = my_v", "my_v", all, "my_v"},
+      {"set_variable = { my_v@var:my_x = 1 }", "my_x", {}, "my_x"},
+      {"random_list = { temp_var:my_x = { a = 1 } }", "my_x", {}, "my_x"},
+      {"check_variable = { THIS = ROOT.var:my_x }", "my_x", {}, "my_x"},
+      {"career_profile_set_temp_variable = { my_x = my_v }", "my_x", {}, "my_x"},
+      {"career_profile_set_temp_variable = { my_x = my_v }", "my_v", all, std::nullopt},
   };
   for (const Case& c : cases) {
     const std::string line = c.line;
