@@ -58,11 +58,20 @@ Occurrences join_occurrences(std::vector<Occurrences>&& parts) {
   return all;
 }
 
-// Replaces the word lists by the scan's.
+// Replaces the word lists by the scan's, one shard at a time.
 void store_words(ScriptWordMap& map, ScriptWordOutput&& words) {
-  map.clear();
-  for (auto& [path, list] : words) map.insert(normalize_path_key(path), std::move(list));
+  std::vector<std::vector<std::pair<SharedStr, std::vector<WordHash>>>> shards(map.shard_count());
+  for (auto& [path, list] : words) {
+    SharedStr key = normalize_path_key(path);
+    const std::size_t shard = map.shard_of(key);
+    shards[shard].emplace_back(std::move(key), std::move(list));
+  }
   words.clear();
+  for (std::size_t shard = 0; shard < shards.size(); ++shard) {
+    auto guard = map.lock_shard(shard);
+    guard.table().clear();
+    for (auto& [key, list] : shards[shard]) guard.table().insert_or_assign(std::move(key), std::move(list));
+  }
 }
 
 }  // namespace
