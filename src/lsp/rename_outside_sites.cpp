@@ -12,6 +12,7 @@
 #include "index/script_words.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "scanner/file_scan_kinds.h"
 #include "scanner/file_shadowing.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
@@ -32,7 +33,8 @@ struct Candidate {
 };
 
 // Whether a later root than `root` holds the file's place now: a file on
-// disk the scan would read, a replace_path folder, or an open document.
+// disk the scan would read, a replace_path folder, or an open document the
+// scan would read there.
 bool replaced_now(const Backend& backend, std::span<const std::string> roots, std::size_t root,
                   const std::string& file, const IgnorePatterns& patterns) {
   if (shadow_peers(file, patterns).hidden) return true;
@@ -41,7 +43,8 @@ bool replaced_now(const Backend& backend, std::span<const std::string> roots, st
   for (std::size_t later = root + 1; later < roots.size(); ++later) {
     std::string peer = roots[later];
     if (!peer.ends_with('/')) peer += '/';
-    if (open_file_text(backend, peer + relative)) return true;
+    peer += relative;
+    if (open_file_text(backend, peer) && file_scan_kinds(peer, patterns).read) return true;
   }
   return false;
 }
