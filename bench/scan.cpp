@@ -17,6 +17,7 @@
 
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
+#include "index/script_words.h"
 #include "scanner/asset_tables.h"
 #include "scanner/full_scan.h"
 
@@ -104,6 +105,8 @@ int run(unsigned threads) {
               "provinces %zu, states %zu\n",
               index.ideas.size(), index.events.size(), index.technologies.size(), index.characters.size(),
               index.localisation_keys.size(), index.sprites.size(), index.provinces.size(), index.states.size());
+  std::printf("  script words: %zu files, %.1f KiB of word hashes\n", index.script_words.size(),
+              static_cast<double>(qmk::script_word_bytes(index.script_words)) / 1024.0);
   return 0;
 }
 

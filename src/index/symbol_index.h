@@ -17,6 +17,7 @@
 #include "index/path_interner.h"
 #include "index/records.h"
 #include "index/reference_graph.h"
+#include "index/script_words.h"
 #include "utils/shared_str.h"
 #include "index/sharded_map.h"
 #include "index/snapshot_cell.h"
@@ -95,6 +96,8 @@ struct SymbolIndex {
   // file without an entry then has none. Cleared while a scan stores the
   // occurrence maps anew: updates then sweep the whole map for a file.
   std::atomic<bool> occurrence_files_listed{false};
+  // The words of each file the variables and event targets come from.
+  ScriptWordMap script_words;
   ShardedMap<std::uint32_t, ProvinceRecord> provinces;
   KindMap<DefinitionRecord> custom_modifiers;
   KindMap<DecisionRecord> decisions;

@@ -28,6 +28,7 @@
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "lsp/rename_outside_sites.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
 #include "scanner/file_shadowing.h"
@@ -220,7 +221,8 @@ std::optional<bool> variable_read_outside(Backend& backend, const std::string& n
 // Why the target cannot be renamed from this workspace: a definition of it
 // (a variable: a file naming it) lies outside the workspace's real root,
 // the game itself fills the variable, a file outside the workspace that it
-// does not replace names the variable, or there is no workspace. None when
+// does not replace names the variable or holds a site of the name (other
+// families but text colours), or there is no workspace. None when
 // it can; none either, with `unsettled` set, when that search was cancelled
 // or failed (the request then answers null).
 std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
@@ -237,6 +239,10 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
     const auto read = variable_read_outside(backend, target.name, *real_root, stop);
     unsettled = !read;
     outside = read.value_or(false);
+  } else if (!outside && target.category != RenameCategory::TextColors) {
+    const auto site = site_outside_workspace(backend, target, *real_root, stop);
+    unsettled = !site;
+    outside = site.value_or(false);
   }
   if (!outside) return std::nullopt;
   return refusal(fmt::format("\"{}\" is defined outside the workspace; it cannot be renamed here", target.name));

@@ -18,7 +18,7 @@ class Backend;
 // to one; null anywhere else or when cancelled; an error when a definition
 // of it lies outside the workspace, it is a variable the game fills, or a
 // file outside the workspace that the workspace does not replace names the
-// variable (files read on the blocking pool).
+// variable or holds a site of the name (files read on the blocking pool).
 HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position, std::stop_token stop = {});
 
 // textDocument/rename: {"changes": {uri: [edit, ...]}} with one edit list per

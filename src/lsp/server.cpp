@@ -49,32 +49,41 @@ std::optional<std::string> ordering_key(const Notification& note) {
 // Work on one document starts in arrival order: a notification waits until
 // the one before it has released the order and holds it while it runs; a
 // request waits the same way but lets the next item start as soon as it
-// starts itself, so it sees every notification sent before it.
+// starts itself, so it sees every notification sent before it. A request
+// given a pool of its own lets the next item start once it is handed to
+// that pool: the lane never waits for the pool's workers.
 class DocumentLanes {
  public:
   using Run = std::function<void(std::stop_token)>;
 
   explicit DocumentLanes(WorkerPool& pool) : pool_(pool) {}
 
-  void submit(std::string key, Run run, bool holds_order) {
+  void submit(std::string key, Run run, bool holds_order, WorkerPool* own_pool = nullptr) {
+    Item item{std::move(run), holds_order && !own_pool, own_pool};
     {
       std::lock_guard lock(mutex_);
       auto [it, idle] = waiting_.try_emplace(key);
       if (!idle) {
-        it->second.push_back(Item{std::move(run), holds_order});
+        it->second.push_back(std::move(item));
         return;
       }
     }
-    start(std::move(key), Item{std::move(run), holds_order});
+    start(std::move(key), std::move(item));
   }
 
  private:
   struct Item {
     Run run;
     bool holds_order = true;
+    WorkerPool* own_pool = nullptr;
   };
 
   void start(std::string key, Item item) {
+    if (item.own_pool) {
+      item.own_pool->post(std::move(item.run));
+      next(key);
+      return;
+    }
     pool_.post([this, key = std::move(key), item = std::move(item)](std::stop_token stop) {
       if (!item.holds_order) {
         next(key);
@@ -114,6 +123,11 @@ class DocumentLanes {
   // A key is present while an item of its document holds the order.
   std::unordered_map<std::string, std::deque<Item>> waiting_;
 };
+
+// The requests that run on the rename workers.
+bool is_rename(std::string_view method) {
+  return method == "textDocument/prepareRename" || method == "textDocument/rename";
+}
 
 // Stop sources of the requests being handled, by id, for $/cancelRequest.
 class InFlightRequests {
@@ -158,6 +172,7 @@ void LanguageServer::answer(const Json& id, const HandlerResult& result) { chann
 int LanguageServer::serve() {
   InFlightRequests in_flight;
   WorkerPool pool(kMaxConcurrentHandlers, "qmk-lsp-");
+  WorkerPool rename_pool(kMaxRenameHandlers, "qmk-rename-");
   DocumentLanes lanes(pool);
   std::stop_source inline_stop;
   Phase phase = Phase::Uninitialized;
@@ -261,6 +276,7 @@ int LanguageServer::serve() {
     }
     auto source = in_flight.begin(request.id);
     std::optional<std::string> document = document_of(request.params);
+    const std::string method = request.method;
     auto run = [this, &in_flight, source, r = std::move(request)](std::stop_token pool_stop) {
       const std::stop_callback relay(pool_stop, [&source] { source->request_stop(); });
       // Cancelled while it waited for a worker: the handler is not run.
@@ -270,14 +286,16 @@ int LanguageServer::serve() {
         result = error(error_code::RequestCancelled, "Request cancelled");
       answer(r.id, result);
     };
-    if (document) lanes.submit(std::move(*document), std::move(run), false);
-    else pool.post(std::move(run));
+    WorkerPool* own_pool = is_rename(method) ? &rename_pool : nullptr;
+    if (document) lanes.submit(std::move(*document), std::move(run), false, own_pool);
+    else (own_pool ? *own_pool : pool).post(std::move(run));
   }
 
   channel_->close();
   inline_stop.request_stop();
   if (end_hook_) end_hook_(status, why);
   pool.shutdown();
+  rename_pool.shutdown();
   return status;
 }
 

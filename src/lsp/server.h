@@ -12,6 +12,9 @@ namespace qmk {
 
 // Handlers that run at once.
 inline constexpr std::size_t kMaxConcurrentHandlers = 4;
+// prepareRename and rename run on workers of their own, at most this many
+// at once, so the other requests never wait behind them.
+inline constexpr std::size_t kMaxRenameHandlers = 2;
 
 // Called by the handler of a document notification once it has done the
 // steps that must keep the arrival order of that document's notifications;
@@ -27,7 +30,7 @@ enum class ServingEnd { ExitNotification, EndOfInput };
 // notifications "textDocument/did*" of one document start one after another
 // in arrival order (see release_notification_order), and so do the settings
 // changes; a request naming a document starts after those sent before it;
-// all else runs as it comes.
+// all else runs as it comes. Renames take their own workers.
 // `$/cancelRequest` stops the token of the running request with that id,
 // which is then answered with the error "Request cancelled".
 class LanguageServer {

@@ -40,6 +40,7 @@
 #include "scanner/loc_duplicates.h"
 #include "scanner/scan_file_order.h"
 #include "utils/ascii_case.h"
+#include "utils/word_hashes.h"
 
 namespace qmk {
 namespace {
@@ -141,6 +142,7 @@ void update_variables(SymbolIndex& index, std::string_view path, const ParsedFil
   const bool complete = index.occurrence_files_listed.load(std::memory_order_acquire);
   replace_file_occurrences(index.variable_occurrences, index.variables_by_file, complete, std::move(variables), path);
   replace_file_occurrences(index.event_targets, index.event_targets_by_file, complete, std::move(targets), path);
+  index.script_words.insert(normalize_path_key(path), word_hashes(parsed.text_view()));
 }
 
 void update_music(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
@@ -371,6 +373,7 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
       update_variables(index, path, empty);
       index.variables_by_file.remove(normalize_path_key(path));
       index.event_targets_by_file.remove(normalize_path_key(path));
+      index.script_words.remove(normalize_path_key(path));
       return;
     case ScanKind::StrategicRegions: return remove_file_regions(index, path);
     case ScanKind::DecisionCategories:

@@ -37,16 +37,41 @@ void append_occurrences(OccurrenceOutput<R>& into, OccurrenceOutput<R>&& from) {
   }
 }
 
+// What one slice of the variable scan gives.
+struct Occurrences {
+  VariableOutput variables;
+  EventTargetOutput event_targets;
+  ScriptWordOutput words;
+};
+
 // The parts of a sliced scan as one output, in slice order.
-std::pair<VariableOutput, EventTargetOutput> join_occurrences(std::vector<std::pair<VariableOutput, EventTargetOutput>>&& parts) {
-  std::pair<VariableOutput, EventTargetOutput> all;
+Occurrences join_occurrences(std::vector<Occurrences>&& parts) {
+  Occurrences all;
   if (parts.empty()) return all;
   all = std::move(parts.front());
   for (auto& part : std::span(parts).subspan(1)) {
-    append_occurrences(all.first, std::move(part.first));
-    append_occurrences(all.second, std::move(part.second));
+    append_occurrences(all.variables, std::move(part.variables));
+    append_occurrences(all.event_targets, std::move(part.event_targets));
+    all.words.insert(all.words.end(), std::make_move_iterator(part.words.begin()),
+                     std::make_move_iterator(part.words.end()));
   }
   return all;
+}
+
+// Replaces the word lists by the scan's, one shard at a time.
+void store_words(ScriptWordMap& map, ScriptWordOutput&& words) {
+  std::vector<std::vector<std::pair<SharedStr, std::vector<WordHash>>>> shards(map.shard_count());
+  for (auto& [path, list] : words) {
+    SharedStr key = normalize_path_key(path);
+    const std::size_t shard = map.shard_of(key);
+    shards[shard].emplace_back(std::move(key), std::move(list));
+  }
+  words.clear();
+  for (std::size_t shard = 0; shard < shards.size(); ++shard) {
+    auto guard = map.lock_shard(shard);
+    guard.table().clear();
+    for (auto& [key, list] : shards[shard]) guard.table().insert_or_assign(std::move(key), std::move(list));
+  }
 }
 
 }  // namespace
@@ -136,21 +161,21 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
                                                  "Total: Loaded {} characters"));
 
   // Every script file: the longest task, so it runs in slices.
-  using Occurrences = std::pair<VariableOutput, EventTargetOutput>;
   for (ScanStage& stage : split_stages(
            "variables and event targets", ctx.select(ScanKind::VariablesAndEventTargets),
            [patterns = ctx.patterns()](std::span<const std::filesystem::path> files) {
              Occurrences r;
-             scan_variable_files(files, patterns, r.first, r.second);
+             scan_variable_files(files, patterns, r.variables, r.event_targets, r.words);
              return r;
            },
            [&ctx, &index](std::vector<Occurrences>&& parts) {
              Occurrences all = join_occurrences(std::move(parts));
              index.occurrence_files_listed.store(false, std::memory_order_release);
              const std::size_t v =
-                 store_occurrences(index.variable_occurrences, index.variables_by_file, std::move(all.first));
+                 store_occurrences(index.variable_occurrences, index.variables_by_file, std::move(all.variables));
              const std::size_t e =
-                 store_occurrences(index.event_targets, index.event_targets_by_file, std::move(all.second));
+                 store_occurrences(index.event_targets, index.event_targets_by_file, std::move(all.event_targets));
+             store_words(index.script_words, std::move(all.words));
              ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));
            }))
     out.push_back(std::move(stage));

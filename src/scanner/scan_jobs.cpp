@@ -141,9 +141,10 @@ void scan_scripted_trigger_files(ScanFileList files, const IgnorePatterns& ignor
 }
 
 void scan_variable_files(ScanFileList files, const IgnorePatterns& ignore, VariableOutput& variables,
-                         EventTargetOutput& event_targets) {
+                         EventTargetOutput& event_targets, ScriptWordOutput& words) {
   run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
     extract_variables_and_event_targets(items, text, path, variables, event_targets);
+    words.emplace_back(std::string(path), word_hashes(text));
   });
 }
 

@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extract/country_tags.h"
@@ -10,6 +11,7 @@
 #include "index/records.h"
 #include "scanner/layered_output.h"
 #include "scanner/scan_job.h"
+#include "utils/word_hashes.h"
 
 namespace qmk {
 
@@ -38,8 +40,11 @@ void scan_decision_category_files(ScanFileList files, const IgnorePatterns& igno
 void scan_modifier_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<DefinitionRecord>& out);
 void scan_scripted_trigger_files(ScanFileList files, const IgnorePatterns& ignore,
                                  LayeredOutput<ScriptedDefinitionRecord>& out);
+// (file path as listed, its words) of each file a job read.
+using ScriptWordOutput = std::vector<std::pair<std::string, std::vector<WordHash>>>;
+// Also the words of each file's text.
 void scan_variable_files(ScanFileList files, const IgnorePatterns& ignore, VariableOutput& variables,
-                         EventTargetOutput& event_targets);
+                         EventTargetOutput& event_targets, ScriptWordOutput& words);
 void scan_country_tag_alias_files(ScanFileList files, const IgnorePatterns& ignore,
                                   LayeredOutput<DefinitionRecord>& out);
 void scan_technology_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<TechnologyRecord>& out);

@@ -391,5 +391,99 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
   fs::remove_all(mod);
 }
 
+// A mod replaces the game's file of Spain's scripted triggers, so it holds
+// the only definition of SPR_scw_in_progress, and calls it from its own
+// event: the game's focus trees it does not replace call it too, so it is
+// not renamed. A trigger only the mod defines and calls is.
+TEST_F(E2eRenameGame, ATriggerTheGamesFocusTreesCallIsNotRenamed) {
+  QMK_REQUIRE_GAME();
+  const std::string triggers = "common/scripted_triggers/SPR_scripted_triggers.txt";
+  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_spr_" + std::to_string(::getpid()));
+  fs::remove_all(mod);
+  fs::create_directories((mod / triggers).parent_path());
+  fs::create_directories(mod / "events");
+  write(mod / triggers, read(game_dir() / triggers) + "\nqmk_mod_only_check = { always = yes }\n");
+  const std::string event =
+      "add_namespace = qmk_spr\ncountry_event = {\n\tid = qmk_spr.1\n\ttrigger = {\n\t\tSPR_scw_in_progress = yes\n"
+      "\t\tqmk_mod_only_check = yes\n\t}\n}\n";
+  write(mod / "events/qmk_spr.txt", event);
+  const std::string uri = file_uri(mod / "events/qmk_spr.txt");
+
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string refused = "\"SPR_scw_in_progress\" is defined outside the workspace; it cannot be renamed here";
+  json params = position_params(uri, 4, 4);
+  const json prepared = ask(server, "textDocument/prepareRename", params);
+  EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
+  params["newName"] = "SPR_scw_running";
+  const json renamed = ask(server, "textDocument/rename", params);
+  EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump();
+  EXPECT_FALSE(renamed.contains("result")) << renamed.dump();
+
+  json own = position_params(uri, 5, 4);
+  EXPECT_EQ(ask(server, "textDocument/prepareRename", own).value("result", json())["placeholder"],
+            "qmk_mod_only_check");
+  own["newName"] = "qmk_mod_check";
+  const json changed = ask(server, "textDocument/rename", own);
+  ASSERT_TRUE(changed.value("result", json()).is_object()) << changed.dump();
+  EXPECT_EQ(changed["result"]["changes"].size(), 2u) << changed.dump();
+  stop(server);
+  fs::remove_all(mod);
+}
+
+// Renames that read the whole game take workers of their own: a hover and
+// an edit of the document they were sent from, sent behind eight of them,
+// are answered before the renames of more than one round of those workers.
+TEST_F(E2eRenameGame, ARequestBehindRenamesIsNotHeldByThem) {
+  QMK_REQUIRE_GAME();
+  LspProcess server({}, game_dir());
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(game_dir()))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  // A small document of its own, never saved: its diagnostics come quickly.
+  // It calls an event the whole game calls, so each rename reads the game.
+  const std::string probe = file_uri(game_dir() / "events/qmk_probe_never_saved.txt");
+  const std::string text = "add_namespace = qmk_probe\nx = { country_event = generic.5 }\n";
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", probe}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  bool published = false;
+  while (!published) {
+    const auto message = server.next_message(60s);
+    ASSERT_TRUE(message) << "no diagnostics for the opened document";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == probe;
+  }
+
+  json params = position_params(probe, 1, 24);
+  params["newName"] = "generic.500";
+  std::set<int> renames;
+  for (int i = 0; i < 8; ++i) renames.insert(server.request("textDocument/rename", params));
+  const int hover = server.request("textDocument/hover", position_params(probe, 0, 3));
+  // An edit that leaves the renamed name where it stood.
+  server.notify("textDocument/didChange", {{"textDocument", {{"uri", probe}, {"version", 2}}},
+                                           {"contentChanges", json::array({{{"text", text + "y = 1\n"}}})}});
+  int renamed_before_hover = -1, renamed_before_diagnostics = -1, renamed = 0;
+  bool cancelled = false;
+  while (renamed < 8 || renamed_before_hover < 0 || renamed_before_diagnostics < 0) {
+    const auto message = server.next_message(120s);
+    ASSERT_TRUE(message) << "not every answer came";
+    if (message->contains("id") && (*message)["id"].is_number_integer()) {
+      const int id = (*message)["id"];
+      if (renames.count(id)) ++renamed;
+      if (id == hover) renamed_before_hover = renamed;
+    } else if (message->value("method", "") == "textDocument/publishDiagnostics" &&
+               (*message)["params"]["uri"] == probe && renamed_before_diagnostics < 0) {
+      renamed_before_diagnostics = renamed;
+    }
+    // The renames are not waited for once both have come.
+    if (!cancelled && renamed_before_hover >= 0 && renamed_before_diagnostics >= 0) {
+      cancelled = true;
+      for (int rename : renames) server.notify("$/cancelRequest", {{"id", rename}});
+    }
+  }
+  EXPECT_LE(renamed_before_hover, 2);
+  EXPECT_LE(renamed_before_diagnostics, 2);
+  stop(server);
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -883,6 +883,119 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
   }
 }
 
+// A name the mod defines in its copy of a game file is not renamed while a
+// script file of the game or of a dependency that no later root replaces
+// uses it, whatever its family: after the rename that file would name
+// something nobody defines. A file the workspace replaces (at the same path,
+// by a replace_path folder, or a dependency's file at its place) does not
+// count, nor does a game file a dependency replaces; nor one the workspace
+// replaces later, on disk or by an open document.
+TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
+  struct Row {
+    const char* name;
+    const char* call;       // the mod's own use, one line of its effect
+    const char* used_in;    // below the base folder: the file using the name outside the workspace
+    const char* use;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"t_called", "t_called = yes", "game/common/national_focus/g.txt", "focus = { available = { t_called = yes } }",
+       true},
+      {"e_called", "e_called = yes", "game/common/decisions/g.txt", "d = { complete_effect = { e_called = yes } }",
+       true},
+      {"i_called", "add_ideas = i_called", "game/history/countries/GER - Germany.txt", "add_ideas = { i_called }",
+       true},
+      {"m.1", "country_event = m.1", "game/common/on_actions/g.txt",
+       "on_actions = { on_startup = { effect = { country_event = { id = m.1 } } } }", true},
+      {"c_called", "recruit_character = c_called", "game/history/countries/ITA - Italy.txt",
+       "recruit_character = c_called", true},
+      {"a_called", "has_ability = a_called", "game/common/scripted_triggers/g.txt",
+       "g_trigger = { has_ability = a_called }", true},
+      {"t_in_dependency", "t_in_dependency = yes", "dep/common/decisions/d.txt", "d = { t_in_dependency = yes }", true},
+      {"t_same_path", "t_same_path = yes", "game/common/national_focus/same.txt", "focus = { t_same_path = yes }",
+       false},
+      {"t_replace_path", "t_replace_path = yes", "game/common/replaced/r.txt", "r = { t_replace_path = yes }", false},
+      {"t_dependency_replaced", "t_dependency_replaced = yes", "dep/common/decisions/replaced.txt",
+       "d = { t_dependency_replaced = yes }", false},
+      {"t_replaced_by_dependency", "t_replaced_by_dependency = yes", "game/common/decisions/by_dep.txt",
+       "d = { t_replaced_by_dependency = yes }", false},
+      {"t_created_later", "t_created_later = yes", "game/common/national_focus/later.txt",
+       "focus = { t_created_later = yes }", true},
+      {"t_opened_later", "t_opened_later = yes", "game/common/national_focus/opened.txt",
+       "focus = { t_opened_later = yes }", true},
+  };
+  // The mod replaces the game's files that define the first six names.
+  const std::pair<const char*, const char*> definitions[] = {
+      {"common/scripted_triggers/t.txt", "t_called = { always = yes }\n"},
+      {"common/scripted_effects/e.txt", "e_called = { add_political_power = 1 }\n"},
+      {"common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\ti_called = { }\n\t}\n}\n"},
+      {"events/m.txt", "add_namespace = m\ncountry_event = {\n\tid = m.1\n}\n"},
+      {"common/characters/c.txt", "characters = {\n\tc_called = { }\n}\n"},
+      {"common/abilities/a.txt", "ability = {\n\ta_called = {\n\t\ttype = army_leader\n\t}\n}\n"},
+  };
+  for (const auto& [file, text] : definitions) {
+    write(base / "game" / file, text);
+    write(root / file, text);
+  }
+  std::string own = "own_effect = {\n";
+  std::string triggers;
+  for (const Row& row : rows) {
+    own += "\t" + std::string(row.call) + "\n";
+    write(base / row.used_in, std::string(row.use) + "\n");
+    if (std::string_view(row.name).starts_with("t_") && std::string_view(row.name) != "t_called")
+      triggers += std::string(row.name) + " = { always = yes }\n";
+  }
+  own += "}\n";
+  write(root / "common/scripted_effects/own.txt", own);
+  write(root / "common/scripted_triggers/own.txt", triggers);
+  write(root / "descriptor.mod", "name = \"m\"\nreplace_path = \"common/replaced\"\n");
+  write(root / "common/national_focus/same.txt", "focus = { }\n");
+  write(root / "common/decisions/replaced.txt", "d = { }\n");
+  write(base / "dep/common/decisions/by_dep.txt", "d = { }\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()},
+                                 {"dependencyModPaths", json::array({(base / "dep").string()})}},
+                                file_uri(root)))
+      << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/own.txt");
+  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  auto check = [&](std::size_t i, bool refused) {
+    const Row& row = rows[i];
+    const int line = static_cast<int>(i) + 1;
+    const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
+    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character));
+    const json renamed = ask(server, "textDocument/rename", rename_params(uri, line, character, "renamed_n"));
+    if (refused) {
+      const std::string message = "\"" + std::string(row.name) + "\" is defined outside the workspace; it cannot be "
+                                  "renamed here";
+      EXPECT_EQ(error_message(prepared), message) << row.name << ": " << prepared.dump();
+      EXPECT_EQ(error_message(renamed), message) << row.name << ": " << renamed.dump();
+      EXPECT_TRUE(edits_of(renamed).empty()) << row.name << ": " << renamed.dump();
+      return;
+    }
+    EXPECT_EQ(prepared.value("result", json())["placeholder"], row.name) << row.name << ": " << prepared.dump();
+    EXPECT_TRUE(edits_of(renamed).count(uri)) << row.name << ": " << renamed.dump();
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) check(i, rows[i].refused);
+
+  // The workspace replaces the last two game files: one made on disk, which
+  // answers at once, and one only opened in the editor, which answers once
+  // the open is through (its list is published after the index took it).
+  const fs::path later = root / "common/national_focus/later.txt";
+  write(later, "focus = { }\n");
+  server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", file_uri(later)}, {"type", 1}}}}});
+  check(std::size(rows) - 2, false);
+  const std::string opened = file_uri(root / "common/national_focus/opened.txt");
+  notify_open(server, opened, "focus = { }\n");
+  for (bool published = false; !published;) {
+    const auto message = server.next_message();
+    ASSERT_TRUE(message) << "no list for the opened document";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == opened;
+  }
+  check(std::size(rows) - 1, false);
+}
+
 // The column of the `nth` (0-based) `word` of `line`.
 int column_of(const std::string& line, const std::string& word, int nth = 0) {
   std::size_t at = line.find(word);

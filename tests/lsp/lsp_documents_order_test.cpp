@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -42,6 +43,15 @@ class EventLog {
   std::vector<std::string> events() {
     std::lock_guard lock(mutex_);
     return events_;
+  }
+  // Waits until every one of `wanted` is in the log; false at the limit.
+  bool wait_for_events(const std::vector<std::string>& wanted) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] {
+      return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& e) {
+        return std::find(events_.begin(), events_.end(), e) != events_.end();
+      });
+    });
   }
 
  private:
@@ -126,6 +136,57 @@ TEST(LspDocumentsOrder, NotificationsOfOneDocumentStartInArrivalOrder) {
   EXPECT_LT(at("change a 4"), at("close a 5"));
   EXPECT_LT(at("change b 3"), at("ordered a 1")) << "another document does not wait";
   EXPECT_LT(at("ordered a 1"), static_cast<std::ptrdiff_t>(events.size()));
+}
+
+// Renames run on workers of their own: eight renames that do not end hold
+// neither a hover nor a change of their document sent after them, while
+// each rename still starts after the notifications sent before it.
+TEST(LspDocumentsOrder, RenamesHoldNoOtherRequest) {
+  PipeServer s;
+  EventLog log;
+  std::mutex gate_mutex;
+  std::condition_variable_any gate_opened;
+  bool open = false;
+  s.server->router().on_request("initialize", [](const Json&, std::stop_token) -> HandlerResult { return Json::object(); });
+  s.server->router().on_notification("textDocument/didOpen", [&log](const Json&, std::stop_token) {
+    std::this_thread::sleep_for(50ms);
+    log.add("opened");
+  });
+  s.server->router().on_notification("textDocument/didChange",
+                                     [&log](const Json&, std::stop_token) { log.add("changed"); });
+  s.server->router().on_request("textDocument/rename", [&](const Json&, std::stop_token stop) -> HandlerResult {
+    log.add("rename");
+    std::unique_lock lock(gate_mutex);
+    gate_opened.wait(lock, stop, [&] { return open; });
+    log.add("renamed");
+    return Json(nullptr);
+  });
+  s.server->router().on_request("textDocument/hover", [&log](const Json&, std::stop_token) -> HandlerResult {
+    log.add("hover");
+    return Json(nullptr);
+  });
+  s.start();
+
+  s.send(note("textDocument/didOpen", "a", 1));
+  for (int id = 10; id < 18; ++id)
+    s.send(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/rename"},
+                {"params", {{"textDocument", {{"uri", "a"}}}}}});
+  s.send(Json{{"jsonrpc", "2.0"}, {"id", 20}, {"method", "textDocument/hover"}, {"params", {{"textDocument", {{"uri", "a"}}}}}});
+  s.send(note("textDocument/didChange", "a", 2));
+  EXPECT_TRUE(log.wait_for_events({"hover", "changed"})) << "held behind the renames";
+  {
+    std::lock_guard lock(gate_mutex);
+    open = true;
+  }
+  gate_opened.notify_all();
+  ASSERT_TRUE(log.wait_for(1 + 8 + 8 + 2));
+  s.finish();
+
+  const auto events = log.events();
+  auto first = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  EXPECT_LT(first("opened"), first("rename")) << "a rename starts after the notifications before it";
+  EXPECT_LT(first("hover"), first("renamed"));
+  EXPECT_LT(first("changed"), first("renamed"));
 }
 
 // Settings changes are stored one after another in arrival order: each one

@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "index/reverse_file_maps.h"
+#include "index/scan_roots.h"
+#include "utils/word_hashes.h"
 #include "lsp/lsp_documents_harness.h"
 #include "lsp/rename_handler.h"
 #include "support/index_fixture.h"
@@ -239,6 +241,21 @@ TEST_F(RenameTest, DefinitionOutsideTheWorkspaceIsRefused) {
   fixture.add(IndexKind::Event, "e.1", outside.key() + "/events/c.txt", on_line(0, 0, 19));
   rebuild_file_index(fixture.index());
   EXPECT_NE(error_of(rename(uri("events/a.txt"), 1, 6)).find("outside the workspace"), std::string::npos);
+}
+
+// A file outside the workspace that calls the event, whose words the index
+// holds as the scan keeps them, refuses its rename; a search that is
+// cancelled before it settles answers null instead.
+TEST_F(RenameTest, AnOutsideCallRefusesTheRenameUnlessTheSearchIsCancelled) {
+  fixture.index().script_words.insert(normalize_path_key(outside.key() + "/events/c.txt"),
+                                      word_hashes("country_event = e.1\n"));
+  const std::string message = "\"e.1\" is defined outside the workspace; it cannot be renamed here";
+  EXPECT_EQ(error_of(prepare(uri("events/a.txt"), 1, 7)), message);
+  EXPECT_EQ(error_of(rename(uri("events/a.txt"), 1, 7)), message);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(json_of(prepare_rename(harness.backend, uri("events/a.txt"), Position{1, 7}, stop.get_token())),
+            Json(nullptr));
 }
 
 TEST_F(RenameTest, WithoutAWorkspaceNothingIsEdited) {

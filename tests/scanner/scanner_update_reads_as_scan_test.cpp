@@ -15,6 +15,7 @@
 
 #include "index/reverse_file_maps.h"
 #include "index/scan_roots.h"
+#include "index/script_words.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "scanner/full_scan.h"
@@ -51,6 +52,11 @@ FilesOf variable_files() {
       for (const auto& occurrence : *list) out.emplace_back(occurrence.file.view());
     return out;
   };
+}
+
+// The files whose word lists hold every word of `name`.
+FilesOf word_files() {
+  return [](const SymbolIndex& index, std::string_view name) { return files_with_words_of(index.script_words, name); };
 }
 
 // One file written below the workspace, first defining `before`, then
@@ -168,11 +174,13 @@ TEST_F(UpdateReadsAsScan, AFileTheScanLeavesOutHidesNothing) {
 
       SymbolIndex fresh;
       scan(fresh, roots, patterns);
-      const FilesOf files_of = files_in(&SymbolIndex::scripted_effects);
-      EXPECT_EQ(files_of(fresh, "game_effect"), c.game_read ? std::vector<std::string>{game} : std::vector<std::string>{})
-          << c.label;
-      for (const char* name : {"game_effect", "mod_effect"})
-        EXPECT_EQ(files_of(updated, name), files_of(fresh, name)) << c.label << ", " << entry << ": " << name;
+      for (const FilesOf& files_of : {files_in(&SymbolIndex::scripted_effects), word_files()}) {
+        EXPECT_EQ(files_of(fresh, "game_effect"),
+                  c.game_read ? std::vector<std::string>{game} : std::vector<std::string>{})
+            << c.label;
+        for (const char* name : {"game_effect", "mod_effect"})
+          EXPECT_EQ(files_of(updated, name), files_of(fresh, name)) << c.label << ", " << entry << ": " << name;
+      }
     }
   }
 }
@@ -217,6 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"VariablesOfAScriptedGui", "w", "common/scripted_guis/a.txt", "set_variable = { var_a = 1 }",
                  "var_a", "set_variable = { var_b = 1 }", "var_b", variable_files(), true},
         // Every kind's folder test, the variables' too, takes letter case as on disk.
+        ReadCase{"WordsOfAScriptedGui", "w", "common/scripted_guis/a.txt", "a = { call_a = yes }", "call_a",
+                 "a = { call_b = yes }", "call_b", word_files(), true},
+        ReadCase{"WordsOfAMapFile", "w", "map/x.txt", "a = { call_a = yes }", "call_a", "a = { call_b = yes }",
+                 "call_b", word_files(), false},
         ReadCase{"VariablesOfACapitalisedCommonFolder", "w", "Common/scripted_effects/y.txt",
                  "set_variable = { var_a = 1 }", "var_a", "set_variable = { var_b = 1 }", "var_b", variable_files(),
                  false},

@@ -1,0 +1,21 @@
+#include "features/rename/site_search.h"
+
+#include <vector>
+
+#include "extract/name_site.h"
+#include "features/rename/reference_rules.h"
+#include "parser/parser.h"
+
+namespace qmk {
+
+bool script_holds_site(std::string_view text, RenameCategory category, std::string_view name) {
+  if (name.empty() || text.find(name) == std::string_view::npos) return false;
+  const ReferenceRules rules = reference_rules_for(category);
+  if (!rules) return false;
+  const ParsedFile parsed = parse_script(text);
+  std::vector<NameSite> sites;
+  rules(parsed.items, parsed, name, sites);
+  return !sites.empty();
+}
+
+}  // namespace qmk
