@@ -31,7 +31,8 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
     }
   });
   const SortedScanFiles sorted(*in.files);
-  const ScanTaskContext ctx{index, in, messages, sorted};
+  VariableStore variables(index, messages);
+  const ScanTaskContext ctx{index, in, messages, sorted, variables};
   // The scan reads no hidden file, and the roots may have changed.
   index.hidden_files.clear();
   std::vector<ScanStage> stages;
