@@ -18,15 +18,16 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
   return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return key_is(key, k); });
 }
 
-// A name item the variables check counts: the variable's index name and the
+// A name item the variables check counts: the variable's spelling and the
 // token that names it.
 struct CountedItem {
-  std::string name;
+  VariableSpelling spelling;
   LineColRange range;
 };
 
 void count(std::vector<CountedItem>& items, std::string_view written, const LineColRange& range) {
-  if (std::string name = variable_index_name(written); !name.empty()) items.push_back({std::move(name), range});
+  if (const VariableSpelling spelling = variable_spelling(written); !spelling.part.empty())
+    items.push_back({spelling, range});
 }
 
 // The names a variable key's value gives: a scalar value; in a block, its name
@@ -96,14 +97,15 @@ bool counted_at(const std::vector<CountedItem>& counted, const VariableSpelling&
   const auto first = std::lower_bound(counted.begin(), counted.end(), range.start_line,
                                       [](const CountedItem& item, std::uint32_t line) { return item.range.start_line < line; });
   for (auto it = first; it != counted.end() && it->range.start_line == range.start_line; ++it)
-    if (spelling.names(it->name) && within(range, it->range)) return true;
+    if (it->spelling.part == spelling.part && it->spelling.global == spelling.global && within(range, it->range))
+      return true;
   return false;
 }
 
 void push(VariableOutput& variables, const VariableSpelling& spelling, VariableRecord record) {
-  std::string name = spelling.index_name();
-  auto it = variables.find(lookup_key(name));
-  if (it == variables.end()) it = variables.try_emplace(std::move(name)).first;
+  // The part is the index name of a variable that is not global.
+  auto it = spelling.global ? variables.end() : variables.find(lookup_key(spelling.part));
+  if (it == variables.end()) it = variables.try_emplace(spelling.index_name()).first;
   it->second.push_back(std::move(record));
 }
 
