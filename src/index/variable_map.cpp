@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "index/scan_roots.h"
+
 namespace qmk {
 
 bool any_names_variable(const std::vector<VariableRecord>& occurrences) {
@@ -18,6 +20,16 @@ bool VariableMap::has_role(std::string_view name, VariableRole role) const {
                     [role](const std::vector<VariableRecord>& list) {
                       return std::any_of(list.begin(), list.end(),
                                          [role](const VariableRecord& r) { return r.role == role; });
+                    })
+      .value_or(false);
+}
+
+bool VariableMap::has_role_in(std::string_view name, std::string_view file, VariableRole role) const {
+  return read_value(name,
+                    [&](const std::vector<VariableRecord>& list) {
+                      return std::any_of(list.begin(), list.end(), [&](const VariableRecord& r) {
+                        return r.role == role && is_same_file(r.file.view(), file);
+                      });
                     })
       .value_or(false);
 }

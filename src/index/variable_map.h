@@ -19,6 +19,9 @@ class VariableMap : public OccurrenceMap<VariableRecord> {
   // Whether some occurrence of the name has the role.
   bool has_role(std::string_view name, VariableRole role) const;
 
+  // Whether some occurrence of the name in the file has the role.
+  bool has_role_in(std::string_view name, std::string_view file, VariableRole role) const;
+
   // Every occurrence of a known variable; none for any other name.
   std::vector<VariableRecord> known_occurrences(std::string_view name) const;
 };
