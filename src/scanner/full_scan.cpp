@@ -54,6 +54,7 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
   }
   store_asset_tables(index, std::move(*tables), messages);
   std::vector<ScanTaskTiming> timings = run_scan_stages(std::move(stages), executor, messages);
+  variables.finish();
   // A file hidden while the scan ran may be back from its stores: the next
   // update that hides it purges it again.
   index.hidden_files.clear();

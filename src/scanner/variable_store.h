@@ -15,8 +15,7 @@ namespace qmk {
 // script files' sites, the localisation files' and the interface files'.
 // Each task hands its part in on the storing thread; once every part is in,
 // the map is replaced by them joined in that order (whichever task ended
-// first), its reverse map emptied, and the total line logged. A task that
-// fails leaves the map as it was.
+// first), its reverse map emptied, and the total line logged.
 class VariableStore {
  public:
   enum class Part : std::uint8_t { Scripts, Localisation, Interface };
@@ -25,8 +24,14 @@ class VariableStore {
 
   void give(Part part, VariableOutput&& sites);
 
+  // After every task ended: a task that failed gave no part, and the map
+  // takes the parts that came.
+  void finish();
+
  private:
   static constexpr std::size_t kParts = 3;
+
+  void store();
 
   SymbolIndex& index_;
   ScanMessageSink& messages_;
