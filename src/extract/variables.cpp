@@ -94,8 +94,8 @@ bool within(const LineColRange& inner, const LineColRange& outer) {
 // Whether a counted item of the variable holds the site; `counted` is in
 // order of the items' first lines (a site lies on its token's first line).
 bool counted_at(const std::vector<CountedItem>& counted, const VariableSpelling& spelling, const LineColRange& range) {
-  const auto first = std::lower_bound(counted.begin(), counted.end(), range.start_line,
-                                      [](const CountedItem& item, std::uint32_t line) { return item.range.start_line < line; });
+  const auto before = [](const CountedItem& item, std::uint32_t line) { return item.range.start_line < line; };
+  const auto first = std::lower_bound(counted.begin(), counted.end(), range.start_line, before);
   for (auto it = first; it != counted.end() && it->range.start_line == range.start_line; ++it)
     if (it->spelling.part == spelling.part && it->spelling.global == spelling.global && within(range, it->range))
       return true;
@@ -127,12 +127,13 @@ void extract_variables_and_event_targets(const ParsedFile& file, std::string_vie
   std::vector<Site> sites;
   visit_script_variable_sites(file, file.items.vec(), {}, std::nullopt,
                               [&](const VariableSpelling& spelling, const ScriptVariableSite& site) {
-                                const VariableRole role = site.read                              ? VariableRole::Read
-                                                          : counted_at(counted, spelling, site.range) ? VariableRole::Operation
-                                                                                                      : VariableRole::Name;
+                                VariableRole role = VariableRole::Read;
+                                if (!site.read)
+                                  role = counted_at(counted, spelling, site.range) ? VariableRole::Operation
+                                                                                   : VariableRole::Name;
                                 sites.push_back(Site{spelling, site.range, role});
                               });
-  // The tree's sites come before the texts' of the lines.
+  // The rule gives the tree's sites first, then those of the lines' texts.
   std::stable_sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) {
     return a.range.start_line != b.range.start_line ? a.range.start_line < b.range.start_line
                                                     : a.range.start_col < b.range.start_col;
@@ -149,7 +150,8 @@ void extract_text_variables(std::string_view text, bool localisation, std::strin
       const std::uint32_t column = reader.feed_column();
       const LineColRange range{reader.feed_line(), column + static_cast<std::uint32_t>(part.start), reader.feed_line(),
                                column + static_cast<std::uint32_t>(part.end)};
-      push(variables, part.spelling, VariableRecord{ref.get(), range, part.read ? VariableRole::Read : VariableRole::Name});
+      const VariableRole role = part.read ? VariableRole::Read : VariableRole::Name;
+      push(variables, part.spelling, VariableRecord{ref.get(), range, role});
     }
   }
 }
