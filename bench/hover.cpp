@@ -94,8 +94,7 @@ std::shared_ptr<SymbolIndex> index_game(const fs::path& game) {
       auto text = read_utf8_file(path);
       if (!text) continue;
       const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(*text)));
-      extract_variables_and_event_targets(items_of(parsed.items), parsed.text_view(), path.string(), variables,
-                                          targets);
+      extract_variables_and_event_targets(parsed, path.string(), variables, targets);
     }
   for (auto& [name, list] : variables) ix->variable_occurrences.insert(SharedStr(name), std::move(list));
   for (auto& [name, list] : targets) ix->event_targets.insert(SharedStr(name), std::move(list));

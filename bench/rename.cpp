@@ -1,8 +1,8 @@
 // textDocument/rename of a widely used event id (generic.5) with the
 // reference game folder opened as the workspace: every script and
 // localisation file of the game is read, parsed and searched. Then a
-// variable of a small mod over the game: its files outside the workspace are
-// searched for the variable before the rename is allowed.
+// variable of a small mod over the game: whether a file outside the
+// workspace names it is the index's answer, so no file of the game is read.
 //
 // The Server* benchmarks drive the executable over stdin/stdout, a small mod
 // over the reference game: prepareRename + rename of a mod variable (also
@@ -94,7 +94,7 @@ BENCHMARK(BM_RenameWidelyUsedEvent)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // prepareRename and rename of a variable the mod sets, with the game as the
 // scan root before the mod: "qmk_bench_count" stands in no game file, "cost"
-// stands in many without naming a variable, so those files are parsed.
+// stands in many without naming a variable; neither reads a game file.
 void BM_RenameModVariableOverTheGame(benchmark::State& state) {
   const fs::path game = fs::canonical(fs::path(QMK_REFERENCE_DIR) / "game");
   if (!fs::is_directory(game / "common")) {

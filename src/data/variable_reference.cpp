@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "utils/ascii_case.h"
 
@@ -137,7 +138,23 @@ VariableReference split_variable_reference(std::string_view written) {
   return ref;
 }
 
-bool is_variable_operation(std::string_view key) { return one_of(key, kOperations); }
+bool is_variable_operation(std::string_view key) {
+  // Asked of every key of every script: most keys are rejected by their
+  // length or their last letter ("...variable", "...array", "...loop",
+  // "...random") before any comparison.
+  static constexpr auto kLengths = [] {
+    std::pair<std::size_t, std::size_t> out{kOperations.front().size(), kOperations.front().size()};
+    for (std::string_view op : kOperations) out = {std::min(out.first, op.size()), std::max(out.second, op.size())};
+    return out;
+  }();
+  static_assert(std::all_of(kOperations.begin(), kOperations.end(), [](std::string_view op) {
+    return op.back() == 'e' || op.back() == 'y' || op.back() == 'p' || op.back() == 'm';
+  }));
+  if (key.size() < kLengths.first || key.size() > kLengths.second) return false;
+  const char last = ascii_lower_char(key.back());
+  if (last != 'e' && last != 'y' && last != 'p' && last != 'm') return false;
+  return one_of(key, kOperations);
+}
 
 bool is_variable_name_key(std::string_view child) {
   return one_of(child, std::array<std::string_view, 5>{"var", "name", "array", "variable", "temp_var"});

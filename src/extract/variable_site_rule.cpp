@@ -1,5 +1,6 @@
 #include "extract/variable_site_rule.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
@@ -62,6 +63,20 @@ class SiteWalk {
     sink_(spelling, ScriptVariableSite{range, quoted ? VariableSiteForm::Quoted : VariableSiteForm::Plain, read});
   }
 
+  // `names_variable_anywhere`, `takes_number` and `takes_scope` of a key, asked once per
+  // spelling of the key in the file.
+  bool key_names_variable(std::string_view key) { return reads_of(key).names_variable; }
+  bool key_takes_number(std::string_view key) {
+    KeyReads& reads = reads_of(key);
+    if (!reads.takes_number) reads.takes_number = takes_number(key);
+    return *reads.takes_number;
+  }
+  bool key_takes_scope(std::string_view key) {
+    KeyReads& reads = reads_of(key);
+    if (!reads.takes_scope) reads.takes_scope = takes_scope(key);
+    return *reads.takes_scope;
+  }
+
   void parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read, bool unless_given);
   void typed_site(std::string_view written, const LineColRange& range);
   void value_site(const AstStatement& s, bool read);
@@ -77,6 +92,18 @@ class SiteWalk {
   const ScriptVariableSiteSink& sink_;
   // The ranges given so far: a value read is not given twice.
   absl::flat_hash_set<RangeKey> given_;
+
+  struct KeyReads {
+    bool names_variable = false;
+    std::optional<bool> takes_number;
+    std::optional<bool> takes_scope;
+  };
+  KeyReads& reads_of(std::string_view key) {
+    auto [it, added] = key_reads_.try_emplace(absl::string_view(key.data(), key.size()));
+    if (added) it->second.names_variable = names_variable_anywhere(key);
+    return it->second;
+  }
+  absl::flat_hash_map<absl::string_view, KeyReads> key_reads_;  // keys are texts of the parse
 };
 
 // The sites in a token a variable is read by: the whole token, or the
@@ -150,13 +177,13 @@ void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::
   if (!value.scalar()) return;
   const auto text = value_text(value, file_.text_view());
   if (!text || !may_hold(*text) || typed_variable(*text)) return;
-  const bool explicit_name = names_variable_anywhere(key);
+  const bool explicit_name = key_names_variable(key);
   if (!explicit_name) {
     if (number_or_date(*text) || !value_names_variable(*text)) return;
     const std::string_view head = text->substr(0, text->find_first_of("@^?"));
     const auto dot = head.rfind('.');
     const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
-    if (!behind_scope && !is_comparison(op) && !takes_number(key) && !takes_scope(key) &&
+    if (!behind_scope && !is_comparison(op) && !key_takes_number(key) && !key_takes_scope(key) &&
         (parent.empty() || (!item_takes_number(parent, key) && !item_takes_scope(parent, key))))
       return;
   }
@@ -307,20 +334,43 @@ void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode
                                  std::optional<std::uint32_t> only_line, const ScriptVariableSiteSink& sink) {
   SiteWalk(file, only, sink).items(items, {});
   const std::string_view only_part = only.empty() ? std::string_view() : variable_spelling(only).part;
-  LineReader reader(file.text_view());
-  std::uint32_t number = 0;
-  for (std::string_view line; reader.next(line); ++number) {
-    if (only_line && number < *only_line) continue;
-    if (only_part.empty() || line.find(only_part) != std::string_view::npos) {
-      for (const TextVariablePart& part : text_variable_parts(line, false)) {
-        if (!only.empty() && !part.spelling.names(only)) continue;
-        sink(part.spelling,
-             ScriptVariableSite{LineColRange{number, static_cast<std::uint32_t>(part.start), number,
-                                             static_cast<std::uint32_t>(part.end)},
-                                VariableSiteForm::InText, part.read});
-      }
+  const auto text_sites = [&](std::string_view line, std::uint32_t number) {
+    if (!only_part.empty() && line.find(only_part) == std::string_view::npos) return;
+    for (const TextVariablePart& part : text_variable_parts(line, false)) {
+      if (!only.empty() && !part.spelling.names(only)) continue;
+      sink(part.spelling,
+           ScriptVariableSite{LineColRange{number, static_cast<std::uint32_t>(part.start), number,
+                                           static_cast<std::uint32_t>(part.end)},
+                              VariableSiteForm::InText, part.read});
     }
-    if (only_line) break;
+  };
+  const std::string_view text = file.text_view();
+  if (only_line) {
+    LineReader reader(text);
+    std::uint32_t number = 0;
+    for (std::string_view line; reader.next(line); ++number) {
+      if (number < *only_line) continue;
+      text_sites(line, number);
+      break;
+    }
+    return;
+  }
+  // Only a line with a "[" holds a text's site: the lines between are
+  // counted, not read.
+  std::uint32_t number = 0;
+  std::size_t counted = 0;  // the line feeds before here are in `number`
+  for (std::size_t open = text.find('['); open != std::string_view::npos;) {
+    const std::size_t feed = text.rfind('\n', open);
+    const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+    number += static_cast<std::uint32_t>(std::count(text.begin() + counted, text.begin() + start, '\n'));
+    counted = start;
+    LineReader reader(text.substr(start));
+    std::string_view line;
+    reader.next(line);
+    text_sites(line, number);
+    const std::size_t end = text.find('\n', open);
+    if (end == std::string_view::npos) break;
+    open = text.find('[', end);
   }
 }
 

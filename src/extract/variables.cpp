@@ -6,6 +6,9 @@
 
 #include "data/variable_reference.h"
 #include "extract/lookup_key.h"
+#include "extract/variable_site_rule.h"
+#include "utils/file_extension.h"
+#include "utils/text_lines.h"
 
 namespace qmk {
 namespace {
@@ -15,21 +18,23 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
   return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return key_is(key, k); });
 }
 
-// Listed under the variable's index name; the record keeps the spelling.
-void push(VariableOutput& variables, std::string_view written, const SharedStr& file, LineColRange range) {
-  const std::string name = variable_index_name(written);
-  if (name.empty()) return;
-  auto it = variables.find(lookup_key(name));
-  if (it == variables.end()) it = variables.try_emplace(std::string(name)).first;
-  it->second.push_back(DefinitionRecord{std::string(written), file, range});
+// A name item the variables check counts: the variable's spelling and the
+// token that names it.
+struct CountedItem {
+  VariableSpelling spelling;
+  LineColRange range;
+};
+
+void count(std::vector<CountedItem>& items, std::string_view written, const LineColRange& range) {
+  if (const VariableSpelling spelling = variable_spelling(written); !spelling.part.empty())
+    items.push_back({spelling, range});
 }
 
 // The names a variable key's value gives: a scalar value; in a block, its name
 // keys, or else the key of its one statement (`set_variable = { x = 1 }`).
-void read_variable_value(const AstNode::Statement& s, std::string_view text, FileRef& file,
-                         VariableOutput& variables) {
+void count_operation(const AstNode::Statement& s, std::string_view text, std::vector<CountedItem>& items) {
   if (s.value.scalar()) {
-    push(variables, *text_value(s.value, text), file.get(), s.value_range);
+    if (const auto name = text_value(s.value, text)) count(items, *name, s.value_range);
     return;
   }
   const NodeList* block = block_items(s.value);
@@ -38,12 +43,12 @@ void read_variable_value(const AstNode::Statement& s, std::string_view text, Fil
   for_each_statement(items_of(*block), text, [&](const AstNode::Statement& inner, std::string_view key) {
     if (!is_one_of(key, VARIABLE_NAME_KEYS)) return;
     if (const std::optional<std::string_view> name = text_value(inner.value, text)) {
-      push(variables, *name, file.get(), inner.value_range);
+      count(items, *name, inner.value_range);
       named = true;
     }
   });
   if (named || block->size() != 1) return;
-  if (const auto* only = block->front().statement()) push(variables, key_text(*only, text), file.get(), only->key_range());
+  if (const auto* only = block->front().statement()) count(items, key_text(*only, text), only->key_range());
 }
 
 void push_event_target(const AstNode::Statement& s, bool is_global, std::string_view text, FileRef& file,
@@ -55,37 +60,104 @@ void push_event_target(const AstNode::Statement& s, bool is_global, std::string_
   it->second.push_back(EventTargetRecord{std::string(*name), file.get(), s.value_range, is_global, Scope::Unknown});
 }
 
-void walk(Items items, std::string_view text, FileRef& file, VariableOutput& variables, EventTargetOutput& targets) {
+// The counted name items and the event targets of the tree.
+void walk(Items items, std::string_view text, FileRef& file, std::vector<CountedItem>& counted,
+          EventTargetOutput& targets) {
   for (const AstNode& node : items) {
     if (const auto* bare = node.bare_value()) {
       if (const NodeList* children = any_block_items(bare->value))
-        walk(items_of(*children), text, file, variables, targets);
+        walk(items_of(*children), text, file, counted, targets);
       continue;
     }
     const auto* s = node.statement();
     if (!s) continue;
     const std::string_view key = key_text(*s, text);
     if (is_one_of(key, VARIABLE_KEYS)) {
-      read_variable_value(*s, text, file, variables);
+      count_operation(*s, text, counted);
     } else if (const bool global = key_is(key, "save_global_event_target_as");
                global || key_is(key, "save_event_target_as")) {
       push_event_target(*s, global, text, file, targets);
     } else if (const NodeList* children = any_block_items(s->value)) {
-      walk(items_of(*children), text, file, variables, targets);
+      walk(items_of(*children), text, file, counted, targets);
     }
   }
 }
 
-}  // namespace
-
-void extract_variables_and_event_targets(Items items, std::string_view text, std::string_view path,
-                                         VariableOutput& variables, EventTargetOutput& event_targets) {
-  FileRef file(path);
-  walk(items, text, file, variables, event_targets);
+bool within(const LineColRange& inner, const LineColRange& outer) {
+  auto before = [](std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
+    return l1 != l2 ? l1 < l2 : c1 <= c2;
+  };
+  return before(outer.start_line, outer.start_col, inner.start_line, inner.start_col) &&
+         before(inner.end_line, inner.end_col, outer.end_line, outer.end_col);
 }
 
-void push_variable_reference(VariableOutput& variables, std::string name, std::string_view path, LineColRange range) {
-  push(variables, name, SharedStr(path), range);
+// Whether a counted item of the variable holds the site; `counted` is in
+// order of the items' first lines (a site lies on its token's first line).
+bool counted_at(const std::vector<CountedItem>& counted, const VariableSpelling& spelling, const LineColRange& range) {
+  const auto before = [](const CountedItem& item, std::uint32_t line) { return item.range.start_line < line; };
+  const auto first = std::lower_bound(counted.begin(), counted.end(), range.start_line, before);
+  for (auto it = first; it != counted.end() && it->range.start_line == range.start_line; ++it)
+    if (it->spelling.part == spelling.part && it->spelling.global == spelling.global && within(range, it->range))
+      return true;
+  return false;
+}
+
+void push(VariableOutput& variables, const VariableSpelling& spelling, VariableRecord record) {
+  // The part is the index name of a variable that is not global.
+  auto it = spelling.global ? variables.end() : variables.find(lookup_key(spelling.part));
+  if (it == variables.end()) it = variables.try_emplace(spelling.index_name()).first;
+  it->second.push_back(std::move(record));
+}
+
+}  // namespace
+
+void extract_variables_and_event_targets(const ParsedFile& file, std::string_view path, VariableOutput& variables,
+                                         EventTargetOutput& event_targets) {
+  FileRef ref(path);
+  std::vector<CountedItem> counted;
+  walk(items_of(file.items), file.text_view(), ref, counted, event_targets);
+  std::stable_sort(counted.begin(), counted.end(), [](const CountedItem& a, const CountedItem& b) {
+    return a.range.start_line < b.range.start_line;
+  });
+  struct Site {
+    VariableSpelling spelling;
+    LineColRange range;
+    VariableRole role;
+  };
+  std::vector<Site> sites;
+  visit_script_variable_sites(file, file.items.vec(), {}, std::nullopt,
+                              [&](const VariableSpelling& spelling, const ScriptVariableSite& site) {
+                                VariableRole role = VariableRole::Read;
+                                if (!site.read)
+                                  role = counted_at(counted, spelling, site.range) ? VariableRole::Operation
+                                                                                   : VariableRole::Name;
+                                sites.push_back(Site{spelling, site.range, role});
+                              });
+  // The rule gives the tree's sites first, then those of the lines' texts.
+  std::stable_sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) {
+    return a.range.start_line != b.range.start_line ? a.range.start_line < b.range.start_line
+                                                    : a.range.start_col < b.range.start_col;
+  });
+  for (const Site& site : sites) push(variables, site.spelling, VariableRecord{ref.get(), site.range, site.role});
+}
+
+void extract_text_variables(std::string_view text, bool localisation, std::string_view path,
+                            VariableOutput& variables) {
+  FileRef ref(path);
+  ProtocolLineReader reader(text);
+  for (std::string_view line; reader.next(line);) {
+    for (const TextVariablePart& part : text_variable_parts(line, localisation)) {
+      const std::uint32_t column = reader.feed_column();
+      const LineColRange range{reader.feed_line(), column + static_cast<std::uint32_t>(part.start), reader.feed_line(),
+                               column + static_cast<std::uint32_t>(part.end)};
+      const VariableRole role = part.read ? VariableRole::Read : VariableRole::Name;
+      push(variables, part.spelling, VariableRecord{ref.get(), range, role});
+    }
+  }
+}
+
+bool interface_texts_read_variables(std::string_view path) {
+  return extension_is(path.substr(path.find_last_of('/') + 1), "gui");
 }
 
 }  // namespace qmk

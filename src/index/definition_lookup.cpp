@@ -22,6 +22,12 @@ void add_occurrences(Locations& out, const OccurrenceMap<R>& map, std::string_vi
     for (const auto& occurrence : *list) out.push_back({occurrence.file, occurrence.range, kind});
 }
 
+// Every occurrence of a known variable, reads included; none of a name only read.
+void add_variable(Locations& out, const VariableMap& map, std::string_view name) {
+  for (const VariableRecord& occurrence : map.known_occurrences(name))
+    out.push_back({occurrence.file, occurrence.range, IndexKind::Variable});
+}
+
 template <class R>
 void add_record(Locations& out, const ShardedMap<std::uint32_t, R>& map, std::uint32_t id, IndexKind kind) {
   if (auto record = map.get(id)) out.push_back({record->file, record->range, kind});
@@ -90,7 +96,7 @@ std::vector<DefinitionLocation> find_definitions(const SymbolIndex& ix, std::str
   add_current(out, ix.sub_ideologies, name, K::SubIdeology);
   add_current(out, ix.traits, name, K::Trait);
   add_current(out, ix.events, name, K::Event);
-  add_occurrences(out, ix.variable_occurrences, name, K::Variable);
+  add_variable(out, ix.variable_occurrences, name);
   add_occurrences(out, ix.event_targets, name, K::EventTarget);
   add_current(out, ix.custom_modifiers, name, K::CustomModifier);
   add_current(out, ix.music_assets, name, K::MusicAsset);

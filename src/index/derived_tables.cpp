@@ -96,6 +96,15 @@ Source<SymbolCompletion> keys_as_items(const M& map, std::string_view detail, Co
   });
 }
 
+// Completion row: the known variables (a name that is only read is none).
+Source<SymbolCompletion> known_variables(const VariableMap& map) {
+  return per_entry<SymbolCompletion>(
+      map, [](std::vector<SymbolCompletion>& out, const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
+        if (any_names_variable(occurrences))
+          out.push_back(SymbolCompletion{key.str(), CompletionItemKind::Variable, "Variable", std::nullopt});
+      });
+}
+
 }  // namespace
 
 KindTable build_kind_table(const SymbolIndex& ix) {
@@ -181,7 +190,7 @@ SymbolCompletionList build_symbol_completions(const SymbolIndex& ix) {
       defined(ix.portraits, "Portrait Definition", K::Enum),
       defined(ix.characters, "Character", K::Struct),
       defined(ix.ai_strategy_plans, "AI Strategy Plan", K::Folder),
-      keys_as_items(ix.variable_occurrences, "Variable", K::Variable),
+      known_variables(ix.variable_occurrences),
       keys_as_items(ix.event_targets, "Event Target", K::Struct),
       items(ix.music_assets,
             [](const SharedStr&, const MusicAssetRecord& layer) {

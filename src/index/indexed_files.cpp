@@ -87,6 +87,13 @@ FileNames names_of_file(const SymbolIndex& index, std::string_view file) {
   const std::string key = to_forward_slashes(file);
   for (std::size_t i = 0; i < std::size(kReverseMaps); ++i)
     if (auto names = (index.*kReverseMaps[i]).get(key); names && !names->empty()) {
+      // Of the variables, those the file's operations name: the other sites
+      // change no check of any file.
+      if (kReverseMaps[i] == &SymbolIndex::variables_by_file)
+        std::erase_if(*names, [&](const SharedStr& name) {
+          return !index.variable_occurrences.has_role_in(name.view(), key, VariableRole::Operation);
+        });
+      if (names->empty()) continue;
       // A scan and an update may list one file's names in other orders.
       std::sort(names->begin(), names->end(),
                 [](const SharedStr& a, const SharedStr& b) { return a.view() < b.view(); });

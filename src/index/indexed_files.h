@@ -17,7 +17,8 @@ std::vector<std::string> indexed_files_below(const SymbolIndex& index, std::stri
 
 // The names a file gives the index, by the map's place in the list, each
 // map's names sorted: equal before and after an update when no name came or
-// went, whatever order the update wrote them in.
+// went, whatever order the update wrote them in. Of the variables, only those
+// an operation of the file names (as the variables check counts them).
 struct FileNames {
   std::vector<std::pair<std::size_t, std::vector<SharedStr>>> names;
   std::vector<std::uint32_t> regions;

@@ -19,8 +19,8 @@ namespace qmk {
 // slash-normalised) and where the definition stands in it.
 
 // The common record: custom modifiers, music stations, songs, sound falloffs,
-// ace modifiers, continents, scripted localisation, country tag aliases,
-// event namespaces, and the occurrences of variables.
+// ace modifiers, continents, scripted localisation, country tag aliases and
+// event namespaces.
 struct DefinitionRecord {
   std::string name;
   SharedStr file;
@@ -102,6 +102,27 @@ struct EventRecord {
   std::vector<std::string> triggered_events;  // ids the event fires
   SharedStr file;
   LineColRange range;
+};
+
+// How an occurrence of a variable stands for it.
+enum class VariableRole : std::uint8_t {
+  // The name item of a variable operation as the variables check counts it:
+  // "set_variable = { x = 1 }", "var = x", "has_variable = x".
+  Operation,
+  // Another place that names the variable: an operation's item the check
+  // does not count, a typed "var:x", a "[?x]" text.
+  Name,
+  // A value read ("cost = x", "tag = SWI.x", the "my_s" of "my_s.x"): the
+  // variable only where its name is known.
+  Read,
+};
+
+// One occurrence of a variable: the site of its name (a scoped spelling's
+// own part) in the file.
+struct VariableRecord {
+  SharedStr file;
+  LineColRange range;
+  VariableRole role = VariableRole::Name;
 };
 
 // One occurrence of an event target.

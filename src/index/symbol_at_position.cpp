@@ -44,9 +44,7 @@ std::optional<SymbolAtPosition> find_in_kind(const KindMap<R>& map, const Revers
 
 std::optional<SymbolAtPosition> find_variable(const SymbolIndex& ix, const Query& q) {
   for (const auto& name : listed_names(ix.variables_by_file, q.key)) {
-    auto occurrences = ix.variable_occurrences.get(name);
-    if (!occurrences) continue;
-    for (const auto& occurrence : *occurrences)
+    for (const auto& occurrence : ix.variable_occurrences.known_occurrences(name))
       if (is_same_file(occurrence.file.view(), q.path) && range_contains(occurrence.range, q.line, q.col))
         return SymbolAtPosition{occurrence.range, IndexKind::Variable, name.str()};
   }

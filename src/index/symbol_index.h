@@ -21,6 +21,7 @@
 #include "utils/shared_str.h"
 #include "index/sharded_map.h"
 #include "index/snapshot_cell.h"
+#include "index/variable_map.h"
 #include "parser/defines_parser.h"
 #include "parser/loc_parser.h"
 
@@ -87,7 +88,7 @@ struct SymbolIndex {
   KindMap<SpriteRecord> sprites;
   KindMap<IdeaRecord> ideas;
   KindMap<CharacterRecord> characters;
-  OccurrenceMap<DefinitionRecord> variable_occurrences;
+  VariableMap variable_occurrences;
   ReverseFileMap variables_by_file;
   OccurrenceMap<EventTargetRecord> event_targets;
   ReverseFileMap event_targets_by_file;

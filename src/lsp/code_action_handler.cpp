@@ -16,7 +16,7 @@ namespace {
 // Names that the files define as keys of their own, whose spelling no casing fix may change.
 bool is_defined_name(const SymbolIndex& index, std::string_view name) {
   return index.scripted_triggers.contains(name) || index.scripted_effects.contains(name) ||
-         index.variable_occurrences.contains(name) || index.event_targets.contains(name) ||
+         index.variable_occurrences.knows(name) || index.event_targets.contains(name) ||
          index.ideas.contains(name) || index.characters.contains(name) || index.ideologies.contains(name) ||
          index.sub_ideologies.contains(name) || index.traits.contains(name) || index.decisions.contains(name) ||
          index.division_templates.contains(name) || index.custom_modifiers.contains(name) ||

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -25,13 +23,11 @@
 #include "features/rename/workspace_rename.h"
 #include "data/variable_reference.h"
 #include "index/document_identity.h"
-#include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/rename_outside_sites.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
-#include "scanner/file_shadowing.h"
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/file_extension.h"
@@ -87,7 +83,7 @@ std::optional<TargetHit> target_at(Backend& backend, std::string_view uri, Posit
   if (!text) return std::nullopt;
   if (is_localisation_path(*path) || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
     auto found = variable_named_at(*path, *text, nullptr, position, known_variable(*backend.symbol_index));
-    if (!found || !backend.symbol_index->variable_occurrences.has_occurrences(found->name)) return std::nullopt;
+    if (!found || !backend.symbol_index->variable_occurrences.knows(found->name)) return std::nullopt;
     return TargetHit{RenameTarget{RenameCategory::Variables, std::move(found->name), {}}, found->site.range};
   }
   const auto parse = parse_of(backend, uri, text);
@@ -128,103 +124,14 @@ std::optional<std::string> real_workspace_root(Backend& backend) {
   return real_path(fs::path(*root)).value_or(*root);
 }
 
-// Whether `part` stands in `text` as a whole name: no letter, digit or "_"
-// touches it. A part with other characters is looked for as plain text.
-bool holds_name(std::string_view text, std::string_view part) {
-  auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  if (part.empty()) return false;
-  if (!std::all_of(part.begin(), part.end(), name_char)) return text.find(part) != std::string_view::npos;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
-    const std::size_t end = at + part.size();
-    if ((at == 0 || !name_char(text[at - 1])) && (end == text.size() || !name_char(text[end]))) return true;
-  }
-  return false;
-}
-
-// Whether one of `files` holds a site of variable `name`. A file without
-// its part as a whole name is not parsed. Ends early once `found` is set
-// (by this slice or another) or `stop` is requested.
-bool files_read_variable(std::span<const fs::path> files, const std::string& name, std::atomic<bool>& found,
-                         std::stop_token stop) {
-  const std::string_view part = variable_spelling(name).part;
-  for (const fs::path& file : files) {
-    if (found.load(std::memory_order_relaxed) || stop.stop_requested()) break;
-    const auto text = read_disk_text(file);
-    if (!text || !holds_name(*text, part)) continue;
-    if (!variable_sites(file.generic_string(), *text, nullptr, name).empty()) {
-      found.store(true, std::memory_order_relaxed);
-      return true;
-    }
-  }
-  return false;
-}
-
-// Whether the game or a dependency mod reads or sets variable `name` in a
-// file the workspace does not replace (by a file at the same path or a
-// replace_path folder), where a rename could not follow. Lists the scan
-// roots and searches their files on the blocking pool; none when cancelled
-// or a task failed before a site was found.
-std::optional<bool> variable_read_outside(Backend& backend, const std::string& name, const std::string& real_root,
-                                          std::stop_token stop) {
-  const auto roots = backend.scan_roots.load();
-  if (!roots) return false;
-  std::vector<fs::path> layers;
-  std::vector<bool> outside;
-  for (const std::string& root : *roots) {
-    const auto real = real_path(fs::path(root));
-    layers.emplace_back(root);
-    outside.push_back(!real || !key_is_under(real_root, *real));
-  }
-  if (std::none_of(outside.begin(), outside.end(), [](bool o) { return o; })) return false;
-
-  BlockingPool& pool = backend.run_time->blocking;
-  const IgnorePatterns patterns = backend.config->ignore_files();
-  std::vector<BlockingTask<std::vector<fs::path>>> listings;
-  for (std::size_t i = 0; i < layers.size(); ++i)
-    listings.push_back(pool.spawn([roots, i, patterns, stop] {
-      // A file of a longer root nested inside this one is that root's.
-      auto files = collect_files(fs::path((*roots)[i]), kVariableExtensions, patterns, true, stop);
-      std::erase_if(files, [&](const fs::path& file) { return root_index_of_path(*roots, file.generic_string()) != i; });
-      return files;
-    }));
-  std::vector<std::vector<fs::path>> listed;
-  bool complete = true;
-  for (auto& listing : listings) {
-    auto outcome = listing.join();
-    complete = complete && outcome.status == TaskStatus::Finished && outcome.value;
-    listed.push_back(outcome.status == TaskStatus::Finished && outcome.value ? std::move(*outcome.value)
-                                                                             : std::vector<fs::path>());
-  }
-  if (!complete || stop.stop_requested()) return std::nullopt;
-  drop_shadowed_files(listed, layers, scan_replace_paths());
-  auto files = std::make_shared<std::vector<fs::path>>();
-  for (std::size_t i = 0; i < listed.size(); ++i)
-    if (outside[i])
-      files->insert(files->end(), std::make_move_iterator(listed[i].begin()), std::make_move_iterator(listed[i].end()));
-
-  auto found = std::make_shared<std::atomic<bool>>(false);
-  std::vector<BlockingTask<bool>> searches;
-  const std::size_t slice = std::max<std::size_t>(1, (files->size() + kRenameTasks - 1) / kRenameTasks);
-  for (std::size_t begin = 0; begin < files->size(); begin += slice) {
-    const std::span<const fs::path> part(files->data() + begin, std::min(slice, files->size() - begin));
-    searches.push_back(pool.spawn([files, part, name, found, stop] { return files_read_variable(part, name, *found, stop); }));
-  }
-  for (auto& search : searches) {
-    const auto outcome = search.join();
-    complete = complete && outcome.status == TaskStatus::Finished && outcome.value;
-  }
-  if (found->load()) return true;
-  if (!complete || stop.stop_requested()) return std::nullopt;
-  return false;
-}
-
 // Why the target cannot be renamed from this workspace: a definition of it
-// (a variable: a file naming it) lies outside the workspace's real root,
-// the game itself fills the variable, a file outside the workspace that it
-// does not replace names the variable or holds a site of the name (other
-// families but text colours), or there is no workspace. None when
-// it can; none either, with `unsettled` set, when that search was cancelled
-// or failed (the request then answers null).
+// lies outside the workspace's real root (of a variable, any file the index
+// holds that names or reads it: the game's and the dependencies' files that
+// the workspace does not replace), the game itself fills the variable, a
+// script of the game or a dependency that the workspace does not replace
+// holds a site of the name (other families but text colours), or there is
+// no workspace. None when it can; none either, with `unsettled` set, when
+// that search was cancelled or failed (the request then answers null).
 std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
                                              const std::optional<std::string>& real_root, std::stop_token stop,
                                              bool& unsettled) {
@@ -235,11 +142,7 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
     const auto real = reals.resolve(fs::path(file));
     outside = !real || !key_is_under(*real_root, *real);
   }
-  if (!outside && target.category == RenameCategory::Variables) {
-    const auto read = variable_read_outside(backend, target.name, *real_root, stop);
-    unsettled = !read;
-    outside = read.value_or(false);
-  } else if (!outside && target.category != RenameCategory::TextColors) {
+  if (!outside && target.category != RenameCategory::Variables && target.category != RenameCategory::TextColors) {
     const auto site = site_outside_workspace(backend, target, *real_root, stop);
     unsettled = !site;
     outside = site.value_or(false);

@@ -14,6 +14,7 @@
 #include "utils/shared_str.h"
 #include "utils/stop_check.h"
 #include "index/sharded_map.h"
+#include "index/variable_map.h"
 #include "index/document_identity.h"
 #include "protocol/protocol_types.h"
 #include "parser/ast.h"
@@ -155,7 +156,7 @@ class StatelessRule {
 // What a rule factory may read when the engine builds the rules of one run.
 struct RuleSetup {
   const RuleContext& context;
-  const OccurrenceMap<DefinitionRecord>& variables;  // 15
+  const VariableMap& variables;  // 15
 };
 
 using StatefulRuleFactory = std::unique_ptr<StatefulRule> (*)(const RuleSetup& setup);

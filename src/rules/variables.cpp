@@ -185,10 +185,7 @@ bool variable_scope_reachable(Scope defined, Scope current) {
 }
 
 bool VariableRule::indexed(std::string_view written) const {
-  const auto occurrences = variables_.get(variable_index_name(written));
-  return occurrences && std::any_of(occurrences->begin(), occurrences->end(), [](const DefinitionRecord& occurrence) {
-           return !split_variable_reference(occurrence.name).global;
-         });
+  return variables_.has_role(variable_index_name(written), VariableRole::Operation);
 }
 
 RuleInterest VariableRule::interest(const RuleContext&) const { return RuleInterest::on_keys(kVariableKeys); }

@@ -36,7 +36,7 @@ class VariableRule final : public StatelessRule {
  public:
   // Copies the names of the variable map when a name is first looked up
   // there; later index changes are not seen.
-  explicit VariableRule(const OccurrenceMap<DefinitionRecord>& variables) : variables_(variables) {}
+  explicit VariableRule(const VariableMap& variables) : variables_(variables) {}
 
   RuleInterest interest(const RuleContext& context) const override;
 
@@ -58,15 +58,16 @@ class VariableRule final : public StatelessRule {
   void report(VariableOperation op, std::string_view written, Scope current, const LineColRange& range,
               const RuleContext& context, std::vector<Diagnostic>& diagnostics);
 
-  // Whether the index knows the variable `written` names, in a spelling
-  // other than the global one (a global variable is another variable).
+  // Whether an operation's name item in the index names the variable
+  // `written` names (the other places that name or read a variable do not
+  // count).
   bool indexed(std::string_view written) const;
 
   bool busy_ = false;
   absl::flat_hash_map<std::string, VariableDefinition> definitions_;
   // Temporary variables set earlier in the document, which only a value may read.
   absl::flat_hash_set<std::string> temporaries_;
-  const OccurrenceMap<DefinitionRecord>& variables_;
+  const VariableMap& variables_;
 };
 
 // True when a definition made in `defined` can be read from `current`.

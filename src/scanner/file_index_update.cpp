@@ -138,11 +138,19 @@ void replace_file_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, bo
 void update_variables(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
   VariableOutput variables;
   EventTargetOutput targets;
-  extract_variables_and_event_targets(items_of(parsed.items), parsed.text_view(), path, variables, targets);
+  extract_variables_and_event_targets(parsed, path, variables, targets);
+  replace_file_variables(index, path, std::move(variables));
   const bool complete = index.occurrence_files_listed.load(std::memory_order_acquire);
-  replace_file_occurrences(index.variable_occurrences, index.variables_by_file, complete, std::move(variables), path);
   replace_file_occurrences(index.event_targets, index.event_targets_by_file, complete, std::move(targets), path);
   index.script_words.insert(normalize_path_key(path), word_hashes(parsed.text_view()));
+}
+
+// The sprites of an interface file, and the variables its ".gui" texts read.
+void update_interface(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
+  QMK_SINGLE_MAP(sprites, extract_sprite_types);
+  VariableOutput variables;
+  if (interface_texts_read_variables(path)) extract_text_variables(parsed.text_view(), false, path, variables);
+  replace_file_variables(index, path, std::move(variables));
 }
 
 void update_music(SymbolIndex& index, std::string_view path, const ParsedFile& parsed) {
@@ -245,6 +253,11 @@ void update_decision_categories(SymbolIndex& index, std::string_view path, const
 
 }  // namespace
 
+void replace_file_variables(SymbolIndex& index, std::string_view path, VariableOutput&& sites) {
+  const bool complete = index.occurrence_files_listed.load(std::memory_order_acquire);
+  replace_file_occurrences(index.variable_occurrences, index.variables_by_file, complete, std::move(sites), path);
+}
+
 std::string file_extension_lower(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -333,7 +346,7 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
     case ScanKind::Music: return update_music(index, path, parsed);
     case ScanKind::Sound: return rescan_sound_asset(index, path, parsed);
     case ScanKind::Portraits: QMK_SINGLE_MAP(portraits, extract_portraits); return;
-    case ScanKind::Interface: QMK_SINGLE_MAP(sprites, extract_sprite_types); return;
+    case ScanKind::Interface: return update_interface(index, path, parsed);
     case ScanKind::StrategicRegions: return update_strategic_regions(index, path, parsed);
     case ScanKind::Terrain: QMK_SINGLE_MAP(terrain, extract_terrain_categories); return;
     case ScanKind::BalanceOfPower: QMK_SINGLE_MAP(balance_of_power, extract_bop_definitions); return;
@@ -365,6 +378,8 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
     case ScanKind::Defines: return;
     case ScanKind::Localisation:
       remove_loc_file_keys(index, path);
+      replace_file_variables(index, path, {});
+      index.variables_by_file.remove(normalize_path_key(path));
       return remove_file_layers(index.localisation_keys, index.localisation_keys_by_file, path);
     case ScanKind::CountryFiles: return remove_file_layers(index.country_tags, index.country_tags_by_file, path);
     case ScanKind::IgnoredLocalisationKeys:
@@ -398,7 +413,7 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
         &index.sound_categories_by_file, &index.portraits_by_file, &index.sprites_by_file, &index.terrain_by_file,
         &index.balance_of_power_by_file, &index.division_templates_by_file, &index.fleets_by_file,
         &index.unit_types_by_file, &index.national_focuses_by_file, &index.decisions_by_file,
-        &index.technologies_by_file, &index.technology_categories_by_file}) {
+        &index.technologies_by_file, &index.technology_categories_by_file, &index.variables_by_file}) {
     auto guard = reverse->lock_key(key);
     if (const auto* names = guard.find(key); names && names->empty()) guard.erase(key);
   }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/variables.h"
 #include "index/symbol_index.h"
 #include "parser/ast.h"
 #include "scanner/scan_kinds.h"
@@ -17,6 +18,11 @@ void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFi
 
 // Removes what the file gave to the maps of one kind.
 void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind);
+
+// Replaces the variable sites the file gave with `sites` (a file gives them
+// for one kind only: its scripts, its localisation texts or its interface
+// texts).
+void replace_file_variables(SymbolIndex& index, std::string_view path, VariableOutput&& sites);
 
 // The single-kind updates that several kinds share.
 void rescan_scripted_definitions(SymbolIndex& index, std::string_view label, std::string_view path,

@@ -9,6 +9,7 @@
 #include "index/scan_roots.h"
 #include "scanner/file_scan_kinds.h"
 #include "scanner/scan_files.h"
+#include "scanner/scan_kinds.h"
 #include "utils/paths.h"
 
 namespace qmk {
@@ -22,9 +23,9 @@ std::string relative_to(const std::filesystem::path& root, const std::filesystem
   return f.substr(r.size() + (r.ends_with('/') ? 0 : 1));
 }
 
-}  // namespace
-
-ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) {
+// The peers of `path`; with `localisation`, of an English localisation file
+// (none for any other file).
+ShadowPeers peers_of(std::string_view path, const IgnorePatterns& patterns, bool localisation) {
   ShadowPeers peers;
   const std::vector<std::string> roots = scan_roots();
   const auto own = root_index_of_path(roots, path);
@@ -33,9 +34,13 @@ ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) 
   const std::string& root = roots[*own];
   if (key.size() <= root.size() + 1) return peers;
   const std::string relative = key.substr(root.size() + (root.ends_with('/') ? 0 : 1));
-  // The ignored-keys list is the one localisation file read as the last
-  // root's copy, like any script file.
-  if (relative != kIgnoredLocKeysPath && is_scan_path_excluded(relative, std::filesystem::path(key), {})) return peers;
+  if (localisation) {
+    if (!kind_reads_key(ScanKind::Localisation, relative)) return peers;
+  } else if (relative != kIgnoredLocKeysPath && is_scan_path_excluded(relative, std::filesystem::path(key), {})) {
+    // The ignored-keys list is the one localisation file read as the last
+    // root's copy, like any script file.
+    return peers;
+  }
   // A folder the workspace replaces is read in the last root only.
   const bool replaced = is_replaced(relative, scan_replace_paths());
   if (replaced && *own + 1 != roots.size()) {
@@ -55,6 +60,16 @@ ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) 
     }
   }
   return peers;
+}
+
+}  // namespace
+
+ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns) {
+  return peers_of(path, patterns, false);
+}
+
+ShadowPeers localisation_peers(std::string_view path, const IgnorePatterns& patterns) {
+  return peers_of(path, patterns, true);
 }
 
 void drop_shadowed_files(std::span<std::vector<std::filesystem::path>> files,

@@ -31,7 +31,8 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
     }
   });
   const SortedScanFiles sorted(*in.files);
-  const ScanTaskContext ctx{index, in, messages, sorted};
+  VariableStore variables(index, messages);
+  const ScanTaskContext ctx{index, in, messages, sorted, variables};
   // The scan reads no hidden file, and the roots may have changed.
   index.hidden_files.clear();
   std::vector<ScanStage> stages;
@@ -53,6 +54,7 @@ std::vector<ScanTaskTiming> run_full_scan(SymbolIndex& index, const FullScanInpu
   }
   store_asset_tables(index, std::move(*tables), messages);
   std::vector<ScanTaskTiming> timings = run_scan_stages(std::move(stages), executor, messages);
+  variables.finish();
   // A file hidden while the scan ran may be back from its stores: the next
   // update that hides it purges it again.
   index.hidden_files.clear();

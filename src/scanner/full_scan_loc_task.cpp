@@ -30,14 +30,18 @@ struct LocRun {
 
 struct MergedShare {
   LocKeyShare share;
-  std::optional<LocFileNotes> notes;  // given by the first share
+  std::optional<LocFileNotes> notes;         // given by the first share
+  std::optional<VariableOutput> variables;  // given by the first share
 };
 
 void store_localisation(const ScanTaskContext& ctx, std::vector<MergedShare>&& parts) {
   SymbolIndex& index = ctx.index;
   LocFileNotes notes;
-  for (MergedShare& part : parts)
+  VariableOutput variables;
+  for (MergedShare& part : parts) {
     if (part.notes) notes = std::move(*part.notes);
+    if (part.variables) variables = std::move(*part.variables);
+  }
   for (const LocScanMessage& m : notes.messages) ctx.messages.log(m.type, m.text);
   index.bad_bom_files.clear();
   for (const SharedStr& file : notes.bad_bom_files) index.bad_bom_files.insert(file);
@@ -56,6 +60,7 @@ void store_localisation(const ScanTaskContext& ctx, std::vector<MergedShare>&& p
   index.localisation_keys_by_file.clear();
   ctx.info(fmt::format("Total: Loaded {} localization keys ({} from game path)", index.localisation_keys.size(),
                        index.duplicate_loc_key_exemptions.size()));
+  ctx.variables.give(VariableStore::Part::Localisation, std::move(variables));
 }
 
 std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<LocRun> run) {
@@ -63,7 +68,10 @@ std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<
       "localisation", run->shards.shares,
       [run](std::size_t share) {
         MergedShare out;
-        if (share == 0) out.notes = note_loc_files(run->plan, run->files);
+        if (share == 0) {
+          out.notes = note_loc_files(run->plan, run->files);
+          out.variables = take_loc_variables(run->files);
+        }
         out.share = merge_loc_keys(run->plan, run->files, run->shards, share);
         // The last share to finish drops the parsed files, off the storing thread.
         if (run->merged_shares.fetch_add(1, std::memory_order_acq_rel) + 1 == run->shards.shares)

@@ -17,24 +17,10 @@ namespace {
 
 // Like store_kind: the reverse map is emptied after the store.
 template <class R>
-std::size_t store_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, OccurrenceOutput<R>&& out) {
+void store_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, OccurrenceOutput<R>&& out) {
   map.clear();
   for (auto& [name, list] : out) map.insert(SharedStr(name), std::move(list));
   reverse.clear();
-  return map.size();
-}
-
-// Appends `from`'s lists after `into`'s, name by name.
-template <class R>
-void append_occurrences(OccurrenceOutput<R>& into, OccurrenceOutput<R>&& from) {
-  for (auto& [name, list] : from) {
-    auto [it, added] = into.try_emplace(name);
-    if (added) {
-      it->second = std::move(list);
-    } else {
-      it->second.insert(it->second.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
-    }
-  }
 }
 
 // What one slice of the variable scan gives.
@@ -151,9 +137,22 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
         ctx.info(fmt::format("Total: Loaded {} traits", store_kind(ctx, index.traits, index.traits_by_file, std::move(r))));
       }));
 
-  out.push_back(single_map_task<SpriteRecord>(ctx, "sprites", ctx.select(ScanKind::Interface),
-                                              scan_sprite_files, index.sprites, index.sprites_by_file,
-                                              "Total: Loaded {} sprite definitions"));
+  // The sprites of the interface files, and the variables their ".gui" texts read.
+  out.push_back(make_stage(
+      "sprites",
+      [files = ctx.select(ScanKind::Interface), patterns = ctx.patterns(), &target = index.sprites,
+       roots = ctx.input.roots]() {
+        LayeredOutput<SpriteRecord> sprites;
+        VariableOutput variables;
+        scan_sprite_files(files, patterns, sprites, &variables);
+        return std::pair(kind_shard_tables(target, std::move(sprites), roots), std::move(variables));
+      },
+      [&ctx, &index](auto&& r) {
+        replace_shards(index.sprites, r.first);
+        index.sprites_by_file.clear();
+        ctx.info(fmt::format("Total: Loaded {} sprite definitions", index.sprites.size()));
+        ctx.variables.give(VariableStore::Part::Interface, std::move(r.second));
+      }));
   out.push_back(single_map_task<IdeaRecord>(ctx, "ideas", ctx.select(ScanKind::Ideas), scan_idea_files,
                                             index.ideas, index.ideas_by_file, "Total: Loaded {} ideas"));
   out.push_back(single_map_task<CharacterRecord>(ctx, "characters", ctx.select(ScanKind::Characters),
@@ -171,12 +170,9 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
            [&ctx, &index](std::vector<Occurrences>&& parts) {
              Occurrences all = join_occurrences(std::move(parts));
              index.occurrence_files_listed.store(false, std::memory_order_release);
-             const std::size_t v =
-                 store_occurrences(index.variable_occurrences, index.variables_by_file, std::move(all.variables));
-             const std::size_t e =
-                 store_occurrences(index.event_targets, index.event_targets_by_file, std::move(all.event_targets));
+             store_occurrences(index.event_targets, index.event_targets_by_file, std::move(all.event_targets));
              store_words(index.script_words, std::move(all.words));
-             ctx.info(fmt::format("Total: Loaded {} variables and {} event targets", v, e));
+             ctx.variables.give(VariableStore::Part::Scripts, std::move(all.variables));
            }))
     out.push_back(std::move(stage));
 }

@@ -17,6 +17,7 @@
 #include "scanner/full_scan.h"
 #include "scanner/layered_output.h"
 #include "scanner/scan_kinds.h"
+#include "scanner/variable_store.h"
 
 namespace qmk {
 
@@ -26,6 +27,7 @@ struct ScanTaskContext {
   const FullScanInput& input;
   ScanMessageSink& messages;
   const SortedScanFiles& files;
+  VariableStore& variables;  // where the tasks that find variable sites hand them
 
   IgnorePatterns patterns() const { return input.ignore_patterns ? input.ignore_patterns() : IgnorePatterns{}; }
   void info(std::string text) const { messages.log(MessageType::Info, text); }

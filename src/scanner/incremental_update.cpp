@@ -25,6 +25,7 @@
 #include "scanner/loc_loader.h"
 #include "scanner/scan_file_order.h"
 #include "utils/file_text.h"
+#include "utils/text_lines.h"
 #include "scanner/scan_kinds.h"
 
 namespace qmk {
@@ -42,7 +43,7 @@ std::mutex& file_lock_stripe(std::string_view path) {
 bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_view text, ScanKind kind,
                       const IgnorePatterns& patterns) {
   switch (kind) {
-    case ScanKind::Localisation: update_localisation_from_text(index, path, text); return true;
+    case ScanKind::Localisation: update_localisation_from_text(index, path, text, patterns); return true;
     case ScanKind::Defines: update_define_file(index, path, text, patterns); return true;
     case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); return true;
     case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); return true;
@@ -67,6 +68,11 @@ void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::s
     if (!parsed) parsed.emplace(parse_script(std::make_shared<const std::string>(text)));
     update_file_index(index, path, *parsed, kind);
   }
+}
+
+bool reads_localisation(std::string_view path) {
+  const std::vector<ScanKind> kinds = placed_scan_kinds(path);
+  return std::find(kinds.begin(), kinds.end(), ScanKind::Localisation) != kinds.end();
 }
 
 void purge_file_unlocked(SymbolIndex& index, std::string_view path) {
@@ -98,6 +104,22 @@ void hide_earlier_peers(SymbolIndex& index, const ShadowPeers& peers) {
   for (const std::string& peer : peers.earlier) hide_file(index, peer);
 }
 
+// The peers of a localisation file's texts (none for another file): every
+// root keeps its keys, but only the file at its place gives variable sites.
+ShadowPeers text_peers(std::string_view path, const IgnorePatterns& patterns) {
+  return reads_localisation(path) ? localisation_peers(path, patterns) : ShadowPeers();
+}
+
+// The earlier roots' localisation files at the place of one just indexed
+// give no variable sites now.
+void hide_earlier_text_peers(SymbolIndex& index, const ShadowPeers& peers) {
+  for (const std::string& peer : peers.earlier) {
+    FileUpdateLock lock(peer);
+    replace_file_variables(index, peer, {});
+    index.variables_by_file.remove(normalize_path_key(peer));
+  }
+}
+
 }  // namespace
 
 void update_index_for_document(SymbolIndex& index, std::string_view path, std::string_view text,
@@ -121,6 +143,7 @@ void update_index_for_open_document(SymbolIndex& index, std::string_view path, c
     update_open_document_unlocked(index, path, parsed, scan.kinds, patterns);
   }
   hide_earlier_peers(index, peers);
+  hide_earlier_text_peers(index, text_peers(path, patterns));
 }
 
 void update_index_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
@@ -135,15 +158,19 @@ void update_index_from_text(SymbolIndex& index, std::string_view path, std::stri
     update_from_text_unlocked(index, path, text, scan.kinds, patterns);
   }
   hide_earlier_peers(index, peers);
+  hide_earlier_text_peers(index, text_peers(path, patterns));
 }
 
 void purge_file_from_index(SymbolIndex& index, std::string_view path, const IgnorePatterns& patterns,
                            const OpenTextOf& open_text) {
   purge_one_file(index, path);
-  const ShadowPeers peers = shadow_peers(path, patterns);
+  // A localisation file's place holds its texts alone.
+  const bool texts_only = reads_localisation(path);
+  const ShadowPeers peers = texts_only ? text_peers(path, patterns) : shadow_peers(path, patterns);
   // The scan picks this file for its place and then fails to read it: no
   // earlier root's file there is read either.
-  if (scan_reads_file(path, patterns)) return hide_earlier_peers(index, peers);
+  if (scan_reads_file(path, patterns))
+    return texts_only ? hide_earlier_text_peers(index, peers) : hide_earlier_peers(index, peers);
   // Else the nearest earlier root's file of the same place comes back, as a
   // full scan would read it now (a link counts as no file, so does a file
   // the scan leaves out).
@@ -155,7 +182,11 @@ void purge_file_from_index(SymbolIndex& index, std::string_view path, const Igno
     update_index_from_text(index, peer, *text, patterns, open_text);
 }
 
-void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text) {
+void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                                   const IgnorePatterns& patterns) {
+  VariableOutput sites;
+  if (!localisation_peers(path, patterns).hidden) extract_text_variables(skip_bom(text), true, path, sites);
+  replace_file_variables(index, path, std::move(sites));
   LocFile file = parse_localisation(text, path);
   update_loc_file_keys(index, path, file);
   ExtractorOutput<LocEntry> entries;

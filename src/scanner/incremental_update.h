@@ -58,7 +58,10 @@ void purge_file_from_index(SymbolIndex& index, std::string_view path, const Igno
                            const OpenTextOf& open_text = {});
 
 // The text-fed updates.
-void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
+// A localisation file's keys, and the variable sites of its texts when it
+// stands at its place (localisation_peers).
+void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                                   const IgnorePatterns& patterns = {});
 void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
 void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
 

@@ -8,11 +8,14 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
+#include "index/scan_roots.h"
 #include "scanner/file_walk.h"
+#include "scanner/scan_files.h"
 #include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/paths.h"
+#include "utils/text_lines.h"
 #include "utils/utf8.h"
 
 namespace qmk {
@@ -97,6 +100,29 @@ std::vector<std::pair<std::size_t, Table>> share_tables(const ShareSlots& slots,
   return out;
 }
 
+// Marks each file a later root replaces (a file at the same path below it,
+// or a folder of the descriptor's replace_path) as not at its place.
+void mark_files_at_place(std::span<const std::string> roots, std::vector<LocFileJob>& files) {
+  const std::vector<std::string> replaced = scan_replace_paths();
+  absl::flat_hash_set<std::string_view> later;  // paths below their roots, of the roots after the current one
+  std::size_t current = roots.size();
+  std::vector<std::string_view> own;
+  auto close_root = [&] {
+    later.insert(own.begin(), own.end());
+    own.clear();
+  };
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    if (it->root != current) {
+      close_root();
+      current = it->root;
+    }
+    const std::string_view relative = relative_to(roots[it->root], it->key);
+    own.push_back(relative);
+    const bool last_root = it->root + 1 == roots.size();
+    it->at_place = !later.contains(relative) && (last_root || !is_replaced(relative, replaced));
+  }
+}
+
 }  // namespace
 
 LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_game, const IgnorePatterns& patterns) {
@@ -108,6 +134,7 @@ LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_
     if (const auto folder = real_folder_below(fs::path(roots[i]), "localisation"))
       add_english_files(i, roots[i], *folder, patterns, plan.files);
   }
+  mark_files_at_place(roots, plan.files);
   return plan;
 }
 
@@ -124,6 +151,7 @@ LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& s
     return out;
   }
   out.parsed = parse_localisation(*read.bytes, job.key);
+  if (job.at_place) extract_text_variables(skip_bom(*read.bytes), true, job.key, out.variables);
   read.bytes.reset();
   out.language = SharedStr(out.parsed.language ? std::string_view(*out.parsed.language) : std::string_view("unknown"));
   const std::size_t shares = std::max<std::size_t>(shards.shares, 1);
@@ -168,6 +196,12 @@ LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFi
     key_count = 0;
     file_count = 0;
   }
+  return out;
+}
+
+VariableOutput take_loc_variables(std::span<LoadedLocFile> files) {
+  VariableOutput out;
+  for (LoadedLocFile& file : files) append_occurrences(out, std::move(file.variables));
   return out;
 }
 
@@ -242,6 +276,7 @@ LocScanResult load_localisation_task(std::span<const std::string> roots, bool fi
   for (const LocFileJob& job : plan.files) files.push_back(load_loc_file(job, plan.has_game && job.root == 0, {}));
   LocScanResult out;
   out.notes = note_loc_files(plan, files);
+  out.variables = take_loc_variables(files);
   LocKeyShare share = merge_loc_keys(plan, files, {}, 0);
   out.keys = std::move(share.keys.front().second);
   out.game_keys = std::move(share.game_pairs.front().second);

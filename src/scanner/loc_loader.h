@@ -13,6 +13,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "extract/variables.h"
 #include "index/symbol_index.h"
 #include "parser/loc_parser.h"
 #include "protocol/protocol_types.h"
@@ -49,6 +50,10 @@ struct LocFileJob {
   std::size_t root = 0;
   std::filesystem::path path;
   std::string key;
+  // The file stands at its place: no later root has a file at its path, and
+  // it lies in no folder a later root replaces. Only then does the game read
+  // its texts, so only then are its variable sites taken.
+  bool at_place = true;
 };
 
 struct LocLoadPlan {
@@ -85,6 +90,7 @@ struct LoadedLocFile {
   LocFile parsed;
   std::vector<std::vector<Placed>> keys_by_share;   // by the share of the key's shard
   std::vector<std::vector<Placed>> pairs_by_share;  // a game file's pairs, by the share of the pair's shard
+  VariableOutput variables;  // the variable sites of its texts (of a file at its place)
 };
 
 LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards);
@@ -98,6 +104,9 @@ struct LocFileNotes {
 
 // `files` are the loaded files of `plan`, in its order.
 LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFile> files);
+
+// The variable sites of the loaded files, moved out in their order.
+VariableOutput take_loc_variables(std::span<LoadedLocFile> files);
 
 // The keys of the shards of one share.
 struct LocKeyShare {
@@ -113,6 +122,7 @@ LocKeyShare merge_loc_keys(const LocLoadPlan& plan, std::span<LoadedLocFile> fil
 
 struct LocScanResult {
   LocKeyTable keys;
+  VariableOutput variables;
   LocPairTable game_keys;  // pairs of the game root's files
   LocKeyPairs duplicate_keys;
   LocFileNotes notes;

@@ -40,6 +40,7 @@
 #include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/paths.h"
+#include "utils/text_lines.h"
 
 namespace qmk {
 
@@ -142,10 +143,12 @@ void scan_scripted_trigger_files(ScanFileList files, const IgnorePatterns& ignor
 
 void scan_variable_files(ScanFileList files, const IgnorePatterns& ignore, VariableOutput& variables,
                          EventTargetOutput& event_targets, ScriptWordOutput& words) {
-  run_scan_job(files, ignore, [&](Items items, std::string_view text, std::string_view path) {
-    extract_variables_and_event_targets(items, text, path, variables, event_targets);
-    words.emplace_back(std::string(path), word_hashes(text));
-  });
+  for_each_readable_file(files, ignore, any_file,
+                         [&](const std::filesystem::path&, const std::string& name, std::string&& text) {
+                           words.emplace_back(name, word_hashes(text));
+                           const ParsedFile parsed = parse_script(std::make_shared<const std::string>(std::move(text)));
+                           extract_variables_and_event_targets(parsed, name, variables, event_targets);
+                         });
 }
 
 void scan_country_tag_alias_files(ScanFileList files, const IgnorePatterns& ignore,
@@ -183,10 +186,13 @@ LayeredOutput<DefinitionRecord> scan_event_namespace_files(ScanFileList files, c
   return out;
 }
 
-void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<SpriteRecord>& out) {
+void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<SpriteRecord>& out,
+                       VariableOutput* gui_variables) {
   ExtractorOutput<SpriteRecord> file;
   for_each_readable_file(files, ignore, any_file,
                          [&](const std::filesystem::path&, const std::string& name, std::string&& text) {
+                           if (gui_variables && interface_texts_read_variables(name))
+                             extract_text_variables(skip_bom(text), false, name, *gui_variables);
                            for (const std::string& line : parse_sprite_file(name, std::move(text), file)) {
                              std::fprintf(stderr, "%s\n", line.c_str());
                            }

@@ -56,8 +56,10 @@ void scan_ideology_files(ScanFileList files, const IgnorePatterns& ignore, Layer
                          LayeredOutput<SubIdeologyRecord>& subs);
 LayeredOutput<DefinitionRecord> scan_event_namespace_files(ScanFileList files, const IgnorePatterns& ignore);
 // Sprites of interface files; each syntax finding that lost part of a file
-// goes to standard error as one "Failed to parse GFX file" line.
-void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<SpriteRecord>& out);
+// goes to standard error as one "Failed to parse GFX file" line. With
+// `gui_variables`, the variable sites of the texts of the ".gui" files too.
+void scan_sprite_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<SpriteRecord>& out,
+                       VariableOutput* gui_variables = nullptr);
 
 void scan_focus_files(ScanFileList files, const IgnorePatterns& ignore, LayeredOutput<FocusRecord>& out);
 // Every trait gets `label`, the kind of its folder.

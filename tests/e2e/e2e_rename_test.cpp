@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -185,7 +186,8 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
   write(root / "common/scripted_triggers/t.txt",
         "my_trigger = { has_variable = my_var }\nother_trigger = { has_variable = other_var }\n");
   write(root / "common/characters/c.txt", "characters = {\n\tmy_char = { }\n\tother_char = { }\n}\n");
-  write(root / "localisation/english/t_l_english.yml", "l_english:\n taken_idea_desc:0 \"x\"\n");
+  write(root / "localisation/english/t_l_english.yml", "l_english:\n taken_idea_desc:0 \"x\"\n t:0 \"[?texted_var]\"\n");
+  write(root / "common/scripted_effects/r.txt", "reads = { add_political_power = ROOT.read_var }\n");
   write(root / "interface/core.gfx", "textcolors = { R = { 255 0 0 } G = { 0 255 0 } }\n");
   write(base / "game/events/g.txt", "add_namespace = gam\ncountry_event = { id = gam.1 }\n");
   LspProcess server({}, root);
@@ -210,6 +212,8 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
        "\"other_trigger\" is already defined in common/scripted_triggers/t.txt"},
       {"variable", "common/scripted_triggers/t.txt", 0, 31, "other_var",
        "\"other_var\" is already defined in common/scripted_triggers/t.txt"},
+      {"variable a text names", "common/scripted_triggers/t.txt", 0, 31, "texted_var",
+       "\"texted_var\" is already defined in localisation/english/t_l_english.yml"},
       {"character", "common/characters/c.txt", 1, 3, "other_char",
        "\"other_char\" is already defined in common/characters/c.txt"},
       {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
@@ -224,6 +228,11 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
     EXPECT_FALSE(edits_of(ask(server, "textDocument/rename", rename_params(file_uri(root / "events/e.txt"), 1, 23, name)))
                      .empty())
         << name;
+  // A name that is only read is no variable: free too.
+  EXPECT_FALSE(
+      edits_of(ask(server, "textDocument/rename",
+                   rename_params(file_uri(root / "common/scripted_triggers/t.txt"), 0, 31, "read_var")))
+          .empty());
 }
 
 // An idea's name and description texts in the workspace's localisation
@@ -260,42 +269,180 @@ std::vector<int> columns_of(const std::string& line, const std::string& name) {
   return out;
 }
 
+// The variable spelling tables: files below the base folder ("mod/..." in
+// the workspace, "game/..." in the game) whose sites the tests below start
+// from.
+struct TableFile {
+  std::string path;
+  std::string text;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+void write_table(const fs::path& base, const std::vector<TableFile>& files) {
+  for (const TableFile& file : files) write_file(base / file.path, file.text);
+}
+
+// A variable written behind a scope or with a target.
+struct ScopedRow {
+  const char* spelling;  // "%" stands for the name
+  const char* name;
+  bool bare_too;  // set bare too
+};
+
+constexpr ScopedRow kScopedRows[] = {
+    {"global.%", "var_ga", false}, {"global.%", "var_gb", true}, {"ROOT.%", "var_ra", false},
+    {"ROOT.%", "var_rb", true},    {"GER.%", "var_ta", false},   {"GER.%", "var_tb", true},
+    {"%@GER", "var_aa", false},    {"%@GER", "var_ab", true},
+};
+
+std::string spelled(const ScopedRow& row) {
+  std::string out = row.spelling;
+  out.replace(out.find('%'), 1, row.name);
+  return out;
+}
+
+// Per row one line of effects (set, read as a key, read as a value, and set
+// bare) and one of triggers (tested).
+struct ScopedLines {
+  std::vector<std::string> effects, triggers;
+};
+
+ScopedLines scoped_lines() {
+  ScopedLines out;
+  for (const ScopedRow& row : kScopedRows) {
+    const std::string s = spelled(row);
+    const std::string number = std::to_string(out.effects.size());
+    std::string line = "eff" + number + " = { set_variable = { " + s + " = 1 } check_variable = { " + s +
+                       " > 1 } set_variable = { var = sink value = " + s + " }";
+    if (row.bare_too) line += std::string(" set_variable = { ") + row.name + " = 3 }";
+    out.effects.push_back(line + " }");
+    out.triggers.push_back("trig" + number + " = { has_variable = " + s + " }");
+  }
+  return out;
+}
+
+std::vector<TableFile> scoped_files() {
+  const ScopedLines lines = scoped_lines();
+  return {{"mod/common/scripted_effects/g.txt", joined(lines.effects)},
+          {"mod/common/scripted_triggers/t.txt", joined(lines.triggers)}};
+}
+
+std::vector<TableFile> spelling_files() {
+  return {{"mod/common/scripted_effects/v.txt",
+           "v_eff = {\n"
+           "\tset_variable = { my_count = 1 }\n"
+           "\trandomize_variable = { var = my_count min = 0 max = 5 }\n"
+           "\tadd_to_variable = { other = var:my_count }\n"
+           "\tvar:my_count = { }\n"
+           "}\n"},
+          {"mod/common/dynamic_modifiers/d.txt", "d_mod = {\n\tpolitical_power_gain = var:my_count\n}\n"},
+          {"mod/localisation/english/v_l_english.yml",
+           "l_english:\n"
+           " v_key:0 \"Count: [?my_count|0]\"\n"
+           " v_two:0 \"[?my_count] of [?ROOT.my_count|0] and [?my_event.1.my_count]\"\n"
+           " my_count:0 \"my_count\"\n"}};
+}
+
+const std::string kGlobalScript =
+    "v_eff = {\n"
+    "\tset_variable = { global.shared = 1 }\n"
+    "\tset_variable = { shared = 2 }\n"
+    "\tset_variable = { low_risk = 1 }\n"
+    "}\n";
+const std::string kGlobalText = "l_english:\n v_key:0 \"[?global.shared] [?shared]\"\n";
+
+std::vector<TableFile> global_files() {
+  return {{"game/common/scripted_effects/g.txt", "g_eff = { set_variable = { global.low_risk = 1 } }\n"},
+          {"mod/common/scripted_effects/v.txt", kGlobalScript},
+          {"mod/localisation/english/v_l_english.yml", kGlobalText}};
+}
+
+const std::string kSiteScript =
+    "v_eff = {\n"
+    "\tset_variable = { my_count = 1 }\n"
+    "\tadd_to_variable = { other = var:my_count }\n"
+    "\tadd_to_array = { global.picked = ROOT }\n"
+    "\tset_variable = { qv = 1 }\n"
+    "\tset_variable = { x = my_event.1.qv }\n"
+    "}\n";
+const std::string kSiteInterface =
+    "guiTypes = {\n\ttext = \"[?global.picked^0.GetName] [?my_count]\" # [?global.picked]\n}\n";
+const std::string kSiteScriptedGui =
+    "s_gui = { properties = { p = { image = \"GFX_[?global.picked^1.GetNameDef]\" } } }\n";
+const std::string kSiteText = "l_english:\n v_key:0 \"Count: [?my_count|0]\"\n";
+
+std::vector<TableFile> site_files() {
+  return {{"mod/common/scripted_effects/v.txt", kSiteScript},
+          {"mod/interface/p.gui", kSiteInterface},
+          {"mod/common/scripted_guis/s.txt", kSiteScriptedGui},
+          {"mod/localisation/english/v_l_english.yml", kSiteText}};
+}
+
+const std::vector<std::string> kGameReadsLines = {
+    "v_eff = {",
+    "\tsave_event_target_as = my_target",
+    "\tset_variable = { global.shared = 1 }",
+    "\tset_variable = { shared = 2 }",
+    "\tadd_to_variable = { other = var:global.shared }",
+    "\tset_variable = { var:global.shared = 3 }",
+    "\tcheck_variable = { x > var:global.shared }",
+    "\tset_variable = { var = var:global.shared value = 1 }",
+    "\tset_variable = { support_points = 1 }",
+    "\tcheck_variable = { support_points > my_target.support_points }",
+    "\tadd_to_variable = { my_target.support_points = 1 }",
+    "\tset_variable = { my_s = GER }",
+    "\tset_variable = { x = my_s.my_v }",
+    "\tset_variable = { my_v = 1 }",
+    "\tcheck_variable = { my_s.num_of_factories > 1 }",
+    "\thas_variable = var:my_x",
+    "\tset_variable = { my_x = 1 }",
+    "\tclear_variable = var:my_x",
+    "\thas_variable = var:only_typed",
+    "}",
+};
+const std::vector<std::string> kGameReadsText = {
+    "l_english:",
+    " k:0 \"[?my_target.support_points|+0]\"",
+    "# [?support_points] only a comment",
+    " c:0 \"x\" # [?support_points]",
+    " h:0 \"a # [?support_points]\"",
+};
+
+std::vector<TableFile> game_reads_files() {
+  return {{"mod/common/scripted_effects/v.txt", joined(kGameReadsLines)},
+          {"mod/localisation/english/v_l_english.yml", joined(kGameReadsText)}};
+}
+
+const std::vector<std::string> kReadPlaceLines = {
+    "v_eff = {",
+    "\tset_variable = { my_v = 1 }",
+    "\tset_variable = { my_s = GER }",
+    "\tadd_to_temp_array = { temp_a = my_v }",
+    "\tadd_to_array = { my_arr = my_v }",
+    "\tadd_political_power = ROOT.my_v",
+    "\tGER = { add_political_power = GER.my_v }",
+    "\tif = { limit = { tag = SWI.my_s } }",
+    "\tadd_timed_idea = { idea = my_v days = my_v }",
+    "\tset_country_flag = my_v",
+    "}",
+};
+
+std::vector<TableFile> read_place_files() { return {{"mod/common/scripted_effects/v.txt", joined(kReadPlaceLines)}}; }
+
 // A variable written behind a scope or with a target renames from each of
 // its sites (set, read as a key, read as a value, tested), whether it is set
 // only in that spelling or bare too; only the variable's part is the name.
 TEST_F(E2eRename, ScopedSpellingsRenameFromEverySite) {
-  struct Row {
-    const char* spelling;  // "%" stands for the name
-    const char* name;
-    bool bare_too;
-  };
-  const Row rows[] = {
-      {"global.%", "var_ga", false}, {"global.%", "var_gb", true}, {"ROOT.%", "var_ra", false},
-      {"ROOT.%", "var_rb", true},    {"GER.%", "var_ta", false},   {"GER.%", "var_tb", true},
-      {"%@GER", "var_aa", false},    {"%@GER", "var_ab", true},
-  };
-  auto spelled = [](const Row& row) {
-    std::string out = row.spelling;
-    out.replace(out.find('%'), 1, row.name);
-    return out;
-  };
-  std::vector<std::string> effects, triggers;
-  for (const Row& row : rows) {
-    const std::string s = spelled(row);
-    const std::string number = std::to_string(effects.size());
-    std::string line = "eff" + number + " = { set_variable = { " + s + " = 1 } check_variable = { " + s +
-                       " > 1 } set_variable = { var = sink value = " + s + " }";
-    if (row.bare_too) line += std::string(" set_variable = { ") + row.name + " = 3 }";
-    effects.push_back(line + " }");
-    triggers.push_back("trig" + number + " = { has_variable = " + s + " }");
-  }
-  auto joined = [](const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
-  };
-  write(root / "common/scripted_effects/g.txt", joined(effects));
-  write(root / "common/scripted_triggers/t.txt", joined(triggers));
+  const auto& rows = kScopedRows;
+  const ScopedLines lines = scoped_lines();
+  const std::vector<std::string>& effects = lines.effects;
+  const std::vector<std::string>& triggers = lines.triggers;
+  write_table(base, scoped_files());
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -333,19 +480,7 @@ TEST_F(E2eRename, ScopedSpellingsRenameFromEverySite) {
 // "[?x|...]", "[?ROOT.x|...]" and "[?my_event.1.x]" (x read through a chain
 // of scopes) in localisation texts.
 TEST_F(E2eRename, EverySpellingOfAVariableGoesWithIt) {
-  write(root / "common/scripted_effects/v.txt",
-        "v_eff = {\n"
-        "\tset_variable = { my_count = 1 }\n"
-        "\trandomize_variable = { var = my_count min = 0 max = 5 }\n"
-        "\tadd_to_variable = { other = var:my_count }\n"
-        "\tvar:my_count = { }\n"
-        "}\n");
-  write(root / "common/dynamic_modifiers/d.txt", "d_mod = {\n\tpolitical_power_gain = var:my_count\n}\n");
-  write(root / "localisation/english/v_l_english.yml",
-        "l_english:\n"
-        " v_key:0 \"Count: [?my_count|0]\"\n"
-        " v_two:0 \"[?my_count] of [?ROOT.my_count|0] and [?my_event.1.my_count]\"\n"
-        " my_count:0 \"my_count\"\n");
+  write_table(base, spelling_files());
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -404,22 +539,14 @@ void expect_rename_and_references(const Ask& ask, const std::string& what, const
 // apart, from its script sites and its "[?...]" sites alike. A game that
 // writes only "global.low_risk" leaves the workspace's own "low_risk" its own.
 TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
-  write(base / "game/common/scripted_effects/g.txt", "g_eff = { set_variable = { global.low_risk = 1 } }\n");
-  const std::string text =
-      "v_eff = {\n"
-      "\tset_variable = { global.shared = 1 }\n"
-      "\tset_variable = { shared = 2 }\n"
-      "\tset_variable = { low_risk = 1 }\n"
-      "}\n";
-  write(root / "common/scripted_effects/v.txt", text);
-  write(root / "localisation/english/v_l_english.yml", "l_english:\n v_key:0 \"[?global.shared] [?shared]\"\n");
+  write_table(base, global_files());
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string v = file_uri(root / "common/scripted_effects/v.txt");
   const std::string yml = file_uri(root / "localisation/english/v_l_english.yml");
-  notify_open(server, v, text);
-  notify_open(server, yml, "l_english:\n v_key:0 \"[?global.shared] [?shared]\"\n");
+  notify_open(server, v, kGlobalScript);
+  notify_open(server, yml, kGlobalText);
   const EditsByFile global = {{v, {{1, 25, 31, "n"}}}, {yml, {{1, 19, 25, "n"}}}};
   const EditsByFile bare = {{v, {{2, 18, 24, "n"}}}, {yml, {{1, 29, 35, "n"}}}};
   struct Row {
@@ -428,13 +555,12 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
     int line, character;
     const EditsByFile& edits;
     const char* title;  // of the hover's variable section
-    int defined_on;     // the line of v.txt that definition answers
   };
   const Row rows[] = {
-      {"global, set", v, 1, 27, global, "Variable: global.shared", 1},
-      {"bare, set", v, 2, 20, bare, "Variable: shared\\n", 2},
-      {"global, in a text", yml, 1, 21, global, "Variable: global.shared", 1},
-      {"bare, in a text", yml, 1, 31, bare, "Variable: shared\\n", 2},
+      {"global, set", v, 1, 27, global, "Variable: global.shared"},
+      {"bare, set", v, 2, 20, bare, "Variable: shared\\n"},
+      {"global, in a text", yml, 1, 21, global, "Variable: global.shared"},
+      {"bare, in a text", yml, 1, 31, bare, "Variable: shared\\n"},
   };
   const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (const Row& row : rows) {
@@ -442,18 +568,19 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
     const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, row.character)).dump();
     const std::size_t section = hover.find(row.title);
     EXPECT_NE(section, std::string::npos) << row.what << ": " << hover;
-    // One site, so one file link.
+    // Its two sites, so two file links, and the two places of definition.
     if (section != std::string::npos) {
       const std::string links = hover.substr(section, hover.find("###", section) - section);
       std::size_t count = 0;
       for (std::size_t at = links.find("]("); at != std::string::npos; at = links.find("](", at + 2)) ++count;
-      EXPECT_EQ(count, 1u) << row.what << ": " << hover;
+      EXPECT_EQ(count, 2u) << row.what << ": " << hover;
     }
-    std::set<int> lines;
-    for (const auto& [uri, line, character] :
-         places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, row.character))))
-      lines.insert(line);
-    EXPECT_EQ(lines, std::set<int>{row.defined_on}) << row.what;
+    std::set<std::tuple<std::string, int, int>> sites;
+    for (const auto& [file, file_edits] : row.edits)
+      for (const Edit& edit : file_edits) sites.emplace(file, std::get<0>(edit), std::get<1>(edit));
+    EXPECT_EQ(places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, row.character))),
+              sites)
+        << row.what;
   }
   const json low = ask(server, "textDocument/rename", rename_params(v, 3, 20, "lower_risk"));
   EXPECT_EQ(edits_of(low), (EditsByFile{{v, {{3, 18, 26, "lower_risk"}}}})) << low.dump();
@@ -464,21 +591,10 @@ TEST_F(E2eRename, AGlobalVariableIsANameOfItsOwn) {
 // inside an interface text and a quoted script string, and a value that
 // reads the variable through a chain of scopes.
 TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
-  const std::string text =
-      "v_eff = {\n"
-      "\tset_variable = { my_count = 1 }\n"
-      "\tadd_to_variable = { other = var:my_count }\n"
-      "\tadd_to_array = { global.picked = ROOT }\n"
-      "\tset_variable = { qv = 1 }\n"
-      "\tset_variable = { x = my_event.1.qv }\n"
-      "}\n";
-  const std::string gui_text =
-      "guiTypes = {\n\ttext = \"[?global.picked^0.GetName] [?my_count]\" # [?global.picked]\n}\n";
-  const std::string sgui_text = "s_gui = { properties = { p = { image = \"GFX_[?global.picked^1.GetNameDef]\" } } }\n";
-  write(root / "common/scripted_effects/v.txt", text);
-  write(root / "interface/p.gui", gui_text);
-  write(root / "common/scripted_guis/s.txt", sgui_text);
-  write(root / "localisation/english/v_l_english.yml", "l_english:\n v_key:0 \"Count: [?my_count|0]\"\n");
+  const std::string& text = kSiteScript;
+  const std::string& gui_text = kSiteInterface;
+  const std::string& sgui_text = kSiteScriptedGui;
+  write_table(base, site_files());
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -489,7 +605,7 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
   notify_open(server, v, text);
   notify_open(server, gui, gui_text);
   notify_open(server, sgui, sgui_text);
-  notify_open(server, yml, "l_english:\n v_key:0 \"Count: [?my_count|0]\"\n");
+  notify_open(server, yml, kSiteText);
   const int in_gui = static_cast<int>(gui_text.find("[?my_count]") - gui_text.find('\t') + 2);
   const int picked_gui = static_cast<int>(gui_text.find("picked") - gui_text.find('\t'));
   const int picked_sgui = static_cast<int>(sgui_text.find("picked"));
@@ -599,44 +715,11 @@ TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumberOrAScope) {
 // variable too; "var:x" as the name of "has_variable" and "clear_variable"
 // is x; a localisation comment holds no site.
 TEST_F(E2eRename, EverySpellingOfAVariableAnswersAsTheGameReadsIt) {
-  const std::vector<std::string> lines = {
-      "v_eff = {",
-      "\tsave_event_target_as = my_target",
-      "\tset_variable = { global.shared = 1 }",
-      "\tset_variable = { shared = 2 }",
-      "\tadd_to_variable = { other = var:global.shared }",
-      "\tset_variable = { var:global.shared = 3 }",
-      "\tcheck_variable = { x > var:global.shared }",
-      "\tset_variable = { var = var:global.shared value = 1 }",
-      "\tset_variable = { support_points = 1 }",
-      "\tcheck_variable = { support_points > my_target.support_points }",
-      "\tadd_to_variable = { my_target.support_points = 1 }",
-      "\tset_variable = { my_s = GER }",
-      "\tset_variable = { x = my_s.my_v }",
-      "\tset_variable = { my_v = 1 }",
-      "\tcheck_variable = { my_s.num_of_factories > 1 }",
-      "\thas_variable = var:my_x",
-      "\tset_variable = { my_x = 1 }",
-      "\tclear_variable = var:my_x",
-      "\thas_variable = var:only_typed",
-      "}",
-  };
-  const std::vector<std::string> yml_lines = {
-      "l_english:",
-      " k:0 \"[?my_target.support_points|+0]\"",
-      "# [?support_points] only a comment",
-      " c:0 \"x\" # [?support_points]",
-      " h:0 \"a # [?support_points]\"",
-  };
-  auto joined = [](const std::vector<std::string>& all) {
-    std::string out;
-    for (const std::string& line : all) out += line + "\n";
-    return out;
-  };
+  const std::vector<std::string>& lines = kGameReadsLines;
+  const std::vector<std::string>& yml_lines = kGameReadsText;
   const std::string text = joined(lines);
   const std::string yml_text = joined(yml_lines);
-  write(root / "common/scripted_effects/v.txt", text);
-  write(root / "localisation/english/v_l_english.yml", yml_text);
+  write_table(base, game_reads_files());
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -670,53 +753,39 @@ TEST_F(E2eRename, EverySpellingOfAVariableAnswersAsTheGameReadsIt) {
     int nth;
     const char* placeholder;
     const char* title;  // of the hover's variable section
-    int indexed;        // the variable's indexed sites: links of the hover, places of definition
   };
   const Row rows[] = {
-      {"global, set", global, v, 2, "shared", 0, "shared", "Variable: global.shared\\n", 3},
-      {"global, typed value", global, v, 4, "shared", 0, "shared", "Variable: global.shared\\n", 3},
-      {"global, typed key", global, v, 5, "shared", 0, "shared", "Variable: global.shared\\n", 3},
-      {"global, typed compared", global, v, 6, "shared", 0, "shared", "Variable: global.shared\\n", 3},
-      {"global, typed name item", global, v, 7, "shared", 0, "shared", "Variable: global.shared\\n", 3},
-      {"country variable beside it", shared, v, 3, "shared", 0, "shared", "Variable: shared\\n", 1},
-      {"set", points, v, 8, "support_points", 0, "support_points", "Variable: support_points\\n", 3},
+      {"global, set", global, v, 2, "shared", 0, "shared", "Variable: global.shared\\n"},
+      {"global, typed value", global, v, 4, "shared", 0, "shared", "Variable: global.shared\\n"},
+      {"global, typed key", global, v, 5, "shared", 0, "shared", "Variable: global.shared\\n"},
+      {"global, typed compared", global, v, 6, "shared", 0, "shared", "Variable: global.shared\\n"},
+      {"global, typed name item", global, v, 7, "shared", 0, "shared", "Variable: global.shared\\n"},
+      {"country variable beside it", shared, v, 3, "shared", 0, "shared", "Variable: shared\\n"},
+      {"set", points, v, 8, "support_points", 0, "support_points", "Variable: support_points\\n"},
       {"through an event target, read", points, v, 9, "support_points", 1, "support_points",
-       "Variable: support_points\\n", 3},
+       "Variable: support_points\\n"},
       {"through an event target, changed", points, v, 10, "support_points", 0, "support_points",
-       "Variable: support_points\\n", 3},
+       "Variable: support_points\\n"},
       {"through an event target, in a text", points, yml, 1, "support_points", 0, "support_points",
-       "Variable: support_points\\n", 3},
+       "Variable: support_points\\n"},
       {"a \"#\" inside a text", points, yml, 4, "support_points", 0, "support_points",
-       "Variable: support_points\\n", 3},
-      {"holding a scope, set", my_s, v, 11, "my_s", 0, "my_s", "Variable: my_s\\n", 1},
-      {"holding a scope, read first", my_s, v, 12, "my_s", 0, "my_s", "Variable: my_s\\n", 1},
-      {"holding a scope, before a game variable", my_s, v, 14, "my_s", 0, "my_s", "Variable: my_s\\n", 1},
-      {"read through a variable", my_v, v, 12, "my_v", 0, "my_v", "Variable: my_v\\n", 1},
-      {"typed, tested", my_x, v, 15, "my_x", 0, "my_x", "Variable: my_x\\n", 3},
-      {"typed, cleared", my_x, v, 17, "my_x", 0, "my_x", "Variable: my_x\\n", 3},
-      {"typed, no other site", typed, v, 18, "only_typed", 0, "only_typed", "Variable: only_typed\\n", 1},
+       "Variable: support_points\\n"},
+      {"holding a scope, set", my_s, v, 11, "my_s", 0, "my_s", "Variable: my_s\\n"},
+      {"holding a scope, read first", my_s, v, 12, "my_s", 0, "my_s", "Variable: my_s\\n"},
+      {"holding a scope, before a game variable", my_s, v, 14, "my_s", 0, "my_s", "Variable: my_s\\n"},
+      {"read through a variable", my_v, v, 12, "my_v", 0, "my_v", "Variable: my_v\\n"},
+      {"typed, tested", my_x, v, 15, "my_x", 0, "my_x", "Variable: my_x\\n"},
+      {"typed, cleared", my_x, v, 17, "my_x", 0, "my_x", "Variable: my_x\\n"},
+      {"typed, no other site", typed, v, 18, "only_typed", 0, "only_typed", "Variable: only_typed\\n"},
   };
   const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (const Row& row : rows) {
     const auto& in = row.uri == yml ? yml_lines : lines;
     const int character = std::get<1>(edit(in, row.line, row.at, row.nth)) + 1;
     expect_rename_and_references(asking, row.what, row.uri, row.line, character, row.placeholder, row.edits);
+    // Definition and hover list the same places (DefinitionAndHoverListWhereReferencesAndRenameGo).
     const std::string hover = ask(server, "textDocument/hover", position_params(row.uri, row.line, character)).dump();
-    const std::size_t section = hover.find(row.title);
-    EXPECT_NE(section, std::string::npos) << row.what << ": " << hover;
-    if (section != std::string::npos) {
-      const std::string links = hover.substr(section, hover.find("###", section) - section);
-      int count = 0;
-      for (std::size_t at = links.find("]("); at != std::string::npos; at = links.find("](", at + 2)) ++count;
-      EXPECT_EQ(count, row.indexed) << row.what << ": " << hover;
-    }
-    const auto defined = places_of(ask(server, "textDocument/definition", position_params(row.uri, row.line, character)));
-    EXPECT_EQ(static_cast<int>(defined.size()), row.indexed) << row.what;
-    // Each indexed site is a script site (it starts where its spelling does).
-    for (const auto& [uri, line, character] : defined)
-      EXPECT_TRUE(uri == v && std::any_of(row.edits.at(v).begin(), row.edits.at(v).end(),
-                                          [&](const Edit& e) { return std::get<0>(e) == line; }))
-          << row.what << ": " << uri << ":" << line;
+    EXPECT_NE(hover.find(row.title), std::string::npos) << row.what << ": " << hover;
   }
   // A comment of a localisation file is no site.
   for (const int line : {2, 3}) {
@@ -1052,22 +1121,9 @@ TEST_F(E2eRename, AValueThatNamesNoVariableAnswersForItself) {
 // value of a key that takes a number; never a flag or an idea of the same
 // name.
 TEST_F(E2eRename, EveryPlaceTheGameReadsAVariableGoesWithIt) {
-  const std::vector<std::string> lines = {
-      "v_eff = {",
-      "\tset_variable = { my_v = 1 }",
-      "\tset_variable = { my_s = GER }",
-      "\tadd_to_temp_array = { temp_a = my_v }",
-      "\tadd_to_array = { my_arr = my_v }",
-      "\tadd_political_power = ROOT.my_v",
-      "\tGER = { add_political_power = GER.my_v }",
-      "\tif = { limit = { tag = SWI.my_s } }",
-      "\tadd_timed_idea = { idea = my_v days = my_v }",
-      "\tset_country_flag = my_v",
-      "}",
-  };
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  write(root / "common/scripted_effects/v.txt", text);
+  const std::vector<std::string>& lines = kReadPlaceLines;
+  const std::string text = joined(lines);
+  write_table(base, read_place_files());
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -1206,6 +1262,195 @@ TEST_F(E2eRename, GlobalInAnyLetterCaseIsTheGlobalVariable) {
   for (const Row& row : rows)
     expect_rename_and_references(asking, row.what, row.uri, row.line,
                                  std::get<1>(at(row.lines, row.line, row.nth)) + 1, "shared", row.edits);
+}
+
+// The lines of the spelling table of the references' unit test: "t" (and
+// "global.t") in a script, a localisation and an interface file.
+std::vector<TableFile> navigation_files() {
+  const std::vector<std::string> script = {
+      "has_variable = t",
+      "has_variable = ROOT.t",
+      "has_variable = PREV.FROM.t",
+      "has_variable = GER.t",
+      "has_variable = global.t",
+      "a = var:t",
+      "a = var:ROOT.t",
+      "check_variable = { t@GER > t^0 }",
+      "has_variable = my_event.1.t",
+      "has_variable = ger.t",
+      "a = other:t",
+      "t = 1",
+      "check_variable = { s > my_target.t }",
+      "add_to_variable = { my_target.t = 1 }",
+      "set_variable = { x = my_s.t }",
+      "set_variable = { x = t.my_v }",
+      "check_variable = { t.num_of_factories > 1 }",
+      "has_variable = ROOT.t.t",
+      "a = var:t.my_v",
+      "has_variable = global.t.x",
+      "add_to_variable = { other = var:global.t }",
+      "set_variable = { var:global.t = 3 }",
+      "check_variable = { x > var:global.t }",
+      "set_variable = { var = var:global.t value = 1 }",
+      "a = \"[t.GetName]\"",
+      "TIME = [?ROOT.t]",
+      "seller_tags = { SWI.t }",
+      "random_list = { t = { a = 1 } }",
+  };
+  const std::vector<std::string> text = {
+      "l_english:",
+      " k:0 \"[?t] [?t|0] [?ROOT.t|0]\"",
+      " my_event.1.t:0 \"t [?my_event.1.t] [?tt]\"",
+      " k:0 \"[?my_target.t|+0] [?SWI.t.GetNameDef]\"",
+      " k:0 \"[?global.t]\"",
+      " k:0 \"[t.GetName] [ROOT.t.GetNameDef] [t] [t.x.GetName]\"",
+      "# [?t] only a comment",
+      "  # [?t]",
+      " k:0 \"x\" # [?t]",
+      " k:0 \"a # [?t]\" # [?t]",
+      " k:0 \"a \\\"q\\\" [?t]\" # [?t]",
+  };
+  return {{"mod/common/a.txt", joined(script)},
+          {"mod/localisation/english/a_l_english.yml", joined(text)},
+          {"mod/interface/a.gui", "text = \"[?t]\" # [?t]\n"}};
+}
+
+// The column of byte `at` of `line` as the editor counts it (UTF-16 units).
+int utf16_column(std::string_view line, std::size_t at) {
+  int units = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// The URIs the links of the hover's variable section point at, once per link.
+std::multiset<std::string> variable_links(const json& hover) {
+  std::multiset<std::string> out;
+  if (!hover.contains("result") || !hover["result"].is_object()) return out;
+  const std::string text = hover["result"]["contents"].value("value", "");
+  const std::size_t section = text.find("Variable: ");
+  if (section == std::string::npos) return out;
+  const std::string links = text.substr(section, text.find("###", section) - section);
+  for (std::size_t at = links.find("]("); at != std::string::npos; at = links.find("](", at + 2))
+    out.insert(links.substr(at + 2, links.find(')', at) - at - 2));
+  return out;
+}
+
+// Definition and hover list the index's occurrences of a variable, the
+// places references list and rename edits: at every site of every spelling
+// table, definition answers those places and hover links their files once
+// per place. Of the tables: the rows of the tests above and of the
+// references' unit test; a short form beside a comment, a quoted scoped name
+// item, a global variable spelled in capitals, text commands' scopes in a
+// localisation and an interface text; files with a byte-order mark and texts
+// in other scripts before a site. Each place listed is a site the table
+// starts from too.
+TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
+  struct Table {
+    const char* what;
+    std::vector<TableFile> files;
+    std::vector<std::string> names;  // the variables' own parts the cursor stands on
+    // What definition answers beside, of another kind: (file, line, column).
+    std::set<std::tuple<std::string, int, int>> others = {};
+  };
+  const Table tables[] = {
+      {"scoped spellings", scoped_files(),
+       {"var_ga", "var_gb", "var_ra", "var_rb", "var_ta", "var_tb", "var_aa", "var_ab"}},
+      // The localisation key of the same name.
+      {"every spelling", spelling_files(), {"my_count"}, {{"mod/localisation/english/v_l_english.yml", 3, 1}}},
+      {"a global variable", global_files(), {"shared", "low_risk"}},
+      {"every site", site_files(), {"my_count", "picked", "qv"}},
+      {"as the game reads it", game_reads_files(), {"shared", "support_points", "my_s", "my_v", "my_x", "only_typed"}},
+      {"every place the game reads", read_place_files(), {"my_v", "my_s"}},
+      {"the references' table", navigation_files(), {"t"}},
+      {"names the index missed",
+       {{"mod/common/scripted_effects/n.txt",
+         "n_eff = {\n"
+         "\tset_variable = {\n"
+         "\t\tqv = 3 # note\n"
+         "\t}\n"
+         "\tset_variable = { var = \"ROOT.qv\" value = 2 }\n"
+         "\tset_variable = { global.shared = 1 }\n"
+         "\tif = { limit = { has_variable = GLOBAL.shared } }\n"
+         "\tset_variable = { my_country = GER }\n"
+         "}\n"},
+        {"mod/localisation/english/n_l_english.yml",
+         "l_english:\n"
+         " n_global:0 \"[?GLOBAL.shared]\"\n"
+         " n_country:0 \"[my_country.GetNameDef] has [?my_country.num_of_factories] factories\"\n"},
+        {"mod/interface/n.gui", "guiTypes = {\n\ttext = \"[my_country.GetName]: [?my_country.num_of_factories]\"\n}\n"}},
+       {"qv", "shared", "my_country"}},
+      {"byte-order marks and wide texts",
+       {{"mod/common/scripted_effects/w.txt",
+         "\xEF\xBB\xBFw_eff = { set_variable = { wide_v = 1 } set_variable = { wide_s = ROOT } text = \"\xC3\xBC [?wide_v]\" }\n"},
+        {"mod/localisation/english/w_l_english.yml",
+         "\xEF\xBB\xBFl_english:\n w_key:0 \"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9D\x84\x9E \xE2\x80\x94 [?wide_v] [wide_s.GetName]\"\n"},
+        {"mod/interface/w.gui", "\xEF\xBB\xBFguiTypes = { text = \"\xC3\x84 [?wide_v] [wide_s.GetName]\" }\n"}},
+       {"wide_v", "wide_s"}},
+  };
+  using Place = std::tuple<std::string, int, int>;
+  auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (const Table& table : tables) {
+    SCOPED_TRACE(table.what);
+    fs::remove_all(base);
+    write_table(base, table.files);
+    fs::create_directories(base / "game");
+    LspProcess server({}, root);
+    ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    std::set<Place> rows, listed, others;
+    for (const auto& [path, line, character] : table.others) others.emplace(file_uri(base / path), line, character);
+    for (const TableFile& file : table.files) {
+      if (!file.path.starts_with("mod/")) continue;
+      const std::string uri = file_uri(base / file.path);
+      // As the editor shows it: a byte-order mark is no character.
+      const std::string text = file.text.starts_with("\xEF\xBB\xBF") ? file.text.substr(3) : file.text;
+      notify_open(server, uri, text);
+      std::vector<std::string> lines;
+      for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+      }
+      for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
+        const std::string& in = lines[line];
+        for (const std::string& name : table.names) {
+          for (std::size_t at = in.find(name); at != std::string::npos; at = in.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at > 0 && name_char(in[at - 1])) || (end < in.size() && name_char(in[end]))) continue;
+            const int character = utf16_column(in, at);
+            const std::string where = uri + ":" + std::to_string(line) + ":" + std::to_string(character);
+            const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character + 1));
+            if (placeholder_of(prepared) != name) continue;
+            rows.emplace(uri, line, character);
+            json params = position_params(uri, line, character + 1);
+            params["context"] = {{"includeDeclaration", true}};
+            const auto referenced = places_of(ask(server, "textDocument/references", params));
+            EXPECT_TRUE(referenced.contains(Place{uri, line, character})) << where;
+            auto defined = places_of(ask(server, "textDocument/definition", position_params(uri, line, character + 1)));
+            for (const Place& other : others) EXPECT_EQ(defined.erase(other), 1u) << where;
+            EXPECT_EQ(defined, referenced) << where;
+            std::set<Place> edited;
+            for (const auto& [edit_uri, edits] :
+                 edits_of(ask(server, "textDocument/rename", rename_params(uri, line, character + 1, "n"))))
+              for (const Edit& e : edits) edited.emplace(edit_uri, std::get<0>(e), std::get<1>(e));
+            EXPECT_EQ(edited, referenced) << where;
+            std::multiset<std::string> files;
+            for (const Place& place : referenced) files.insert(std::get<0>(place));
+            EXPECT_EQ(variable_links(ask(server, "textDocument/hover", position_params(uri, line, character + 1))),
+                      files)
+                << where;
+            listed.insert(referenced.begin(), referenced.end());
+          }
+        }
+      }
+    }
+    EXPECT_FALSE(rows.empty());
+    for (const Place& place : listed)
+      EXPECT_TRUE(rows.contains(place)) << std::get<0>(place) << ":" << std::get<1>(place) << ":" << std::get<2>(place);
+  }
 }
 
 }  // namespace

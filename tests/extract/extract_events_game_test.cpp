@@ -68,7 +68,7 @@ GameRecords extract_game(const fs::path& game) {
     } else if (under(relative, "common/scripted_effects/")) {
       extract_scripted_definitions(items, text, path, out.effects);
     }
-    if (variable_file(path)) extract_variables_and_event_targets(items, text, path, out.variables, out.event_targets);
+    if (variable_file(path)) extract_variables_and_event_targets(file, path, out.variables, out.event_targets);
   }
   return out;
 }

@@ -150,7 +150,7 @@ TEST(ExtractEvents, DeeplyNestedFileIsWalked) {
   extract_decisions(items_of(file.items), file.text_view(), "/e.txt", decisions);
   VariableOutput variables;
   EventTargetOutput targets;
-  extract_variables_and_event_targets(items_of(file.items), file.text_view(), "/e.txt", variables, targets);
+  extract_variables_and_event_targets(file, "/e.txt", variables, targets);
   EXPECT_TRUE(variables.contains("v"));
 }
 

@@ -154,6 +154,10 @@ class HoverDefinitions : public ::testing::Test {
     fx.index().modifier_formats.insert(SharedStr("max_organisation"), "0");
     fx.add(IndexKind::Variable, "my_var", "/g/common/a.txt");
     fx.add(IndexKind::Variable, "my_var", "/g/common/b.txt");
+    const auto read = [](VariableRecord& r) { r.role = VariableRole::Read; };
+    fx.add(IndexKind::Variable, "read_var", "/g/common/c.txt", {}, read);
+    fx.add(IndexKind::Variable, "read_var", "/g/common/a.txt");
+    fx.add(IndexKind::Variable, "only_read", "/g/common/c.txt", {}, read);
     for (bool global : {false, true, false})
       fx.add(IndexKind::EventTarget, "my_target", "/g/events/e.txt", {},
              [global](EventTargetRecord& r) { r.is_global = global; });
@@ -327,6 +331,11 @@ TEST_F(HoverDefinitions, GoldenSections) {
       {"variable", "my_var = yes", 0, 1,
        "### \U0001F522 Variable: my_var\n\nUsed/Defined in:\n- " + link("/g/common/a.txt") + "\n- " +
            link("/g/common/b.txt")},
+      // A known variable's reads are among its places; a name only read is no variable.
+      {"variable read and set", "read_var = yes", 0, 1,
+       "### \U0001F522 Variable: read_var\n\nUsed/Defined in:\n- " + link("/g/common/c.txt") + "\n- " +
+           link("/g/common/a.txt")},
+      {"name only read", "only_read = yes", 0, 1, ""},
       {"event target saved three times", "my_target = yes", 0, 1,
        "### \U0001F3AF Event Target: my_target\n\nSaved in:\n- " + link("/g/events/e.txt") + " (Local)\n- " +
            link("/g/events/e.txt") + " (Global)\n- " + link("/g/events/e.txt") + " (Local)"},

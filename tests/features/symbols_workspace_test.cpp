@@ -98,6 +98,14 @@ TEST(WorkspaceSymbolQuery, NamesKindsAndContainersPerSource) {
          f.index().variable_occurrences.insert(SharedStr("var_b"), {});
        },
        "var", {{"var_a", 13, "Variable"}}},
+      {"variable needs an occurrence that names it",
+       [](IndexFixture& f) {
+         const auto read = [](VariableRecord& r) { r.role = VariableRole::Read; };
+         f.add(K::Variable, "var_read", "/m/v.txt", {}, read);
+         f.add(K::Variable, "var_set", "/m/v.txt", {}, read);
+         f.add(K::Variable, "var_set", "/m/v.txt");
+       },
+       "var", {{"var_set", 13, "Variable"}}},
       {"sounds",
        [](IndexFixture& f) {
          f.add(K::Sound, "snd_a", "/m/s.asset");

@@ -123,6 +123,20 @@ TEST(FindDefinitionsTest, EveryOccurrenceInListOrder) {
                                              {SharedStr("/c.txt"), on_line(5, 0, 1), K::EventTarget}}));
 }
 
+// Every occurrence of a known variable, its reads too; none of a name that
+// is only read.
+TEST(FindDefinitionsTest, AVariableIsKnownByAPlaceThatNamesIt) {
+  const auto read = [](VariableRecord& r) { r.role = VariableRole::Read; };
+  IndexFixture fx;
+  fx.add(K::Variable, "v", "/a.txt", on_line(3, 0, 1), read)
+      .add(K::Variable, "v", "/b.txt", on_line(1, 0, 1))
+      .add(K::Variable, "r", "/a.txt", on_line(4, 0, 1), read);
+  EXPECT_EQ(find_definitions(fx.index(), "v"),
+            (std::vector<DefinitionLocation>{{SharedStr("/a.txt"), on_line(3, 0, 1), K::Variable},
+                                             {SharedStr("/b.txt"), on_line(1, 0, 1), K::Variable}}));
+  EXPECT_EQ(find_definitions(fx.index(), "r"), std::vector<DefinitionLocation>{});
+}
+
 TEST(FindDefinitionsTest, NumericNamesTryStrategicRegions) {
   struct Case {
     const char* name;

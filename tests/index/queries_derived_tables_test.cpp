@@ -238,6 +238,17 @@ TEST(SymbolCompletionsTest, Rows) {
   }
 }
 
+// A name the index has only from reads is no variable; a place that names
+// it makes it one.
+TEST(SymbolCompletionsTest, AVariableNeedsAPlaceThatNamesIt) {
+  IndexFixture fx;
+  fx.add(K::Variable, "n", "/a.txt", {}, [](VariableRecord& r) { r.role = VariableRole::Read; });
+  EXPECT_EQ(build_symbol_completions(fx.index()), SymbolCompletionList{});
+  fx.add(K::Variable, "n", "/b.txt", {}, [](VariableRecord& r) { r.role = VariableRole::Name; });
+  EXPECT_EQ(build_symbol_completions(fx.index()),
+            (SymbolCompletionList{{"n", CK::Variable, "Variable", std::nullopt}}));
+}
+
 TEST(SymbolCompletionsTest, KindsWithoutItems) {
   IndexFixture fx;
   for (K kind : {K::ScriptedLocalisation,

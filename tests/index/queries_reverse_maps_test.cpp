@@ -259,6 +259,24 @@ TEST(ReverseFileMapsTest, NamesOfAFileDoNotHangOnTheOrderTheyWereListed) {
   EXPECT_FALSE(names_of_file(ix, file.view()) == scanned);
 }
 
+// Of the variables, the names a file gives are those its operations name, as
+// the variables check counts them: a read or a text coming or going asks no
+// re-check of the other files.
+TEST(ReverseFileMapsTest, NamesOfAFileAreTheVariablesItsOperationsName) {
+  const std::string file = "/mod/events/a.txt";
+  const auto role = [](VariableRole r) { return [r](VariableRecord& record) { record.role = r; }; };
+  IndexFixture fx;
+  fx.add(K::Variable, "set_v", file)
+      .add(K::Variable, "read_v", file, {}, role(VariableRole::Read))
+      .add(K::Variable, "typed_v", file, {}, role(VariableRole::Name))
+      .add(K::Variable, "typed_v", "/mod/events/b.txt")
+      .add(K::Variable, "other_v", "/mod/events/b.txt");
+  rebuild_file_index(fx.index());
+  const FileNames names = names_of_file(fx.index(), file);
+  ASSERT_EQ(names.names.size(), 1u);
+  EXPECT_EQ(names.names[0].second, std::vector<SharedStr>{SharedStr("set_v")});
+}
+
 TEST(ReverseFileMapsTest, StaleEntryWithoutLayersIsAnInvariantFault) {
   IndexFixture fx;
   fx.add(K::Idea, "gone", "/mod/a.txt");

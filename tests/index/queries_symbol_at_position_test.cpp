@@ -132,8 +132,14 @@ TEST(SymbolAtPositionTest, VariablesMatchOccurrencesOfTheAskedFile) {
   fx.add(K::Variable, "v", "/mod/events/a.txt", on_line(1, 0, 5));
   fx.add(K::Variable, "v", "/mod/events/b.txt", on_line(7, 0, 5));
   fx.add(K::Variable, "rel", "./common/scripted_effects/e.txt", on_line(2, 3, 6));
+  // A read of a known variable is one of its places; a name only read is none.
+  const auto read = [](VariableRecord& r) { r.role = VariableRole::Read; };
+  fx.add(K::Variable, "v", "/mod/events/a.txt", on_line(3, 0, 5), read);
+  fx.add(K::Variable, "only_read", "/mod/events/a.txt", on_line(4, 0, 5), read);
   rebuild_file_index(fx.index());
   const auto& ix = fx.index();
+  EXPECT_EQ(at(ix, "/mod/events/a.txt", 3, 2), (SymbolAtPosition{on_line(3, 0, 5), K::Variable, "v"}));
+  EXPECT_EQ(at(ix, "/mod/events/a.txt", 4, 2), std::nullopt);
   EXPECT_EQ(at(ix, "/mod/events/a.txt", 1, 2), (SymbolAtPosition{on_line(1, 0, 5), K::Variable, "v"}));
   EXPECT_EQ(at(ix, "/mod/events/a.txt", 7, 2), std::nullopt);
   EXPECT_EQ(at(ix, "/mod/events/b.txt", 7, 2), (SymbolAtPosition{on_line(7, 0, 5), K::Variable, "v"}));

@@ -141,6 +141,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {}, {"read 'v'"}}),
     [](const auto& info) { return info.param.name; });
 
+// Of the index's occurrences, only an operation's name item defines the
+// variable for the check: a typed "var:x", a text's "[?x]" or a read do not.
+TEST(RulesVariables, OnlyTheIndexedNameItemsOfOperationsCount) {
+  struct Row {
+    VariableRole role;
+    std::size_t reported;
+  };
+  for (const Row row : {Row{VariableRole::Operation, 0}, Row{VariableRole::Name, 1}, Row{VariableRole::Read, 1}}) {
+    IndexFixture fx;
+    fx.add(IndexKind::Variable, "my_var", "other.txt", {}, [&](VariableRecord& r) { r.role = row.role; });
+    RuleHarness h("has_variable = my_var", kUri, fx.index());
+    EXPECT_EQ(h.walk(test::only<VariableRule>(fx.index().variable_occurrences)).size(), row.reported)
+        << static_cast<int>(row.role);
+  }
+}
+
 TEST(RulesVariables, MessageAndRange) {
   IndexFixture fx;
   RuleHarness h("has_variable = my_var", kUri, fx.index());

@@ -110,7 +110,7 @@ std::vector<std::string> canonical_dump(const SymbolIndex& index) {
     out.push_back("region " + std::to_string(id) + " " + std::string(index.strategic_regions.get(id)->file.view()));
   for (const SharedStr& c : index.decision_categories.keys()) out.push_back("category " + std::string(c.view()));
   for (const SharedStr& v : index.variable_occurrences.keys())
-    for (const auto& occurrence : index.variable_occurrences.get(v).value_or(std::vector<DefinitionRecord>{}))
+    for (const auto& occurrence : index.variable_occurrences.get(v).value_or(std::vector<VariableRecord>{}))
       out.push_back("variable " + std::string(v.view()) + " " + std::string(occurrence.file.view()));
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -522,7 +522,7 @@ TEST(OccurrencesAfterAFullScan, LeaveWithTheirFile) {
   full_scan_of(index, roots);
   const auto files_of = [&](const char* name) {
     std::vector<std::string> out;
-    for (const auto& r : index.variable_occurrences.get(name).value_or(std::vector<DefinitionRecord>{}))
+    for (const auto& r : index.variable_occurrences.get(name).value_or(std::vector<VariableRecord>{}))
       out.emplace_back(r.file.view());
     return out;
   };

@@ -425,6 +425,90 @@ INSTANTIATE_TEST_SUITE_P(Moments, EditDuringScan,
                                            EditDuringScanCase{"AfterTheVariablesStore", "variables and"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The files of each variable, and the variables each file lists in the
+// reverse map, of the texts below.
+std::vector<std::string> text_variable_state(const SymbolIndex& index, const std::vector<std::string>& files) {
+  std::vector<std::string> out;
+  for (const char* name : {"var_g", "var_w", "gui_g", "gui_w", "var_r"})
+    for (const VariableRecord& r : index.variable_occurrences.get(name).value_or(std::vector<VariableRecord>{}))
+      out.push_back(std::string(name) + " in " + std::string(r.file.view()));
+  for (const std::string& file : files)
+    for (const SharedStr& name : index.variables_by_file.get(file).value_or(std::vector<SharedStr>{}))
+      out.push_back(file + " lists " + std::string(name.view()));
+  return sorted(std::move(out));
+}
+
+// The variable sites of a localisation or interface text come and go with
+// its file, as a fresh scan has them: only the file at its place gives them
+// (a later root's file at its path hides an earlier root's, whose sites come
+// back once that file is gone; the localisation keys of both stay), and a
+// folder the workspace replaces gives none.
+TEST_F(ScanThenUpdate, TextVariablesFollowTheFileAtItsPlace) {
+  const std::string game_text = write("g/localisation/english/t_l_english.yml", "l_english:\n k:0 \"[?var_g]\"\n");
+  const std::string mod_text = write("w/localisation/english/t_l_english.yml", "l_english:\n k:0 \"[?var_w]\"\n");
+  const std::string game_gui = write("g/interface/t.gui", "guiTypes = { text = \"[?gui_g]\" }\n");
+  const std::string mod_gui = write("w/interface/t.gui", "guiTypes = { text = \"[?gui_w]\" }\n");
+  const std::string replaced = write("g/localisation/english/r_l_english.yml", "l_english:\n r:0 \"[?var_r]\"\n");
+  const std::vector<std::string> files = {game_text, mod_text, game_gui, mod_gui, replaced};
+  SymbolIndex with_replaced;
+  scan(with_replaced, {"localisation/english"});
+  EXPECT_EQ(text_variable_state(with_replaced, files),
+            sorted({"gui_w in " + mod_gui, mod_gui + " lists gui_w", mod_text + " lists var_w", "var_w in " + mod_text}));
+  SymbolIndex index;
+  scan(index);
+  EXPECT_EQ(text_variable_state(index, files),
+            sorted({"gui_w in " + mod_gui, mod_gui + " lists gui_w", mod_text + " lists var_w", replaced + " lists var_r",
+                    "var_r in " + replaced, "var_w in " + mod_text}));
+  // Each step changes the disk first, then tells the index.
+  const auto save = [&](const std::string& file, const std::string& text) {
+    write(file.substr(tree_.key().size() + 1), text);
+    update_index_from_text(index, file, text);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"the workspace's files deleted",
+       [&] {
+         for (const std::string& file : {mod_text, mod_gui}) {
+           std::filesystem::remove(file);
+           purge_file_from_index(index, file);
+         }
+       }},
+      {"the game's files saved", [&] {
+         save(game_text, "l_english:\n k:0 \"[?var_g]\"\n");
+         save(game_gui, "guiTypes = { text = \"[?gui_g]\" }\n");
+       }},
+      {"the workspace's files created again", [&] {
+         save(mod_text, "l_english:\n k:0 \"[?var_w]\"\n");
+         save(mod_gui, "guiTypes = { text = \"[?gui_w]\" }\n");
+       }},
+      {"the game's files saved while hidden", [&] {
+         save(game_text, "l_english:\n k:0 \"[?var_g]\"\n");
+         save(game_gui, "guiTypes = { text = \"[?gui_g]\" }\n");
+       }},
+      {"the workspace's texts changed", [&] {
+         save(mod_text, "l_english:\n k:0 \"none\"\n");
+         write("w/interface/t.gui", "x = y\n");
+         update_index_for_open_document(index, mod_gui, parse_script(std::make_shared<const std::string>("x = y\n")));
+       }},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    SymbolIndex fresh;
+    scan(fresh);
+    EXPECT_EQ(text_variable_state(index, files), text_variable_state(fresh, files)) << step.what;
+  }
+  // Both localisation keys stay, the game's and the workspace's.
+  EXPECT_EQ(layer_files(index.localisation_keys, "k"), (std::vector<std::string>{game_text, mod_text}));
+}
+
 // A workspace whose descriptor replaces "events": the game's events are never
 // read, so deleting or saving the workspace's file of the same place does not
 // bring them in, and neither does an update of a game file there.

@@ -67,6 +67,7 @@ class IndexDump {
     if constexpr (requires { r.roles; }) s += fmt::format(" roles={}", r.roles.size());
     if constexpr (requires { r.is_global; }) s += fmt::format(" global={} scope={}", r.is_global, static_cast<int>(r.scope));
     if constexpr (requires { r.id; }) s += fmt::format(" id={}", r.id);
+    if constexpr (requires { r.role; }) s += fmt::format(" role={}", static_cast<int>(r.role));
     if constexpr (requires { r.provinces; }) s += " provinces=" + list_text(r.provinces);
     return s;
   }

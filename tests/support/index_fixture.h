@@ -133,10 +133,19 @@ class IndexFixture {
   IndexFixture& add(IndexKind kind, std::string_view name, std::string_view file, LineColRange range, Edit&& edit) {
     SymbolIndex& ix = *index_;
     switch (kind) {
-      case IndexKind::Variable:
-        // Listed under its index name, as the scan lists it; the record keeps the spelling.
-        append(ix.variable_occurrences, variable_index_name(name), name, file, range, edit);
+      case IndexKind::Variable: {
+        // Listed under its index name, as the scan lists it: the name item of
+        // an operation unless `edit` gives another role.
+        auto operation = [&edit](VariableRecord& r) {
+          r.role = VariableRole::Operation;
+          if constexpr (std::is_invocable_v<Edit&, VariableRecord&>)
+            edit(r);
+          else
+            throw std::invalid_argument("field editor does not take this kind's record");
+        };
+        append(ix.variable_occurrences, variable_index_name(name), name, file, range, operation);
         return *this;
+      }
       case IndexKind::EventTarget:
         append(ix.event_targets, name, name, file, range, edit);
         return *this;

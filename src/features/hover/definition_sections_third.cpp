@@ -212,11 +212,12 @@ void unit_type_section(std::string& hover, const HoverContext& ctx, std::string_
 }  // namespace
 
 void variable_section(std::string& hover, const HoverContext& ctx, std::string_view word) {
-  const auto occurrences = ctx.index.variable_occurrences.get(word);
-  if (!occurrences) return;
+  // A name that is only read is no variable.
+  const std::vector<VariableRecord> occurrences = ctx.index.variable_occurrences.known_occurrences(word);
+  if (occurrences.empty()) return;
   std::vector<std::string> links;
-  links.reserve(occurrences->size());
-  for (const DefinitionRecord& occurrence : *occurrences) links.push_back(file_link(occurrence.file));
+  links.reserve(occurrences.size());
+  for (const VariableRecord& occurrence : occurrences) links.push_back(file_link(occurrence.file));
   append_hover_section(
       hover, fmt::format("### \U0001F522 Variable: {}\n\nUsed/Defined in:\n- {}", word, fmt::join(links, "\n- ")));
 }

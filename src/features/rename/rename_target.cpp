@@ -69,7 +69,7 @@ bool defines(const SymbolIndex& index, C category, std::string_view name) {
     case C::ScriptedEffects: return index.scripted_effects.contains(name);
     case C::Ideas: return index.ideas.contains(name);
     case C::Characters: return index.characters.contains(name);
-    case C::Variables: return index.variable_occurrences.has_occurrences(name);
+    case C::Variables: return index.variable_occurrences.knows(name);
     case C::LeaderAbilities: return index.leader_abilities.contains(name);
     case C::TextColors: return index.text_colours.contains(name);
   }
@@ -124,10 +124,13 @@ std::vector<std::string> defining_files(const SymbolIndex& index, RenameCategory
     case C::Characters: layer_files(index.characters, name, out); break;
     case C::LeaderAbilities: layer_files(index.leader_abilities, name, out); break;
     case C::TextColors: layer_files(index.text_colours, name, out); break;
-    case C::Variables:
-      if (const auto occurrences = index.variable_occurrences.get(name))
-        for (const DefinitionRecord& occurrence : *occurrences) out.push_back(occurrence.file.str());
+    case C::Variables: {
+      // The files that name it first, as the index lists them, then those that read it.
+      std::vector<VariableRecord> occurrences = index.variable_occurrences.known_occurrences(name);
+      std::stable_partition(occurrences.begin(), occurrences.end(), names_variable);
+      for (const VariableRecord& occurrence : occurrences) out.push_back(occurrence.file.str());
       break;
+    }
   }
   return out;
 }

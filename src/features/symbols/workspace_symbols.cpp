@@ -107,12 +107,17 @@ class Collector {
     }
   }
 
-  void variables(const OccurrenceMap<DefinitionRecord>& map, Shards shards) {
+  // A known variable at its first operation's name item, else at the first
+  // place that names it; a name that is only read is none.
+  void variables(const VariableMap& map, Shards shards) {
     for (std::size_t shard = shards.first; shard < shards.last && !stopped(); ++shard) {
-      map.for_each_in_shard(shard, [&](const SharedStr& key, const std::vector<DefinitionRecord>& occurrences) {
-        if (occurrences.empty() || !matches(key.view())) return;
-        const DefinitionRecord& first = occurrences.front();
-        layer(std::string(key.view()), SymbolKind::Variable, "Variable", first.file, first.range);
+      map.for_each_in_shard(shard, [&](const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
+        if (!matches(key.view())) return;
+        auto first = std::find_if(occurrences.begin(), occurrences.end(),
+                                  [](const VariableRecord& r) { return r.role == VariableRole::Operation; });
+        if (first == occurrences.end()) first = std::find_if(occurrences.begin(), occurrences.end(), names_variable);
+        if (first == occurrences.end()) return;
+        layer(std::string(key.view()), SymbolKind::Variable, "Variable", first->file, first->range);
       });
     }
   }

@@ -238,7 +238,7 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
 }
 
 KnownVariable known_variable(const SymbolIndex& index) {
-  return [&index](std::string_view name) { return index.variable_occurrences.has_occurrences(name); };
+  return [&index](std::string_view name) { return index.variable_occurrences.knows(name); };
 }
 
 std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,

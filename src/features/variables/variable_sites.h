@@ -58,12 +58,12 @@ struct VariableAt {
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position);
 
-// Whether the index knows a variable of this index name: some file sets or
-// reads it.
+// Whether the index knows a variable of this index name: some file names
+// it (its operations' items, "var:x", "[?x]"), not only reads it.
 using KnownVariable = std::function<bool(std::string_view)>;
 
-// The index's answer: it holds occurrences of the name. The index must
-// outlive the answer.
+// The index's answer: an occurrence of the name that is no read. The index
+// must outlive the answer.
 KnownVariable known_variable(const SymbolIndex& index);
 
 // Whether a position names a variable, the one test of hover, definition,
