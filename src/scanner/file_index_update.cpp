@@ -106,31 +106,37 @@ void update_ideologies(SymbolIndex& index, std::string_view path, const ParsedFi
 }
 
 // Occurrence lists: the file's old occurrences leave the names its reverse
-// entry lists, and the new ones are appended. A file without an entry has
-// none once the reverse maps are complete; before that the whole map is swept.
+// entry lists, and the new ones are appended. A name the file still has
+// swaps its occurrences under one lock, so a request meanwhile never finds
+// it missing. A file without an entry has none once the reverse maps are
+// complete; before that the whole map is swept.
 template <class R>
 void replace_file_occurrences(OccurrenceMap<R>& map, ReverseFileMap& reverse, bool reverse_complete,
                               absl::flat_hash_map<std::string, std::vector<R>>&& output, std::string_view path) {
   const SharedStr key = normalize_path_key(path);
-  if (auto entry = reverse.remove(key)) {
-    for (const SharedStr& name : entry->second) {
-      auto guard = map.lock_key(name);
-      std::vector<R>* list = guard.find(name);
-      if (!list) continue;
-      std::erase_if(*list, [&](const R& r) { return is_same_file(r.file.view(), path); });
-      if (list->empty()) guard.erase(name);
-    }
-  } else if (!reverse_complete) {
-    retain_other_files(map, path);
-  }
+  auto entry = reverse.remove(key);
+  if (!entry && !reverse_complete) retain_other_files(map, path);
+  const auto of_file = [&](const R& r) { return is_same_file(r.file.view(), path); };
   std::vector<SharedStr> names;
   for (auto& [name, occurrences] : output) {
     if (occurrences.empty()) continue;
     SharedStr shared(name);
     auto guard = map.lock_key(shared);
     auto [list, created] = guard.try_emplace(shared);
+    if (entry && !created) std::erase_if(*list, of_file);
     for (R& r : occurrences) list->push_back(std::move(r));
     names.push_back(std::move(shared));
+  }
+  if (entry) {
+    for (const SharedStr& name : entry->second) {
+      if (const auto kept = output.find(absl::string_view(name.view().data(), name.view().size()));
+          kept != output.end() && !kept->second.empty()) continue;
+      auto guard = map.lock_key(name);
+      std::vector<R>* list = guard.find(name);
+      if (!list) continue;
+      std::erase_if(*list, of_file);
+      if (list->empty()) guard.erase(name);
+    }
   }
   reverse.insert(key, std::move(names));
 }
