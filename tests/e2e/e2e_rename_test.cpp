@@ -1344,9 +1344,10 @@ std::multiset<std::string> variable_links(const json& hover) {
 // per place. Of the tables: the rows of the tests above and of the
 // references' unit test; a short form beside a comment, a quoted scoped name
 // item, a global variable spelled in capitals, text commands' scopes in a
-// localisation and an interface text; files with a byte-order mark and texts
-// in other scripts before a site. Each place listed is a site the table
-// starts from too.
+// localisation and an interface text; keys that take a number or a scope,
+// a loop's bounds, comparisons and typed targets; files with a byte-order
+// mark and texts in other scripts before a site. Each place listed is a
+// site the table starts from too.
 TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
   struct Table {
     const char* what;
@@ -1382,6 +1383,25 @@ TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
          " n_country:0 \"[my_country.GetNameDef] has [?my_country.num_of_factories] factories\"\n"},
         {"mod/interface/n.gui", "guiTypes = {\n\ttext = \"[my_country.GetName]: [?my_country.num_of_factories]\"\n}\n"}},
        {"qv", "shared", "my_country"}},
+      {"where the game takes a number or a scope",
+       {{"mod/common/scripted_effects/r.txt",
+         "r_eff = {\n"
+         "\tset_variable = { my_v = 1 }\n"
+         "\tset_stability = my_v\n"
+         "\tadd_threat = my_v\n"
+         "\tadd_research_slot = my_v\n"
+         "\tair_experience = my_v\n"
+         "\tadd_fuel = my_v\n"
+         "\tset_temp_variable = { unit_goal = 3 }\n"
+         "\tfor_loop_effect = { start = 0 end = unit_goal value = i }\n"
+         "\tif = { limit = { num_of_operatives < unit_goal } }\n"
+         "\tif = { limit = { resistance > unit_goal } }\n"
+         "\tset_temp_variable = { occupier = THIS }\n"
+         "\tif = { limit = { is_ally_with = occupier } }\n"
+         "\tset_variable = { inited@var:occupier = 1 }\n"
+         "\trandom_list = { temp_var:occupier = { add_stability = 0.1 } }\n"
+         "}\n"}},
+       {"my_v", "unit_goal", "occupier"}},
       {"byte-order marks and wide texts",
        {{"mod/common/scripted_effects/w.txt",
          "\xEF\xBB\xBFw_eff = { set_variable = { wide_v = 1 } set_variable = { wide_s = ROOT } text = \"\xC3\xBC [?wide_v]\" }\n"},
