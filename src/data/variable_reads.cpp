@@ -115,6 +115,11 @@ bool item_takes_scope(std::string_view entry, std::string_view item) {
   return holds_item(database_scope_keys(), entry, item);
 }
 
+bool has_read_items(std::string_view entry) {
+  const std::string lower = ascii_lower(entry);
+  return database_number_keys().items.contains(lower) || database_scope_keys().items.contains(lower);
+}
+
 bool names_loop_variable(std::string_view loop, std::string_view item) {
   return std::any_of(std::begin(kLoopNameItems), std::end(kLoopNameItems), [&](const auto& entry) {
     return equals_ignore_ascii_case(item, entry.second) && equals_ignore_ascii_case(loop, entry.first);

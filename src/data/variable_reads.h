@@ -30,6 +30,10 @@ bool takes_scope(std::string_view key);
 // "target" of "puppet", "scope" of "add_dynamic_modifier".
 bool item_takes_scope(std::string_view entry, std::string_view item);
 
+// Whether some item of a block of `entry` (any letter case) takes a number
+// or a scope target (`item_takes_number`, `item_takes_scope`).
+bool has_read_items(std::string_view entry);
+
 // Whether `key` (any letter case) names an array or a variable wherever it
 // stands, also outside a variable operation: the "array" of an array loop,
 // the "target_array" of a targeted decision, a country alias's "variable".

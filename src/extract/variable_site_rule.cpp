@@ -76,6 +76,14 @@ class SiteWalk {
     if (!reads.takes_scope) reads.takes_scope = takes_scope(key);
     return *reads.takes_scope;
   }
+  // Whether `key` directly inside a block of `parent` takes a number or a
+  // scope target; the items are looked up only under an entry that has any.
+  bool item_reads(std::string_view parent, std::string_view key) {
+    if (parent.empty()) return false;
+    KeyReads& reads = reads_of(parent);
+    if (!reads.has_items) reads.has_items = has_read_items(parent);
+    return *reads.has_items && (item_takes_number(parent, key) || item_takes_scope(parent, key));
+  }
 
   void parts(std::string_view written, const LineColRange& range, bool quoted, bool is_read, bool unless_given);
   void typed_site(std::string_view written, const LineColRange& range);
@@ -97,6 +105,7 @@ class SiteWalk {
     bool names_variable = false;
     std::optional<bool> takes_number;
     std::optional<bool> takes_scope;
+    std::optional<bool> has_items;  // as a block's key
   };
   KeyReads& reads_of(std::string_view key) {
     auto [it, added] = key_reads_.try_emplace(absl::string_view(key.data(), key.size()));
@@ -176,17 +185,19 @@ void SiteWalk::read_site(const AstValue& value, const LineColRange& range, std::
                          std::string_view parent, Operator op) {
   if (!value.scalar()) return;
   const auto text = value_text(value, file_.text_view());
-  if (!text || !may_hold(*text) || typed_variable(*text)) return;
+  if (!text || !may_hold(*text)) return;
+  // The key's tests first: most values stand where no variable is read.
   const bool explicit_name = key_names_variable(key);
   if (!explicit_name) {
+    if (!is_comparison(op) && !key_takes_number(key) && !key_takes_scope(key) && !item_reads(parent, key)) {
+      if (text->find('.') == std::string_view::npos) return;
+      const std::string_view head = text->substr(0, text->find_first_of("@^?"));
+      const auto dot = head.rfind('.');
+      if (dot == std::string_view::npos || !is_scope_prefix(head.substr(0, dot))) return;
+    }
     if (number_or_date(*text) || !value_names_variable(*text)) return;
-    const std::string_view head = text->substr(0, text->find_first_of("@^?"));
-    const auto dot = head.rfind('.');
-    const bool behind_scope = dot != std::string_view::npos && is_scope_prefix(head.substr(0, dot));
-    if (!behind_scope && !is_comparison(op) && !key_takes_number(key) && !key_takes_scope(key) &&
-        (parent.empty() || (!item_takes_number(parent, key) && !item_takes_scope(parent, key))))
-      return;
   }
+  if (typed_variable(*text)) return;
   parts(*text, range, false, !explicit_name, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qmk {
 namespace {
@@ -68,9 +69,24 @@ class HashSet {
   std::vector<WordHash> items_;
 };
 
-// FNV-1a over the word's bytes, folded to 32 bits; never 0.
-WordHash finish(std::uint64_t h) {
-  const auto folded = static_cast<WordHash>(h ^ (h >> 32));
+// A hash of the word's bytes taken 8 at a time, folded to 32 bits; never 0.
+WordHash hash_word(const unsigned char* p, std::size_t n) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = 0x243F6A8885A308D3ULL ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    h = (h ^ chunk) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, p, n);
+    h = (h ^ chunk) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  const auto folded = static_cast<WordHash>(h >> 32);
   return folded == 0 ? 1 : folded;
 }
 
@@ -86,12 +102,10 @@ std::vector<WordHash> word_hashes(std::string_view text) {
       ++p;
       continue;
     }
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    do {
-      h = (h ^ *p) * 0x100000001b3ULL;
-      ++p;
-    } while (p < end && kWordChars[*p]);
-    seen.add(finish(h));
+    const auto* const start = p;
+    do ++p;
+    while (p < end && kWordChars[*p]);
+    seen.add(hash_word(start, static_cast<std::size_t>(p - start)));
   }
   return seen.sorted();
 }
