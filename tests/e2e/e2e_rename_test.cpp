@@ -244,7 +244,7 @@ TEST_F(E2eRename, IdeaTextsGoWithTheIdea) {
         "\xEF\xBB\xBFl_english:\n my_idea:0 \"My idea\"\n  my_idea_desc: \"What it does\"\n my_idea_x:0 \"kept\"\n"
         " # my_idea:0 \"a comment\"\n other:0 \"my_idea\"\n");
   write(root / "localisation/german/i_l_german.yml", "l_german:\r\n my_idea:0 \"Meine Idee\"\r\n");
-  write(root / "localisation/french/i_l_french.YML", "l_french:\n my_idea:0 \"Mon id\xC3\xA9e\"\n");
+  write(root / "localisation/french/i_l_french.YML", "l_french:\n my_idea:0 \"Mon id\xC3\xA9" "e\"\n");
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
@@ -883,6 +883,25 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
   }
 }
 
+// prepareRename and rename of `name` at (line, character): refused with the
+// outside-workspace message and no edit, or offered with the name as the
+// placeholder. The rename's answer. `ask(method, params)` asks the server.
+template <class Ask>
+json rename_from(const Ask& ask, const std::string& uri, int line, int character, const std::string& name,
+                 bool refused) {
+  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  const json prepared = ask("textDocument/prepareRename", position_params(uri, line, character));
+  const json renamed = ask("textDocument/rename", rename_params(uri, line, character, "renamed_" + name));
+  if (refused) {
+    const std::string message = "\"" + name + "\" is defined outside the workspace; it cannot be renamed here";
+    EXPECT_EQ(error_message(prepared), message) << name << ": " << prepared.dump();
+    EXPECT_EQ(error_message(renamed), message) << name << ": " << renamed.dump();
+    EXPECT_TRUE(edits_of(renamed).empty()) << name << ": " << renamed.dump();
+  } else {
+    EXPECT_EQ(prepared.value("result", json())["placeholder"], name) << name << ": " << prepared.dump();
+  }
+  return renamed;
+}
 
 // A variable that a file of the game or of a dependency mod names, where
 // the workspace does not replace that file, cannot be renamed: the file
@@ -930,25 +949,17 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
       << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/scripted_effects/SWI_scripted_effects.txt");
-  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
     const int line = static_cast<int>(i) + 1;
     const int start = 18, end = start + static_cast<int>(std::string_view(row.name).size());
-    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, start + 2));
-    const json renamed = ask(server, "textDocument/rename", rename_params(uri, line, start + 2, "renamed_v"));
-    if (row.refused) {
-      const std::string message =
-          "\"" + std::string(row.name) + "\" is defined outside the workspace; it cannot be renamed here";
-      EXPECT_EQ(error_message(prepared), message) << row.name << ": " << prepared.dump();
-      EXPECT_EQ(error_message(renamed), message) << row.name << ": " << renamed.dump();
-      EXPECT_TRUE(edits_of(renamed).empty()) << row.name << ": " << renamed.dump();
-      continue;
-    }
-    EXPECT_EQ(prepared.value("result", json())["placeholder"], row.name) << prepared.dump();
+    const json renamed = rename_from(asking, uri, line, start + 2, row.name, row.refused);
+    if (row.refused) continue;
     const auto edits = edits_of(renamed);
     ASSERT_TRUE(edits.count(uri)) << row.name << ": " << renamed.dump();
-    EXPECT_EQ(edits.at(uri), (std::set<Edit>{{line, start, end, "renamed_v"}})) << row.name << ": " << renamed.dump();
+    EXPECT_EQ(edits.at(uri), (std::set<Edit>{{line, start, end, "renamed_" + std::string(row.name)}}))
+        << row.name << ": " << renamed.dump();
   }
 }
 
@@ -1028,23 +1039,15 @@ TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
       << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/scripted_effects/own.txt");
-  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   auto check = [&](std::size_t i, bool refused) {
     const Row& row = rows[i];
     const int line = static_cast<int>(i) + 1;
     const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
-    const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character));
-    const json renamed = ask(server, "textDocument/rename", rename_params(uri, line, character, "renamed_n"));
-    if (refused) {
-      const std::string message = "\"" + std::string(row.name) + "\" is defined outside the workspace; it cannot be "
-                                  "renamed here";
-      EXPECT_EQ(error_message(prepared), message) << row.name << ": " << prepared.dump();
-      EXPECT_EQ(error_message(renamed), message) << row.name << ": " << renamed.dump();
-      EXPECT_TRUE(edits_of(renamed).empty()) << row.name << ": " << renamed.dump();
-      return;
+    const json renamed = rename_from(asking, uri, line, character, row.name, refused);
+    if (!refused) {
+      EXPECT_TRUE(edits_of(renamed).count(uri)) << row.name << ": " << renamed.dump();
     }
-    EXPECT_EQ(prepared.value("result", json())["placeholder"], row.name) << row.name << ": " << prepared.dump();
-    EXPECT_TRUE(edits_of(renamed).count(uri)) << row.name << ": " << renamed.dump();
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) check(i, rows[i].refused);
 
