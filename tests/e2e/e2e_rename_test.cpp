@@ -46,6 +46,16 @@ class E2eRename : public ::testing::Test {
     return answer ? *answer : json("no answer");
   }
 
+  // Initializes `server` with the game folder and one dependency mod ("dep")
+  // below the base folder, and waits for the scan.
+  void start_over_game_and_dependency(LspProcess& server) {
+    ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()},
+                                   {"dependencyModPaths", json::array({(base / "dep").string()})}},
+                                  file_uri(root)))
+        << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+  }
+
   void notify_open(LspProcess& server, const std::string& uri, const std::string& text) {
     server.notify("textDocument/didOpen",
                   {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
@@ -943,11 +953,7 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
   write(root / "interface/d.gui", "guiTypes = {\n}\n");
   write(base / "dep/interface/r.gui", "guiTypes = {\n}\n");
   LspProcess server({}, root);
-  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()},
-                                 {"dependencyModPaths", json::array({(base / "dep").string()})}},
-                                file_uri(root)))
-      << server.stderr_text();
-  ASSERT_TRUE(initialized_and_scanned(server));
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
   const std::string uri = file_uri(root / "common/scripted_effects/SWI_scripted_effects.txt");
   auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -1033,11 +1039,7 @@ TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
   write(root / "common/decisions/replaced.txt", "d = { }\n");
   write(base / "dep/common/decisions/by_dep.txt", "d = { }\n");
   LspProcess server({}, root);
-  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()},
-                                 {"dependencyModPaths", json::array({(base / "dep").string()})}},
-                                file_uri(root)))
-      << server.stderr_text();
-  ASSERT_TRUE(initialized_and_scanned(server));
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
   const std::string uri = file_uri(root / "common/scripted_effects/own.txt");
   auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   auto check = [&](std::size_t i, bool refused) {
