@@ -42,11 +42,6 @@ class OccurrenceMap : public ShardedMap<SharedStr, std::vector<R>> {
       return v.front();
     });
   }
-
-  // Whether `name` has at least one occurrence.
-  bool has_occurrences(std::string_view name) const {
-    return this->read_value(name, [](const std::vector<R>& v) { return !v.empty(); }).value_or(false);
-  }
 };
 
 }  // namespace qmk
