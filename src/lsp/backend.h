@@ -19,6 +19,7 @@
 #include "lsp/config.h"
 #include "index/document_maps.h"
 #include "lsp/document_publication.h"
+#include "lsp/document_revisions.h"
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
@@ -48,6 +49,8 @@ class Backend {
   PendingValidationMap pending_validations;
   // The file key of each open document, made when it opens.
   OpenFileKeys open_files;
+  // The documents' versions, and what each notification changed.
+  DocumentRevisions revisions;
 
   // Delays of document handling, and the order of publications: every
   // validation takes the next sequence number with the text it checks.

@@ -39,6 +39,8 @@ class Config {
   std::atomic<std::uint8_t> log_level{static_cast<std::uint8_t>(LogLevel::Info)};
   // The client declared that it takes a watched-files registration.
   std::atomic<std::uint8_t> watched_files_registration{0};
+  // The client takes a rename's edits as versioned documentChanges.
+  std::atomic<std::uint8_t> versioned_document_changes{0};
 
   IgnorePatterns ignore_localization() const { return ignore_localization_.load(); }
   IgnorePatterns ignore_files() const { return ignore_files_.load(); }

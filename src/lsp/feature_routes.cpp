@@ -91,14 +91,20 @@ void register_feature_routes(Router& router, Backend& backend) {
     return color_presentation(backend, params);
   });
 
-  router.on_request("textDocument/prepareRename", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
-    const auto p = position_params(params);
-    return prepare_rename(backend, p.text_document.uri, p.position, std::move(stop));
+  // Both answer for the documents as the client had sent them: the state is
+  // taken before any later message starts, the search runs after.
+  router.on_taking_request("textDocument/prepareRename", [&backend](const Json& params) -> RequestRun {
+    auto p = position_params(params);
+    return [&backend, p = std::move(p), sent = take_sent_state(backend)](std::stop_token stop) {
+      return prepare_rename(backend, sent, p.text_document.uri, p.position, std::move(stop));
+    };
   });
-  router.on_request("textDocument/rename", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
-    const auto p = position_params(params);
-    return rename_symbol(backend, p.text_document.uri, p.position, params.at("newName").get<std::string>(),
-                         std::move(stop));
+  router.on_taking_request("textDocument/rename", [&backend](const Json& params) -> RequestRun {
+    auto p = position_params(params);
+    return [&backend, p = std::move(p), name = params.at("newName").get<std::string>(),
+            sent = take_sent_state(backend)](std::stop_token stop) {
+      return rename_symbol(backend, sent, p.text_document.uri, p.position, name, std::move(stop));
+    };
   });
   router.on_request("textDocument/prepareCallHierarchy", [&backend](const Json& params, std::stop_token) -> HandlerResult {
     return prepare_call_hierarchy(backend, params);

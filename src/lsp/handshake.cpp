@@ -1,6 +1,7 @@
 #include "lsp/handshake.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -52,13 +53,26 @@ std::optional<std::string> named_root(const Json& params) {
 
 }  // namespace
 
-bool declares_watched_files_registration(const Json& params) {
+namespace {
+
+// The flag at `path` of the client's capabilities; false when absent.
+bool declares(const Json& params, std::initializer_list<const char*> path) {
   if (!params.is_object()) return false;
   const Json* at = &params;
-  for (const char* key : {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"}) {
+  for (const char* key : path) {
     if (!at->is_object() || !(at = member(*at, key))) return false;
   }
   return at->is_boolean() && at->get<bool>();
+}
+
+}  // namespace
+
+bool declares_watched_files_registration(const Json& params) {
+  return declares(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+}
+
+bool declares_versioned_document_changes(const Json& params) {
+  return declares(params, {"capabilities", "workspace", "workspaceEdit", "documentChanges"});
 }
 
 std::optional<std::string> workspace_root_from(const Json& params) {
@@ -131,6 +145,8 @@ Json initialize(Config& config, const Json& params) {
     if (const Json* options = member(params, "initializationOptions")) apply_initialization_options(config, *options);
   config.set_workspace_root(workspace_root_from(params));
   config.watched_files_registration.store(declares_watched_files_registration(params) ? 1 : 0,
+                                          std::memory_order_relaxed);
+  config.versioned_document_changes.store(declares_versioned_document_changes(params) ? 1 : 0,
                                           std::memory_order_relaxed);
   return initialize_result();
 }

@@ -29,6 +29,9 @@ std::optional<std::string> workspace_root_from(const Json& params);
 // registered later: `capabilities.workspace.didChangeWatchedFiles.dynamicRegistration`
 // is true.
 bool declares_watched_files_registration(const Json& params);
+// Whether the client takes a workspace edit as versioned documentChanges
+// (capabilities.workspace.workspaceEdit.documentChanges).
+bool declares_versioned_document_changes(const Json& params);
 
 // The answer to `initialize`: capabilities and serverInfo.
 Json initialize_result();

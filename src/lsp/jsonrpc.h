@@ -19,6 +19,7 @@ inline constexpr int InvalidParams = -32602;
 inline constexpr int InternalError = -32603;
 inline constexpr int ServerNotInitialized = -32002;
 inline constexpr int RequestCancelled = -32800;
+inline constexpr int ContentModified = -32801;
 inline constexpr int RequestFailed = -32803;
 }  // namespace error_code
 

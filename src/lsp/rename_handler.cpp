@@ -56,9 +56,9 @@ struct TargetHit {
   Range range;  // the name under the cursor, in the editor's terms
 };
 
-// The open document's text, else the file read on the blocking pool.
-DocumentText document_text(Backend& backend, std::string_view uri, const std::string& path) {
-  if (DocumentText open = backend.documents->get(uri)) return open;
+// The open document's text as sent, else the file read on the blocking pool.
+DocumentText document_text(Backend& backend, const SentState& sent, std::string_view uri, const std::string& path) {
+  if (DocumentText open = sent.text(uri)) return open;
   auto read = backend.run_time->blocking.spawn([path] { return read_disk_text(fs::path(path)); }).join();
   if (read.status != TaskStatus::Finished || !read.value || !*read.value) return nullptr;
   return std::make_shared<const std::string>(std::move(**read.value));
@@ -76,10 +76,10 @@ std::shared_ptr<const ParsedFile> parse_of(Backend& backend, std::string_view ur
 // The name under the position. In a localisation or interface file only a
 // variable's "[?...]" is one. The parse counts line 0 from after a
 // byte-order mark, the editor counts the mark as one character.
-std::optional<TargetHit> target_at(Backend& backend, std::string_view uri, Position position) {
+std::optional<TargetHit> target_at(Backend& backend, const SentState& sent, std::string_view uri, Position position) {
   const auto path = readable_file_key(backend, uri);
   if (!path) return std::nullopt;
-  DocumentText text = document_text(backend, uri, *path);
+  DocumentText text = document_text(backend, sent, uri, *path);
   if (!text) return std::nullopt;
   if (is_localisation_path(*path) || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
     auto found = variable_named_at(*path, *text, nullptr, position, known_variable(*backend.symbol_index));
@@ -210,8 +210,8 @@ struct Candidate {
 // the workspace's real root: open documents from their editor text, then
 // every other file of the root from disk. Of several names of one file, an
 // open document wins, then the natural name, then the one met first.
-std::vector<RenameSource> rename_sources(Backend& backend, const std::string& root, const std::string& real_root,
-                                         RenameCategory category, std::stop_token stop) {
+std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent, const std::string& root,
+                                         const std::string& real_root, RenameCategory category, std::stop_token stop) {
   const std::span<const std::string_view> extensions =
       category == RenameCategory::TextColors  ? std::span<const std::string_view>(kColourExtensions)
       : category == RenameCategory::Variables ? std::span<const std::string_view>(kVariableExtensions)
@@ -223,9 +223,9 @@ std::vector<RenameSource> rename_sources(Backend& backend, const std::string& ro
   };
   // (URI, text, file key) of the open documents.
   std::vector<std::tuple<std::string, DocumentText, std::string>> documents;
-  for (auto& [uri, text] : backend.documents->entries())
-    if (auto key = document_file_key(backend, uri); text && key)
-      documents.emplace_back(std::move(uri), std::move(text), std::move(*key));
+  for (const auto& [uri, document] : sent.documents)
+    if (auto key = document_file_key(backend, uri); document.text && key)
+      documents.emplace_back(uri, document.text, std::move(*key));
   const IgnorePatterns patterns = backend.config->ignore_files();
   auto listed = backend.run_time->blocking
                     .spawn([root, real_root, extensions, patterns, documents, wanted, stop] {
@@ -308,11 +308,13 @@ std::optional<std::vector<FileRenameEdits>> walk_on_blocking_pool(Backend& backe
   return out;
 }
 
-}  // namespace
+ResponseError content_modified() {
+  return ResponseError{error_code::ContentModified, "Content modified", {}};
+}
 
-HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position, std::stop_token stop) {
-  PendingTask counted(backend);
-  const auto hit = target_at(backend, uri, position);
+HandlerResult prepare_in_state(Backend& backend, const SentState& sent, std::string_view uri, Position position,
+                               std::stop_token stop) {
+  const auto hit = target_at(backend, sent, uri, position);
   if (!hit) return Json(nullptr);
   bool unsettled = false;
   if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend), stop, unsettled))
@@ -324,10 +326,9 @@ HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position po
   return answer;
 }
 
-HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
-                            std::stop_token stop) {
-  PendingTask counted(backend);
-  const auto hit = target_at(backend, uri, position);
+HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::string_view uri, Position position,
+                              std::string_view new_name, std::stop_token stop) {
+  const auto hit = target_at(backend, sent, uri, position);
   if (!hit) return Json(nullptr);
   const RenameTarget& target = hit->target;
   const auto real_root = real_workspace_root(backend);
@@ -349,7 +350,7 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
   if (auto refused = collision_refusal(backend, target, renamed_name(target, new_name))) return std::move(*refused);
 
   auto sources =
-      std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, *root, *real_root, target.category, stop));
+      std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(RenameRequest{target.category, target.name, std::string(new_name)});
   const auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
@@ -358,22 +359,72 @@ HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position pos
     return refusal(fmt::format("\"{}\" cannot be written where \"{}\" stands: a name takes no line break, and where it "
                                "stands without quotes no blank, quote, brace, \"=\" or \"#\"",
                                new_name, target.name));
+  // Edits of a text that a later message changed would land in another text.
+  for (const FileRenameEdits& file : *files)
+    if (changed_after(backend, sent, file.uri)) return content_modified();
+  if (backend.config->versioned_document_changes.load(std::memory_order_relaxed) != 0)
+    return versioned_workspace_edit_json(*files, sent);
   return workspace_edit_json(*files);
 }
 
+}  // namespace
+
+HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
+                             Position position, std::stop_token stop) {
+  PendingTask counted(backend);
+  HandlerResult result = prepare_in_state(backend, *sent, uri, position, stop);
+  if (changed_after(backend, *sent, uri)) return content_modified();
+  return result;
+}
+
+HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position, std::stop_token stop) {
+  return prepare_rename(backend, take_sent_state(backend), uri, position, std::move(stop));
+}
+
+HandlerResult rename_symbol(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
+                            Position position, std::string_view new_name, std::stop_token stop) {
+  PendingTask counted(backend);
+  HandlerResult result = rename_in_state(backend, *sent, uri, position, new_name, stop);
+  if (changed_after(backend, *sent, uri)) return content_modified();
+  return result;
+}
+
+HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
+                            std::stop_token stop) {
+  return rename_symbol(backend, take_sent_state(backend), uri, position, new_name, std::move(stop));
+}
+
+namespace {
+
+Json edits_json(const FileRenameEdits& file) {
+  Json edits = Json::array();
+  for (const RenameEdit& edit : file.edits) {
+    Json one = Json::object();
+    one["range"] = edit.range;
+    one["newText"] = edit.new_text;
+    edits.push_back(std::move(one));
+  }
+  return edits;
+}
+
+}  // namespace
+
 Json workspace_edit_json(const std::vector<FileRenameEdits>& files) {
   Json changes = Json::object();
-  for (const FileRenameEdits& file : files) {
-    Json edits = Json::array();
-    for (const RenameEdit& edit : file.edits) {
-      Json one = Json::object();
-      one["range"] = edit.range;
-      one["newText"] = edit.new_text;
-      edits.push_back(std::move(one));
-    }
-    changes[file.uri] = std::move(edits);
-  }
+  for (const FileRenameEdits& file : files) changes[file.uri] = edits_json(file);
   return Json{{"changes", std::move(changes)}};
+}
+
+Json versioned_workspace_edit_json(const std::vector<FileRenameEdits>& files, const SentState& sent) {
+  Json document_changes = Json::array();
+  for (const FileRenameEdits& file : files) {
+    Json version(nullptr);
+    if (const auto it = sent.documents.find(file.uri); it != sent.documents.end() && it->second.version)
+      version = *it->second.version;
+    document_changes.push_back(
+        Json{{"textDocument", Json{{"uri", file.uri}, {"version", std::move(version)}}}, {"edits", edits_json(file)}});
+  }
+  return Json{{"documentChanges", std::move(document_changes)}};
 }
 
 }  // namespace qmk

@@ -14,26 +14,58 @@ void Router::on_notification(std::string method, NotificationHandler handler) {
   notifications_[std::move(method)] = std::move(handler);
 }
 
-bool Router::has_request(std::string_view method) const { return requests_.contains(std::string(method)); }
+void Router::on_taking_request(std::string method, TakingRequestHandler handler) {
+  taking_requests_[std::move(method)] = std::move(handler);
+}
+
+bool Router::has_request(std::string_view method) const {
+  return requests_.contains(std::string(method)) || taking_requests_.contains(std::string(method));
+}
 
 bool Router::has_notification(std::string_view method) const {
   return notifications_.contains(std::string(method));
 }
 
-HandlerResult Router::call(const Request& request, std::stop_token stop) const {
-  const auto it = requests_.find(request.method);
-  if (it == requests_.end()) return ResponseError{error_code::MethodNotFound, "Method not found", std::nullopt};
+namespace {
+
+// Runs one step of a request handler; a failure becomes an error answer.
+template <class Step>
+HandlerResult guarded(const std::string& method, Step&& step) {
   try {
-    return it->second(request.params, std::move(stop));
+    return step();
   } catch (const Json::exception& e) {
     return ResponseError{error_code::InvalidParams, std::string("Invalid params: ") + e.what(), std::nullopt};
   } catch (const std::exception& e) {
-    server_log(ServerLogLevel::Error, "handler of " + request.method + " failed: " + e.what());
+    server_log(ServerLogLevel::Error, "handler of " + method + " failed: " + e.what());
     return ResponseError{error_code::InternalError, std::string("Internal error: ") + e.what(), std::nullopt};
   } catch (...) {
-    server_log(ServerLogLevel::Error, "handler of " + request.method + " failed: unknown panic");
+    server_log(ServerLogLevel::Error, "handler of " + method + " failed: unknown panic");
     return ResponseError{error_code::InternalError, "Internal error: unknown panic", std::nullopt};
   }
+}
+
+}  // namespace
+
+HandlerResult Router::call(const Request& request, std::stop_token stop) const {
+  if (taking_requests_.contains(request.method)) return take(request)(std::move(stop));
+  const auto it = requests_.find(request.method);
+  if (it == requests_.end()) return ResponseError{error_code::MethodNotFound, "Method not found", std::nullopt};
+  return guarded(request.method, [&] { return it->second(request.params, std::move(stop)); });
+}
+
+RequestRun Router::take(const Request& request) const {
+  const auto it = taking_requests_.find(request.method);
+  if (it == taking_requests_.end())
+    return [this, request](std::stop_token stop) { return call(request, std::move(stop)); };
+  RequestRun run;
+  HandlerResult failed = guarded(request.method, [&]() -> HandlerResult {
+    run = it->second(request.params);
+    return Json(nullptr);
+  });
+  if (!run) return [failed = std::move(failed)](std::stop_token) { return failed; };
+  return [method = request.method, run = std::move(run)](std::stop_token stop) {
+    return guarded(method, [&] { return run(std::move(stop)); });
+  };
 }
 
 void Router::call(Notification& notification, std::stop_token stop) const {

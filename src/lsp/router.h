@@ -17,12 +17,18 @@ namespace qmk {
 // instead of copying.
 using RequestHandler = std::function<HandlerResult(const Json& params, std::stop_token stop)>;
 using NotificationHandler = std::function<void(Json& params, std::stop_token stop)>;
+// The work of a request once it has taken what it reads.
+using RequestRun = std::function<HandlerResult(std::stop_token stop)>;
+// A request in two steps: the first, quick, takes what the request reads
+// while no later message has started; the second runs later on its own.
+using TakingRequestHandler = std::function<RequestRun(const Json& params)>;
 
 // Method names to handlers.
 class Router {
  public:
   void on_request(std::string method, RequestHandler handler);
   void on_notification(std::string method, NotificationHandler handler);
+  void on_taking_request(std::string method, TakingRequestHandler handler);
 
   bool has_request(std::string_view method) const;
   bool has_notification(std::string_view method) const;
@@ -30,6 +36,9 @@ class Router {
   // A method without a handler answers "Method not found"; failures inside a
   // handler become error answers, never escape.
   HandlerResult call(const Request& request, std::stop_token stop) const;
+  // The first step of a two-step request; of any other request, a run that
+  // calls it. Failures of either step become error answers.
+  RequestRun take(const Request& request) const;
   // A method without a handler is ignored; failures are logged. The handler
   // may take values out of the notification's parameters.
   void call(Notification& notification, std::stop_token stop) const;
@@ -37,6 +46,7 @@ class Router {
  private:
   std::unordered_map<std::string, RequestHandler> requests_;
   std::unordered_map<std::string, NotificationHandler> notifications_;
+  std::unordered_map<std::string, TakingRequestHandler> taking_requests_;
 };
 
 }  // namespace qmk

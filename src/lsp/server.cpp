@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "lsp/document_lanes.h"
 #include "lsp/server_log.h"
 #include "lsp/worker_pool.h"
 
@@ -20,8 +21,6 @@ namespace {
 enum class Phase { Uninitialized, Running, ShutDown };
 
 ResponseError error(int code, std::string message) { return ResponseError{code, std::move(message), std::nullopt}; }
-
-thread_local std::function<void()>* current_release = nullptr;
 
 // The document a message names in params.textDocument.uri.
 std::optional<std::string> document_of(const Json& params) {
@@ -45,84 +44,6 @@ std::optional<std::string> ordering_key(const Notification& note) {
   if (!note.method.starts_with("textDocument/did")) return std::nullopt;
   return document_of(note.params);
 }
-
-// Work on one document starts in arrival order: a notification waits until
-// the one before it has released the order and holds it while it runs; a
-// request waits the same way but lets the next item start as soon as it
-// starts itself, so it sees every notification sent before it. A request
-// given a pool of its own lets the next item start once it is handed to
-// that pool: the lane never waits for the pool's workers.
-class DocumentLanes {
- public:
-  using Run = std::function<void(std::stop_token)>;
-
-  explicit DocumentLanes(WorkerPool& pool) : pool_(pool) {}
-
-  void submit(std::string key, Run run, bool holds_order, WorkerPool* own_pool = nullptr) {
-    Item item{std::move(run), holds_order && !own_pool, own_pool};
-    {
-      std::lock_guard lock(mutex_);
-      auto [it, idle] = waiting_.try_emplace(key);
-      if (!idle) {
-        it->second.push_back(std::move(item));
-        return;
-      }
-    }
-    start(std::move(key), std::move(item));
-  }
-
- private:
-  struct Item {
-    Run run;
-    bool holds_order = true;
-    WorkerPool* own_pool = nullptr;
-  };
-
-  void start(std::string key, Item item) {
-    if (item.own_pool) {
-      item.own_pool->post(std::move(item.run));
-      next(key);
-      return;
-    }
-    pool_.post([this, key = std::move(key), item = std::move(item)](std::stop_token stop) {
-      if (!item.holds_order) {
-        next(key);
-        item.run(stop);
-        return;
-      }
-      bool released = false;
-      std::function<void()> release = [&] {
-        if (std::exchange(released, true)) return;
-        next(key);
-      };
-      auto* outer = std::exchange(current_release, &release);
-      item.run(stop);
-      current_release = outer;
-      release();
-    });
-  }
-
-  void next(const std::string& key) {
-    Item item;
-    {
-      std::lock_guard lock(mutex_);
-      auto it = waiting_.find(key);
-      if (it == waiting_.end()) return;
-      if (it->second.empty()) {
-        waiting_.erase(it);
-        return;
-      }
-      item = std::move(it->second.front());
-      it->second.pop_front();
-    }
-    start(key, std::move(item));
-  }
-
-  WorkerPool& pool_;
-  std::mutex mutex_;
-  // A key is present while an item of its document holds the order.
-  std::unordered_map<std::string, std::deque<Item>> waiting_;
-};
 
 // The requests that run on the rename workers.
 bool is_rename(std::string_view method) {
@@ -159,10 +80,6 @@ class InFlightRequests {
 };
 
 }  // namespace
-
-void release_notification_order() {
-  if (current_release) (*current_release)();
-}
 
 LanguageServer::LanguageServer(ByteSource& input, ByteSink& output)
     : reader_(input), writer_(output), channel_(std::make_shared<ClientChannel>(writer_)) {}
@@ -276,19 +193,30 @@ int LanguageServer::serve() {
     }
     auto source = in_flight.begin(request.id);
     std::optional<std::string> document = document_of(request.params);
-    const std::string method = request.method;
-    auto run = [this, &in_flight, source, r = std::move(request)](std::stop_token pool_stop) {
+    auto finish = [this, &in_flight, source](const Json& id, const RequestRun& run, std::stop_token pool_stop) {
       const std::stop_callback relay(pool_stop, [&source] { source->request_stop(); });
       // Cancelled while it waited for a worker: the handler is not run.
-      HandlerResult result = source->stop_requested() ? HandlerResult(Json(nullptr)) : router_.call(r, source->get_token());
-      in_flight.end(r.id, source);
+      HandlerResult result = source->stop_requested() ? HandlerResult(Json(nullptr)) : run(source->get_token());
+      in_flight.end(id, source);
       if (source->stop_requested() && !pool_stop.stop_requested())
         result = error(error_code::RequestCancelled, "Request cancelled");
-      answer(r.id, result);
+      answer(id, result);
     };
-    WorkerPool* own_pool = is_rename(method) ? &rename_pool : nullptr;
-    if (document) lanes.submit(std::move(*document), std::move(run), false, own_pool);
-    else (own_pool ? *own_pool : pool).post(std::move(run));
+    if (is_rename(request.method)) {
+      // Takes what it reads once every message before it has done its
+      // ordered steps, before any later one starts; then runs on its own workers.
+      lanes.submit_barrier(
+          [this, finish, r = std::move(request)]() -> DocumentLanes::Run {
+            return [finish, id = r.id, run = router_.take(r)](std::stop_token stop) { finish(id, run, stop); };
+          },
+          rename_pool);
+      continue;
+    }
+    auto run = [this, finish, r = std::move(request)](std::stop_token pool_stop) {
+      finish(r.id, [&](std::stop_token stop) { return router_.call(r, stop); }, pool_stop);
+    };
+    if (document) lanes.submit(std::move(*document), std::move(run), false);
+    else pool.post(std::move(run));
   }
 
   channel_->close();

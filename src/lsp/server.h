@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lsp/client.h"
+#include "lsp/document_lanes.h"
 #include "lsp/router.h"
 #include "lsp/transport.h"
 
@@ -16,12 +17,6 @@ inline constexpr std::size_t kMaxConcurrentHandlers = 4;
 // at once, so the other requests never wait behind them.
 inline constexpr std::size_t kMaxRenameHandlers = 2;
 
-// Called by the handler of a document notification once it has done the
-// steps that must keep the arrival order of that document's notifications;
-// the next notification of the document may start from then on. Returning
-// from the handler does the same. Does nothing on other threads.
-void release_notification_order();
-
 // How serving ended.
 enum class ServingEnd { ExitNotification, EndOfInput };
 
@@ -29,8 +24,11 @@ enum class ServingEnd { ExitNotification, EndOfInput };
 // (initialize, shutdown, exit) and runs the handlers of `router()`. The
 // notifications "textDocument/did*" of one document start one after another
 // in arrival order (see release_notification_order), and so do the settings
-// changes; a request naming a document starts after those sent before it;
-// all else runs as it comes. Renames take their own workers.
+// changes and the watched-file changes; a request naming a document starts
+// after those sent before it; all else runs as it comes. prepareRename and
+// rename take what they read once every notification sent before them, of
+// every lane, has done its ordered steps and before any later one starts;
+// they then run on workers of their own (DocumentLanes).
 // `$/cancelRequest` stops the token of the running request with that id,
 // which is then answered with the error "Request cancelled".
 class LanguageServer {

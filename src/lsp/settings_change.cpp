@@ -121,6 +121,7 @@ void apply_ignore_files_change(Backend& backend, const IgnorePatterns& before) {
 void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop,
                               const std::function<void()>& ordered) {
   PendingTask pending(backend);
+  backend.revisions.changed_everything();
   const IgnorePatterns ignored_before = backend.config->ignore_files();
   const SettingsOutcome outcome = apply_settings(*backend.config, params);
   // Before that the start-up compares the list it walked with the new one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -81,16 +82,28 @@ std::string take_string(Json& object, const char* key) {
   return std::move(object.at(key).get_ref<std::string&>());
 }
 
+// The document's version; none when it is absent, null or not a 32-bit integer.
+std::optional<std::int32_t> version_of(const Json& document) {
+  const auto it = document.find("version");
+  if (it == document.end() || !it->is_number_integer()) return std::nullopt;
+  const auto value = it->get<std::int64_t>();
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
 }  // namespace
 
 DidOpenParams read_did_open(Json params) {
   Json& item = params.at("textDocument");
   std::string uri = item.at("uri").get<std::string>();
-  return {std::move(uri), take_string(item, "text")};
+  const auto version = version_of(item);
+  return {std::move(uri), take_string(item, "text"), version};
 }
 
 DidChangeParams read_did_change(Json params) {
-  DidChangeParams out{params.at("textDocument").at("uri").get<std::string>(), {}};
+  const Json& document = params.at("textDocument");
+  DidChangeParams out{document.at("uri").get<std::string>(), {}, version_of(document)};
   auto& changes = params.at("contentChanges").get_ref<Json::array_t&>();
   out.changes.reserve(changes.size());
   for (Json& change : changes) {
@@ -121,6 +134,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   if (key) backend.open_files.add(params.uri, *key);
   else backend.open_files.remove(params.uri);
   backend.documents->insert(params.uri, text);
+  const std::uint64_t generation = backend.revisions.changed(params.uri, key, params.version);
   done(ordered);
 
   bool names_changed = false;
@@ -152,6 +166,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       if (key && tree) {
         std::lock_guard lock(backend.index_writes);
         if (still_open_with(backend, params.uri, *key, text)) {
+          backend.revisions.wrote_index(generation);
           names_changed = update_names(backend, *key, [&] {
             update_index_for_open_document(*backend.symbol_index, *key, *tree, backend.config->ignore_files(),
                                            open_texts(backend));
@@ -176,10 +191,11 @@ struct PausedChange {
   Backend& backend;
   std::string uri;
   std::shared_ptr<std::stop_source> token;
+  std::uint64_t generation;  // of the change's ordered steps
   PendingTask pending;
 
-  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t)
-      : hold(b.deferred.hold()), backend(b), uri(std::move(u)), token(std::move(t)), pending(b) {}
+  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t, std::uint64_t g)
+      : hold(b.deferred.hold()), backend(b), uri(std::move(u)), token(std::move(t)), generation(g), pending(b) {}
 };
 
 // The part of a change after its pause, on a blocking-pool thread: parses the
@@ -217,6 +233,7 @@ void finish_change(const PausedChange& change) {
         // A close or a newer change since the parse writes its own instead.
         std::lock_guard lock(backend.index_writes);
         if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text)) {
+          backend.revisions.wrote_index(change.generation);
           names_changed = update_names(backend, *path, [&] {
             update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
                                       open_texts(backend));
@@ -253,13 +270,15 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
     if (const DocumentText stored = backend.documents->get(params.uri)) changed = *stored;
   apply_content_changes(changed, params.changes);
   backend.documents->insert(params.uri, std::make_shared<const std::string>(std::move(changed)));
+  const std::uint64_t generation =
+      backend.revisions.changed(params.uri, file_key_of_uri(params.uri), params.version);
   auto token = std::make_shared<std::stop_source>();
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);
 
   // The pause is a timer: no thread waits it out. A newer change or the close
   // stops the token, and the rest never runs.
-  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token);
+  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token, generation);
   backend.run_time->timer->call_after(backend.timings.debounce_delay, token->get_token(),
                                       [change] { finish_change(*change); });
 }
@@ -275,6 +294,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
     return;
   }
   const DocumentText text = params.text ? std::make_shared<const std::string>(std::move(*params.text)) : stored;
+  const std::uint64_t generation = backend.revisions.index_change();
   done(ordered);
 
   auto path = document_file_key(backend, params.uri);
@@ -283,6 +303,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
     // A close or a newer change that came meanwhile writes its own.
     std::lock_guard lock(backend.index_writes);
     if (still_open_with(backend, params.uri, *path, stored)) {
+      backend.revisions.wrote_index(generation);
       names_changed = update_names(backend, *path, [&] {
         update_index_for_document(*backend.symbol_index, *path, *text, nullptr, backend.config->ignore_files(),
                                   open_texts(backend));
@@ -304,6 +325,9 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
   auto closed = backend.documents->remove(params.uri);
   const std::optional<std::string> path = backend.open_files.remove(params.uri);
+  const std::uint64_t generation = backend.revisions.closed(params.uri, file_key_of_uri(params.uri));
+  // The close puts the disk's or another document's text back in the index.
+  backend.revisions.wrote_index(generation);
   const FileNames before = path ? names_of_file(*backend.symbol_index, *path) : FileNames{};
   backend.parsed_scripts->remove(params.uri);
   backend.parsed_loc_files->remove(params.uri);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -13,15 +14,18 @@ namespace qmk {
 
 class Backend;
 
+// `version`: the client's number of the text, when it gave one.
 struct DidOpenParams {
   std::string uri;
   std::string text;
+  std::optional<std::int32_t> version;
 };
 
 // The content changes in the order the notification lists them.
 struct DidChangeParams {
   std::string uri;
   std::vector<ContentChange> changes;
+  std::optional<std::int32_t> version;
 };
 
 struct DidSaveParams {

@@ -245,6 +245,7 @@ std::vector<std::string> apply_path_change(Backend& backend, const std::string& 
 void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& events, std::stop_token stop,
                               const std::function<void()>& ordered) {
   PendingTask pending(backend);
+  backend.revisions.changed_everything();
   // The start-up applies them after its scan, then validates every open document.
   if (backend.held_file_events.keep(events)) return;
   std::vector<std::string> affected;

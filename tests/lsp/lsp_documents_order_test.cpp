@@ -189,6 +189,89 @@ TEST(LspDocumentsOrder, RenamesHoldNoOtherRequest) {
   EXPECT_LT(first("changed"), first("renamed"));
 }
 
+// A rename starts once the notifications sent before it, of every document
+// and of the watched files and settings, have done their ordered steps,
+// however long they wait for a worker.
+TEST(LspDocumentsOrder, ARenameStartsAfterTheNotificationsOfEveryLaneSentBeforeIt) {
+  for (const char* method : {"textDocument/didChange", "workspace/didChangeWatchedFiles",
+                             "workspace/didChangeConfiguration"}) {
+    SCOPED_TRACE(method);
+    PipeServer s;
+    EventLog log;
+    s.server->router().on_request("initialize",
+                                  [](const Json&, std::stop_token) -> HandlerResult { return Json::object(); });
+    s.server->router().on_notification(method, [&log](const Json&, std::stop_token) {
+      std::this_thread::sleep_for(50ms);
+      log.add("changed");
+    });
+    s.server->router().on_request("textDocument/rename", [&log](const Json&, std::stop_token) -> HandlerResult {
+      log.add("rename");
+      return Json(nullptr);
+    });
+    // Keeps every request worker busy until the rename has come in.
+    s.server->router().on_request("workspace/symbol", [](const Json&, std::stop_token) -> HandlerResult {
+      std::this_thread::sleep_for(50ms);
+      return Json::array();
+    });
+    s.start();
+    for (int id = 10; id < 14; ++id)
+      s.send(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "workspace/symbol"}, {"params", Json::object()}});
+    s.send(note(method, "b", 1));
+    s.send(Json{{"jsonrpc", "2.0"}, {"id", 20}, {"method", "textDocument/rename"},
+                {"params", {{"textDocument", {{"uri", "a"}}}}}});
+    ASSERT_TRUE(log.wait_for(2));
+    s.finish();
+    EXPECT_EQ(log.events(), (std::vector<std::string>{"changed", "rename"}));
+  }
+}
+
+// A rename in two steps takes what it reads after every notification sent
+// before it and before any sent after it starts; its second step holds none
+// of them.
+TEST(LspDocumentsOrder, ARenameTakesItsStateBeforeAnyLaterNotificationStarts) {
+  PipeServer s;
+  EventLog log;
+  std::mutex gate_mutex;
+  std::condition_variable_any gate_opened;
+  bool open = false;
+  s.server->router().on_request("initialize", [](const Json&, std::stop_token) -> HandlerResult { return Json::object(); });
+  s.server->router().on_notification("textDocument/didChange", [&log](const Json& params, std::stop_token) {
+    const std::string uri = params["textDocument"]["uri"];
+    if (uri == "b") std::this_thread::sleep_for(50ms);
+    log.add("changed " + uri);
+  });
+  s.server->router().on_taking_request("textDocument/rename", [&](const Json&) -> RequestRun {
+    log.add("take");
+    return [&](std::stop_token stop) -> HandlerResult {
+      std::unique_lock lock(gate_mutex);
+      gate_opened.wait(lock, stop, [&] { return open; });
+      log.add("renamed");
+      return Json(nullptr);
+    };
+  });
+  s.start();
+  s.send(note("textDocument/didChange", "b", 1));
+  s.send(Json{{"jsonrpc", "2.0"}, {"id", 20}, {"method", "textDocument/rename"},
+              {"params", {{"textDocument", {{"uri", "a"}}}}}});
+  s.send(note("textDocument/didChange", "a", 2));
+  s.send(note("textDocument/didChange", "c", 3));
+  EXPECT_TRUE(log.wait_for_events({"changed a", "changed c"})) << "held behind the rename";
+  {
+    std::lock_guard lock(gate_mutex);
+    open = true;
+  }
+  gate_opened.notify_all();
+  ASSERT_TRUE(log.wait_for(5));
+  s.finish();
+
+  const auto events = log.events();
+  auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  EXPECT_LT(at("changed b"), at("take"));
+  EXPECT_LT(at("take"), at("changed a"));
+  EXPECT_LT(at("take"), at("changed c"));
+  EXPECT_LT(at("changed c"), at("renamed"));
+}
+
 // Settings changes are stored one after another in arrival order: each one
 // compares the settings before and after it. Watched-file changes are
 // applied so too: a later event of a file never finishes before an earlier one.
