@@ -136,7 +136,6 @@ TEST_F(E2eRenameOrder, AnEditOfItsDocumentSentAfterARenameIsNot) {
     LspProcess server({}, root);
     start(server, capabilities);
     const std::string uri = file_uri(root / "events/w.txt");
-    const std::string defining = file_uri(root / "common/scripted_triggers/t.txt");
     int version = 1;
     open(server, uri, version, before);
     json params = position_params(uri, 3, 14);
@@ -158,7 +157,9 @@ TEST_F(E2eRenameOrder, AnEditOfItsDocumentSentAfterARenameIsNot) {
           for (const auto& [file, edits] : files) {
             const std::string text = file == uri ? before : disk_text(file);
             for (const json& edit : edits.edits) EXPECT_EQ(covered(text, edit["range"]), "wt_first") << answer->dump();
-            if (file == uri && !capabilities.empty()) EXPECT_EQ(edits.version, sent_version);
+            if (file == uri && !capabilities.empty()) {
+              EXPECT_EQ(edits.version, sent_version);
+            }
           }
         }
         change(server, uri, ++version, before);
