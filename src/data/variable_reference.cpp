@@ -86,14 +86,21 @@ bool is_text_command(std::string_view part) {
 constexpr std::string_view kTypedVariable = "var:";
 constexpr std::string_view kTypedTemporary = "temp_var:";
 
-// The text after a leading "var:".
+// The text after a leading minus sign: "-x" reads x negated.
+std::string_view unsigned_text(std::string_view written) {
+  return written.size() > 1 && written.front() == '-' ? written.substr(1) : written;
+}
+
+// The text after a leading sign and "var:".
 std::string_view untyped(std::string_view written) {
+  written = unsigned_text(written);
   return written.starts_with(kTypedVariable) ? written.substr(kTypedVariable.size()) : written;
 }
 
-// The text after a leading "var:" or "temp_var:"; `typed`, when given, tells
-// whether one led.
+// The text after a leading sign and "var:" or "temp_var:"; `typed`, when
+// given, tells whether one led.
 std::string_view after_type(std::string_view written, bool* typed = nullptr) {
+  written = unsigned_text(written);
   for (const std::string_view type : {kTypedVariable, kTypedTemporary}) {
     if (written.starts_with(type)) {
       if (typed) *typed = true;
@@ -281,6 +288,7 @@ bool is_variable_value_key(std::string_view operation, std::string_view child) {
 bool reads_short_form_value(std::string_view operation) { return is_value_operation(operation); }
 
 bool value_names_variable(std::string_view written) {
+  written = unsigned_text(written);
   // A target after the name may be typed: "x@var:v".
   const std::string_view head = written.substr(0, written.find_first_of("@^?"));
   if (written.empty() || written.front() == '@' || head.find(':') != std::string_view::npos) return false;

@@ -12,7 +12,7 @@ namespace qmk {
 // A variable reference split into its parts: "ROOT.x", "PREV.PREV.x" and
 // "GER.x" name x in another scope, "x@GER", "x^0" and "x?1" name x with a
 // target, an index or a default, "global.x" names the global x; a leading
-// "var:" is not part of it.
+// minus sign or "var:" is not part of it.
 struct VariableReference {
   std::string_view name;  // the variable itself, a part of the written text
   bool global = false;    // written "global.x" (any case)
@@ -43,9 +43,10 @@ bool reads_short_form_value(std::string_view operation);
 // keyword, a tag, a state id, an event target, a variable that holds a
 // scope) and the last is the variable: "ROOT.x", "GER.x", "595.x",
 // "my_target.x" and "my_event.1.x" name x, as do "x@GER", "x^0", "var:x",
-// "temp_var:x" and "ROOT.var:x". A leading "global." (any letter case) keeps
-// its variable a name of its own: "global.x", "GLOBAL.x" and "var:global.x"
-// name "global.x" ("x" its part).
+// "temp_var:x" and "ROOT.var:x", and "-x" (a sign is no part of the name).
+// A leading "global." (any letter case) keeps its variable a name of its
+// own: "global.x", "GLOBAL.x" and "var:global.x" name "global.x" ("x" its
+// part).
 struct VariableSpelling {
   std::string_view part;  // a slice of the written text
   bool global = false;

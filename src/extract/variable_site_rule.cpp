@@ -316,6 +316,8 @@ std::vector<std::string_view> text_pieces(std::string_view line, bool localisati
       i = close;
     }
   }
+  // A string that goes on to the next line.
+  if (open != std::string_view::npos) out.push_back(line.substr(open));
   return out;
 }
 

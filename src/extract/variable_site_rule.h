@@ -65,8 +65,9 @@ struct TextVariablePart {
 // The variables one line of text reads, in position order. A localisation
 // line is read without its comment (a line that starts with "#", and what
 // follows a "#" after the value's closing quote; a "#" inside the value is
-// text); of a script or interface line only its double-quoted strings and
-// its unquoted "[?...]" references are text, a comment left out.
+// text); of a script or interface line only its double-quoted strings (one
+// left open goes on to the line's end) and its unquoted "[?...]" references
+// are text, a comment left out.
 std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool localisation);
 
 }  // namespace qmk

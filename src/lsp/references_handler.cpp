@@ -19,6 +19,7 @@
 #include "parser/parser.h"
 #include "scanner/file_shadowing.h"
 #include "scanner/file_walk.h"
+#include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
@@ -232,6 +233,17 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
     const fs::path layers[] = {roots[1], roots[0]};
     drop_shadowed_files(listed, layers, scan_replace_paths());
     std::swap(listed[0], listed[1]);
+  }
+  // A variable's sites in the game's files are searched where the scan
+  // takes them (never in the release notes at the game's root).
+  if (variable && backend.config->game_path() && !listed.empty()) {
+    const std::string game = roots.back().generic_string();
+    std::erase_if(listed.back(), [&](const fs::path& file) {
+      const std::string key = file.generic_string();
+      if (!key_is_under(game, key) || key.size() <= game.size()) return true;
+      const std::string_view below = std::string_view(key).substr(game.size() + (game.ends_with('/') ? 0 : 1));
+      return !scan_reads_variables_at(below);
+    });
   }
   auto files = std::make_shared<std::vector<fs::path>>();
   for (auto& one : listed)

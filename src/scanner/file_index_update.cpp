@@ -319,6 +319,7 @@ void rescan_sound_asset(SymbolIndex& index, std::string_view path, const ParsedF
 void update_file_index(SymbolIndex& index, std::string_view path, const ParsedFile& parsed, ScanKind kind) {
   switch (kind) {
     case ScanKind::Localisation:
+    case ScanKind::LocalisationTexts:
     case ScanKind::Defines:
     case ScanKind::CountryFiles:
     case ScanKind::IgnoredLocalisationKeys:
@@ -387,6 +388,10 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
       replace_file_variables(index, path, {});
       index.variables_by_file.remove(normalize_path_key(path));
       return remove_file_layers(index.localisation_keys, index.localisation_keys_by_file, path);
+    case ScanKind::LocalisationTexts:
+      replace_file_variables(index, path, {});
+      index.variables_by_file.remove(normalize_path_key(path));
+      return;
     case ScanKind::CountryFiles: return remove_file_layers(index.country_tags, index.country_tags_by_file, path);
     case ScanKind::IgnoredLocalisationKeys:
       return remove_file_layers(index.ignored_localisation_keys, index.ignored_localisation_keys_by_file, path);

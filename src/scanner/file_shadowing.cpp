@@ -23,8 +23,8 @@ std::string relative_to(const std::filesystem::path& root, const std::filesystem
   return f.substr(r.size() + (r.ends_with('/') ? 0 : 1));
 }
 
-// The peers of `path`; with `localisation`, of an English localisation file
-// (none for any other file).
+// The peers of `path`; with `localisation`, of a localisation file (none for
+// any other file).
 ShadowPeers peers_of(std::string_view path, const IgnorePatterns& patterns, bool localisation) {
   ShadowPeers peers;
   const std::vector<std::string> roots = scan_roots();
@@ -35,7 +35,8 @@ ShadowPeers peers_of(std::string_view path, const IgnorePatterns& patterns, bool
   if (key.size() <= root.size() + 1) return peers;
   const std::string relative = key.substr(root.size() + (root.ends_with('/') ? 0 : 1));
   if (localisation) {
-    if (!kind_reads_key(ScanKind::Localisation, relative)) return peers;
+    if (!kind_reads_key(ScanKind::Localisation, relative) && !kind_reads_key(ScanKind::LocalisationTexts, relative))
+      return peers;
   } else if (relative != kIgnoredLocKeysPath && is_scan_path_excluded(relative, std::filesystem::path(key), {})) {
     // The ignored-keys list is the one localisation file read as the last
     // root's copy, like any script file.

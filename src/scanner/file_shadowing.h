@@ -30,7 +30,7 @@ inline constexpr std::string_view kIgnoredLocKeysPath = "localisation/ignored_lo
 // on the way, hides nothing.
 ShadowPeers shadow_peers(std::string_view path, const IgnorePatterns& patterns = {});
 
-// The same for an English localisation file, whose variable sites are read
+// The same for a localisation file, whose variable sites are read
 // at its place only: the loader keeps every root's keys, but the game reads
 // no text of a file a later root replaces. None for any other file.
 ShadowPeers localisation_peers(std::string_view path, const IgnorePatterns& patterns = {});

@@ -24,6 +24,7 @@ struct LocRun {
   LocLoadPlan plan;
   LocShards shards;
   std::vector<LoadedLocFile> files;  // by position in the plan
+  std::vector<VariableOutput> texts;  // by position in the plan's text files
   std::atomic<std::size_t> next_file{0};
   std::atomic<std::size_t> merged_shares{0};
 };
@@ -70,7 +71,7 @@ std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<
         MergedShare out;
         if (share == 0) {
           out.notes = note_loc_files(run->plan, run->files);
-          out.variables = take_loc_variables(run->files);
+          out.variables = take_loc_variables(run->files, run->texts);
         }
         out.share = merge_loc_keys(run->plan, run->files, run->shards, share);
         // The last share to finish drops the parsed files, off the storing thread.
@@ -85,15 +86,22 @@ std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<
 
 std::vector<ScanStage> load_stages(const ScanTaskContext& ctx, std::shared_ptr<LocRun> run) {
   run->files.resize(run->plan.files.size());
-  const std::size_t bodies = std::clamp<std::size_t>(run->plan.files.size(), 1, kLoadBodies);
+  run->texts.resize(run->plan.text_files.size());
+  const std::size_t total = run->plan.files.size() + run->plan.text_files.size();
+  const std::size_t bodies = std::clamp<std::size_t>(total, 1, kLoadBodies);
   // Each body takes the next file not taken yet, so a few large files do not
   // hold up one body while the others wait.
   return fan_out_stages(
       "localisation", bodies,
       [run](std::size_t) {
         std::size_t loaded = 0;
-        for (std::size_t i = run->next_file.fetch_add(1); i < run->plan.files.size();
+        const std::size_t count = run->plan.files.size();
+        for (std::size_t i = run->next_file.fetch_add(1); i < count + run->plan.text_files.size();
              i = run->next_file.fetch_add(1), ++loaded) {
+          if (i >= count) {
+            run->texts[i - count] = load_loc_texts(run->plan.text_files[i - count]);
+            continue;
+          }
           const LocFileJob& job = run->plan.files[i];
           run->files[i] = load_loc_file(job, run->plan.has_game && job.root == 0, run->shards);
         }

@@ -44,6 +44,7 @@ bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_vie
                       const IgnorePatterns& patterns) {
   switch (kind) {
     case ScanKind::Localisation: update_localisation_from_text(index, path, text, patterns); return true;
+    case ScanKind::LocalisationTexts: update_localisation_texts_from_text(index, path, text, patterns); return true;
     case ScanKind::Defines: update_define_file(index, path, text, patterns); return true;
     case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); return true;
     case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); return true;
@@ -72,7 +73,9 @@ void update_from_text_unlocked(SymbolIndex& index, std::string_view path, std::s
 
 bool reads_localisation(std::string_view path) {
   const std::vector<ScanKind> kinds = placed_scan_kinds(path);
-  return std::find(kinds.begin(), kinds.end(), ScanKind::Localisation) != kinds.end();
+  return std::any_of(kinds.begin(), kinds.end(), [](ScanKind kind) {
+    return kind == ScanKind::Localisation || kind == ScanKind::LocalisationTexts;
+  });
 }
 
 void purge_file_unlocked(SymbolIndex& index, std::string_view path) {
@@ -182,11 +185,16 @@ void purge_file_from_index(SymbolIndex& index, std::string_view path, const Igno
     update_index_from_text(index, peer, *text, patterns, open_text);
 }
 
-void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
-                                   const IgnorePatterns& patterns) {
+void update_localisation_texts_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                                         const IgnorePatterns& patterns) {
   VariableOutput sites;
   if (!localisation_peers(path, patterns).hidden) extract_text_variables(skip_bom(text), true, path, sites);
   replace_file_variables(index, path, std::move(sites));
+}
+
+void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                                   const IgnorePatterns& patterns) {
+  update_localisation_texts_from_text(index, path, text, patterns);
   LocFile file = parse_localisation(text, path);
   update_loc_file_keys(index, path, file);
   ExtractorOutput<LocEntry> entries;

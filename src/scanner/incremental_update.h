@@ -62,6 +62,10 @@ void purge_file_from_index(SymbolIndex& index, std::string_view path, const Igno
 // stands at its place (localisation_peers).
 void update_localisation_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
                                    const IgnorePatterns& patterns = {});
+// A localisation file of another language: the variable sites of its texts
+// alone, when it stands at its place.
+void update_localisation_texts_from_text(SymbolIndex& index, std::string_view path, std::string_view text,
+                                         const IgnorePatterns& patterns = {});
 void update_country_tags_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
 void update_ignored_loc_keys_from_text(SymbolIndex& index, std::string_view path, std::string_view text);
 

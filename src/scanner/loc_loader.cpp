@@ -54,24 +54,29 @@ std::string_view relative_to(std::string_view root, std::string_view key) {
   return key.substr(root.back() == '/' ? root.size() : root.size() + 1);
 }
 
-// The root's English `.yml` files in load order.
-void add_english_files(std::size_t root_index, std::string_view root, const fs::path& folder,
-                       const IgnorePatterns& patterns, std::vector<LocFileJob>& out) {
+// The root's English `.yml` files, and those of other languages, each in load order.
+void add_root_files(std::size_t root_index, std::string_view root, const fs::path& folder,
+                    const IgnorePatterns& patterns, LocLoadPlan& plan) {
   struct Found {
     LocFileJob job;
     std::size_t relative_from = 0;  // where the part below the root starts in the key
     std::string_view relative() const { return std::string_view(job.key).substr(relative_from); }
   };
-  std::vector<Found> files;
+  std::vector<Found> files, texts;
   for (fs::path& path : collect_files(folder, kYml, patterns, false)) {
     Found file{LocFileJob{root_index, std::move(path), {}}, 0};
     file.job.key = file_key(file.job.path);
     file.relative_from = file.job.key.size() - relative_to(root, file.job.key).size();
-    if (kind_reads_key(ScanKind::Localisation, file.relative())) files.push_back(std::move(file));
+    if (kind_reads_key(ScanKind::Localisation, file.relative()))
+      files.push_back(std::move(file));
+    else if (kind_reads_key(ScanKind::LocalisationTexts, file.relative()))
+      texts.push_back(std::move(file));
   }
-  std::stable_sort(files.begin(), files.end(),
-                   [](const Found& a, const Found& b) { return loc_file_order(a.relative(), b.relative()); });
-  for (Found& file : files) out.push_back(std::move(file.job));
+  for (auto [found, out] : {std::pair{&files, &plan.files}, std::pair{&texts, &plan.text_files}}) {
+    std::stable_sort(found->begin(), found->end(),
+                     [](const Found& a, const Found& b) { return loc_file_order(a.relative(), b.relative()); });
+    for (Found& file : *found) out->push_back(std::move(file.job));
+  }
 }
 
 // The shards of `count` that one share takes, and where each lands in it.
@@ -132,10 +137,19 @@ LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_
   for (std::size_t i = 0; i < roots.size(); ++i) {
     // Read only where it lies inside the root: a linked folder is not followed.
     if (const auto folder = real_folder_below(fs::path(roots[i]), "localisation"))
-      add_english_files(i, roots[i], *folder, patterns, plan.files);
+      add_root_files(i, roots[i], *folder, patterns, plan);
   }
   mark_files_at_place(roots, plan.files);
+  mark_files_at_place(roots, plan.text_files);
   return plan;
+}
+
+VariableOutput load_loc_texts(const LocFileJob& job) {
+  VariableOutput out;
+  if (!job.at_place) return out;
+  FileBytes read = read_regular_file(job.path);
+  if (read.bytes && is_valid_utf8(*read.bytes)) extract_text_variables(skip_bom(*read.bytes), true, job.key, out);
+  return out;
 }
 
 LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards) {
@@ -199,9 +213,10 @@ LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFi
   return out;
 }
 
-VariableOutput take_loc_variables(std::span<LoadedLocFile> files) {
+VariableOutput take_loc_variables(std::span<LoadedLocFile> files, std::span<VariableOutput> texts) {
   VariableOutput out;
   for (LoadedLocFile& file : files) append_occurrences(out, std::move(file.variables));
+  for (VariableOutput& text : texts) append_occurrences(out, std::move(text));
   return out;
 }
 
@@ -274,9 +289,12 @@ LocScanResult load_localisation_task(std::span<const std::string> roots, bool fi
   std::vector<LoadedLocFile> files;
   files.reserve(plan.files.size());
   for (const LocFileJob& job : plan.files) files.push_back(load_loc_file(job, plan.has_game && job.root == 0, {}));
+  std::vector<VariableOutput> texts;
+  texts.reserve(plan.text_files.size());
+  for (const LocFileJob& job : plan.text_files) texts.push_back(load_loc_texts(job));
   LocScanResult out;
   out.notes = note_loc_files(plan, files);
-  out.variables = take_loc_variables(files);
+  out.variables = take_loc_variables(files, texts);
   LocKeyShare share = merge_loc_keys(plan, files, {}, 0);
   out.keys = std::move(share.keys.front().second);
   out.game_keys = std::move(share.game_pairs.front().second);

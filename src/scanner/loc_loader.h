@@ -39,13 +39,15 @@ struct LocScanMessage {
 // below each root's "localisation" folder, root by root in layer order and,
 // within a root, in `loc_file_order`. A key gets one layer per file that
 // defines it, in that load order, so the one in force comes from the last
-// root that defines it and, within that root, from its last file.
+// root that defines it and, within that root, from its last file. The
+// files of other languages there are read only for the variables their
+// texts read.
 //
 // The work comes in three steps that may run on different threads: plan the
 // files, load each file on its own, then merge the keys, share by share of
 // the key shards; `load_localisation_task` runs them one after the other.
 
-// One English file of one root. Every path stored or shown is a file key.
+// One file of one root. Every path stored or shown is a file key.
 struct LocFileJob {
   std::size_t root = 0;
   std::filesystem::path path;
@@ -58,6 +60,8 @@ struct LocFileJob {
 
 struct LocLoadPlan {
   std::vector<LocFileJob> files;  // in load order
+  // The files of other languages, read only for their texts' variables.
+  std::vector<LocFileJob> text_files;
   std::size_t roots = 0;
   bool has_game = false;  // roots[0] is the game (it counts as such only beside another root)
 };
@@ -95,6 +99,10 @@ struct LoadedLocFile {
 
 LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards);
 
+// The variable sites of the texts of a file of another language at its
+// place; none for a file that cannot be read as text.
+VariableOutput load_loc_texts(const LocFileJob& job);
+
 // What the files say beside their keys, in load order.
 struct LocFileNotes {
   absl::flat_hash_set<SharedStr> bad_bom_files;
@@ -105,8 +113,9 @@ struct LocFileNotes {
 // `files` are the loaded files of `plan`, in its order.
 LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFile> files);
 
-// The variable sites of the loaded files, moved out in their order.
-VariableOutput take_loc_variables(std::span<LoadedLocFile> files);
+// The variable sites of the loaded files, moved out in their order, then
+// those of the files of other languages.
+VariableOutput take_loc_variables(std::span<LoadedLocFile> files, std::span<VariableOutput> texts);
 
 // The keys of the shards of one share.
 struct LocKeyShare {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "extract/decisions.h"
+#include "extract/variables.h"
 #include "scanner/file_shadowing.h"
 #include "scanner/file_walk.h"
 #include "scanner/scan_files.h"
@@ -124,6 +125,11 @@ bool is_english_loc_key(std::string_view key) {
   return has_extension(key, "yml") && ascii_lower(key).find("english") != std::string::npos;
 }
 
+// A .yml file of another language, read for its texts' variables.
+bool is_other_language_loc_key(std::string_view key) {
+  return has_extension(key, "yml") && !is_english_loc_key(key);
+}
+
 KindFiles walked(std::vector<std::string_view> folders, bool (*keep)(std::string_view)) {
   return KindFiles{std::move(folders), keep, {}, true};
 }
@@ -135,6 +141,7 @@ const std::vector<std::pair<ScanKind, KindFiles>>& kind_table() {
     std::vector<std::string_view> created(kCreatedTemplateFolders.begin(), kCreatedTemplateFolders.end());
     return std::vector<std::pair<ScanKind, KindFiles>>{
         {K::Localisation, KindFiles{{"localisation"}, is_english_loc_key, {}, false}},
+        {K::LocalisationTexts, KindFiles{{"localisation"}, is_other_language_loc_key, {}, false}},
         {K::IgnoredLocalisationKeys, KindFiles{{}, no_key, kIgnoredLocKeysPath, false}},
         {K::Events, walked({"events"}, is_event_key)},
         {K::ScriptedTriggers, walked({"common/scripted_triggers"}, any_key)},
@@ -241,6 +248,15 @@ std::vector<ScanKind> scan_kinds_of_key(std::string_view key) {
   for (const auto& [kind, rule] : kind_table())
     if (rule_holds(rule, key)) kinds.push_back(kind);
   return kinds;
+}
+
+bool scan_reads_variables_at(std::string_view key) {
+  for (const ScanKind kind : scan_kinds_of_key(key)) {
+    if (kind == ScanKind::VariablesAndEventTargets || kind == ScanKind::Localisation ||
+        kind == ScanKind::LocalisationTexts || (kind == ScanKind::Interface && interface_texts_read_variables(key)))
+      return true;
+  }
+  return false;
 }
 
 std::vector<ScanKind> scan_kinds_for_path(std::string_view path) {

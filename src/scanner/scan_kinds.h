@@ -50,6 +50,9 @@ enum class ScanKind : std::uint8_t {
   CreatedDivisionTemplates = 38,
   ScientistTraits = 39,
   IgnoredLocalisationKeys = 40,
+  // A localisation file of another language than English: only the
+  // variables its texts read.
+  LocalisationTexts = 41,
 };
 
 // The folders (below a root) whose effects may create division templates.
@@ -91,6 +94,11 @@ bool scan_reads_at(std::string_view key, bool folder);
 // the order the updates run them: the one rule of the scan's selections and of
 // every update. No kind appears twice.
 std::vector<ScanKind> scan_kinds_of_key(std::string_view key);
+
+// Whether the full scan takes the variable sites of a file of this key: a
+// script it reads for variables, a localisation file of any language, an
+// interface file's ".gui".
+bool scan_reads_variables_at(std::string_view key);
 
 // The kinds of a file under no scan root (an open document elsewhere), judged
 // from its path alone (any separator, any letter case), in the order the

@@ -664,7 +664,7 @@ TEST_F(E2eRename, EverySiteOfAVariableAnswersTheSame) {
 // wherever the game takes a scope target ("is_ally_with = x"); and a typed
 // one wherever it stands ("y@var:x", a random list's "temp_var:x"). Rename
 // edits each such site with the variable, and references list them, from
-// its set line and from a read alike.
+// its set line and from a read alike; a value negated ("-x") reads x.
 TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumberOrAScope) {
   struct Row {
     const char* what;
@@ -688,6 +688,11 @@ TEST_F(E2eRename, AVariableIsReadWhereverTheGameTakesANumberOrAScope) {
         "set_variable = { inited@var:occupier = 1 }", "random_list = { temp_var:occupier = { add_stability = 0.1 } }"},
        "occupier",
        {0, 1, 2, 3}},
+      // The sign stays: the variable is the name after it.
+      {"a negated value",
+       {"set_variable = { neg_v = 1 }", "add_research_slot = -neg_v", "add_to_variable = { neg_v = -neg_v }"},
+       "neg_v",
+       {0, 1, 2}},
   };
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -934,6 +939,13 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
        "g_trigger = { check_variable = { other_count > read_in_script } }\n", true},
       {"read_by_dependency", "dep/localisation/english/d_l_english.yml",
        "l_english:\n d_key:0 \"[?read_by_dependency]\"\n", true},
+      // A text of any language reads it.
+      {"read_in_german", "game/localisation/german/g_l_german.yml", "l_german:\n g_key:0 \"[?read_in_german]\"\n",
+       true},
+      {"read_in_french_by_dependency", "dep/localisation/french/d_l_french.yml",
+       "l_french:\n d_key:0 \"[?read_in_french_by_dependency]\"\n", true},
+      {"german_same_path", "game/localisation/german/r_l_german.yml",
+       "l_german:\n r_key:0 \"[?german_same_path]\"\n", false},
       {"same_path", "game/localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path]\"\n", false},
       {"in_replace_path", "game/common/replaced/r.txt",
        "r_effect = { add_to_variable = { other_count = in_replace_path } }\n", false},
@@ -950,6 +962,7 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
   write(root / "common/scripted_effects/SWI_scripted_effects.txt", effects);
   write(root / "descriptor.mod", "name = \"m\"\nreplace_path = \"common/replaced\"\n");
   write(root / "localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path] (own)\"\n");
+  write(root / "localisation/german/r_l_german.yml", "l_german:\n r_key:0 \"(own)\"\n");
   write(root / "interface/d.gui", "guiTypes = {\n}\n");
   write(base / "dep/interface/r.gui", "guiTypes = {\n}\n");
   LspProcess server({}, root);
@@ -1163,6 +1176,120 @@ TEST_F(E2eRename, EveryPlaceTheGameReadsAVariableGoesWithIt) {
     expect_rename_and_references(asking, row.what, v, row.line, row.character, row.name, row.edits);
 }
 
+// A localisation text of another language keeps definition and references
+// agreeing through every update of its file: a change and a creation on
+// disk, a deletion, a save of the open document.
+TEST_F(E2eRename, ATextOfAnyLanguageIsReadAgainOnEveryUpdate) {
+  write(root / "common/scripted_effects/l.txt", "l_eff = {\n\tset_variable = { my_v = 1 }\n}\n");
+  const fs::path german = root / "localisation/german/r_l_german.yml";
+  const fs::path french = root / "localisation/french/r_l_french.yml";
+  const std::string reads = ":\n r_key:0 \"[?my_v]\"\n";
+  write(german, "l_german" + reads);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string l = file_uri(root / "common/scripted_effects/l.txt");
+  notify_open(server, l, "l_eff = {\n\tset_variable = { my_v = 1 }\n}\n");
+  json params = position_params(l, 1, 19);
+  params["context"] = {{"includeDeclaration", true}};
+  // The files definition lists, once they are the files references list
+  // (an update reaches the index after its notification).
+  auto agreed = [&](const std::set<std::string>& expected) {
+    std::set<std::string> defined, referenced;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < deadline;) {
+      defined.clear();
+      referenced.clear();
+      for (const auto& [uri, line, character] : places_of(ask(server, "textDocument/definition", params)))
+        defined.insert(uri);
+      for (const auto& [uri, line, character] : places_of(ask(server, "textDocument/references", params)))
+        referenced.insert(uri);
+      if (defined == expected && referenced == expected) break;
+    }
+    EXPECT_EQ(referenced, expected);
+    return defined;
+  };
+  auto watched = [&](const fs::path& file, int type) {
+    server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", file_uri(file)}, {"type", type}}}}});
+  };
+  EXPECT_EQ(agreed({l, file_uri(german)}), (std::set<std::string>{l, file_uri(german)})) << "scanned";
+  write(german, "l_german:\n r_key:0 \"none\"\n");
+  watched(german, 2);
+  EXPECT_EQ(agreed({l}), std::set<std::string>{l}) << "changed";
+  write(french, "l_french" + reads);
+  watched(french, 1);
+  EXPECT_EQ(agreed({l, file_uri(french)}), (std::set<std::string>{l, file_uri(french)})) << "created";
+  fs::remove(french);
+  watched(french, 3);
+  EXPECT_EQ(agreed({l}), std::set<std::string>{l}) << "deleted";
+  write(german, "l_german" + reads);
+  notify_open(server, file_uri(german), "l_german" + reads);
+  server.notify("textDocument/didSave", {{"textDocument", {{"uri", file_uri(german)}}}});
+  EXPECT_EQ(agreed({l, file_uri(german)}), (std::set<std::string>{l, file_uri(german)})) << "saved";
+}
+
+// A string that goes on over lines reads the variable on each of them: in
+// a script and in an interface file, rename and references take every
+// line's "[?gv]", from any of them.
+TEST_F(E2eRename, EveryLineOfAStringGoesWithTheVariable) {
+  const std::vector<std::string> script = {
+      "m_eff = {",
+      "\tset_variable = { gv = 1 }",
+      "\tcustom_effect_tooltip = \"first [?gv]",
+      "second [?gv]\"",
+      "\tcustom_effect_tooltip = \"first",
+      "[?gv] second\"",
+      "}",
+  };
+  const std::vector<std::string> gui = {"guiTypes = {", "\ttext = \"one [?gv]", "two [?gv]\"", "}"};
+  write(root / "common/scripted_effects/m.txt", joined(script));
+  write(root / "interface/m.gui", joined(gui));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string m = file_uri(root / "common/scripted_effects/m.txt");
+  const std::string g = file_uri(root / "interface/m.gui");
+  notify_open(server, m, joined(script));
+  notify_open(server, g, joined(gui));
+  EditsByFile edits;
+  for (const auto& [uri, lines] : {std::pair{m, script}, std::pair{g, gui}})
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      if (const auto at = lines[l].find("gv"); at != std::string::npos)
+        edits[uri].emplace(static_cast<int>(l), static_cast<int>(at), static_cast<int>(at) + 2, "n");
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const auto& [uri, line] :
+       {std::pair{m, 1}, std::pair{m, 2}, std::pair{m, 3}, std::pair{m, 5}, std::pair{g, 1}, std::pair{g, 2}}) {
+    const std::string& text = (uri == m ? script : gui)[line];
+    expect_rename_and_references(asking, uri + ":" + std::to_string(line), uri, line,
+                                 static_cast<int>(text.find("gv")) + 1, "gv", edits);
+  }
+}
+
+// References of a variable search the game's files the scan reads its
+// sites from: not the release notes at the game folder's root, nor another
+// file no kind reads, though they write the name as script would.
+TEST_F(E2eRename, ReferencesOfAVariableSearchTheGamesScripts) {
+  write(root / "common/scripted_effects/m.txt", "m_eff = {\n\tset_temp_variable = { x = 1 }\n}\n");
+  write(base / "game/changelog.txt", "Fixed:\n - num_subjects > x\n");
+  write(base / "game/tools/notes.txt", "check_variable = { x > 1 }\n");
+  write(base / "game/common/scripted_triggers/g.txt", "g_trigger = { num_subjects > x }\n");
+  write(base / "game/localisation/german/g_l_german.yml", "l_german:\n g_key:0 \"[?x]\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string m = file_uri(root / "common/scripted_effects/m.txt");
+  notify_open(server, m, "m_eff = {\n\tset_temp_variable = { x = 1 }\n}\n");
+  json params = position_params(m, 1, 24);
+  params["context"] = {{"includeDeclaration", true}};
+  const json listed = ask(server, "textDocument/references", params);
+  const std::set<std::tuple<std::string, int, int>> expected = {
+      {m, 1, 23},
+      {file_uri(base / "game/common/scripted_triggers/g.txt"), 0, 29},
+      {file_uri(base / "game/localisation/german/g_l_german.yml"), 1, 12},
+  };
+  EXPECT_EQ(places_of(listed), expected) << listed.dump();
+}
+
 // A text of whole lines.
 std::string joined_lines(const std::vector<std::string>& lines) {
   std::string out;
@@ -1352,7 +1479,8 @@ std::multiset<std::string> variable_links(const json& hover) {
 // localisation and an interface text; keys that take a number or a scope,
 // a loop's bounds, comparisons and typed targets; files with a byte-order
 // mark and texts in other scripts before a site. Each place listed is a
-// site the table starts from too.
+// site the table starts from too, and every site answers alike from its
+// first, a middle and its last character ("GLOBAL" of "GLOBAL.shared" too).
 TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
   struct Table {
     const char* what;
@@ -1405,8 +1533,23 @@ TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
          "\tif = { limit = { is_ally_with = occupier } }\n"
          "\tset_variable = { inited@var:occupier = 1 }\n"
          "\trandom_list = { temp_var:occupier = { add_stability = 0.1 } }\n"
+         "\tadd_research_slot = -my_v\n"
+         "\tadd_to_variable = { my_v = -my_v }\n"
          "}\n"}},
        {"my_v", "unit_goal", "occupier"}},
+      {"texts of every language",
+       {{"mod/common/scripted_effects/l.txt", "l_eff = {\n\tset_variable = { my_v = 1 }\n}\n"},
+        {"mod/localisation/german/r_l_german.yml", "l_german:\n r_key:0 \"[?my_v]\"\n"},
+        {"mod/localisation/french/r_l_french.yml", "l_french:\n r_key:0 \"[?my_v] [?ROOT.my_v|0]\"\n"}},
+       {"my_v"}},
+      {"a string over lines",
+       {{"mod/common/scripted_effects/m.txt",
+         "m_eff = {\n"
+         "\tset_variable = { gv = 1 }\n"
+         "\tcustom_effect_tooltip = \"first [?gv]\nsecond [?gv]\"\n"
+         "\tcustom_effect_tooltip = \"first\n[?gv] second\"\n"
+         "}\n"}},
+       {"gv"}},
       {"byte-order marks and wide texts",
        {{"mod/common/scripted_effects/w.txt",
          "\xEF\xBB\xBFw_eff = { set_variable = { wide_v = 1 } set_variable = { wide_s = ROOT } text = \"\xC3\xBC [?wide_v]\" }\n"},
@@ -1427,18 +1570,49 @@ TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
     ASSERT_TRUE(initialized_and_scanned(server));
     std::set<Place> rows, listed, others;
     for (const auto& [path, line, character] : table.others) others.emplace(file_uri(base / path), line, character);
+    // The open files' lines, by URI.
+    std::map<std::string, std::vector<std::string>> opened;
     for (const TableFile& file : table.files) {
       if (!file.path.starts_with("mod/")) continue;
       const std::string uri = file_uri(base / file.path);
       // As the editor shows it: a byte-order mark is no character.
       const std::string text = file.text.starts_with("\xEF\xBB\xBF") ? file.text.substr(3) : file.text;
       notify_open(server, uri, text);
-      std::vector<std::string> lines;
+      std::vector<std::string>& lines = opened[uri];
       for (std::size_t from = 0; from < text.size();) {
         const std::size_t end = std::min(text.find('\n', from), text.size());
         lines.push_back(text.substr(from, end - from));
         from = end + 1;
       }
+    }
+    // From (uri, line, character), definition, references, rename and hover
+    // answer the same places; the sites references list, as (place, end).
+    auto answers_from = [&](const std::string& uri, int line, int character, const std::string& where) {
+      json params = position_params(uri, line, character);
+      params["context"] = {{"includeDeclaration", true}};
+      const json answer = ask(server, "textDocument/references", params);
+      std::map<Place, int> sites;
+      for (const json& location : answer.value("result", json::array()))
+        sites.emplace(Place{location["uri"], location["range"]["start"]["line"], location["range"]["start"]["character"]},
+                      location["range"]["end"]["character"]);
+      const auto referenced = places_of(answer);
+      EXPECT_FALSE(referenced.empty()) << where;
+      auto defined = places_of(ask(server, "textDocument/definition", position_params(uri, line, character)));
+      for (const Place& other : others) EXPECT_EQ(defined.erase(other), 1u) << where;
+      EXPECT_EQ(defined, referenced) << where;
+      std::set<Place> edited;
+      for (const auto& [edit_uri, edits] :
+           edits_of(ask(server, "textDocument/rename", rename_params(uri, line, character, "n"))))
+        for (const Edit& e : edits) edited.emplace(edit_uri, std::get<0>(e), std::get<1>(e));
+      EXPECT_EQ(edited, referenced) << where;
+      std::multiset<std::string> files;
+      for (const Place& place : referenced) files.insert(std::get<0>(place));
+      EXPECT_EQ(variable_links(ask(server, "textDocument/hover", position_params(uri, line, character))), files)
+          << where;
+      return sites;
+    };
+    std::set<Place> asked;  // the sites asked from at each of their characters
+    for (const auto& [uri, lines] : opened) {
       for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
         const std::string& in = lines[line];
         for (const std::string& name : table.names) {
@@ -1450,24 +1624,35 @@ TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
             const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, line, character + 1));
             if (placeholder_of(prepared) != name) continue;
             rows.emplace(uri, line, character);
-            json params = position_params(uri, line, character + 1);
-            params["context"] = {{"includeDeclaration", true}};
-            const auto referenced = places_of(ask(server, "textDocument/references", params));
-            EXPECT_TRUE(referenced.contains(Place{uri, line, character})) << where;
-            auto defined = places_of(ask(server, "textDocument/definition", position_params(uri, line, character + 1)));
-            for (const Place& other : others) EXPECT_EQ(defined.erase(other), 1u) << where;
-            EXPECT_EQ(defined, referenced) << where;
-            std::set<Place> edited;
-            for (const auto& [edit_uri, edits] :
-                 edits_of(ask(server, "textDocument/rename", rename_params(uri, line, character + 1, "n"))))
-              for (const Edit& e : edits) edited.emplace(edit_uri, std::get<0>(e), std::get<1>(e));
-            EXPECT_EQ(edited, referenced) << where;
-            std::multiset<std::string> files;
-            for (const Place& place : referenced) files.insert(std::get<0>(place));
-            EXPECT_EQ(variable_links(ask(server, "textDocument/hover", position_params(uri, line, character + 1))),
-                      files)
-                << where;
-            listed.insert(referenced.begin(), referenced.end());
+            const std::map<Place, int> sites = answers_from(uri, line, character + 1, where);
+            EXPECT_TRUE(sites.contains(Place{uri, line, character})) << where;
+            // Every site answers alike from its first, a middle and its last
+            // character, the "global." before a global variable's part too.
+            for (const auto& [site, site_end] : sites) {
+              const auto& [site_uri, site_line, site_start] = site;
+              if (!opened.contains(site_uri) || !asked.insert(site).second) continue;
+              const std::string& text = opened.at(site_uri)[site_line];
+              int first = site_start;
+              std::size_t byte = 0;
+              for (int units = 0; byte < text.size() && units < site_start; ++byte)
+                if ((static_cast<unsigned char>(text[byte]) & 0xC0) != 0x80)
+                  units += static_cast<unsigned char>(text[byte]) >= 0xF0 ? 2 : 1;
+              if (byte >= 7) {
+                std::string before = text.substr(byte - 7, 7);
+                for (char& c : before) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (before == "global.") first -= 7;
+              }
+              for (const int from : {first, (first + site_end) / 2, site_end - 1}) {
+                const std::string site_where = site_uri + ":" + std::to_string(site_line) + ":" +
+                                               std::to_string(from) + " (a site of " + where + ")";
+                std::set<Place> again;
+                for (const auto& [place, place_end] : answers_from(site_uri, site_line, from, site_where))
+                  again.insert(place);
+                for (const auto& [place, place_end] : sites) EXPECT_TRUE(again.erase(place)) << site_where;
+                EXPECT_TRUE(again.empty()) << site_where;
+              }
+            }
+            for (const auto& [place, place_end] : sites) listed.insert(place);
           }
         }
       }

@@ -108,6 +108,9 @@ TEST(ExtractVariables, Occurrences) {
       {"add_political_power = ROOT.my_v cost = my_cost tag = SWI.my_s",
        {"my_cost@0:39-0:46 read", "my_s@0:57-0:61 read", "my_v@0:27-0:31 read"}},
       {"text = \"[?my_t] of [my_s.GetName]\" # [?gone]", {"my_s@0:20-0:24 read", "my_t@0:10-0:14 name"}},
+      // A sign is no part of the name.
+      {"modifier = { add = -num_armies }", {"num_armies@0:20-0:30 read"}},
+      {"add_to_variable = { my_v = -my_v }", {"my_v@0:20-0:24 operation", "my_v@0:28-0:32 read"}},
   };
   for (const Row& row : rows) {
     const Found found = extract(row.source);
@@ -169,6 +172,8 @@ TEST(ExtractVariables, TextSites) {
       {"guiTypes = {\n\ttext = \"[?a|0] [my_s.GetName]\" # [?gone]\n}\n",
        false,
        {"a@1:11-1:12 name", "my_s@1:17-1:21 read"}},
+      // A string that goes on over lines is text on each of them.
+      {"guiTypes = {\n\ttext = \"first [?a]\nsecond [?b]\"\n}\n", false, {"a@1:17-1:18 name", "b@2:9-2:10 name"}},
   };
   for (const Row& row : rows) {
     VariableOutput variables;

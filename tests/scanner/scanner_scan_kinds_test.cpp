@@ -87,7 +87,7 @@ TEST(ScanKindsOfKey, TheScansSelections) {
       {"common/achievements.txt", {K::Achievements, K::VariablesAndEventTargets}},
       {"localisation/english/a_l_english.yml", {K::Localisation}},
       {"localisation/english/a_l_english.YML", {K::Localisation}},
-      {"localisation/french/a_l_french.yml", {}},
+      {"localisation/french/a_l_french.yml", {K::LocalisationTexts}},
       {"localisation/ignored_loc_keys.txt", {K::IgnoredLocalisationKeys}},
       {"localisation/english/ignored_loc_keys.txt", {}},
       {"common/defines/00_defines.lua", {K::Defines}},

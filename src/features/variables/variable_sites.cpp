@@ -48,6 +48,12 @@ std::optional<std::string_view> protocol_line(std::string_view text, std::uint32
   }
 }
 
+// The "global." before the part of a global variable: the cursor on it
+// names the variable as on the part.
+constexpr std::uint32_t kGlobalPrefix = 7;
+
+std::uint32_t prefix_before(std::string_view name) { return name.starts_with("global.") ? kGlobalPrefix : 0; }
+
 // A key or a text value under the cursor.
 struct Token {
   std::string_view text;
@@ -192,8 +198,11 @@ std::optional<ScriptVariableAt> script_variable_at(const ParsedFile& parse, std:
   if (!token) return std::nullopt;
   const std::span<const AstNode> around = enclosing_item_at(parse, line, col);
   for (const std::string& name : candidate_names(*token))
-    for (const ScriptVariableSite& site : sites_in(parse, around, name, line))
-      if (range_contains(site.range, line, col)) return ScriptVariableAt{name, site};
+    for (const ScriptVariableSite& site : sites_in(parse, around, name, line)) {
+      LineColRange holding = site.range;
+      holding.start_col -= std::min(holding.start_col, prefix_before(name));
+      if (range_contains(holding, line, col)) return ScriptVariableAt{name, site};
+    }
   return std::nullopt;
 }
 
@@ -224,16 +233,18 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
     for (const TextVariablePart& part : text_variable_parts(line, is_localisation_path(path)))
-      if (at >= part.start && at <= part.end) names.push_back(part.spelling.index_name());
+      if (at + (part.spelling.global ? kGlobalPrefix : 0) >= part.start && at <= part.end)
+        names.push_back(part.spelling.index_name());
   }
-  const auto holds = [&](const Range& r) {
+  const auto holds = [&](Range r, std::string_view name) {
+    r.start.character -= std::min(r.start.character, prefix_before(name));
     return r.start.line <= position.line && position.line <= r.end.line &&
            (r.start.line < position.line || r.start.character <= position.character) &&
            (position.line < r.end.line || position.character <= r.end.character);
   };
   for (const std::string& name : names)
     for (const VariableSite& site : variable_sites(path, text, parse, name))
-      if (holds(site.range)) return VariableAt{name, site};
+      if (holds(site.range, name)) return VariableAt{name, site};
   return std::nullopt;
 }
 

@@ -42,7 +42,8 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
                                          std::string_view name);
 
 // The variable named at a byte position of a parsed script: its index name
-// and the site that holds the position (both ends count).
+// and the site that holds the position (both ends count; a global
+// variable's site holds the "global." before its part too).
 struct ScriptVariableAt {
   std::string name;
   ScriptVariableSite site;
