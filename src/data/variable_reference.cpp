@@ -252,8 +252,8 @@ std::vector<TextReference> text_variables(std::string_view line) {
     const std::size_t end = line.find_first_of("|]", start);
     if (end == std::string_view::npos) break;
     TextReference ref{line.substr(start, end - start)};
-    for (auto dot = ref.written.rfind('.');
-         dot != std::string_view::npos && is_text_command(ref.written.substr(dot + 1)); dot = ref.written.rfind('.')) {
+    for (auto dot = ref.written.rfind('.'); dot != std::string_view::npos && is_text_command(ref.written.substr(dot + 1));
+         dot = ref.written.rfind('.')) {
       ref.written = ref.written.substr(0, dot);
       ref.command = true;
     }

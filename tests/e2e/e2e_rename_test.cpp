@@ -222,8 +222,6 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
        "\"other_trigger\" is already defined in common/scripted_triggers/t.txt"},
       {"variable", "common/scripted_triggers/t.txt", 0, 31, "other_var",
        "\"other_var\" is already defined in common/scripted_triggers/t.txt"},
-      {"variable a text names", "common/scripted_triggers/t.txt", 0, 31, "texted_var",
-       "\"texted_var\" is already defined in localisation/english/t_l_english.yml"},
       {"character", "common/characters/c.txt", 1, 3, "other_char",
        "\"other_char\" is already defined in common/characters/c.txt"},
       {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
@@ -238,11 +236,12 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
     EXPECT_FALSE(edits_of(ask(server, "textDocument/rename", rename_params(file_uri(root / "events/e.txt"), 1, 23, name)))
                      .empty())
         << name;
-  // A name that is only read is no variable: free too.
-  EXPECT_FALSE(
-      edits_of(ask(server, "textDocument/rename",
-                   rename_params(file_uri(root / "common/scripted_triggers/t.txt"), 0, 31, "read_var")))
-          .empty());
+  // A name that is only read, by a value or a text, is no variable: free too.
+  for (const std::string& name : {std::string("read_var"), std::string("texted_var")})
+    EXPECT_FALSE(edits_of(ask(server, "textDocument/rename",
+                              rename_params(file_uri(root / "common/scripted_triggers/t.txt"), 0, 31, name)))
+                     .empty())
+        << name;
 }
 
 // An idea's name and description texts in the workspace's localisation
