@@ -126,13 +126,19 @@ std::optional<std::string_view> typed_target(std::string_view written) {
   return target;
 }
 
-// Whether a dotted part before the last can be a variable that holds a scope.
-bool can_hold_scope(std::string_view part) {
-  return !part.empty() && !is_scope_word(part) && !is_global_word(part) && !is_country_tag(part) &&
-         !is_state_id(part) && !is_typed_target(part);
+// A character of a variable's own name: a letter (any script), a digit,
+// "_", and "$" of a scripted parameter.
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 }  // namespace
+
+bool can_be_variable(std::string_view part) {
+  return !part.empty() && std::all_of(part.begin(), part.end(), is_name_char) && !is_scope_word(part) &&
+         !is_global_word(part) && !is_country_tag(part) && !is_state_id(part);
+}
 
 VariableReference split_variable_reference(std::string_view written) {
   VariableReference ref{untyped(written)};
@@ -209,7 +215,7 @@ void scope_holders(std::string_view chain, bool with_last, std::vector<VariableS
     const std::size_t end = dot == std::string_view::npos ? chain.size() : dot;
     const std::string_view part = chain.substr(from, end - from);
     // "global.s.x": the global variable s holds the scope.
-    if (can_hold_scope(part)) out.push_back({part, global && from == 7});
+    if (can_be_variable(part)) out.push_back({part, global && from == 7});
     if (dot == std::string_view::npos) return;
     from = dot + 1;
   }
@@ -217,10 +223,11 @@ void scope_holders(std::string_view chain, bool with_last, std::vector<VariableS
 
 }  // namespace
 
-std::vector<VariableSpelling> variables_read(std::string_view written) {
+std::vector<VariableSpelling> variables_read(std::string_view written, bool as_scope) {
   std::vector<VariableSpelling> out;
-  scope_holders(head_of(written), false, out);
-  if (const VariableSpelling last = variable_spelling(written); !last.part.empty()) out.push_back(last);
+  scope_holders(head_of(written), as_scope, out);
+  if (as_scope) return out;
+  if (const VariableSpelling last = variable_spelling(written); can_be_variable(last.part)) out.push_back(last);
   if (const auto target = typed_target(written)) {
     const std::vector<VariableSpelling> held = variables_read(*target);
     out.insert(out.end(), held.begin(), held.end());
@@ -245,17 +252,19 @@ bool is_scope_chain(std::string_view written) {
   return is_chain_of(written, [](std::string_view part) { return is_scope_word(part) || is_country_tag(part); });
 }
 
-std::vector<std::string_view> text_variables(std::string_view line) {
-  std::vector<std::string_view> out;
+std::vector<TextReference> text_variables(std::string_view line) {
+  std::vector<TextReference> out;
   for (std::size_t open = line.find("[?"); open != std::string_view::npos; open = line.find("[?", open + 2)) {
     const std::size_t start = open + 2;
     const std::size_t end = line.find_first_of("|]", start);
     if (end == std::string_view::npos) break;
-    std::string_view written = line.substr(start, end - start);
-    for (auto dot = written.rfind('.'); dot != std::string_view::npos && is_text_command(written.substr(dot + 1));
-         dot = written.rfind('.'))
-      written = written.substr(0, dot);
-    if (!written.empty()) out.push_back(written);
+    TextReference ref{line.substr(start, end - start)};
+    for (auto dot = ref.written.rfind('.'); dot != std::string_view::npos && is_text_command(ref.written.substr(dot + 1));
+         dot = ref.written.rfind('.')) {
+      ref.written = ref.written.substr(0, dot);
+      ref.command = true;
+    }
+    if (!ref.written.empty()) out.push_back(ref);
   }
   return out;
 }
@@ -274,7 +283,9 @@ std::vector<VariableSpelling> text_scope_variables(std::string_view line) {
       chain = chain.substr(0, dot);
       command = true;
     }
-    if (command) scope_holders(chain, true, out);
+    if (!command) continue;
+    const std::vector<VariableSpelling> read = variables_read(chain, true);
+    out.insert(out.end(), read.begin(), read.end());
   }
   return out;
 }
@@ -292,8 +303,7 @@ bool value_names_variable(std::string_view written) {
   // A target after the name may be typed: "x@var:v".
   const std::string_view head = written.substr(0, written.find_first_of("@^?"));
   if (written.empty() || written.front() == '@' || head.find(':') != std::string_view::npos) return false;
-  if (split_variable_reference(written).name.empty()) return false;
-  return !is_scope_chain(head);
+  return can_be_variable(variable_spelling(written).part);
 }
 
 }  // namespace qmk

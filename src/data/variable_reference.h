@@ -65,14 +65,23 @@ VariableSpelling variable_spelling(std::string_view written);
 // The name a variable is indexed and looked up by (`variable_spelling`).
 std::string variable_index_name(std::string_view written);
 
+// Whether one dotted part of a spelling (without its type, target or
+// index) can be a variable, in a script value and in a text alike: only
+// characters a name holds (letters, digits, "_", "$"; no blank, "(" or
+// "?"), and no scope keyword ("THIS", "ROOT", "PREV", "FROM", any letter
+// case), "global", country tag or number (a state id).
+bool can_be_variable(std::string_view part);
+
 // Every variable a written reference reads, in text order: each dotted part
-// before the last that can be a variable holding a scope (not a keyword, a
-// country tag, a state id or a typed target other than "var:"), then the
-// variable itself (`variable_spelling`), then those of a typed target after
-// it, which hold the scope it is read in. "my_s.my_v" reads my_s and my_v,
-// "ROOT.x" only x; "global.s.x" reads "global.s" and x; "x@var:v" reads x
-// and v.
-std::vector<VariableSpelling> variables_read(std::string_view written);
+// before the last that can be a variable holding a scope (`can_be_variable`:
+// not a keyword, a country tag, a state id or a typed target other than
+// "var:"), then the variable itself (`variable_spelling`) when it can be
+// one, then those of a typed target after it, which hold the scope it is
+// read in. "my_s.my_v" reads my_s and my_v, "ROOT.x" only x, "ROOT" and
+// "GER.146" none; "global.s.x" reads "global.s" and x; "x@var:v" reads x
+// and v. With `as_scope` the whole reference stands as a scope (of a text
+// command, "[?my_s.GetName]"), and its last part is read as the others.
+std::vector<VariableSpelling> variables_read(std::string_view written, bool as_scope = false);
 
 // Whether `prefix` (the text before a variable's name, without the dot)
 // names a scope: "ROOT", "FROM", "PREV", "THIS", "global", a country tag, a
@@ -89,21 +98,30 @@ std::optional<std::string_view> typed_variable(std::string_view written);
 // "GER", "PREV.FROM".
 bool is_scope_chain(std::string_view written);
 
+// A variable reference of a text: a slice of the line, and whether a text
+// command follows it, so that it stands as the command's scope.
+struct TextReference {
+  std::string_view written;
+  bool command = false;
+};
+
 // The variable references one line of text shows as values ("[?x]",
 // "[?x|...]", "[?ROOT.x|...]", "[?global.x^0.GetName]"), in their order: each
 // a slice of `line` from after "[?" to before a "|", a "]" or the trailing
 // "Get..." commands ("x^0" of "[?x^0.GetName]").
-std::vector<std::string_view> text_variables(std::string_view line);
+std::vector<TextReference> text_variables(std::string_view line);
 
 // The variables one line of text reads as the scope of a text command
 // ("[my_s.GetName]", "[ROOT.my_s.GetNameDef]"): each dotted part before the
-// trailing "Get..." commands that can be a variable holding a scope, in
+// trailing "Get..." commands that can be a variable (`can_be_variable`), in
 // their order. A "[?...]" reference is `text_variables`'.
 std::vector<VariableSpelling> text_scope_variables(std::string_view line);
 
 // Whether an unquoted value an operation reads names a variable rather than a
-// script constant ("@x"), a typed token ("token:x") or a scope ("THIS",
-// "PREV.FROM", a country tag); a typed target after it counts ("x@var:v").
+// script constant ("@x"), a typed token ("token:x"), a scope ("THIS",
+// "PREV.FROM", a country tag, a state id) or a number: whether its variable
+// part can be one (`can_be_variable`); a typed target after it counts
+// ("x@var:v").
 bool value_names_variable(std::string_view written);
 
 }  // namespace qmk

@@ -326,16 +326,14 @@ std::vector<std::string_view> text_pieces(std::string_view line, bool localisati
 std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool localisation) {
   std::vector<TextVariablePart> out;
   if (line.find('[') == std::string_view::npos) return out;
-  auto add = [&](const VariableSpelling& spelling, bool scope) {
+  auto add = [&](const VariableSpelling& spelling) {
     const auto start = static_cast<std::size_t>(spelling.part.data() - line.data());
-    out.push_back(TextVariablePart{spelling, start, start + spelling.part.size(), scope});
+    out.push_back(TextVariablePart{spelling, start, start + spelling.part.size()});
   };
   for (std::string_view piece : text_pieces(line, localisation)) {
-    for (std::string_view written : text_variables(piece)) {
-      const std::string_view variable = variable_spelling(written).part;
-      for (const VariableSpelling& read : variables_read(written)) add(read, read.part.data() != variable.data());
-    }
-    for (const VariableSpelling& read : text_scope_variables(piece)) add(read, true);
+    for (const TextReference& ref : text_variables(piece))
+      for (const VariableSpelling& read : variables_read(ref.written, ref.command)) add(read);
+    for (const VariableSpelling& read : text_scope_variables(piece)) add(read);
   }
   // The "[?...]" reads and the commands' scopes are found apart.
   std::stable_sort(out.begin(), out.end(),
@@ -354,7 +352,7 @@ void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode
       sink(part.spelling,
            ScriptVariableSite{LineColRange{number, static_cast<std::uint32_t>(part.start), number,
                                            static_cast<std::uint32_t>(part.end)},
-                              VariableSiteForm::InText, part.read});
+                              VariableSiteForm::InText, true});
     }
   };
   const std::string_view text = file.text_view();

@@ -52,17 +52,19 @@ void visit_variable_references(const NodeList& items, const ParsedFile& file, st
 void visit_variable_references(std::span<const AstNode> items, const ParsedFile& file, std::string_view old_name,
                                std::vector<NameSite>& sites);
 
-// A variable read in one line of text: the spelling, its part's byte span in
-// the line, and whether it stands as a scope (of a text command, "my_s" of
-// "[my_s.GetName]", or of a later part, "my_s" of "[?my_s.x]"), read only
-// when the variable is known.
+// A variable read in one line of text: the spelling and its part's byte span
+// in the line. A text only reads a variable: it is one where some file names
+// it ("[?x]" alone makes no variable).
 struct TextVariablePart {
   VariableSpelling spelling;
   std::size_t start = 0, end = 0;
-  bool read = false;
 };
 
-// The variables one line of text reads, in position order. A localisation
+// The variables one line of text reads, in position order: of a "[?...]"
+// reference and of a text command's scope ("[my_s.GetName]"), each part that
+// can be a variable (`variables_read`; the part before a text command, as
+// every part before the last, is a scope: "GER" of "[?GER.GetName]" is
+// none, "my_s" of "[?my_s.GetName]" is one). A localisation
 // line is read without its comment (a line that starts with "#", and what
 // follows a "#" after the value's closing quote; a "#" inside the value is
 // text); of a script or interface line only its double-quoted strings (one

@@ -150,8 +150,7 @@ void extract_text_variables(std::string_view text, bool localisation, std::strin
       const std::uint32_t column = reader.feed_column();
       const LineColRange range{reader.feed_line(), column + static_cast<std::uint32_t>(part.start), reader.feed_line(),
                                column + static_cast<std::uint32_t>(part.end)};
-      const VariableRole role = part.read ? VariableRole::Read : VariableRole::Name;
-      push(variables, part.spelling, VariableRecord{ref.get(), range, role});
+      push(variables, part.spelling, VariableRecord{ref.get(), range, VariableRole::Read});
     }
   }
 }

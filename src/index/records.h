@@ -110,10 +110,10 @@ enum class VariableRole : std::uint8_t {
   // "set_variable = { x = 1 }", "var = x", "has_variable = x".
   Operation,
   // Another place that names the variable: an operation's item the check
-  // does not count, a typed "var:x", a "[?x]" text.
+  // does not count, a typed "var:x".
   Name,
-  // A value read ("cost = x", "tag = SWI.x", the "my_s" of "my_s.x"): the
-  // variable only where its name is known.
+  // A value read ("cost = x", "tag = SWI.x", the "my_s" of "my_s.x") or a
+  // text's ("[?x]", "[x.GetName]"): the variable only where its name is known.
   Read,
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "index/variable_map.h"
+
 namespace qmk {
 
 void VariableStore::give(Part part, VariableOutput&& sites) {
@@ -25,9 +27,14 @@ void VariableStore::store() {
   index_.occurrence_files_listed.store(false, std::memory_order_release);
   VariableMap& map = index_.variable_occurrences;
   map.clear();
-  for (auto& [name, list] : all) map.insert(SharedStr(name), std::move(list));
+  // The total counts the known variables: a name that is only read is none.
+  std::size_t known = 0;
+  for (auto& [name, list] : all) {
+    known += any_names_variable(list) ? 1 : 0;
+    map.insert(SharedStr(name), std::move(list));
+  }
   index_.variables_by_file.clear();
-  messages_.log(MessageType::Info, fmt::format("Total: Loaded {} variables and {} event targets", map.size(),
+  messages_.log(MessageType::Info, fmt::format("Total: Loaded {} variables and {} event targets", known,
                                                index_.event_targets.size()));
 }
 

@@ -222,8 +222,6 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
        "\"other_trigger\" is already defined in common/scripted_triggers/t.txt"},
       {"variable", "common/scripted_triggers/t.txt", 0, 31, "other_var",
        "\"other_var\" is already defined in common/scripted_triggers/t.txt"},
-      {"variable a text names", "common/scripted_triggers/t.txt", 0, 31, "texted_var",
-       "\"texted_var\" is already defined in localisation/english/t_l_english.yml"},
       {"character", "common/characters/c.txt", 1, 3, "other_char",
        "\"other_char\" is already defined in common/characters/c.txt"},
       {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
@@ -238,11 +236,12 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
     EXPECT_FALSE(edits_of(ask(server, "textDocument/rename", rename_params(file_uri(root / "events/e.txt"), 1, 23, name)))
                      .empty())
         << name;
-  // A name that is only read is no variable: free too.
-  EXPECT_FALSE(
-      edits_of(ask(server, "textDocument/rename",
-                   rename_params(file_uri(root / "common/scripted_triggers/t.txt"), 0, 31, "read_var")))
-          .empty());
+  // A name that is only read, by a value or a text, is no variable: free too.
+  for (const std::string& name : {std::string("read_var"), std::string("texted_var")})
+    EXPECT_FALSE(edits_of(ask(server, "textDocument/rename",
+                              rename_params(file_uri(root / "common/scripted_triggers/t.txt"), 0, 31, name)))
+                     .empty())
+        << name;
 }
 
 // An idea's name and description texts in the workspace's localisation
@@ -1661,6 +1660,81 @@ TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
     for (const Place& place : listed)
       EXPECT_TRUE(rows.contains(place)) << std::get<0>(place) << ":" << std::get<1>(place) << ":" << std::get<2>(place);
   }
+}
+
+// A text's scope and a text's read make no variable: the scope before a
+// text command ("[?GER.GetName]", "[?ROOT.GetNameDef]", "[?146.GetName]") is
+// a keyword, a tag or a state, and a name that is only read
+// ("[?ROOT.num_of_factories]", a trigger of the same name) is no known
+// variable. Neither is answered as a variable from the script or the text:
+// not by definition, hover, completion, workspace symbols or rename.
+TEST_F(E2eRename, ATextsScopeOrReadAloneMakesNoVariable) {
+  const std::vector<std::string> script = {
+      "add_namespace = t",
+      "country_event = {",
+      "	id = t.1",
+      "	trigger = { tag = GER num_of_factories > 50 }",
+      "	immediate = {",
+      "		ROOT = { add_political_power = 1 }",
+      "		146 = { add_core_of = ROOT }",
+      "	}",
+      "}",
+  };
+  const std::vector<std::string> texts = {
+      "l_english:",
+      " t.1.t:0 \"[?GER.GetName] greets [?ROOT.GetNameDef] in [?146.GetName]\"",
+      " t.1.d:0 \"[?SWE.GetLeader] of [?FROM.GetName]: We have [?ROOT.num_of_factories] factories\"",
+  };
+  write(root / "events/t.txt", joined(script));
+  write(root / "localisation/english/t_l_english.yml", joined(texts));
+  write(root / "common/country_tags/00_countries.txt",
+        "GER = \"countries/Germany.txt\"\nSWE = \"countries/Sweden.txt\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string events = file_uri(root / "events/t.txt");
+  const std::string yml = file_uri(root / "localisation/english/t_l_english.yml");
+  notify_open(server, events, joined(script));
+  notify_open(server, yml, joined(texts));
+
+  struct Row {
+    bool in_text;
+    int line;
+    const char* word;
+    int nth = 0;
+  };
+  const Row rows[] = {
+      {false, 3, "GER"}, {false, 3, "num_of_factories"}, {false, 5, "ROOT"}, {false, 6, "146"},
+      {true, 1, "GER"},  {true, 1, "ROOT"},              {true, 1, "146"},   {true, 2, "SWE"},
+      {true, 2, "FROM"}, {true, 2, "num_of_factories"},
+  };
+  for (const Row& row : rows) {
+    const std::string& uri = row.in_text ? yml : events;
+    const std::string& line = row.in_text ? texts[row.line] : script[row.line];
+    const int character = column_of(line, row.word, row.nth) + 1;
+    const std::string what = std::string(row.word) + (row.in_text ? " in the text" : " in the script");
+    const json defined = ask(server, "textDocument/definition", position_params(uri, row.line, character));
+    for (const auto& [file, l, c] : places_of(defined))
+      EXPECT_NE(file, yml) << what << ": definition lists the text's line " << l;
+    EXPECT_TRUE(variable_links(ask(server, "textDocument/hover", position_params(uri, row.line, character))).empty())
+        << what << ": hover shows a variable";
+    if (row.in_text) {
+      const json prepared = ask(server, "textDocument/prepareRename", position_params(uri, row.line, character));
+      EXPECT_TRUE(placeholder_of(prepared).is_null()) << what << ": " << prepared.dump();
+    }
+  }
+
+  const std::set<std::string> none = {"GER", "SWE", "ROOT", "FROM", "146", "num_of_factories"};
+  const json completion = ask(server, "textDocument/completion", position_params(events, 5, 10));
+  ASSERT_TRUE(completion["result"].is_array()) << completion.dump().substr(0, 300);
+  for (const json& item : completion["result"])
+    if (item.value("detail", "") == "Variable")
+      EXPECT_FALSE(none.contains(item.value("label", ""))) << "completion offers " << item.dump();
+  const json symbols = ask(server, "workspace/symbol", {{"query", ""}});
+  ASSERT_TRUE(symbols["result"].is_array()) << symbols.dump().substr(0, 300);
+  for (const json& symbol : symbols["result"])
+    if (symbol.value("containerName", "") == "Variable")
+      EXPECT_FALSE(none.contains(symbol.value("name", ""))) << "workspace symbols list " << symbol.dump();
 }
 
 }  // namespace

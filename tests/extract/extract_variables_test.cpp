@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "data/variable_reference.h"
+#include "extract/variable_site_rule.h"
 #include "extract/variables.h"
 #include "parser/parser.h"
 
@@ -107,7 +109,7 @@ TEST(ExtractVariables, Occurrences) {
       {"set_variable = { x = y }", {"x@0:17-0:18 operation", "y@0:21-0:22 read"}},
       {"add_political_power = ROOT.my_v cost = my_cost tag = SWI.my_s",
        {"my_cost@0:39-0:46 read", "my_s@0:57-0:61 read", "my_v@0:27-0:31 read"}},
-      {"text = \"[?my_t] of [my_s.GetName]\" # [?gone]", {"my_s@0:20-0:24 read", "my_t@0:10-0:14 name"}},
+      {"text = \"[?my_t] of [my_s.GetName]\" # [?gone]", {"my_s@0:20-0:24 read", "my_t@0:10-0:14 read"}},
       // A sign is no part of the name.
       {"modifier = { add = -num_armies }", {"num_armies@0:20-0:30 read"}},
       {"add_to_variable = { my_v = -my_v }", {"my_v@0:20-0:24 operation", "my_v@0:28-0:32 read"}},
@@ -152,7 +154,7 @@ TEST(ExtractVariables, EventTargets) {
 }
 
 // The reads of a localisation or interface text, at byte columns of lines
-// counted by line feeds.
+// counted by line feeds: a text only reads.
 TEST(ExtractVariables, TextSites) {
   struct Row {
     std::string_view text;
@@ -162,23 +164,59 @@ TEST(ExtractVariables, TextSites) {
   const Row rows[] = {
       {"l_english:\n k:0 \"[?a|0] [b.GetName] [?b.c]\" # [?gone]\n",
        true,
-       {"a@1:8-1:9 name", "b@1:14-1:15 read", "b@1:27-1:28 read", "c@1:29-1:30 name"}},
-      {"# [?gone]\n h:0 \"x # [?kept]\"", true, {"kept@1:12-1:16 name"}},
+       {"a@1:8-1:9 read", "b@1:14-1:15 read", "b@1:27-1:28 read", "c@1:29-1:30 read"}},
+      {"# [?gone]\n h:0 \"x # [?kept]\"", true, {"kept@1:12-1:16 read"}},
       // Columns count bytes, after a text in another script too.
-      {"l_english:\n k:0 \"\xC3\xA9t\xC3\xA9 [?a]\"", true, {"a@1:14-1:15 name"}},
+      {"l_english:\n k:0 \"\xC3\xA9t\xC3\xA9 [?a]\"", true, {"a@1:14-1:15 read"}},
       // A lone carriage return ends a line as an editor shows it; the line
       // counts on from the last line feed.
-      {"l_english:\r k:0 \"[?a]\"\n", true, {"a@0:19-0:20 name"}},
+      {"l_english:\r k:0 \"[?a]\"\n", true, {"a@0:19-0:20 read"}},
+      // No part with a blank, a "(" or a "?" is a variable.
+      {"l_english:\n k:0 \"[?GER.monroe 0.GetNameWithFlag] [(Character?.GetName:'x')] [?a b.c]\"\n", true,
+       {"c@1:71-1:72 read"}},
       {"guiTypes = {\n\ttext = \"[?a|0] [my_s.GetName]\" # [?gone]\n}\n",
        false,
-       {"a@1:11-1:12 name", "my_s@1:17-1:21 read"}},
+       {"a@1:11-1:12 read", "my_s@1:17-1:21 read"}},
       // A string that goes on over lines is text on each of them.
-      {"guiTypes = {\n\ttext = \"first [?a]\nsecond [?b]\"\n}\n", false, {"a@1:17-1:18 name", "b@2:9-2:10 name"}},
+      {"guiTypes = {\n\ttext = \"first [?a]\nsecond [?b]\"\n}\n", false, {"a@1:17-1:18 read", "b@2:9-2:10 read"}},
   };
   for (const Row& row : rows) {
     VariableOutput variables;
     extract_text_variables(row.text, row.localisation, "/t", variables);
     EXPECT_EQ(describe(variables, role_of), row.variables) << row.text;
+  }
+}
+
+// A part of a text that stands as a scope (before a text command, or
+// before a later part) is a variable exactly where the same spelling as a
+// script value would be one: never a keyword, a tag, a state id or a part
+// with a character no name holds.
+TEST(ExtractVariables, ATextsScopeIsAVariableWhereTheSameValueIsOne) {
+  struct Row {
+    std::string_view spelling;
+    bool variable;
+  };
+  const Row rows[] = {
+      {"my_s", true},  {"s_2", true},   {"$who$", true}, {"GER", false},  {"SWE", false},    {"D01", false},
+      {"ROOT", false}, {"Root", false}, {"FROM", false}, {"PREV", false}, {"THIS", false},   {"146", false},
+      {"0", false},    {"global", false}, {"(Character", false}, {"a b", false}, {"x'y", false},
+  };
+  auto parts_of = [](const std::string& line) {
+    std::vector<std::string> out;
+    for (const TextVariablePart& part : text_variable_parts(line, false))
+      out.push_back(std::string(line.substr(part.start, part.end - part.start)));
+    return out;
+  };
+  for (const Row& row : rows) {
+    const std::string s(row.spelling);
+    const std::vector<std::string> scope = row.variable ? std::vector<std::string>{s} : std::vector<std::string>{};
+    EXPECT_EQ(value_names_variable(s), row.variable) << s;
+    EXPECT_EQ(parts_of("\"[?" + s + ".GetName]\""), scope) << s;
+    EXPECT_EQ(parts_of("\"[" + s + ".GetName]\""), scope) << s;
+    EXPECT_EQ(parts_of("\"[?ROOT." + s + ".GetNameDef]\""), scope) << s;
+    std::vector<std::string> with_read = scope;
+    with_read.push_back("v");
+    EXPECT_EQ(parts_of("\"[?" + s + ".v]\""), with_read) << s;
   }
 }
 

@@ -277,8 +277,9 @@ TEST(NavigationReferences, VariableSpellings) {
 }
 
 // Whether a position names a variable, for every feature alike: a value
-// read names one only when it can and the index knows the name; the
-// variable's own name item, "var:" and "[?...]" need no such knowledge.
+// read or a text's ("[?...]") names one only when it can and the index
+// knows the name; the variable's own name item and "var:" need no such
+// knowledge.
 TEST(NavigationReferences, APositionNamesAVariable) {
   struct Case {
     const char* line;
@@ -300,7 +301,9 @@ TEST(NavigationReferences, APositionNamesAVariable) {
       {"set_country_flag = my_v", "my_v", all, std::nullopt},
       {"has_variable = my_x", "my_x", {}, "my_x"},
       {"a = var:my_x", "my_x", {}, "my_x"},
-      {"a = \"[?my_x]\"", "my_x", {}, "my_x"},
+      {"a = \"[?my_x]\"", "my_x", {}, std::nullopt},
+      {"a = \"[?my_x]\"", "my_x", all, "my_x"},
+      {"a = \"[?GER.GetName]\"", "GER", all, std::nullopt},
       {"a = \"[my_v.GetName]\"", "my_v", {}, std::nullopt},
       {"a = \"[my_v.GetName]\"", "my_v", all, "my_v"},
       {"random_list = { my_v = { a = 1 } }", "my_v", {}, std::nullopt},

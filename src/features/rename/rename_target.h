@@ -33,7 +33,7 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
 
 // The file keys of every definition of `name` in the family, in the index's
 // order, repeats included. Of a known variable, every file that names it
-// (its operations' items, "var:x", "[?x]"), then every file that reads it;
+// (its operations' items, "var:x"), then every file that reads it;
 // none of a name that is only read.
 std::vector<std::string> defining_files(const SymbolIndex& index, RenameCategory category, std::string_view name);
 

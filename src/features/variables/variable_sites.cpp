@@ -92,8 +92,8 @@ std::optional<Token> token_at(const ParsedFile& parse, std::uint32_t line, std::
 // quoted one.
 std::vector<std::string> candidate_names(const Token& token) {
   std::vector<std::string> out;
-  auto add = [&](std::string_view written) {
-    for (const VariableSpelling& read : variables_read(written))
+  auto add = [&](std::string_view written, bool as_scope) {
+    for (const VariableSpelling& read : variables_read(written, as_scope))
       if (std::string name = read.index_name(); std::find(out.begin(), out.end(), name) == out.end())
         out.push_back(std::move(name));
   };
@@ -101,9 +101,9 @@ std::vector<std::string> candidate_names(const Token& token) {
     // Quoted, it is a site only whole.
     if (std::string name = variable_index_name(token.text); !name.empty()) out.push_back(std::move(name));
   } else {
-    add(token.text);
+    add(token.text, false);
   }
-  for (std::string_view written : text_variables(token.text)) add(written);
+  for (const TextReference& ref : text_variables(token.text)) add(ref.written, ref.command);
   for (const VariableSpelling& read : text_scope_variables(token.text))
     if (std::string name = read.index_name(); std::find(out.begin(), out.end(), name) == out.end())
       out.push_back(std::move(name));
@@ -188,7 +188,7 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
     for (const TextVariablePart& part : parts)
       out.push_back(VariableSite{Range{{number, utf16[part.start]}, {number, utf16[part.end]}},
-                                 VariableSiteForm::InText, part.read});
+                                 VariableSiteForm::InText, true});
   }
   return out;
 }

@@ -60,7 +60,7 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
                                       Position position);
 
 // Whether the index knows a variable of this index name: some file names
-// it (its operations' items, "var:x", "[?x]"), not only reads it.
+// it (its operations' items, "var:x"), not only reads it (a value, "[?x]").
 using KnownVariable = std::function<bool(std::string_view)>;
 
 // The index's answer: an occurrence of the name that is no read. The index
@@ -69,9 +69,9 @@ KnownVariable known_variable(const SymbolIndex& index);
 
 // Whether a position names a variable, the one test of hover, definition,
 // references and rename: a site of `variable_at` holds it, and when that
-// site is a value read ("value = x", "cost = x", "tag = SWI.x") or a text
-// command's scope ("[x.GetName]") the value names a known variable. The operation's own name item, "var:x" and
-// "[?x]" need no such check.
+// site is a value read ("value = x", "cost = x", "tag = SWI.x") or a text's
+// ("[?x]", "[x.GetName]") it names a known variable. The operation's own
+// name item and "var:x" need no such check.
 std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                             Position position, const KnownVariable& known);
 
