@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "features/rename/workspace_rename.h"
 #include "data/variable_reference.h"
 #include "index/document_identity.h"
+#include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/rename_outside_sites.h"
@@ -124,31 +126,72 @@ std::optional<std::string> real_workspace_root(Backend& backend) {
   return real_path(fs::path(*root)).value_or(*root);
 }
 
-// Why the target cannot be renamed from this workspace: a definition of it
-// lies outside the workspace's real root (of a variable, any file the index
-// holds that names or reads it: the game's and the dependencies' files that
-// the workspace does not replace), the game itself fills the variable, a
-// script of the game or a dependency that the workspace does not replace
-// holds a site of the name (other families but text colours), or there is
-// no workspace. None when it can; none either, with `unsettled` set, when
-// that search was cancelled or failed (the request then answers null).
+// A file as the refusal names it: its path below its scan root.
+std::string shown_path(Backend& backend, const std::string& file) {
+  const auto roots = backend.scan_roots.load();
+  if (!roots) return file;
+  return identify_file(file, *roots).relative_path;
+}
+
+// The first of `files` outside the workspace's real root, by root order
+// then path; none when all lie inside.
+std::optional<std::string> first_outside(Backend& backend, std::vector<std::string> files,
+                                         const std::string& real_root) {
+  const auto roots = backend.scan_roots.load();
+  std::vector<std::pair<std::size_t, std::string>> ordered;
+  ordered.reserve(files.size());
+  for (std::string& file : files) {
+    const auto root = roots ? root_index_of_path(*roots, file) : std::nullopt;
+    ordered.emplace_back(root.value_or(std::numeric_limits<std::size_t>::max()), std::move(file));
+  }
+  std::sort(ordered.begin(), ordered.end());
+  ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+  RealPathCache reals;
+  for (auto& [root, file] : ordered) {
+    const auto real = reals.resolve(fs::path(file));
+    if (!real || !key_is_under(real_root, *real)) return std::move(file);
+  }
+  return std::nullopt;
+}
+
+// Why the target cannot be renamed from this workspace. Defined outside: a
+// definition of it lies outside the workspace's real root (of a variable,
+// an operation of a file the index holds names it: the game's and the
+// dependencies' files that the workspace does not replace), the game itself
+// fills the variable, or there is no workspace. Used outside, naming the
+// first such file: another file the index holds names or reads the
+// variable, or a script of the game or a dependency that the workspace does
+// not replace holds a site of the name (other families but text colours).
+// None when it can; none either, with `unsettled` set, when that search was
+// cancelled or failed (the request then answers null).
 std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
                                              const std::optional<std::string>& real_root, std::stop_token stop,
                                              bool& unsettled) {
-  bool outside = !real_root || (target.category == RenameCategory::Variables && is_builtin_variable(target.name));
-  RealPathCache reals;
-  for (const std::string& file : defining_files(*backend.symbol_index, target.category, target.name)) {
-    if (outside) break;
-    const auto real = reals.resolve(fs::path(file));
-    outside = !real || !key_is_under(*real_root, *real);
+  const auto defined = [&] {
+    return refusal(fmt::format("\"{}\" is defined outside the workspace; it cannot be renamed here", target.name));
+  };
+  const auto used = [&](const std::string& file) {
+    return refusal(fmt::format("\"{}\" is used outside the workspace, in {}; it cannot be renamed here", target.name,
+                               shown_path(backend, file)));
+  };
+  if (!real_root || (target.category == RenameCategory::Variables && is_builtin_variable(target.name)))
+    return defined();
+  if (target.category == RenameCategory::Variables) {
+    std::vector<std::string> operations;
+    std::vector<std::string> others;
+    for (const VariableRecord& occurrence : backend.symbol_index->variable_occurrences.known_occurrences(target.name))
+      (occurrence.role == VariableRole::Operation ? operations : others).push_back(occurrence.file.str());
+    if (first_outside(backend, std::move(operations), *real_root)) return defined();
+    if (const auto file = first_outside(backend, std::move(others), *real_root)) return used(*file);
+    return std::nullopt;
   }
-  if (!outside && target.category != RenameCategory::Variables && target.category != RenameCategory::TextColors) {
-    const auto site = site_outside_workspace(backend, target, *real_root, stop);
-    unsettled = !site;
-    outside = site.value_or(false);
-  }
-  if (!outside) return std::nullopt;
-  return refusal(fmt::format("\"{}\" is defined outside the workspace; it cannot be renamed here", target.name));
+  if (first_outside(backend, defining_files(*backend.symbol_index, target.category, target.name), *real_root))
+    return defined();
+  if (target.category == RenameCategory::TextColors) return std::nullopt;
+  const auto site = site_outside_workspace(backend, target, *real_root, stop);
+  unsettled = !site;
+  if (site && site->file) return used(*site->file);
+  return std::nullopt;
 }
 
 // Why `new_name` cannot name a variable: the game would read it as
@@ -165,13 +208,6 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
     return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": the game reads \"{}\" as a scope",
                                new_name, target.name, new_name));
   return std::nullopt;
-}
-
-// A file as the refusal names it: its path below its scan root.
-std::string shown_path(Backend& backend, const std::string& file) {
-  const auto roots = backend.scan_roots.load();
-  if (!roots) return file;
-  return identify_file(file, *roots).relative_path;
 }
 
 // Renaming onto a name the family already defines in any root would leave

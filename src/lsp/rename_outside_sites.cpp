@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "features/rename/site_search.h"
@@ -49,64 +51,80 @@ bool replaced_now(const Backend& backend, std::span<const std::string> roots, st
   return false;
 }
 
-// Whether one of `files` holds a site. Ends early once `found` is set (by
-// this slice or another) or `stop` is requested.
-bool files_hold_site(std::span<const Candidate> files, RenameCategory category, const std::string& name,
-                     std::atomic<bool>& found, std::stop_token stop) {
-  for (const Candidate& file : files) {
-    if (found.load(std::memory_order_relaxed) || stop.stop_requested()) break;
+// Searches `files`, the slice of the whole list that starts at `begin`, in
+// order, and lowers `first` to the index of the first one holding a site.
+// Ends once a file before the one at hand holds a site (found by this slice
+// or another) or `stop` is requested. False when it ended by `stop` before
+// it knew its first file holding a site.
+bool search_slice(std::span<const Candidate> files, std::size_t begin, RenameCategory category,
+                  const std::string& name, std::atomic<std::size_t>& first, std::stop_token stop) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (first.load(std::memory_order_relaxed) < begin + i) return true;
+    if (stop.stop_requested()) return false;
+    const Candidate& file = files[i];
     std::optional<std::string> read;
     if (!file.open) read = read_disk_text(fs::path(file.key));
     if (!file.open && !read) continue;
     if (script_holds_site(file.open ? std::string_view(*file.open) : std::string_view(*read), category, name)) {
-      found.store(true, std::memory_order_relaxed);
+      std::size_t held = first.load(std::memory_order_relaxed);
+      while (begin + i < held && !first.compare_exchange_weak(held, begin + i, std::memory_order_relaxed)) {
+      }
       return true;
     }
   }
-  return false;
+  return true;
 }
 
 }  // namespace
 
-std::optional<bool> site_outside_workspace(Backend& backend, const RenameTarget& target, const std::string& real_root,
-                                           std::stop_token stop) {
+std::optional<OutsideSite> site_outside_workspace(Backend& backend, const RenameTarget& target,
+                                                  const std::string& real_root, std::stop_token stop) {
   const auto roots = backend.scan_roots.load();
-  if (!roots) return false;
+  if (!roots) return OutsideSite{};
   std::vector<bool> outside;
   for (const std::string& root : *roots) {
     const auto real = real_path(fs::path(root));
     outside.push_back(!real || !key_is_under(real_root, *real));
   }
-  if (std::none_of(outside.begin(), outside.end(), [](bool o) { return o; })) return false;
+  if (std::none_of(outside.begin(), outside.end(), [](bool o) { return o; })) return OutsideSite{};
 
   const IgnorePatterns patterns = backend.config->ignore_files();
-  auto files = std::make_shared<std::vector<Candidate>>();
+  // By root order, then by path: the word lists give each root's files sorted.
+  std::vector<std::pair<std::size_t, Candidate>> ordered;
   for (std::string& file : files_with_words_of(backend.symbol_index->script_words, target.name)) {
     const auto root = root_index_of_path(*roots, file);
     if (!root || !outside[*root] || replaced_now(backend, *roots, *root, file, patterns)) continue;
     DocumentText open = open_file_text(backend, file);
-    files->push_back(Candidate{std::move(file), std::move(open)});
+    ordered.emplace_back(*root, Candidate{std::move(file), std::move(open)});
   }
-  if (files->empty()) return false;
+  if (ordered.empty()) return OutsideSite{};
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto files = std::make_shared<std::vector<Candidate>>();
+  files->reserve(ordered.size());
+  for (auto& [root, candidate] : ordered) files->push_back(std::move(candidate));
 
-  auto found = std::make_shared<std::atomic<bool>>(false);
-  std::vector<BlockingTask<bool>> searches;
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  auto first = std::make_shared<std::atomic<std::size_t>>(kNone);
+  std::vector<std::pair<std::size_t, BlockingTask<bool>>> searches;
   const std::size_t slice = std::max<std::size_t>(1, (files->size() + kSearchTasks - 1) / kSearchTasks);
   for (std::size_t begin = 0; begin < files->size(); begin += slice) {
     const std::span<const Candidate> part(files->data() + begin, std::min(slice, files->size() - begin));
-    searches.push_back(backend.run_time->blocking.spawn(
-        [files, part, category = target.category, name = target.name, found, stop] {
-          return files_hold_site(part, category, name, *found, stop);
-        }));
+    searches.emplace_back(begin, backend.run_time->blocking.spawn(
+                                     [files, part, begin, category = target.category, name = target.name, first, stop] {
+                                       return search_slice(part, begin, category, name, *first, stop);
+                                     }));
   }
-  bool complete = true;
-  for (auto& search : searches) {
+  // Unsettled while a slice before the first file found did not finish.
+  std::size_t unfinished = kNone;
+  for (auto& [begin, search] : searches) {
     const auto outcome = search.join();
-    complete = complete && outcome.status == TaskStatus::Finished && outcome.value;
+    if (outcome.status != TaskStatus::Finished || !outcome.value || !*outcome.value)
+      unfinished = std::min(unfinished, begin);
   }
-  if (found->load()) return true;
-  if (!complete || stop.stop_requested()) return std::nullopt;
-  return false;
+  const std::size_t found = first->load();
+  if (unfinished < found || (found == kNone && stop.stop_requested())) return std::nullopt;
+  if (found == kNone) return OutsideSite{};
+  return OutsideSite{(*files)[found].key};
 }
 
 }  // namespace qmk

@@ -10,15 +10,22 @@ namespace qmk {
 
 class Backend;
 
-// Whether a script file of the game or of a dependency mod (a scan root
-// outside `real_root`, the workspace's real root) that no later root
-// replaces holds a site of the target by its family's rule set: a rename
-// could not edit it. The index's word lists name the few files that can;
-// only those are read (open ones from their editor text), on the blocking
-// pool. A file a later root's file or open document replaces at the same
-// place, or the workspace's replace_path, does not count. None when the
-// search was cancelled or a task failed before a site was found.
-std::optional<bool> site_outside_workspace(Backend& backend, const RenameTarget& target, const std::string& real_root,
-                                           std::stop_token stop);
+// What the search outside the workspace found.
+struct OutsideSite {
+  // The first file, by root order then path, that holds a site; none when
+  // no file does.
+  std::optional<std::string> file;
+};
+
+// Which script file of the game or of a dependency mod (a scan root outside
+// `real_root`, the workspace's real root) that no later root replaces holds
+// a site of the target by its family's rule set: a rename could not edit
+// it. The index's word lists name the few files that can; only those are
+// read (open ones from their editor text), on the blocking pool. A file a
+// later root's file or open document replaces at the same place, or the
+// workspace's replace_path, does not count. None when the search was
+// cancelled or a task failed before the first file holding a site was known.
+std::optional<OutsideSite> site_outside_workspace(Backend& backend, const RenameTarget& target,
+                                                  const std::string& real_root, std::stop_token stop);
 
 }  // namespace qmk

@@ -99,19 +99,32 @@ std::string expected_after(const std::string& text, const std::string& old_name,
 }
 
 // The localisation text with the keys of the entries of `old_name` and
-// "<old_name>_desc" renamed, each at the start of its line after blanks.
+// "<old_name>_desc" renamed, each at the start of its line after blanks,
+// and their "$key$" and "$key|format$" references in the other lines.
 std::string expected_texts_after(const std::string& text, const std::string& old_name, const std::string& new_name) {
   std::string out;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') {
+      out += line;
+      if (!lines.eof()) out += '\n';
+      continue;
+    }
     for (const std::string suffix : {"", "_desc"}) {
       const std::string key = old_name + suffix + ":";
-      if (start != std::string::npos && line.compare(start, key.size(), key) == 0) {
+      if (line.compare(start, key.size(), key) == 0) {
         line.replace(start, key.size(), new_name + suffix + ":");
         break;
       }
     }
+    for (const std::string suffix : {"", "_desc"})
+      for (const char end : {'$', '|'}) {
+        const std::string from = "$" + old_name + suffix + end;
+        const std::string to = "$" + new_name + suffix + end;
+        for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+          line.replace(at, from.size(), to);
+      }
     out += line;
     if (!lines.eof()) out += '\n';
   }
@@ -321,7 +334,8 @@ TEST_F(E2eRenameGame, RenamesApplyAndResolveAfterARescan) {
 // A variable the game's files name cannot be renamed from a mod while a
 // game file it does not replace names it; once it replaces them all, it
 // can. SWI_biggest_fascist: the mod replaces every game script naming it
-// and sets it itself, but the game's English texts read it. The game writes
+// and sets it itself, but the game's English texts read it, so the refusal
+// names the first of them. The game writes
 // "GLOBAL.NORDIC_conflict_scale", the variable a mod's
 // "global.NORDIC_conflict_scale" sets.
 TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced) {
@@ -334,6 +348,7 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
     int character;                      // on its line 1
     const char* name;                   // the index name
     const char* part;                   // the name the editor shows
+    const char* refused_in;             // the file the refusal names; empty: defined by the game
   };
   const Row rows[] = {
       {"read by the game's texts",
@@ -344,7 +359,8 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
        "SWI_pick_fascist = {\n\tset_variable = { SWI_biggest_fascist = ROOT }\n}\n",
        20,
        "SWI_biggest_fascist",
-       "SWI_biggest_fascist"},
+       "SWI_biggest_fascist",
+       "localisation/english/bba_decisions_l_english.yml"},
       {"set by the game in upper case",
        {},
        {"common/scripted_effects/NORDIC_scripted_effects.txt", "common/scripted_triggers/NORDIC_scripted_triggers.txt",
@@ -352,7 +368,8 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
        "m_eff = {\n\tset_variable = { global.NORDIC_conflict_scale = 5 }\n}\n",
        27,
        "global.NORDIC_conflict_scale",
-       "NORDIC_conflict_scale"},
+       "NORDIC_conflict_scale",
+       ""},
   };
   const fs::path mod = fs::temp_directory_path() / ("qmk_rename_over_game_" + std::to_string(::getpid()));
   auto put = [&](const std::string& file, const std::string& text) {
@@ -366,7 +383,10 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
     for (const std::string& file : row.replaced) put(file, blank(file));
     put("common/scripted_effects/m_effects.txt", row.effects);
     const std::string uri = file_uri(mod / "common/scripted_effects/m_effects.txt");
-    const std::string refused = "\"" + std::string(row.name) + "\" is defined outside the workspace; it cannot be renamed here";
+    const std::string refused =
+        "\"" + std::string(row.name) + "\" is " +
+        (*row.refused_in ? "used outside the workspace, in " + std::string(row.refused_in) : "defined outside the workspace") +
+        "; it cannot be renamed here";
     for (const bool naming_replaced : {false, true}) {
       SCOPED_TRACE(naming_replaced ? "every naming file replaced" : "the game's files");
       if (naming_replaced)
@@ -393,8 +413,9 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
 
 // A mod replaces the game's file of Spain's scripted triggers, so it holds
 // the only definition of SPR_scw_in_progress, and calls it from its own
-// event: the game's focus trees it does not replace call it too, so it is
-// not renamed. A trigger only the mod defines and calls is.
+// event: the game's files it does not replace call it too, so it is not
+// renamed, and the refusal names the first of them. A trigger only the mod
+// defines and calls is.
 TEST_F(E2eRenameGame, ATriggerTheGamesFocusTreesCallIsNotRenamed) {
   QMK_REQUIRE_GAME();
   const std::string triggers = "common/scripted_triggers/SPR_scripted_triggers.txt";
@@ -412,7 +433,8 @@ TEST_F(E2eRenameGame, ATriggerTheGamesFocusTreesCallIsNotRenamed) {
   LspProcess server({}, mod);
   ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
-  const std::string refused = "\"SPR_scw_in_progress\" is defined outside the workspace; it cannot be renamed here";
+  const std::string refused =
+      "\"SPR_scw_in_progress\" is used outside the workspace, in common/ai_strategy/POR.txt; it cannot be renamed here";
   json params = position_params(uri, 4, 4);
   const json prepared = ask(server, "textDocument/prepareRename", params);
   EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();

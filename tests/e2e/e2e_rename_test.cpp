@@ -269,6 +269,72 @@ TEST_F(E2eRename, IdeaTextsGoWithTheIdea) {
   EXPECT_EQ(edits_of(answer), expected) << answer.dump();
 }
 
+int utf16_column(std::string_view line, std::size_t at);
+
+// A "$key$" of a renamed idea's text key in a localisation text of the
+// workspace goes with the key, a format after "|" kept: on disk and in an
+// open document's editor text. A longer key, another case, the key as plain
+// words, a comment and a text outside the workspace stay.
+TEST_F(E2eRename, AKeysReferenceInATextGoesWithIt) {
+  struct Row {
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> edited;  // the names edited, left to right, and their new text
+  };
+  const Row rows[] = {
+      {" mod_idea:0 \"My Idea\"", {{"mod_idea", "new_idea"}}},
+      {" adopt:0 \"We adopt $mod_idea$\"", {{"mod_idea", "new_idea"}}},
+      {" mod_idea_desc:0 \"About $mod_idea$\"", {{"mod_idea_desc", "new_idea_desc"}, {"mod_idea", "new_idea"}}},
+      {" twice: \"$mod_idea$ and $mod_idea|Y$, $mod_idea_desc$\"",
+       {{"mod_idea", "new_idea"}, {"mod_idea", "new_idea"}, {"mod_idea_desc", "new_idea_desc"}}},
+      {" kept:0 \"$mod_idea_x$ $ROOT$ mod_idea $MOD_IDEA$ $$\"", {}},
+      {" # note:0 \"$mod_idea$\"", {}},
+      {" after:0 \"x\" # $mod_idea$", {}},
+      {" wide:0 \"\xF0\x9F\x98\x80 \xC3\xA9 $mod_idea$\"", {{"mod_idea", "new_idea"}}},
+      {" quoted:0 \"say \"$mod_idea$\" now\"", {{"mod_idea", "new_idea"}}},
+  };
+  // The edits of `lines` (0 the header) when row i is line `first + i`.
+  auto expected_in = [&](int first) {
+    std::set<Edit> out;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      std::size_t from = 0;
+      for (const auto& [name, to] : rows[i].edited) {
+        const std::size_t at = rows[i].line.find(name, from);
+        const int column = utf16_column(rows[i].line, at);
+        out.emplace(first + static_cast<int>(i), column, column + static_cast<int>(name.size()), to);
+        from = at + name.size();
+      }
+    }
+    return out;
+  };
+  std::string text = "l_english:\n";
+  for (const Row& row : rows) text += row.line + "\n";
+  write(root / "common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tmod_idea = { }\n\t}\n}\n");
+  write(root / "common/national_focus/f.txt", "focus = { completion_reward = { add_ideas = mod_idea } }\n");
+  write(root / "localisation/english/i_l_english.yml", text);
+  write(root / "localisation/english/open_l_english.yml", "l_english:\n");
+  write(base / "game/localisation/english/g_l_english.yml", "l_english:\n g:0 \"$mod_idea$\"\n");
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  // The open document's editor text holds the rows one line lower than its
+  // disk; the rename is asked once the open is through.
+  const std::string opened = file_uri(root / "localisation/english/open_l_english.yml");
+  notify_open(server, opened, "l_english:\n\n" + text.substr(text.find('\n') + 1));
+  for (bool published = false; !published;) {
+    const auto message = server.next_message();
+    ASSERT_TRUE(message) << "no list for the opened document";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == opened;
+  }
+  const std::string ideas = file_uri(root / "common/ideas/i.txt");
+  const EditsByFile expected = {
+      {ideas, {{2, 2, 10, "new_idea"}}},
+      {file_uri(root / "common/national_focus/f.txt"), {{0, 44, 52, "new_idea"}}},
+      {file_uri(root / "localisation/english/i_l_english.yml"), expected_in(1)},
+      {opened, expected_in(2)},
+  };
+  const json answer = ask(server, "textDocument/rename", rename_params(ideas, 2, 4, "new_idea"));
+  EXPECT_EQ(edits_of(answer), expected) << answer.dump();
+}
+
 
 // Every column where `name` starts in `line`.
 std::vector<int> columns_of(const std::string& line, const std::string& name) {
@@ -897,19 +963,28 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
   }
 }
 
-// prepareRename and rename of `name` at (line, character): refused with the
-// outside-workspace message and no edit, or offered with the name as the
+// The refusal of a name defined outside the workspace.
+std::string defined_outside(const std::string& name) {
+  return "\"" + name + "\" is defined outside the workspace; it cannot be renamed here";
+}
+
+// The refusal of a name that `file` (its path below its root) uses outside the workspace.
+std::string used_outside(const std::string& name, const std::string& file) {
+  return "\"" + name + "\" is used outside the workspace, in " + file + "; it cannot be renamed here";
+}
+
+// prepareRename and rename of `name` at (line, character): refused with
+// `refusal` and no edit, or, when it is empty, offered with the name as the
 // placeholder. The rename's answer. `ask(method, params)` asks the server.
 template <class Ask>
 json rename_from(const Ask& ask, const std::string& uri, int line, int character, const std::string& name,
-                 bool refused) {
+                 const std::string& refusal) {
   auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
   const json prepared = ask("textDocument/prepareRename", position_params(uri, line, character));
   const json renamed = ask("textDocument/rename", rename_params(uri, line, character, "renamed_" + name));
-  if (refused) {
-    const std::string message = "\"" + name + "\" is defined outside the workspace; it cannot be renamed here";
-    EXPECT_EQ(error_message(prepared), message) << name << ": " << prepared.dump();
-    EXPECT_EQ(error_message(renamed), message) << name << ": " << renamed.dump();
+  if (!refusal.empty()) {
+    EXPECT_EQ(error_message(prepared), refusal) << name << ": " << prepared.dump();
+    EXPECT_EQ(error_message(renamed), refusal) << name << ": " << renamed.dump();
     EXPECT_TRUE(edits_of(renamed).empty()) << name << ": " << renamed.dump();
   } else {
     EXPECT_EQ(prepared.value("result", json())["placeholder"], name) << name << ": " << prepared.dump();
@@ -919,38 +994,48 @@ json rename_from(const Ask& ask, const std::string& uri, int line, int character
 
 // A variable that a file of the game or of a dependency mod names, where
 // the workspace does not replace that file, cannot be renamed: the file
-// would go on reading the old name, which nobody sets any more. A file the
-// workspace replaces (at the same path, or in a replace_path folder) does
-// not count, nor does a dependency's file the workspace replaces, nor a
-// game file a dependency replaces.
+// would go on reading the old name, which nobody sets any more. The refusal
+// says "defined" when an operation there names it, else "used" and the
+// first such file by root order, then path. A file the workspace replaces
+// (at the same path, or in a replace_path folder) does not count, nor does
+// a dependency's file the workspace replaces, nor a game file a dependency
+// replaces.
 TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
   struct Row {
     const char* name;
     const char* file;  // below the base folder, where it is read
     const char* text;
-    bool refused;
+    const char* refused_in;  // the file the refusal names, below its root; "": defined outside; null: renamed
   };
   const Row rows[] = {
       {"read_in_text", "game/localisation/english/g_l_english.yml",
-       "l_english:\n g_key:0 \"[?SWI.read_in_text.GetNameDef]\"\n", true},
-      {"read_in_gui", "game/interface/g.gui", "guiTypes = {\n\ttext = \"Count: [?read_in_gui|0]\"\n}\n", true},
+       "l_english:\n g_key:0 \"[?SWI.read_in_text.GetNameDef]\"\n", "localisation/english/g_l_english.yml"},
+      {"read_in_gui", "game/interface/g.gui", "guiTypes = {\n\ttext = \"Count: [?read_in_gui|0]\"\n}\n",
+       "interface/g.gui"},
       {"read_in_script", "game/common/scripted_triggers/g.txt",
-       "g_trigger = { check_variable = { other_count > read_in_script } }\n", true},
+       "g_trigger = { check_variable = { other_count > read_in_script } }\n", "common/scripted_triggers/g.txt"},
       {"read_by_dependency", "dep/localisation/english/d_l_english.yml",
-       "l_english:\n d_key:0 \"[?read_by_dependency]\"\n", true},
+       "l_english:\n d_key:0 \"[?read_by_dependency]\"\n", "localisation/english/d_l_english.yml"},
       // A text of any language reads it.
       {"read_in_german", "game/localisation/german/g_l_german.yml", "l_german:\n g_key:0 \"[?read_in_german]\"\n",
-       true},
+       "localisation/german/g_l_german.yml"},
       {"read_in_french_by_dependency", "dep/localisation/french/d_l_french.yml",
-       "l_french:\n d_key:0 \"[?read_in_french_by_dependency]\"\n", true},
+       "l_french:\n d_key:0 \"[?read_in_french_by_dependency]\"\n", "localisation/french/d_l_french.yml"},
       {"german_same_path", "game/localisation/german/r_l_german.yml",
-       "l_german:\n r_key:0 \"[?german_same_path]\"\n", false},
-      {"same_path", "game/localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path]\"\n", false},
+       "l_german:\n r_key:0 \"[?german_same_path]\"\n", nullptr},
+      // The game's file comes first, though the dependency's path sorts before it.
+      {"read_by_both", "dep/common/scripted_triggers/a.txt", "a_trigger = { check_variable = { other_count > read_by_both } }\n",
+       "common/scripted_triggers/z.txt"},
+      {"set_by_game", "game/common/scripted_effects/g.txt", "g_effect = { set_variable = { set_by_game = 2 } }\n", ""},
+      {"changed_by_dependency", "dep/common/scripted_effects/d.txt",
+       "d_effect = { add_to_variable = { changed_by_dependency = 2 } }\n", ""},
+      {"same_path", "game/localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path]\"\n", nullptr},
       {"in_replace_path", "game/common/replaced/r.txt",
-       "r_effect = { add_to_variable = { other_count = in_replace_path } }\n", false},
-      {"dependency_replaced", "dep/interface/d.gui", "guiTypes = {\n\ttext = \"[?dependency_replaced]\"\n}\n", false},
+       "r_effect = { add_to_variable = { other_count = in_replace_path } }\n", nullptr},
+      {"dependency_replaced", "dep/interface/d.gui", "guiTypes = {\n\ttext = \"[?dependency_replaced]\"\n}\n",
+       nullptr},
       {"replaced_by_dependency", "game/interface/r.gui", "guiTypes = {\n\ttext = \"[?replaced_by_dependency]\"\n}\n",
-       false},
+       nullptr},
   };
   std::string effects = "w_effect = {\n";
   for (const Row& row : rows) {
@@ -958,6 +1043,7 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
     write(base / row.file, row.text);
   }
   effects += "}\n";
+  write(base / "game/common/scripted_triggers/z.txt", "z_trigger = { check_variable = { other_count < read_by_both } }\n");
   write(root / "common/scripted_effects/SWI_scripted_effects.txt", effects);
   write(root / "descriptor.mod", "name = \"m\"\nreplace_path = \"common/replaced\"\n");
   write(root / "localisation/english/r_l_english.yml", "l_english:\n r_key:0 \"[?same_path] (own)\"\n");
@@ -972,8 +1058,11 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
     const Row& row = rows[i];
     const int line = static_cast<int>(i) + 1;
     const int start = 18, end = start + static_cast<int>(std::string_view(row.name).size());
-    const json renamed = rename_from(asking, uri, line, start + 2, row.name, row.refused);
-    if (row.refused) continue;
+    const std::string refusal = !row.refused_in        ? ""
+                                : *row.refused_in == 0 ? defined_outside(row.name)
+                                                       : used_outside(row.name, row.refused_in);
+    const json renamed = rename_from(asking, uri, line, start + 2, row.name, refusal);
+    if (row.refused_in) continue;
     const auto edits = edits_of(renamed);
     ASSERT_TRUE(edits.count(uri)) << row.name << ": " << renamed.dump();
     EXPECT_EQ(edits.at(uri), (std::set<Edit>{{line, start, end, "renamed_" + std::string(row.name)}}))
@@ -984,43 +1073,53 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
 // A name the mod defines in its copy of a game file is not renamed while a
 // script file of the game or of a dependency that no later root replaces
 // uses it, whatever its family: after the rename that file would name
-// something nobody defines. A file the workspace replaces (at the same path,
-// by a replace_path folder, or a dependency's file at its place) does not
-// count, nor does a game file a dependency replaces; nor one the workspace
-// replaces later, on disk or by an open document.
+// something nobody defines. The refusal names the first such file by root
+// order, then path; a name the game defines is refused as defined outside.
+// A file the workspace replaces (at the same path, by a replace_path
+// folder, or a dependency's file at its place) does not count, nor does a
+// game file a dependency replaces; nor one the workspace replaces later, on
+// disk or by an open document.
 TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
   struct Row {
     const char* name;
-    const char* call;       // the mod's own use, one line of its effect
-    const char* used_in;    // below the base folder: the file using the name outside the workspace
+    const char* call;        // the mod's own use, one line of its effect
+    const char* used_in;     // below the base folder: the file using the name outside the workspace
     const char* use;
-    bool refused;
+    const char* refused_in;  // the file the refusal names, below its root; "": defined outside; null: renamed
+    const char* also_in = nullptr;  // below the base folder: another file with the same use
   };
   const Row rows[] = {
       {"t_called", "t_called = yes", "game/common/national_focus/g.txt", "focus = { available = { t_called = yes } }",
-       true},
+       "common/national_focus/g.txt"},
       {"e_called", "e_called = yes", "game/common/decisions/g.txt", "d = { complete_effect = { e_called = yes } }",
-       true},
+       "common/decisions/g.txt"},
       {"i_called", "add_ideas = i_called", "game/history/countries/GER - Germany.txt", "add_ideas = { i_called }",
-       true},
+       "history/countries/GER - Germany.txt"},
       {"m.1", "country_event = m.1", "game/common/on_actions/g.txt",
-       "on_actions = { on_startup = { effect = { country_event = { id = m.1 } } } }", true},
+       "on_actions = { on_startup = { effect = { country_event = { id = m.1 } } } }", "common/on_actions/g.txt"},
       {"c_called", "recruit_character = c_called", "game/history/countries/ITA - Italy.txt",
-       "recruit_character = c_called", true},
+       "recruit_character = c_called", "history/countries/ITA - Italy.txt"},
       {"a_called", "has_ability = a_called", "game/common/scripted_triggers/g.txt",
-       "g_trigger = { has_ability = a_called }", true},
-      {"t_in_dependency", "t_in_dependency = yes", "dep/common/decisions/d.txt", "d = { t_in_dependency = yes }", true},
+       "g_trigger = { has_ability = a_called }", "common/scripted_triggers/g.txt"},
+      {"t_in_dependency", "t_in_dependency = yes", "dep/common/decisions/d.txt", "d = { t_in_dependency = yes }",
+       "common/decisions/d.txt"},
+      {"t_two_files", "t_two_files = yes", "game/common/decisions/two_b.txt", "d = { t_two_files = yes }",
+       "common/decisions/two_a.txt", "game/common/decisions/two_a.txt"},
+      {"t_two_roots", "t_two_roots = yes", "game/common/national_focus/z_game.txt", "focus = { t_two_roots = yes }",
+       "common/national_focus/z_game.txt", "dep/common/decisions/a_dep.txt"},
+      {"t_game_defined", "t_game_defined = yes", "game/common/scripted_triggers/defined.txt",
+       "t_game_defined = { always = yes }", ""},
       {"t_same_path", "t_same_path = yes", "game/common/national_focus/same.txt", "focus = { t_same_path = yes }",
-       false},
-      {"t_replace_path", "t_replace_path = yes", "game/common/replaced/r.txt", "r = { t_replace_path = yes }", false},
+       nullptr},
+      {"t_replace_path", "t_replace_path = yes", "game/common/replaced/r.txt", "r = { t_replace_path = yes }", nullptr},
       {"t_dependency_replaced", "t_dependency_replaced = yes", "dep/common/decisions/replaced.txt",
-       "d = { t_dependency_replaced = yes }", false},
+       "d = { t_dependency_replaced = yes }", nullptr},
       {"t_replaced_by_dependency", "t_replaced_by_dependency = yes", "game/common/decisions/by_dep.txt",
-       "d = { t_replaced_by_dependency = yes }", false},
+       "d = { t_replaced_by_dependency = yes }", nullptr},
       {"t_created_later", "t_created_later = yes", "game/common/national_focus/later.txt",
-       "focus = { t_created_later = yes }", true},
+       "focus = { t_created_later = yes }", "common/national_focus/later.txt"},
       {"t_opened_later", "t_opened_later = yes", "game/common/national_focus/opened.txt",
-       "focus = { t_opened_later = yes }", true},
+       "focus = { t_opened_later = yes }", "common/national_focus/opened.txt"},
   };
   // The mod replaces the game's files that define the first six names.
   const std::pair<const char*, const char*> definitions[] = {
@@ -1040,7 +1139,9 @@ TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
   for (const Row& row : rows) {
     own += "\t" + std::string(row.call) + "\n";
     write(base / row.used_in, std::string(row.use) + "\n");
-    if (std::string_view(row.name).starts_with("t_") && std::string_view(row.name) != "t_called")
+    if (row.also_in) write(base / row.also_in, std::string(row.use) + "\n");
+    const std::string_view name = row.name;
+    if (name.starts_with("t_") && name != "t_called" && name != "t_game_defined")
       triggers += std::string(row.name) + " = { always = yes }\n";
   }
   own += "}\n";
@@ -1058,12 +1159,15 @@ TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
     const Row& row = rows[i];
     const int line = static_cast<int>(i) + 1;
     const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
-    const json renamed = rename_from(asking, uri, line, character, row.name, refused);
-    if (!refused) {
+    const std::string refusal = !refused || !row.refused_in ? ""
+                                : *row.refused_in == 0      ? defined_outside(row.name)
+                                                            : used_outside(row.name, row.refused_in);
+    const json renamed = rename_from(asking, uri, line, character, row.name, refusal);
+    if (refusal.empty()) {
       EXPECT_TRUE(edits_of(renamed).count(uri)) << row.name << ": " << renamed.dump();
     }
   };
-  for (std::size_t i = 0; i < std::size(rows); ++i) check(i, rows[i].refused);
+  for (std::size_t i = 0; i < std::size(rows); ++i) check(i, rows[i].refused_in != nullptr);
 
   // The workspace replaces the last two game files: one made on disk, which
   // answers at once, and one only opened in the editor, which answers once

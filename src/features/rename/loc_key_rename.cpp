@@ -1,9 +1,12 @@
 #include "features/rename/loc_key_rename.h"
 
 #include <cstdint>
+#include <optional>
 
-#include "utils/text_lines.h"
+#include "features/hover/loc_patterns.h"
+#include "parser/loc_parser.h"
 #include "utils/line_index.h"
+#include "utils/text_lines.h"
 
 namespace qmk {
 namespace {
@@ -21,6 +24,23 @@ bool entry_follows(std::string_view rest) {
   return i < rest.size() && rest[i] == '"';
 }
 
+// Where an entry's text lies in `line` when the line starts one ("key:0 \"",
+// from `start`): after the opening quote up to the last quote before a
+// comment, as the game reads it; to the line's end when the text goes on
+// over it. None for any other line.
+std::optional<std::pair<std::size_t, std::size_t>> entry_text(std::string_view line, std::size_t start) {
+  std::size_t key_end = start;
+  while (key_end < line.size() && is_loc_key_char(line[key_end])) ++key_end;
+  if (key_end == start || !entry_follows(line.substr(key_end))) return std::nullopt;
+  const std::size_t open = line.find('"', key_end);
+  std::size_t close = open + 1;
+  while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
+  if (close == std::string_view::npos) return std::pair(open + 1, line.size());
+  for (std::size_t i = close + 1; i < line.size() && line[i] != '#'; ++i)
+    if (line[i] == '"' && line[i - 1] != '\\') close = i;
+  return std::pair(open + 1, close);
+}
+
 }  // namespace
 
 std::vector<std::string> idea_localisation_keys(std::string_view idea) {
@@ -35,12 +55,30 @@ std::vector<RenameEdit> collect_loc_key_edits(std::string_view text,
   for (std::string_view line; reader.next(line); ++number) {
     std::size_t start = 0;
     while (start < line.size() && is_blank(line[start])) ++start;
+    std::vector<std::uint32_t> utf16;
+    auto edit = [&](std::size_t from, std::size_t to, const std::string& new_text) {
+      if (utf16.empty()) utf16 = utf16_offsets(line);
+      out.push_back(RenameEdit{Range{{number, utf16[from]}, {number, utf16[to]}}, new_text});
+    };
     const std::string_view rest = line.substr(start);
     for (const auto& [from, to] : renames) {
       if (from.empty() || !rest.starts_with(from) || !entry_follows(rest.substr(from.size()))) continue;
-      const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
-      out.push_back(RenameEdit{Range{{number, utf16[start]}, {number, utf16[start + from.size()]}}, to});
+      edit(start, start + from.size(), to);
       break;
+    }
+    // "$key$" and "$key|format$" in the text name the key.
+    if (line.find('$', start) == std::string_view::npos) continue;
+    const auto value = entry_text(line, start);
+    if (!value) continue;
+    const std::string_view inner = line.substr(value->first, value->second - value->first);
+    for (auto m = find_variable_reference(inner, 0); m; m = find_variable_reference(inner, m->end)) {
+      const std::string_view group = m->group(inner);
+      const std::string_view key = group.substr(0, group.find('|'));
+      for (const auto& [from, to] : renames) {
+        if (from.empty() || key != from) continue;
+        edit(value->first + m->group_start, value->first + m->group_start + key.size(), to);
+        break;
+      }
     }
   }
   return out;
