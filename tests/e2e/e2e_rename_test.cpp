@@ -1505,7 +1505,8 @@ std::set<std::tuple<int, int, int>> word_places(const std::vector<std::string>& 
 
 // A rename of a character, an idea, an event, a scripted trigger or a
 // leader ability edits every place the game reads it by that family's
-// keys, and its definition.
+// keys, and its definition; references list those places and no word of
+// the same name that names something else.
 TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
   const std::vector<std::string> lines = {
       "use_effect = {",
@@ -1527,8 +1528,14 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
   };
   const std::vector<std::string> trait_lines = {"leader_traits = {", "\tmod_trait = { enable_ability = mod_abil }",
                                                 "}"};
+  // Words of the same names that name something else.
+  const std::vector<std::string> other_lines = {
+      "other_effect = {",          "\tset_country_flag = MOD_adv",      "\thas_country_flag = mod_idea",
+      "\tset_country_flag = modev.2", "\tcustom_effect_tooltip = mod_trig", "\tset_country_flag = mod_abil",
+      "}"};
   for (const auto& [file, text] : kFamilyDefinitions) write(root / file, text);
   write(root / "common/scripted_effects/uses.txt", joined(lines));
+  write(root / "common/scripted_effects/others.txt", joined(other_lines));
   write(root / "common/unit_leader/mod_traits.txt", joined(trait_lines));
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
@@ -1542,11 +1549,22 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
   const Row rows[] = {{"MOD_adv", "common/characters/mod.txt"}, {"mod_idea", "common/ideas/mod.txt"},
                       {"modev.2", "events/mod.txt"},            {"mod_trig", "common/scripted_triggers/mod.txt"},
                       {"mod_abil", "common/abilities/mod.txt"}};
+  notify_open(server, uses, joined(lines));
   for (const Row& row : rows) {
     const auto places = word_places(lines, row.name);
     ASSERT_FALSE(places.empty()) << row.name;
     const auto [line, start, end] = *places.begin();
     const EditsByFile got = edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, "n_x")));
+    EXPECT_FALSE(got.count(file_uri(root / "common/scripted_effects/others.txt"))) << row.name;
+    // References list the places the rename edits, from every one of them.
+    std::set<std::tuple<std::string, int, int>> edited;
+    for (const auto& [uri, edits] : got)
+      for (const auto& [l, s, e, text] : edits) edited.emplace(uri, l, s);
+    for (const auto& [l, s, e] : places) {
+      json params = position_params(uses, l, s + 1);
+      params["context"] = {{"includeDeclaration", true}};
+      EXPECT_EQ(places_of(ask(server, "textDocument/references", params)), edited) << row.name << " at " << l;
+    }
     std::set<Edit> expected;
     for (const auto& [l, s, e] : places) expected.emplace(l, s, e, "n_x");
     EXPECT_EQ(got.count(uses) ? got.at(uses) : std::set<Edit>{}, expected) << row.name;
