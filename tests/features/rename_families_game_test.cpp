@@ -215,8 +215,8 @@ std::string_view without_comment(std::string_view line) {
 // A one-line place in UTF-16 columns: line, start, end.
 using Spot = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
-// A whole-word occurrence, as references finds it: the word spans a
-// maximal run of word characters.
+// A whole-word occurrence, as the whole-word search finds it: the word
+// spans a maximal run of word characters.
 struct Occurrence {
   std::uint32_t line;
   std::uint32_t byte_start;
@@ -370,15 +370,16 @@ void report(const Family& family, const Counts& c) {
     ADD_FAILURE() << family.what << ", a site where another name stands: " << place_name(where.first) << " \""
                   << where.second << "\", " << seen.first << " times, e.g. " << seen.second;
   if (c.off_word.first > 0)
-    ADD_FAILURE() << family.what << ", a rename's edit at no whole word references list, " << c.off_word.first
+    ADD_FAILURE() << family.what << ", a rename's edit at no whole word, " << c.off_word.first
                   << " times, e.g. " << c.off_word.second;
 }
 
 // For every family rename handles, every whole-word occurrence (the places
-// references lists) of a name the game defines in that family, in the
-// script files the scan reads, is a site of the family's rule or stands
-// where the game names something else of the same name; no site stands
-// there; and a rename of the name over the file edits exactly the sites.
+// a whole-word search finds) of a name the game defines in that family, in
+// the script files the scan reads, is edited by a rename of the name over
+// the file (the family's rule, which references and the refusal share) or
+// stands where the game names something else of the same name; no edit
+// stands there, and every edit is such an occurrence.
 TEST(RenameFamiliesGame, EveryOccurrenceOfANameIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;
