@@ -1536,6 +1536,8 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
   for (const auto& [file, text] : kFamilyDefinitions) write(root / file, text);
   write(root / "common/scripted_effects/uses.txt", joined(lines));
   write(root / "common/scripted_effects/others.txt", joined(other_lines));
+  // An idea's text goes with it; a character's text of the same key does not.
+  write(root / "localisation/english/mod_l_english.yml", "l_english:\n mod_idea:0 \"Idea\"\n MOD_adv:0 \"Adv\"\n");
   write(root / "common/unit_leader/mod_traits.txt", joined(trait_lines));
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
@@ -1556,6 +1558,8 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
     const auto [line, start, end] = *places.begin();
     const EditsByFile got = edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, "n_x")));
     EXPECT_FALSE(got.count(file_uri(root / "common/scripted_effects/others.txt"))) << row.name;
+    EXPECT_EQ(got.count(file_uri(root / "localisation/english/mod_l_english.yml")), row.name == "mod_idea" ? 1u : 0u)
+        << row.name;
     // References list the places the rename edits, from every one of them.
     std::set<std::tuple<std::string, int, int>> edited;
     for (const auto& [uri, edits] : got)
