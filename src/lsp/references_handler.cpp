@@ -9,6 +9,9 @@
 
 #include "data/variable_reference.h"
 #include "features/navigation/state_sites.h"
+#include "features/rename/loc_key_rename.h"
+#include "features/rename/rename_target.h"
+#include "features/rename/workspace_rename.h"
 #include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
@@ -21,6 +24,7 @@
 #include "scanner/file_walk.h"
 #include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
+#include "utils/file_extension.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/paths.h"
@@ -107,6 +111,38 @@ std::vector<Location> search_variable_sites(std::span<const fs::path> files, con
   return out;
 }
 
+// The places of `target` in `files`, in their order: where its rename
+// edits, the name without its quotes. An idea's own localisation key is
+// one; the other files a rename leaves are not read.
+std::vector<Location> search_family_sites(std::span<const fs::path> files, const RenameTarget& target,
+                                          std::stop_token stop) {
+  std::vector<Location> out;
+  const RenameRequest request{target.category, target.name, target.name};
+  for (const fs::path& file : files) {
+    if (stop.stop_requested()) break;
+    const std::string name = file.filename().string();
+    const bool localisation = is_localisation_path(file.generic_string());
+    if (!extension_is(name, "txt") && !(localisation && target.category == RenameCategory::Ideas)) continue;
+    const auto text = read_disk_text(file);
+    if (!text || text->find(target.name) == std::string::npos) continue;
+    const std::vector<RenameEdit> edits =
+        localisation ? collect_loc_key_edits(*text, {{target.name, target.name}})
+                     : rename_edits_in_text(request, *text, nullptr).edits;
+    if (edits.empty()) continue;
+    const auto uri = uri_of(file);
+    if (!uri) continue;
+    for (const RenameEdit& edit : edits) {
+      Range range = edit.range;
+      if (edit.new_text.starts_with('"') && range.start.line == range.end.line) {
+        ++range.start.character;
+        --range.end.character;
+      }
+      out.push_back(Location{*uri, range});
+    }
+  }
+  return out;
+}
+
 // The places of state `id` in the script files of `files`, in their order.
 std::vector<Location> search_state_sites(std::span<const fs::path> files, std::uint32_t id,
                                          std::shared_ptr<const SymbolIndex> index, std::stop_token stop) {
@@ -158,6 +194,20 @@ std::optional<std::string> variable_under_cursor(Backend& backend, std::string_v
   return std::move(found->name);
 }
 
+// The name of a renamed family (not a variable, not a text colour) under
+// the cursor: a site of the family's rule or its definition.
+std::optional<RenameTarget> family_name_under_cursor(Backend& backend, std::string_view uri, Position position) {
+  if (is_localisation_path(uri)) return std::nullopt;
+  const auto parse = get_or_parse_document(backend, uri);
+  if (!parse) return std::nullopt;
+  const ParsedFile& parsed = *parse->first;
+  const auto [line, col] = position_to_byte_column(parsed.text_view(), position.line, position.character);
+  auto target = rename_target_at(*backend.symbol_index, parsed, line, col);
+  if (!target || target->category == RenameCategory::Variables || target->category == RenameCategory::TextColors)
+    return std::nullopt;
+  return target;
+}
+
 std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
   const auto parse = get_or_parse_document(backend, uri);
   if (!parse) return std::nullopt;
@@ -193,12 +243,15 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   PendingTask counted(backend);
   // A variable's sites are those its rename edits.
   const std::optional<std::string> variable = variable_under_cursor(backend, uri, position);
-  const auto hit = variable ? std::nullopt : word_under_cursor(backend, uri, position);
-  if (!variable && (!hit || hit->word.empty())) return Json(nullptr);
-  const std::string& word = variable ? *variable : hit->word;
+  // A name of another renamed family: the sites its rename edits.
+  const std::optional<RenameTarget> family =
+      variable ? std::nullopt : family_name_under_cursor(backend, uri, position);
+  const auto hit = variable || family ? std::nullopt : word_under_cursor(backend, uri, position);
+  if (!variable && !family && (!hit || hit->word.empty())) return Json(nullptr);
+  const std::string& word = variable ? *variable : family ? family->name : hit->word;
   // A state's number is looked for where states are named, not as a word.
   const std::optional<std::uint32_t> state =
-      variable ? std::nullopt : state_under_cursor(backend, uri, position);
+      variable || family ? std::nullopt : state_under_cursor(backend, uri, position);
 
   // The workspace folder named in the handshake (never the process's working
   // folder), then the game folder.
@@ -258,6 +311,10 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
       std::shared_ptr<const SymbolIndex> index = backend.symbol_index;
       searches.push_back(pool.spawn([files, slice_files, id = *state, index, stop] {
         return search_state_sites(slice_files, id, index, stop);
+      }));
+    } else if (family) {
+      searches.push_back(pool.spawn([files, slice_files, target = *family, stop] {
+        return search_family_sites(slice_files, target, stop);
       }));
     } else if (variable) {
       searches.push_back(pool.spawn([files, slice_files, w = word, stop] {

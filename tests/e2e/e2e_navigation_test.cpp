@@ -89,7 +89,8 @@ TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
 
 // References list the sites a modder means: no commented text, no file of
 // the game that the workspace replaces (a replace_path folder, or a file of
-// the same path), and for a state's number only the places that name a
+// the same path), of a scripted effect only its calls and definitions (no
+// quoted text), and for a state's number only the places that name a
 // state, never every other number.
 TEST_F(E2eNavigation, ReferencesListOnlyRealSites) {
   const fs::path game = root.string() + "_game";
@@ -165,7 +166,6 @@ TEST_F(E2eNavigation, ReferencesListOnlyRealSites) {
        2,
        {{"common/scripted_effects/same.txt", 0, 0},
         {"events/e.txt", 0, 0},
-        {"events/e.txt", 2, 7},
         {"events/e.txt", 3, 6},
         {"game/common/scripted_effects/other.txt", 0, 6}}},
       {"a state's block", "events/s.txt", 3, 2, state_one},

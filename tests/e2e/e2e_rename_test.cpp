@@ -1839,6 +1839,145 @@ TEST_F(E2eRename, ATextsScopeOrReadAloneMakesNoVariable) {
   for (const json& symbol : symbols["result"])
     if (symbol.value("containerName", "") == "Variable")
       EXPECT_FALSE(none.contains(symbol.value("name", ""))) << "workspace symbols list " << symbol.dump();
+
+// The definitions of one name of each renamed family, by file below the mod.
+const std::pair<const char*, const char*> kFamilyDefinitions[] = {
+    {"common/characters/mod.txt",
+     "characters = {\n\tMOD_adv = {\n\t\tadvisor = {\n\t\t\tslot = political_advisor\n\t\t\tidea_token = MOD_adv_token\n"
+     "\t\t}\n\t}\n}\n"},
+    {"common/ideas/mod.txt", "ideas = {\n\tcountry = {\n\t\tmod_idea = { }\n\t}\n}\n"},
+    {"events/mod.txt", "add_namespace = modev\ncountry_event = {\n\tid = modev.2\n}\n"},
+    {"common/scripted_triggers/mod.txt", "mod_trig = { always = yes }\n"},
+    {"common/abilities/mod.txt", "ability = {\n\tmod_abil = {\n\t\ttype = army_leader\n\t}\n}\n"},
+};
+
+// Whole-word places of `name` in `lines`: (line, start, end).
+std::set<std::tuple<int, int, int>> word_places(const std::vector<std::string>& lines, const std::string& name) {
+  std::set<std::tuple<int, int, int>> out;
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+  for (std::size_t line = 0; line < lines.size(); ++line)
+    for (std::size_t at = lines[line].find(name); at != std::string::npos; at = lines[line].find(name, at + 1)) {
+      const std::size_t end = at + name.size();
+      if ((at > 0 && word(lines[line][at - 1])) || (end < lines[line].size() && word(lines[line][end]))) continue;
+      out.emplace(static_cast<int>(line), static_cast<int>(at), static_cast<int>(end));
+    }
+  return out;
+}
+
+// A rename of a character, an idea, an event, a scripted trigger or a
+// leader ability edits every place the game reads it by that family's
+// keys, and its definition; references list those places and no word of
+// the same name that names something else.
+TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
+  const std::vector<std::string> lines = {
+      "use_effect = {",
+      "\trecruit_character = MOD_adv",
+      "\tactivate_advisor = MOD_adv",
+      "\tdeactivate_advisor = MOD_adv",
+      "\tadd_ideas = mod_idea",
+      "\tshow_ideas_tooltip = mod_idea",
+      "\tmodify_timed_idea = { idea = mod_idea days = 10 }",
+      "\tremove_ideas = { idea = mod_idea }",
+      "\tcountry_event = modev.2",
+      "\tstart_border_war = { attacker = { state = 1 on_win = modev.2 on_lose = modev.2 on_cancel = modev.2 }"
+      " defender = { state = 2 on_win = modev.2 } }",
+      "\tif = { limit = { mod_trig = yes } }",
+      "\tadd_equipment_subsidy = { cic = 100 seller_trigger = mod_trig }",
+      "\tadd_relation_rule_override = { trigger = mod_trig }",
+      "\trandom_unit_leader = { has_ability = mod_abil }",
+      "}",
+  };
+  const std::vector<std::string> trait_lines = {"leader_traits = {", "\tmod_trait = { enable_ability = mod_abil }",
+                                                "}"};
+  // Words of the same names that name something else.
+  const std::vector<std::string> other_lines = {
+      "other_effect = {",          "\tset_country_flag = MOD_adv",      "\thas_country_flag = mod_idea",
+      "\tset_country_flag = modev.2", "\tcustom_effect_tooltip = mod_trig", "\tset_country_flag = mod_abil",
+      "}"};
+  for (const auto& [file, text] : kFamilyDefinitions) write(root / file, text);
+  write(root / "common/scripted_effects/uses.txt", joined(lines));
+  write(root / "common/scripted_effects/others.txt", joined(other_lines));
+  // An idea's text goes with it; a character's text of the same key does not.
+  write(root / "localisation/english/mod_l_english.yml", "l_english:\n mod_idea:0 \"Idea\"\n MOD_adv:0 \"Adv\"\n");
+  write(root / "common/unit_leader/mod_traits.txt", joined(trait_lines));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uses = file_uri(root / "common/scripted_effects/uses.txt");
+  const std::string traits = file_uri(root / "common/unit_leader/mod_traits.txt");
+  struct Row {
+    std::string name;
+    std::string defined_in;
+  };
+  const Row rows[] = {{"MOD_adv", "common/characters/mod.txt"}, {"mod_idea", "common/ideas/mod.txt"},
+                      {"modev.2", "events/mod.txt"},            {"mod_trig", "common/scripted_triggers/mod.txt"},
+                      {"mod_abil", "common/abilities/mod.txt"}};
+  notify_open(server, uses, joined(lines));
+  for (const Row& row : rows) {
+    const auto places = word_places(lines, row.name);
+    ASSERT_FALSE(places.empty()) << row.name;
+    const auto [line, start, end] = *places.begin();
+    const EditsByFile got = edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, "n_x")));
+    EXPECT_FALSE(got.count(file_uri(root / "common/scripted_effects/others.txt"))) << row.name;
+    EXPECT_EQ(got.count(file_uri(root / "localisation/english/mod_l_english.yml")), row.name == "mod_idea" ? 1u : 0u)
+        << row.name;
+    // References list the places the rename edits, from every one of them.
+    std::set<std::tuple<std::string, int, int>> edited;
+    for (const auto& [uri, edits] : got)
+      for (const auto& [l, s, e, text] : edits) edited.emplace(uri, l, s);
+    for (const auto& [l, s, e] : places) {
+      json params = position_params(uses, l, s + 1);
+      params["context"] = {{"includeDeclaration", true}};
+      EXPECT_EQ(places_of(ask(server, "textDocument/references", params)), edited) << row.name << " at " << l;
+    }
+    std::set<Edit> expected;
+    for (const auto& [l, s, e] : places) expected.emplace(l, s, e, "n_x");
+    EXPECT_EQ(got.count(uses) ? got.at(uses) : std::set<Edit>{}, expected) << row.name;
+    EXPECT_TRUE(got.count(file_uri(root / row.defined_in))) << row.name << ": the definition";
+    std::set<Edit> in_traits;
+    for (const auto& [l, s, e] : word_places(trait_lines, row.name)) in_traits.emplace(l, s, e, "n_x");
+    EXPECT_EQ(got.count(traits) ? got.at(traits) : std::set<Edit>{}, in_traits) << row.name;
+  }
+}
+
+// A name is not renamed while a game file uses it by any key its family's
+// rename edits, even a key that is the file's only use of it.
+TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
+  struct Row {
+    const char* name;
+    const char* call;  // the mod's own use, one line of its effect
+    const char* game;  // below the game folder
+    const char* use;
+  };
+  const Row rows[] = {
+      {"MOD_adv", "recruit_character = MOD_adv", "common/national_focus/a.txt",
+       "focus = { completion_reward = { deactivate_advisor = MOD_adv } }"},
+      {"mod_idea", "add_ideas = mod_idea", "common/national_focus/i.txt",
+       "focus = { completion_reward = { show_ideas_tooltip = mod_idea } }"},
+      {"modev.2", "country_event = modev.2", "common/decisions/e.txt",
+       "d = { complete_effect = { start_border_war = { attacker = { state = 1 on_lose = modev.2 } } } }"},
+      {"mod_trig", "mod_trig = yes", "common/national_focus/t.txt",
+       "focus = { completion_reward = { add_equipment_subsidy = { seller_trigger = mod_trig } } }"},
+      {"mod_abil", "has_ability = mod_abil", "common/unit_leader/l.txt",
+       "leader_traits = { t = { enable_ability = mod_abil } }"},
+  };
+  for (const auto& [file, text] : kFamilyDefinitions) write(root / file, text);
+  std::string own = "own_effect = {\n";
+  for (const Row& row : rows) {
+    own += "\t" + std::string(row.call) + "\n";
+    write(base / "game" / row.game, std::string(row.use) + "\n");
+  }
+  own += "}\n";
+  write(root / "common/scripted_effects/own.txt", own);
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/own.txt");
+  auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
+    rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name, true);
+  }
 }
 
 }  // namespace

@@ -30,8 +30,6 @@ const std::map<std::string, std::string, std::less<>> kNotTheCharacter = {
     {"set_character_name", "a localisation key: the name the character takes"},
     {"originator_name", "a localisation key: the name the focus's side message shows"},
     {"idea_token", "an advisor role's token, a name of its own"},
-    {"activate_advisor", "takes an advisor role's idea_token"},
-    {"deactivate_advisor", "takes an advisor role's idea_token"},
     {"token_base", "the base of the token a generated character gets"},
     {"has_idea", "an idea: advisor ideas share their character's id"},
     {"add_ideas", "an idea: advisor ideas share their character's id"},

@@ -54,6 +54,13 @@ const Case kCases[] = {
      "country_event = { id = A.1 }\nCountry_event = a.1"},
     {"every id child, each in its form", C::Events, "country_event = { id = a.1 id = \"a.1\" }",
      "country_event = { id = b.2 id = \"b.2\" }"},
+    {"border war outcomes", C::Events,
+     "start_border_war = { attacker = { state = 1 on_win = a.1 on_lose = a.1 on_cancel = \"a.1\" }"
+     " defender = { on_win = a.1 } }",
+     "start_border_war = { attacker = { state = 1 on_win = b.2 on_lose = b.2 on_cancel = \"b.2\" }"
+     " defender = { on_win = b.2 } }"},
+    {"outcomes outside a border war", C::Events, "on_win = a.1\nattacker = { on_win = a.1 }\nstart_border_war = { on_win = a.1 }",
+     "on_win = a.1\nattacker = { on_win = a.1 }\nstart_border_war = { on_win = a.1 }"},
     {"weighted on-action events", C::Events, "on_x = { random_events = { 100 = a.1 0 = 0 } }",
      "on_x = { random_events = { 100 = b.2 0 = 0 } }"},
     // Ideas.
@@ -66,6 +73,12 @@ const Case kCases[] = {
     {"timed idea", C::Ideas, "add_timed_idea = { idea = X days = 10 }", "add_timed_idea = { idea = Y days = 10 }"},
     {"swapped idea", C::Ideas, "swap_ideas = { remove_idea = X add_idea = X2 }",
      "swap_ideas = { remove_idea = Y add_idea = X2 }"},
+    {"idea tooltip and timed idea change", C::Ideas,
+     "show_ideas_tooltip = X\nmodify_timed_idea = { idea = X days = 10 }",
+     "show_ideas_tooltip = Y\nmodify_timed_idea = { idea = Y days = 10 }"},
+    {"removal block, continuous focus and bookmark ideas", C::Ideas,
+     "remove_ideas = { idea = X }\nfocus = { id = f idea = X }\nGER = { ideas = { Z X } }",
+     "remove_ideas = { idea = Y }\nfocus = { id = f idea = Y }\nGER = { ideas = { Z Y } }"},
     {"single add_idea", C::Ideas, "add_idea = X\nidea = X", "add_idea = X\nidea = X"},
     {"list of another key", C::Ideas, "has_country_flag = { X }", "has_country_flag = { X }"},
     {"other case", C::Ideas, "add_ideas = x\nx = { }", "add_ideas = x\nx = { }"},
@@ -74,6 +87,8 @@ const Case kCases[] = {
     {"ability effects", C::LeaderAbilities, "has_ability = X\nadd_ability = X\nremove_ability = X",
      "has_ability = Y\nadd_ability = Y\nremove_ability = Y"},
     {"ability block", C::LeaderAbilities, "remove_ability = { X = 1 }", "remove_ability = { Y = 1 }"},
+    {"trait enabling an ability", C::LeaderAbilities, "leader_traits = { t = { enable_ability = X } }",
+     "leader_traits = { t = { enable_ability = Y } }"},
     {"ability other key", C::LeaderAbilities, "has_trait = X", "has_trait = X"},
     // Characters.
     {"character definition", C::Characters, "characters = { X = { name = X } }", "characters = { Y = { name = X } }"},
@@ -96,11 +111,26 @@ const Case kCases[] = {
     {"variable set to a character", C::Characters,
      "set_variable = { seat = X }\nset_variable = { var = seat value = X }\nset_variable = { a = 1 other = X }",
      "set_variable = { seat = Y }\nset_variable = { var = seat value = Y }\nset_variable = { a = 1 other = X }"},
+    {"advisor effects", C::Characters, "activate_advisor = X\ndeactivate_advisor = X",
+     "activate_advisor = Y\ndeactivate_advisor = Y"},
     {"names that are not the character", C::Characters,
-     "activate_advisor = X\ndeactivate_advisor = X\nidea_token = X\nset_character_name = X\nadd_ideas = X\n"
-     "has_variable = X\noriginator_name = X",
-     "activate_advisor = X\ndeactivate_advisor = X\nidea_token = X\nset_character_name = X\nadd_ideas = X\n"
-     "has_variable = X\noriginator_name = X"},
+     "idea_token = X\nset_character_name = X\nadd_ideas = X\nshow_ideas_tooltip = X\nhas_variable = X\n"
+     "originator_name = X",
+     "idea_token = X\nset_character_name = X\nadd_ideas = X\nshow_ideas_tooltip = X\nhas_variable = X\n"
+     "originator_name = X"},
+    // Scripted triggers and effects.
+    {"trigger calls and definitions", C::ScriptedTriggers, "X = { always = yes }\nlimit = { X = yes }",
+     "Y = { always = yes }\nlimit = { Y = yes }"},
+    {"values naming a trigger", C::ScriptedTriggers,
+     "add_equipment_subsidy = { cic = 100 seller_trigger = X }\nadd_relation_rule_override = { trigger = X }\n"
+     "remove_relation_rule_override = { trigger = X }",
+     "add_equipment_subsidy = { cic = 100 seller_trigger = Y }\nadd_relation_rule_override = { trigger = Y }\n"
+     "remove_relation_rule_override = { trigger = Y }"},
+    {"values that name no trigger", C::ScriptedTriggers,
+     "trigger = X\nx = { trigger = X }\ncustom_trigger_tooltip = { tooltip = X }",
+     "trigger = X\nx = { trigger = X }\ncustom_trigger_tooltip = { tooltip = X }"},
+    {"an effect is never a value", C::ScriptedEffects, "X = { }\nx = { X = yes seller_trigger = X }",
+     "Y = { }\nx = { Y = yes seller_trigger = X }"},
     // Variables.
     {"named child", C::Variables, "set_variable = { var = X value = 3 }", "set_variable = { var = Y value = 3 }"},
     {"every named child", C::Variables, "add_to_variable = { variable = X temp_var = X name = Z }",

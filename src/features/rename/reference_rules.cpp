@@ -18,15 +18,30 @@ bool one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
 
 constexpr std::array<std::string_view, 5> kEventKeys = {"country_event", "state_event", "news_event",
                                                         "unit_leader_event", "operative_leader_event"};
-constexpr std::array<std::string_view, 4> kIdeaValueKeys = {"add_ideas", "remove_ideas", "add_timed_idea",
-                                                            "swap_ideas"};
-constexpr std::array<std::string_view, 2> kIdeaListKeys = {"add_ideas", "remove_ideas"};
+// The outcomes of a border war's side: the events fired when it ends.
+constexpr std::array<std::string_view, 3> kBorderWarEvents = {"on_win", "on_lose", "on_cancel"};
+constexpr std::array<std::string_view, 2> kBorderWarSides = {"attacker", "defender"};
+constexpr std::array<std::string_view, 6> kIdeaValueKeys = {"add_ideas", "remove_ideas",       "add_timed_idea",
+                                                            "swap_ideas", "show_ideas_tooltip", "has_idea"};
+// Lists of idea names: effects, and a bookmark country's ideas.
+constexpr std::array<std::string_view, 3> kIdeaListKeys = {"add_ideas", "remove_ideas", "ideas"};
 constexpr std::array<std::string_view, 2> kSwapIdeaChildren = {"add_idea", "remove_idea"};
-constexpr std::array<std::string_view, 3> kAbilityKeys = {"has_ability", "add_ability", "remove_ability"};
+constexpr std::array<std::string_view, 1> kIdeaChild = {"idea"};
+// Blocks whose "idea" item names an idea: timed ideas, a removal written
+// as a block, and a continuous focus.
+constexpr std::array<std::string_view, 4> kIdeaItemKeys = {"add_timed_idea", "modify_timed_idea", "remove_ideas",
+                                                           "focus"};
+constexpr std::array<std::string_view, 4> kAbilityKeys = {"has_ability", "add_ability", "remove_ability",
+                                                          "enable_ability"};
+// The value of "seller_trigger" anywhere, and of "trigger" inside a
+// relation rule override, is a scripted trigger's name.
+constexpr std::array<std::string_view, 2> kRuleOverrideKeys = {"add_relation_rule_override",
+                                                               "remove_relation_rule_override"};
 // The keys whose value the game reads as a character, in any letter case.
-constexpr std::array<std::string_view, 9> kCharacterKeys = {
-    "recruit_character", "has_character",         "promote_character",        "retire_character", "character",
-    "is_character",      "can_be_country_leader", "show_unit_leaders_tooltip", "scientist"};
+constexpr std::array<std::string_view, 11> kCharacterKeys = {
+    "recruit_character",  "has_character",         "promote_character",         "retire_character",
+    "character",          "is_character",          "can_be_country_leader",     "show_unit_leaders_tooltip",
+    "scientist",          "activate_advisor",      "deactivate_advisor"};
 bool value_is(const AstValue& value, const ParsedFile& file, std::string_view name) {
   const auto text = value_text(value, file.text_view());
   return text && *text == name;
@@ -115,6 +130,21 @@ void visit_key_references(const NodeList& items, const ParsedFile& file, std::st
   }
 }
 
+void visit_scripted_trigger_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                       std::vector<NameSite>& sites) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    key_rule(*s, file, old_name, sites);
+    if (file.key(*s) == "seller_trigger" && value_is(s->value, file, old_name)) value_site(*s, sites);
+    if (const NodeList* block = block_of(*s)) {
+      if (one_of(file.key(*s), kRuleOverrideKeys))
+        named_children_sites(*block, file, std::array<std::string_view, 1>{"trigger"}, old_name, sites);
+      visit_scripted_trigger_references(*block, file, old_name, sites);
+    }
+  }
+}
+
 void visit_idea_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                            std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
@@ -123,8 +153,7 @@ void visit_idea_references(const NodeList& items, const ParsedFile& file, std::s
     const std::string_view key = file.key(*s);
     key_rule(*s, file, old_name, sites);
     const NodeList* block = block_of(*s);
-    if ((one_of(key, kIdeaValueKeys) || key == "has_idea") && value_is(s->value, file, old_name))
-      value_site(*s, sites);
+    if (one_of(key, kIdeaValueKeys) && value_is(s->value, file, old_name)) value_site(*s, sites);
     if (block) {
       // Lists of idea names, and the idea named inside a timed or swapped idea.
       if (one_of(key, kIdeaListKeys)) {
@@ -133,8 +162,9 @@ void visit_idea_references(const NodeList& items, const ParsedFile& file, std::s
           if (bare && value_is(bare->value, file, old_name))
             sites.push_back(NameSite{bare->range, bare->value.quoted() != nullptr});
         }
-      } else if (key == "add_timed_idea") {
-        named_children_sites(*block, file, std::array<std::string_view, 1>{"idea"}, old_name, sites);
+      }
+      if (one_of(key, kIdeaItemKeys)) {
+        named_children_sites(*block, file, kIdeaChild, old_name, sites);
       } else if (key == "swap_ideas") {
         named_children_sites(*block, file, kSwapIdeaChildren, old_name, sites);
       }
@@ -155,6 +185,12 @@ void visit_event_references(const NodeList& items, const ParsedFile& file, std::
         named_children_sites(*block, file, std::array<std::string_view, 1>{"id"}, old_name, sites);
       else if (value_is(s->value, file, old_name))
         value_site(*s, sites);
+    } else if (key == "start_border_war" && block) {
+      for (const AstNode& side : *block) {
+        const auto* c = side.statement();
+        const NodeList* outcomes = c && one_of(file.key(*c), kBorderWarSides) ? block_of(*c) : nullptr;
+        if (outcomes) named_children_sites(*outcomes, file, kBorderWarEvents, old_name, sites);
+      }
     } else if (key == "random_events" && block) {
       // An on-action's weighted events: 100 = X.
       for (const AstNode& child : *block) {
@@ -215,7 +251,7 @@ void visit_color_code_definitions(const NodeList& items, const ParsedFile& file,
 ReferenceRules reference_rules_for(RenameCategory category) {
   switch (category) {
     case RenameCategory::Events: return &visit_event_references;
-    case RenameCategory::ScriptedTriggers:
+    case RenameCategory::ScriptedTriggers: return &visit_scripted_trigger_references;
     case RenameCategory::ScriptedEffects: return &visit_key_references;
     case RenameCategory::Ideas: return &visit_idea_references;
     case RenameCategory::Characters: return &visit_character_references;

@@ -14,9 +14,13 @@ namespace qmk {
 using ReferenceRules = void (*)(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                                 std::vector<NameSite>& sites);
 
-// Keys named like the old name (definitions, scripted trigger and effect calls).
+// Keys named like the old name (definitions, scripted effect calls).
 void visit_key_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                           std::vector<NameSite>& sites);
+// Scripted trigger definitions and calls, and the values that name one
+// ("seller_trigger", a relation rule override's "trigger").
+void visit_scripted_trigger_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                                       std::vector<NameSite>& sites);
 // Idea definitions and the idea effects and triggers, lists included.
 void visit_idea_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
                            std::vector<NameSite>& sites);
