@@ -1839,6 +1839,7 @@ TEST_F(E2eRename, ATextsScopeOrReadAloneMakesNoVariable) {
   for (const json& symbol : symbols["result"])
     if (symbol.value("containerName", "") == "Variable")
       EXPECT_FALSE(none.contains(symbol.value("name", ""))) << "workspace symbols list " << symbol.dump();
+}
 
 // The definitions of one name of each renamed family, by file below the mod.
 const std::pair<const char*, const char*> kFamilyDefinitions[] = {
