@@ -1977,7 +1977,9 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
     const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
-    rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name, true);
+    rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name,
+                "\"" + std::string(row.name) + "\" is used outside the workspace, in " + row.game +
+                    "; it cannot be renamed here");
   }
 }
 
