@@ -30,6 +30,7 @@
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
+#include "support/script_tokens.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 
@@ -172,23 +173,7 @@ struct Token {
 };
 
 void collect_tokens(const NodeList& items, std::string_view text, const std::string& parent, std::vector<Token>& out) {
-  for (const AstNode& item : items) {
-    if (const auto* bare = item.bare_value()) {
-      if (const NodeList* block = bare->value.children())
-        collect_tokens(*block, text, parent, out);
-      else
-        out.push_back(Token{bare->range, Place::Entry, parent});
-      continue;
-    }
-    const auto* s = item.statement();
-    if (!s) continue;
-    const std::string key = ascii_lower(key_text(*s, text));
-    out.push_back(Token{s->key_range(), Place::Key, parent});
-    if (const NodeList* block = s->value.children())
-      collect_tokens(*block, text, key, out);
-    else
-      out.push_back(Token{s->value_range, s->value.quoted() ? Place::Quoted : Place::Value, key});
-  }
+  collect_script_tokens(items, text, parent, out, [](const std::string&, const std::string& key) { return key; });
 }
 
 bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) {

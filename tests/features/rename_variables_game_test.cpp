@@ -23,6 +23,7 @@
 #include "utils/file_extension.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
+#include "support/script_tokens.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
@@ -168,25 +169,11 @@ struct Token {
   std::string key;  // lower case: the statement's key, or the key of the block holding the token
 };
 
+// A value inside a variable operation is told by both keys.
 void collect_tokens(const NodeList& items, std::string_view text, const std::string& parent, std::vector<Token>& out) {
-  for (const AstNode& item : items) {
-    if (const auto* bare = item.bare_value()) {
-      if (const NodeList* block = bare->value.children())
-        collect_tokens(*block, text, parent, out);
-      else
-        out.push_back(Token{bare->range, Place::Entry, parent});
-      continue;
-    }
-    const auto* s = item.statement();
-    if (!s) continue;
-    const std::string key = ascii_lower(key_text(*s, text));
-    out.push_back(Token{s->key_range(), Place::Key, parent});
-    if (const NodeList* block = s->value.children())
-      collect_tokens(*block, text, key, out);
-    else  // a value inside a variable operation is told by both keys
-      out.push_back(Token{s->value_range, s->value.quoted() ? Place::Quoted : Place::Value,
-                          is_variable_operation(parent) ? parent + "." + key : key});
-  }
+  collect_script_tokens(items, text, parent, out, [](const std::string& outer, const std::string& key) {
+    return is_variable_operation(outer) ? outer + "." + key : key;
+  });
 }
 
 // The new name of the survey's renames.

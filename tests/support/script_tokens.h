@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/extractor_kernel.h"
+#include "parser/ast.h"
+#include "utils/ascii_case.h"
+
+namespace qmk {
+
+// Appends every key and text value of `items` as a `Token` {range, place,
+// key}: the place (`Key`, `Value`, `Quoted` or `Entry` of the token's place
+// enum) and the lower-case key it stands under, the statement's own key for
+// a key or a bare entry's block. `value_key(parent, key)` names the key a
+// value is told by.
+template <class Token, class ValueKey>
+void collect_script_tokens(const NodeList& items, std::string_view text, const std::string& parent,
+                           std::vector<Token>& out, const ValueKey& value_key) {
+  using Place = decltype(Token::place);
+  for (const AstNode& item : items) {
+    if (const auto* bare = item.bare_value()) {
+      if (const NodeList* block = bare->value.children())
+        collect_script_tokens(*block, text, parent, out, value_key);
+      else
+        out.push_back(Token{bare->range, Place::Entry, parent});
+      continue;
+    }
+    const auto* s = item.statement();
+    if (!s) continue;
+    const std::string key = ascii_lower(key_text(*s, text));
+    out.push_back(Token{s->key_range(), Place::Key, parent});
+    if (const NodeList* block = s->value.children())
+      collect_script_tokens(*block, text, key, out, value_key);
+    else
+      out.push_back(Token{s->value_range, s->value.quoted() ? Place::Quoted : Place::Value, value_key(parent, key)});
+  }
+}
+
+}  // namespace qmk
