@@ -250,7 +250,9 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
   }
   const VariableReference ref = split_variable_reference(*found);
   const std::string_view name = ref.name;
-  if (ref.global || is_builtin_variable(name)) return;
+  // A scope ("THIS = ROOT.var:s" compares scopes), a tag, a number or a
+  // spelling no variable's name has is no variable to look for.
+  if (ref.global || is_builtin_variable(name) || !can_be_variable(name)) return;
   bool missing = false;
   auto it = definitions_.find(absl::string_view(name.data(), name.size()));
   if (ref.scoped) {

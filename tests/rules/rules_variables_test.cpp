@@ -114,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "set_variable = { a = made_@ROOT }\ncareer_profile_set_temp_variable = { c = 1 }\n"
                      "add_to_temp_variable = { a = c }\nmultiply_temp_variable = { a = ai_desire_oil }",
                      {"indexed"}, {}},
+        // A scope compared with a variable holding one, and a target typed
+        // twice, name no variable.
+        VariableCase{"keys_that_can_be_no_variable",
+                     "check_variable = { THIS = ROOT.var:placed }\ncheck_variable = { ROOT = PREV }\n"
+                     "check_variable = { var:SWI:SWI_territory = VIC }\ncheck_variable = { GER = FROM }",
+                     {"placed"}, {}},
         // The game reads a fresh random number in any script.
         VariableCase{"random_is_the_games_own", "set_temp_variable = { t = random }\nset_variable = { a = random }",
                      {}, {}},
