@@ -30,7 +30,7 @@
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
-#include "support/script_tokens.h"
+#include "support/game_survey.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 
@@ -174,27 +174,6 @@ struct Token {
 
 void collect_tokens(const NodeList& items, std::string_view text, const std::string& parent, std::vector<Token>& out) {
   collect_script_tokens(items, text, parent, out, [](const std::string&, const std::string& key) { return key; });
-}
-
-bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) {
-  if (line < r.start_line || line > r.end_line) return false;
-  if (line == r.start_line && col < r.start_col) return false;
-  return line != r.end_line || col < r.end_col;
-}
-
-// A line without its comment: from the first "#" outside double quotes on.
-std::string_view without_comment(std::string_view line) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (quoted && line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '"') {
-      quoted = !quoted;
-    } else if (line[i] == '#' && !quoted) {
-      return line.substr(0, i);
-    }
-  }
-  return line;
 }
 
 // A one-line place in UTF-16 columns: line, start, end.

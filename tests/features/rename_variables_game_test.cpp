@@ -23,7 +23,7 @@
 #include "utils/file_extension.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
-#include "support/script_tokens.h"
+#include "support/game_survey.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
@@ -186,27 +186,6 @@ Spot spot_of(const Range& range) {
   // A site spans one line; one that does not matches no occurrence.
   return {range.start.line, range.start.character,
           range.end.line == range.start.line ? range.end.character : UINT32_MAX};
-}
-
-bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) {
-  if (line < r.start_line || line > r.end_line) return false;
-  if (line == r.start_line && col < r.start_col) return false;
-  return line != r.end_line || col < r.end_col;
-}
-
-// A line without its comment: from the first "#" outside double quotes on.
-std::string_view without_comment(std::string_view line) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (quoted && line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '"') {
-      quoted = !quoted;
-    } else if (line[i] == '#' && !quoted) {
-      return line.substr(0, i);
-    }
-  }
-  return line;
 }
 
 bool word_char(char c) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "parser/ast.h"
 #include "utils/ascii_case.h"
 
+// What the surveys of the game's scripts share: where each key and value
+// stands, and the lines they search.
 namespace qmk {
 
 // Appends every key and text value of `items` as a `Token` {range, place,
@@ -36,6 +39,28 @@ void collect_script_tokens(const NodeList& items, std::string_view text, const s
     else
       out.push_back(Token{s->value_range, s->value.quoted() ? Place::Quoted : Place::Value, value_key(parent, key)});
   }
+}
+
+// Whether `r` holds the byte column `col` of `line`.
+inline bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) {
+  if (line < r.start_line || line > r.end_line) return false;
+  if (line == r.start_line && col < r.start_col) return false;
+  return line != r.end_line || col < r.end_col;
+}
+
+// A line without its comment: from the first "#" outside double quotes on.
+inline std::string_view without_comment(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == '#' && !quoted) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
 }
 
 }  // namespace qmk
