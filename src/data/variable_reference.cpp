@@ -48,12 +48,6 @@ bool is_scope_word(std::string_view part) {
          equals_ignore_ascii_case(part, "prev") || equals_ignore_ascii_case(part, "from");
 }
 
-bool is_country_tag(std::string_view part) {
-  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return part.size() == 3 && upper(part[0]) && (upper(part[1]) || digit(part[1])) && (upper(part[2]) || digit(part[2]));
-}
-
 // Whether every dotted part of `text` is a scope `part_is` accepts.
 template <class PartTest>
 bool is_chain_of(std::string_view text, PartTest part_is) {
@@ -135,9 +129,15 @@ bool is_name_char(char c) {
 
 }  // namespace
 
+bool shaped_like_tag(std::string_view part) {
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return part.size() == 3 && upper(part[0]) && (upper(part[1]) || digit(part[1])) && (upper(part[2]) || digit(part[2]));
+}
+
 bool can_be_variable(std::string_view part) {
   return !part.empty() && std::all_of(part.begin(), part.end(), is_name_char) && !is_scope_word(part) &&
-         !is_global_word(part) && !is_country_tag(part) && !is_state_id(part);
+         !is_global_word(part) && !is_state_id(part);
 }
 
 VariableReference split_variable_reference(std::string_view written) {
@@ -237,7 +237,7 @@ std::vector<VariableSpelling> variables_read(std::string_view written, bool as_s
 
 bool is_scope_prefix(std::string_view prefix) {
   return !prefix.empty() && is_chain_of(prefix, [](std::string_view part) {
-    return is_scope_word(part) || is_global_word(part) || is_country_tag(part) || is_state_id(part) ||
+    return is_scope_word(part) || is_global_word(part) || shaped_like_tag(part) || is_state_id(part) ||
            is_typed_target(part);
   });
 }
@@ -249,7 +249,7 @@ std::optional<std::string_view> typed_variable(std::string_view written) {
 }
 
 bool is_scope_chain(std::string_view written) {
-  return is_chain_of(written, [](std::string_view part) { return is_scope_word(part) || is_country_tag(part); });
+  return is_chain_of(written, [](std::string_view part) { return is_scope_word(part) || shaped_like_tag(part); });
 }
 
 std::vector<TextReference> text_variables(std::string_view line) {

@@ -65,27 +65,36 @@ VariableSpelling variable_spelling(std::string_view written);
 // The name a variable is indexed and looked up by (`variable_spelling`).
 std::string variable_index_name(std::string_view written);
 
+// Whether a part is spelled as a country tag is: an upper-case letter,
+// then two upper-case letters or digits ("GER", "D01"). Such a spelling is a
+// tag only where a tag of that name exists, which the index decides
+// (`VariableMap::names_tag`); elsewhere it is a name like any other.
+bool shaped_like_tag(std::string_view part);
+
 // Whether one dotted part of a spelling (without its type, target or
 // index) can be a variable, in a script value and in a text alike: only
 // characters a name holds (letters, digits, "_", "$"; no blank, "(" or
 // "?"), and no scope keyword ("THIS", "ROOT", "PREV", "FROM", any letter
-// case), "global", country tag or number (a state id).
+// case), "global" or number (a state id). A part spelled as a tag can be
+// one; the index tells an existing tag apart.
 bool can_be_variable(std::string_view part);
 
 // Every variable a written reference reads, in text order: each dotted part
 // before the last that can be a variable holding a scope (`can_be_variable`:
-// not a keyword, a country tag, a state id or a typed target other than
-// "var:"), then the variable itself (`variable_spelling`) when it can be
-// one, then those of a typed target after it, which hold the scope it is
-// read in. "my_s.my_v" reads my_s and my_v, "ROOT.x" only x, "ROOT" and
-// "GER.146" none; "global.s.x" reads "global.s" and x; "x@var:v" reads x
-// and v. With `as_scope` the whole reference stands as a scope (of a text
-// command, "[?my_s.GetName]"), and its last part is read as the others.
+// not a keyword, a state id or a typed target other than "var:"), then the
+// variable itself (`variable_spelling`) when it can be one, then those of a
+// typed target after it, which hold the scope it is read in. "my_s.my_v"
+// reads my_s and my_v, "ROOT.x" only x, "ROOT" and "ROOT.146" none;
+// "GER.x" reads GER (a tag of that name makes it none in the index) and x;
+// "global.s.x" reads "global.s" and x; "x@var:v" reads x and v. With
+// `as_scope` the whole reference stands as a scope (of a text command,
+// "[?my_s.GetName]"), and its last part is read as the others.
 std::vector<VariableSpelling> variables_read(std::string_view written, bool as_scope = false);
 
 // Whether `prefix` (the text before a variable's name, without the dot)
-// names a scope: "ROOT", "FROM", "PREV", "THIS", "global", a country tag, a
-// state id, a typed target such as "var:x", or a dotted chain of these.
+// names a scope: "ROOT", "FROM", "PREV", "THIS", "global", a spelling of a
+// tag (a tag, or a variable of that spelling holding a scope), a state id,
+// a typed target such as "var:x", or a dotted chain of these.
 bool is_scope_prefix(std::string_view prefix);
 
 // The variable a typed value names, its part: "var:x" (also "var:ROOT.x"),
@@ -94,8 +103,8 @@ bool is_scope_prefix(std::string_view prefix);
 std::optional<std::string_view> typed_variable(std::string_view written);
 
 // Whether every dotted part of `written` names a scope itself, a keyword
-// ("THIS", "ROOT", "PREV", "FROM", any letter case) or a country tag:
-// "GER", "PREV.FROM".
+// ("THIS", "ROOT", "PREV", "FROM", any letter case) or a spelling of a
+// country tag: "GER", "PREV.FROM".
 bool is_scope_chain(std::string_view written);
 
 // A variable reference of a text: a slice of the line, and whether a text
@@ -119,9 +128,9 @@ std::vector<VariableSpelling> text_scope_variables(std::string_view line);
 
 // Whether an unquoted value an operation reads names a variable rather than a
 // script constant ("@x"), a typed token ("token:x"), a scope ("THIS",
-// "PREV.FROM", a country tag, a state id) or a number: whether its variable
-// part can be one (`can_be_variable`); a typed target after it counts
-// ("x@var:v").
+// "PREV.FROM", a state id) or a number: whether its variable part can be
+// one (`can_be_variable`; of a spelling of a tag the index decides); a
+// typed target after it counts ("x@var:v").
 bool value_names_variable(std::string_view written);
 
 }  // namespace qmk

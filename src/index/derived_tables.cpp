@@ -96,13 +96,18 @@ Source<SymbolCompletion> keys_as_items(const M& map, std::string_view detail, Co
   });
 }
 
-// Completion row: the known variables (a name that is only read is none).
+// Completion row: the known variables (a name that is only read is none,
+// and so is a tag's spelling, asked once the shard is released).
 Source<SymbolCompletion> known_variables(const VariableMap& map) {
-  return per_entry<SymbolCompletion>(
-      map, [](std::vector<SymbolCompletion>& out, const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
-        if (any_names_variable(occurrences))
-          out.push_back(SymbolCompletion{key.str(), CompletionItemKind::Variable, "Variable", std::nullopt});
-      });
+  return {map.shard_count(), [&map](std::size_t s) {
+            std::vector<SymbolCompletion> out;
+            map.for_each_in_shard(s, [&](const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
+              if (any_names_variable(occurrences))
+                out.push_back(SymbolCompletion{key.str(), CompletionItemKind::Variable, "Variable", std::nullopt});
+            });
+            std::erase_if(out, [&](const SymbolCompletion& item) { return map.names_tag(item.label); });
+            return out;
+          }};
 }
 
 }  // namespace

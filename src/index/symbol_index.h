@@ -88,7 +88,8 @@ struct SymbolIndex {
   KindMap<SpriteRecord> sprites;
   KindMap<IdeaRecord> ideas;
   KindMap<CharacterRecord> characters;
-  VariableMap variable_occurrences;
+  // Reads the tag maps below, which outlive it; it holds only their references.
+  VariableMap variable_occurrences{country_tags, country_tag_aliases};
   ReverseFileMap variables_by_file;
   OccurrenceMap<EventTargetRecord> event_targets;
   ReverseFileMap event_targets_by_file;

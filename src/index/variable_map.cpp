@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/variable_reference.h"
 #include "index/scan_roots.h"
 
 namespace qmk {
@@ -10,18 +11,28 @@ bool any_names_variable(const std::vector<VariableRecord>& occurrences) {
   return std::any_of(occurrences.begin(), occurrences.end(), names_variable);
 }
 
+bool VariableMap::names_tag(std::string_view name) const {
+  if (name.starts_with("global.")) name.remove_prefix(7);
+  return shaped_like_tag(name) && (tags_.contains(name) || tag_aliases_.contains(name));
+}
+
+bool VariableMap::known_entry(std::string_view name, const std::vector<VariableRecord>& occurrences) const {
+  return any_names_variable(occurrences) && !names_tag(name);
+}
+
 bool VariableMap::knows(std::string_view name) const {
-  return read_value(name, [](const std::vector<VariableRecord>& list) { return any_names_variable(list); })
-      .value_or(false);
+  return !names_tag(name) &&
+         read_value(name, [](const std::vector<VariableRecord>& list) { return any_names_variable(list); })
+             .value_or(false);
 }
 
 bool VariableMap::has_role(std::string_view name, VariableRole role) const {
-  return read_value(name,
-                    [role](const std::vector<VariableRecord>& list) {
-                      return std::any_of(list.begin(), list.end(),
-                                         [role](const VariableRecord& r) { return r.role == role; });
-                    })
-      .value_or(false);
+  return !names_tag(name) && read_value(name,
+                                        [role](const std::vector<VariableRecord>& list) {
+                                          return std::any_of(list.begin(), list.end(),
+                                                             [role](const VariableRecord& r) { return r.role == role; });
+                                        })
+                                 .value_or(false);
 }
 
 bool VariableMap::has_role_in(std::string_view name, std::string_view file, VariableRole role) const {
@@ -35,6 +46,7 @@ bool VariableMap::has_role_in(std::string_view name, std::string_view file, Vari
 }
 
 std::vector<VariableRecord> VariableMap::known_occurrences(std::string_view name) const {
+  if (names_tag(name)) return {};
   return read_value(name,
                     [](const std::vector<VariableRecord>& list) {
                       return any_names_variable(list) ? list : std::vector<VariableRecord>();

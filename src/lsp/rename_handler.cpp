@@ -204,7 +204,7 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
     return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": a variable's name takes only letters, "
                                "digits and \"_\", and not digits alone",
                                new_name, target.name));
-  if (is_scope_keyword(new_name) || backend.symbol_index->country_tags.contains(new_name))
+  if (is_scope_keyword(new_name) || backend.symbol_index->variable_occurrences.names_tag(new_name))
     return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": the game reads \"{}\" as a scope",
                                new_name, target.name, new_name));
   return std::nullopt;

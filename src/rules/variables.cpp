@@ -250,9 +250,9 @@ void VariableRule::check(const AstStatement& node, const RuleContext& context, S
   }
   const VariableReference ref = split_variable_reference(*found);
   const std::string_view name = ref.name;
-  // A scope ("THIS = ROOT.var:s" compares scopes), a tag, a number or a
-  // spelling no variable's name has is no variable to look for.
-  if (ref.global || is_builtin_variable(name) || !can_be_variable(name)) return;
+  // A scope ("THIS = ROOT.var:s" compares scopes), a tag that exists, a
+  // number or a spelling no variable's name has is no variable to look for.
+  if (ref.global || is_builtin_variable(name) || !can_be_variable(name) || variables_.names_tag(name)) return;
   bool missing = false;
   auto it = definitions_.find(absl::string_view(name.data(), name.size()));
   if (ref.scoped) {
@@ -273,6 +273,8 @@ bool VariableRule::value_defined(std::string_view written, Scope current, const 
   const std::string_view name = ref.name;
   // The game's own values are read in any letter case ("OVERLORD", "FROM.OWNER").
   if (ref.global || is_builtin_variable(name) || is_builtin_variable(ascii_lower(name))) return true;
+  // A tag that exists is a scope, read as one.
+  if (variables_.names_tag(name)) return true;
   // A character is a value too, kept as a scope.
   if (context.characters.contains(written)) return true;
   // A name made with a target ("x_@ROOT") cannot be judged here.

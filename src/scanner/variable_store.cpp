@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "index/variable_map.h"
 
@@ -16,6 +17,20 @@ void VariableStore::give(Part part, VariableOutput&& sites) {
 
 void VariableStore::finish() {
   if (std::any_of(parts_.begin(), parts_.end(), [](const auto& p) { return p.has_value(); })) store();
+  if (!stored_) return;
+  // Counted once every task has stored: a name spelled as a tag is a
+  // variable only where no tag of that name exists.
+  const VariableMap& map = index_.variable_occurrences;
+  std::vector<SharedStr> named;
+  for (std::size_t shard = 0; shard < map.shard_count(); ++shard)
+    map.for_each_in_shard(shard, [&](const SharedStr& name, const std::vector<VariableRecord>& list) {
+      if (any_names_variable(list)) named.push_back(name);
+    });
+  // The tags are asked with no shard of the map held.
+  const auto known = std::count_if(named.begin(), named.end(),
+                                   [&](const SharedStr& name) { return !map.names_tag(name.view()); });
+  messages_.log(MessageType::Info, fmt::format("Total: Loaded {} variables and {} event targets", known,
+                                               index_.event_targets.size()));
 }
 
 void VariableStore::store() {
@@ -27,15 +42,9 @@ void VariableStore::store() {
   index_.occurrence_files_listed.store(false, std::memory_order_release);
   VariableMap& map = index_.variable_occurrences;
   map.clear();
-  // The total counts the known variables: a name that is only read is none.
-  std::size_t known = 0;
-  for (auto& [name, list] : all) {
-    known += any_names_variable(list) ? 1 : 0;
-    map.insert(SharedStr(name), std::move(list));
-  }
+  for (auto& [name, list] : all) map.insert(SharedStr(name), std::move(list));
   index_.variables_by_file.clear();
-  messages_.log(MessageType::Info, fmt::format("Total: Loaded {} variables and {} event targets", known,
-                                               index_.event_targets.size()));
+  stored_ = true;
 }
 
 }  // namespace qmk

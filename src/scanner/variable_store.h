@@ -15,7 +15,8 @@ namespace qmk {
 // script files' sites, the localisation files' and the interface files'.
 // Each task hands its part in on the storing thread; once every part is in,
 // the map is replaced by them joined in that order (whichever task ended
-// first), its reverse map emptied, and the total line logged.
+// first) and its reverse map emptied. The total line is logged once every
+// task has ended, when the tags it tells apart are stored too.
 class VariableStore {
  public:
   enum class Part : std::uint8_t { Scripts, Localisation, Interface };
@@ -25,7 +26,7 @@ class VariableStore {
   void give(Part part, VariableOutput&& sites);
 
   // After every task ended: a task that failed gave no part, and the map
-  // takes the parts that came.
+  // takes the parts that came; then the total line.
   void finish();
 
  private:
@@ -36,6 +37,7 @@ class VariableStore {
   SymbolIndex& index_;
   ScanMessageSink& messages_;
   std::array<std::optional<VariableOutput>, kParts> parts_;
+  bool stored_ = false;
 };
 
 }  // namespace qmk

@@ -86,9 +86,13 @@ TEST(ExtractVariables, Occurrences) {
       {"set_variable = { var = a inner = { has_variable = b } }", {"a@0:23-0:24 operation", "b@0:50-0:51 name"}},
       {"has_variable = a\nhas_variable = a", {"a@0:15-0:16 operation", "a@1:15-1:16 operation"}},
       // Scoped spellings are listed under the variable's name, at its part; a global one is a name of its own.
+      // A part spelled as a tag is recorded as the read of a scope holder: the index tells a tag that exists apart.
       {"has_variable = global.counter", {"global.counter@0:22-0:29 operation"}},
       {"set_variable = { ROOT.a = 1 } has_variable = GER.a has_variable = a@GER",
-       {"a@0:22-0:23 operation", "a@0:49-0:50 operation", "a@0:66-0:67 operation"}},
+       {"GER@0:45-0:48 read", "a@0:22-0:23 operation", "a@0:49-0:50 operation", "a@0:66-0:67 operation"}},
+      // A name spelled as a tag is recorded as any other.
+      {"set_variable = { GDP = 1 } has_variable = GDP set_variable = { var = XP1 value = 3 }",
+       {"GDP@0:17-0:20 operation", "GDP@0:42-0:45 operation", "XP1@0:69-0:72 operation"}},
       // "var:" is no part of the name; a "var:x" elsewhere names x, uncounted.
       {"has_variable = var:my_x clear_variable = var:my_x", {"my_x@0:19-0:23 operation", "my_x@0:45-0:49 operation"}},
       {"set_variable = { var:global.x = 3 } set_variable = { var = var:global.x value = 1 }",
@@ -108,7 +112,7 @@ TEST(ExtractVariables, Occurrences) {
       // Values the game reads as variables, and the texts of quoted strings.
       {"set_variable = { x = y }", {"x@0:17-0:18 operation", "y@0:21-0:22 read"}},
       {"add_political_power = ROOT.my_v cost = my_cost tag = SWI.my_s",
-       {"my_cost@0:39-0:46 read", "my_s@0:57-0:61 read", "my_v@0:27-0:31 read"}},
+       {"SWI@0:53-0:56 read", "my_cost@0:39-0:46 read", "my_s@0:57-0:61 read", "my_v@0:27-0:31 read"}},
       {"text = \"[?my_t] of [my_s.GetName]\" # [?gone]", {"my_s@0:20-0:24 read", "my_t@0:10-0:14 read"}},
       // A sign is no part of the name.
       {"modifier = { add = -num_armies }", {"num_armies@0:20-0:30 read"}},
@@ -171,9 +175,9 @@ TEST(ExtractVariables, TextSites) {
       // A lone carriage return ends a line as an editor shows it; the line
       // counts on from the last line feed.
       {"l_english:\r k:0 \"[?a]\"\n", true, {"a@0:19-0:20 read"}},
-      // No part with a blank, a "(" or a "?" is a variable.
+      // No part with a blank, a "(" or a "?" is a variable; a spelling of a tag is read, for the index to decide.
       {"l_english:\n k:0 \"[?GER.monroe 0.GetNameWithFlag] [(Character?.GetName:'x')] [?a b.c]\"\n", true,
-       {"c@1:71-1:72 read"}},
+       {"GER@1:8-1:11 read", "c@1:71-1:72 read"}},
       {"guiTypes = {\n\ttext = \"[?a|0] [my_s.GetName]\" # [?gone]\n}\n",
        false,
        {"a@1:11-1:12 read", "my_s@1:17-1:21 read"}},
@@ -189,15 +193,17 @@ TEST(ExtractVariables, TextSites) {
 
 // A part of a text that stands as a scope (before a text command, or
 // before a later part) is a variable exactly where the same spelling as a
-// script value would be one: never a keyword, a tag, a state id or a part
-// with a character no name holds.
+// script value would be one: never a keyword, a state id or a part with a
+// character no name holds. A spelling of a tag can be one: the index
+// decides by the tags that exist.
 TEST(ExtractVariables, ATextsScopeIsAVariableWhereTheSameValueIsOne) {
   struct Row {
     std::string_view spelling;
     bool variable;
   };
   const Row rows[] = {
-      {"my_s", true},  {"s_2", true},   {"$who$", true}, {"GER", false},  {"SWE", false},    {"D01", false},
+      {"my_s", true},  {"s_2", true},   {"$who$", true}, {"GER", true},   {"SWE", true},     {"D01", true},
+      {"GDP", true},
       {"ROOT", false}, {"Root", false}, {"FROM", false}, {"PREV", false}, {"THIS", false},   {"146", false},
       {"0", false},    {"global", false}, {"(Character", false}, {"a b", false}, {"x'y", false},
   };

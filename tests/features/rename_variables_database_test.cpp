@@ -36,7 +36,7 @@ void expect_each_row_reads_my_v(const char* what, const std::vector<Row>& rows) 
             << " items of an entry's block\n";
   ASSERT_GT(rows.size() - items, 0u);
   ASSERT_GT(items, 0);
-  const KnownVariable known = [](std::string_view name) { return name == "my_v"; };
+  const KnownVariable known{[](std::string_view name) { return name == "my_v"; }, nullptr};
   for (const Row& row : rows) {
     const auto at = static_cast<std::uint32_t>(row.line.find("my_v"));
     const Range range{{0, at}, {0, at + 4}};

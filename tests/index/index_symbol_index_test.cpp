@@ -46,6 +46,32 @@ TEST(SymbolIndexTest, InternerPurgeKeepsStringsInUse) {
   EXPECT_TRUE(index.intern_str("/m/events/a.txt").same_buffer(key));
 }
 
+// A name spelled as a tag is a variable where no country tag or tag alias
+// of that name exists, decided when the map is read: a tag added or removed
+// later turns the recorded name into a scope or back.
+TEST(VariableMapTest, ASpellingOfATagIsAVariableOnlyWhereNoSuchTagExists) {
+  SymbolIndex index;
+  const SharedStr file("/mod/common/a.txt");
+  for (const char* name : {"GDP", "GER", "VIC", "global.GDP", "global.GER", "Ger"})
+    index.variable_occurrences.insert(SharedStr(name), {VariableRecord{file, {}, VariableRole::Operation}});
+  index.country_tags.insert(SharedStr("GER"), LayeredValue<CountryTagRecord>(CountryTagRecord{"GER", "", file, {}}));
+  index.country_tag_aliases.insert(SharedStr("VIC"), LayeredValue<DefinitionRecord>(DefinitionRecord{"VIC", file, {}}));
+  struct Row {
+    const char* name;
+    bool known;
+  };
+  for (const Row row : {Row{"GDP", true}, Row{"GER", false}, Row{"VIC", false}, Row{"global.GDP", true},
+                        Row{"global.GER", false}, Row{"Ger", true}}) {
+    const VariableMap& map = index.variable_occurrences;
+    EXPECT_EQ(map.knows(row.name), row.known) << row.name;
+    EXPECT_EQ(map.has_role(row.name, VariableRole::Operation), row.known) << row.name;
+    EXPECT_EQ(map.known_occurrences(row.name).size(), row.known ? 1u : 0u) << row.name;
+    EXPECT_EQ(map.names_tag(row.name), !row.known) << row.name;
+  }
+  index.country_tags.remove(SharedStr("GER"));
+  EXPECT_TRUE(index.variable_occurrences.knows("GER"));
+}
+
 TEST(IndexKindTest, Codes) {
   EXPECT_EQ(index_kind_code(IndexKind::ScriptedTrigger), 0);
   EXPECT_EQ(index_kind_code(IndexKind::State), 34);

@@ -279,7 +279,8 @@ TEST(NavigationReferences, VariableSpellings) {
 // Whether a position names a variable, for every feature alike: a value
 // read or a text's ("[?...]") names one only when it can and the index
 // knows the name; the variable's own name item and "var:" need no such
-// knowledge.
+// knowledge. A spelling of a tag is a variable where no such tag exists
+// (here only GER does).
 TEST(NavigationReferences, APositionNamesAVariable) {
   struct Case {
     const char* line;
@@ -287,10 +288,20 @@ TEST(NavigationReferences, APositionNamesAVariable) {
     std::set<std::string> known;    // names with occurrences in the index
     std::optional<std::string> name;
   };
-  const std::set<std::string> all = {"my_tag", "GER", "TST_c", "my_v", "my_x"};
+  const std::set<std::string> all = {"my_tag", "GER", "TST_c", "my_v", "my_x", "GDP"};
   const Case cases[] = {
       {"set_variable = { my_tag = GER }", "GER", all, std::nullopt},
       {"set_variable = { my_tag = GER }", "my_tag", {}, "my_tag"},
+      {"set_variable = { GER = 1 }", "GER", all, std::nullopt},
+      {"set_variable = { GDP = 1 }", "GDP", {}, "GDP"},
+      {"has_variable = GDP", "GDP", {}, "GDP"},
+      {"set_variable = { var = XP1 value = 3 }", "XP1", {}, "XP1"},
+      {"a = var:GDP", "GDP", {}, "GDP"},
+      {"add_to_variable = { my_v = GDP }", "GDP", {}, std::nullopt},
+      {"add_to_variable = { my_v = GDP }", "GDP", all, "GDP"},
+      {"a = \"[?GDP]\"", "GDP", all, "GDP"},
+      {"a = \"[?GDP.GetName]\"", "GDP", all, "GDP"},
+      {"a = \"[?global.GER]\"", "GER", all, std::nullopt},
       {"set_variable = { seat = TST_c }", "TST_c", {}, std::nullopt},
       {"set_variable = { seat = TST_c }", "TST_c", all, "TST_c"},
       {"set_variable = { var = a value = my_v }", "my_v", {}, std::nullopt},
@@ -332,7 +343,8 @@ TEST(NavigationReferences, APositionNamesAVariable) {
   for (const Case& c : cases) {
     const std::string line = c.line;
     const Position at{0, static_cast<std::uint32_t>(line.rfind(c.at) + 1)};
-    const KnownVariable known = [&](std::string_view name) { return c.known.contains(std::string(name)); };
+    const KnownVariable known{[&](std::string_view name) { return c.known.contains(std::string(name)); },
+                              [](std::string_view name) { return name == "GER" || name == "global.GER"; }};
     const auto found = variable_named_at("/mod/common/a.txt", line, nullptr, at, known);
     EXPECT_EQ(found ? std::optional(found->name) : std::nullopt, c.name) << c.line << " at " << c.at;
   }

@@ -28,6 +28,8 @@ const std::string kUri = "file:///mod/common/decisions/d.txt";
 TEST_P(RulesVariables, Reports) {
   const VariableCase& c = GetParam();
   IndexFixture fx;
+  // The tags that exist: a name of that spelling is a scope.
+  for (const char* tag : {"GER", "SWI", "VIC"}) fx.add(IndexKind::CountryTag, tag, "tags.txt");
   for (const std::string& name : c.indexed) fx.add(IndexKind::Variable, name, "other.txt");
   RuleHarness h(c.text, kUri, fx.index());
   std::vector<std::string> heads;
@@ -120,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "check_variable = { THIS = ROOT.var:placed }\ncheck_variable = { ROOT = PREV }\n"
                      "check_variable = { var:SWI:SWI_territory = VIC }\ncheck_variable = { GER = FROM }",
                      {"placed"}, {}},
+        // A name spelled as a tag is a variable like any other where no
+        // such tag exists.
+        VariableCase{"spellings_of_tags_that_do_not_exist",
+                     "set_variable = { GDP = 1 }\nhas_variable = GDP\ncheck_variable = { GDP > 5 }\n"
+                     "add_to_variable = { GDP = XP1 }\nhas_variable = ZQ9\nset_variable = { a = GER }",
+                     {}, {"read 'XP1'", "read 'ZQ9'"}},
         // The game reads a fresh random number in any script.
         VariableCase{"random_is_the_games_own", "set_temp_variable = { t = random }\nset_variable = { a = random }",
                      {}, {}},

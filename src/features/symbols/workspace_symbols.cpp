@@ -108,9 +108,11 @@ class Collector {
   }
 
   // A known variable at its first operation's name item, else at the first
-  // place that names it; a name that is only read is none.
+  // place that names it; a name that is only read is none, and so is a
+  // tag's spelling (asked once the shard is released).
   void variables(const VariableMap& map, Shards shards) {
     for (std::size_t shard = shards.first; shard < shards.last && !stopped(); ++shard) {
+      const std::size_t before = out_.size();
       map.for_each_in_shard(shard, [&](const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
         if (!matches(key.view())) return;
         auto first = std::find_if(occurrences.begin(), occurrences.end(),
@@ -119,6 +121,9 @@ class Collector {
         if (first == occurrences.end()) return;
         layer(std::string(key.view()), SymbolKind::Variable, "Variable", first->file, first->range);
       });
+      out_.erase(std::remove_if(out_.begin() + static_cast<std::ptrdiff_t>(before), out_.end(),
+                                [&](const SymbolCandidate& c) { return map.names_tag(c.name); }),
+                 out_.end());
     }
   }
 

@@ -249,20 +249,31 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
 }
 
 KnownVariable known_variable(const SymbolIndex& index) {
-  return [&index](std::string_view name) { return index.variable_occurrences.knows(name); };
+  return {[&index](std::string_view name) { return index.variable_occurrences.knows(name); },
+          [&index](std::string_view name) { return index.variable_occurrences.names_tag(name); }};
 }
+
+namespace {
+
+// Whether a site's name is a variable by what the index knows.
+bool names_a_variable(std::string_view name, bool read, const KnownVariable& known) {
+  if (known.tag && known.tag(name)) return false;
+  return !read || (known.known && known.known(name));
+}
+
+}  // namespace
 
 std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                             Position position, const KnownVariable& known) {
   auto found = variable_at(path, text, parse, position);
-  if (!found || (found->site.read && !known(found->name))) return std::nullopt;
+  if (!found || !names_a_variable(found->name, found->site.read, known)) return std::nullopt;
   return found;
 }
 
 std::optional<ScriptVariableAt> script_variable_named_at(const ParsedFile& parse, std::uint32_t line,
                                                          std::uint32_t col, const KnownVariable& known) {
   auto found = script_variable_at(parse, line, col);
-  if (!found || (found->site.read && !known(found->name))) return std::nullopt;
+  if (!found || !names_a_variable(found->name, found->site.read, known)) return std::nullopt;
   return found;
 }
 

@@ -59,19 +59,26 @@ struct VariableAt {
 std::optional<VariableAt> variable_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       Position position);
 
-// Whether the index knows a variable of this index name: some file names
-// it (its operations' items, "var:x"), not only reads it (a value, "[?x]").
-using KnownVariable = std::function<bool(std::string_view)>;
+// What the index knows of a variable's index name: `known`, whether some
+// file names it (its operations' items, "var:x"), not only reads it (a
+// value, "[?x]"); `tag`, whether it is spelled as a tag that exists, a
+// scope and never a variable (none: no tag is known).
+struct KnownVariable {
+  std::function<bool(std::string_view)> known;
+  std::function<bool(std::string_view)> tag;
+};
 
-// The index's answer: an occurrence of the name that is no read. The index
-// must outlive the answer.
+// The index's answers (`VariableMap::knows`, `VariableMap::names_tag`). The
+// index must outlive them.
 KnownVariable known_variable(const SymbolIndex& index);
 
 // Whether a position names a variable, the one test of hover, definition,
-// references and rename: a site of `variable_at` holds it, and when that
-// site is a value read ("value = x", "cost = x", "tag = SWI.x") or a text's
-// ("[?x]", "[x.GetName]") it names a known variable. The operation's own
-// name item and "var:x" need no such check.
+// references and rename: a site of `variable_at` holds it, its name is no
+// tag that exists ("GER" of "set_variable = { GER = 1 }" is the tag; "GDP"
+// is a variable where no tag GDP exists), and when that site is a value
+// read ("value = x", "cost = x", "tag = SWI.x") or a text's ("[?x]",
+// "[x.GetName]") it names a known variable. The operation's own name item
+// and "var:x" need no more.
 std::optional<VariableAt> variable_named_at(std::string_view path, std::string_view text, const ParsedFile* parse,
                                             Position position, const KnownVariable& known);
 
