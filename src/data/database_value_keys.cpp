@@ -99,6 +99,36 @@ DatabaseValueKeys read_database_scope_keys(const AllDataV2& data) {
   return read_keys(data, is_scope, {"country", "scope"});
 }
 
+absl::flat_hash_set<std::string> read_database_operation_items(const AllDataV2& data) {
+  absl::flat_hash_set<std::string> out;
+  const auto is_entry = [&](const std::string& key) { return data.effects.contains(key) || data.triggers.contains(key); };
+  for (const EntityMap* entries : {&data.effects, &data.triggers}) {
+    for (const auto& [key, entry] : *entries) {
+      const std::string name = ascii_lower(entry.name.empty() ? key : entry.name);
+      if (!is_variable_operation(name)) continue;
+      for (const auto& [parameter, def] : entry.parameters) out.insert(ascii_lower(parameter));
+      for (const std::string& example : entry.examples) {
+        const ParsedFile parse = parse_script(example);
+        for (const AstNode& item : parse.items) {
+          const auto* s = item.statement();
+          const NodeList* block = s && s->value.block() ? &s->value.block()->children : nullptr;
+          // A short form's one item is the variable.
+          if (!block || !equals_ignore_ascii_case(parse.key(*s), name) || !names_the_variable(*block, parse)) continue;
+          for (const AstNode& child : *block)
+            if (const auto* c = child.statement(); c && !c->value.block())
+              if (std::string word = ascii_lower(parse.key(*c)); !is_entry(word)) out.insert(std::move(word));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+bool is_operation_item_word(std::string_view word) {
+  static const auto* const items = new absl::flat_hash_set<std::string>(read_database_operation_items(*GAME_DATA));
+  return is_variable_name_key(word) || equals_ignore_ascii_case(word, "tooltip") || items->contains(ascii_lower(word));
+}
+
 const DatabaseValueKeys& database_number_keys() {
   static const DatabaseValueKeys* const keys = new DatabaseValueKeys(read_database_number_keys(*GAME_DATA));
   return *keys;

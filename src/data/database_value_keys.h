@@ -4,6 +4,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <string>
+#include <string_view>
 
 #include "data/hoi4_data.h"
 
@@ -33,5 +34,18 @@ DatabaseValueKeys read_database_scope_keys(const AllDataV2& data);
 // Those of the embedded database, each read once on first use.
 const DatabaseValueKeys& database_number_keys();
 const DatabaseValueKeys& database_scope_keys();
+
+// The items `data`'s variable operations (`is_variable_operation`) take in
+// their block, lower case: their parameters, and what their examples write
+// beside the variable's name item ("value", "min", "max", "compare", "size";
+// an effect or trigger written inside a loop's block is no item).
+absl::flat_hash_set<std::string> read_database_operation_items(const AllDataV2& data);
+
+// Whether a variable operation's block gives `word` (any letter case) a
+// meaning of its own, so that "set_variable = { word = 1 }" names no
+// variable `word`: an item of the embedded database's operations, an item
+// that names the variable ("var", "name", "array", "variable", "temp_var"),
+// or the "tooltip" the game writes beside one.
+bool is_operation_item_word(std::string_view word);
 
 }  // namespace qmk

@@ -72,11 +72,6 @@ bool is_state_id(std::string_view part) {
   return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A localisation command called on what stands before it ("GetName").
-bool is_text_command(std::string_view part) {
-  return part.size() > 3 && part.starts_with("Get") && part[3] >= 'A' && part[3] <= 'Z';
-}
-
 constexpr std::string_view kTypedVariable = "var:";
 constexpr std::string_view kTypedTemporary = "temp_var:";
 
@@ -128,6 +123,10 @@ bool is_name_char(char c) {
 }
 
 }  // namespace
+
+bool is_text_command(std::string_view part) {
+  return part.size() > 3 && part.starts_with("Get") && part[3] >= 'A' && part[3] <= 'Z';
+}
 
 bool shaped_like_tag(std::string_view part) {
   auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };

@@ -107,6 +107,10 @@ std::optional<std::string_view> typed_variable(std::string_view written);
 // country tag: "GER", "PREV.FROM".
 bool is_scope_chain(std::string_view written);
 
+// Whether a part of a text's reference is a command called on the scope
+// before it: "Get" and an upper-case letter ("GetName", "GetNameDef").
+bool is_text_command(std::string_view part);
+
 // A variable reference of a text: a slice of the line, and whether a text
 // command follows it, so that it stands as the command's scope.
 struct TextReference {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "data/builtin_variables.h"
+#include "data/database_value_keys.h"
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
@@ -195,8 +196,8 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
 }
 
 // Why `new_name` cannot name a variable: the game would read it as
-// something else (a scoped or typed spelling, a scope, a number). None when
-// it can.
+// something else (a scoped or typed spelling, a scope, a number, an item of
+// an operation's block). None when it can.
 std::optional<ResponseError> variable_name_refusal(Backend& backend, const RenameTarget& target,
                                                    std::string_view new_name) {
   if (target.category != RenameCategory::Variables) return std::nullopt;
@@ -207,15 +208,29 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
   if (is_scope_keyword(new_name) || backend.symbol_index->variable_occurrences.names_tag(new_name))
     return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": the game reads \"{}\" as a scope",
                                new_name, target.name, new_name));
+  // "[?ROOT.GetX]" would call a command.
+  if (is_text_command(new_name))
+    return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": the game reads \"{}\" after a scope in a "
+                               "text as a command",
+                               new_name, target.name, new_name));
+  // "set_variable = { var = 1 }" would be the operation's long form.
+  if (is_operation_item_word(new_name))
+    return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": the game reads \"{}\" in a variable "
+                               "operation's block as one of the operation's own items",
+                               new_name, target.name, new_name));
   return std::nullopt;
 }
 
 // Renaming onto a name the family already defines in any root would leave
-// two definitions of one name (for an idea, also two texts under one key):
-// refused, naming where it is defined. None when the new name is free.
+// two definitions of one name (for an idea, also two texts under one key;
+// for a variable, one the game fills itself): refused, naming where it is
+// defined. None when the new name is free.
 std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTarget& target,
                                                std::string_view new_name) {
   if (new_name == target.name) return std::nullopt;
+  // The game fills its own variables: the renamed one would read theirs.
+  if (target.category == RenameCategory::Variables && is_builtin_variable(new_name))
+    return refusal(fmt::format("\"{}\" is already defined by the game", new_name));
   const SymbolIndex& index = *backend.symbol_index;
   std::string taken;
   std::string file;

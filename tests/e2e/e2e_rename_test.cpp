@@ -1550,6 +1550,26 @@ std::vector<TableFile> navigation_files() {
           {"mod/interface/a.gui", "text = \"[?t]\" # [?t]\n"}};
 }
 
+// Variables spelled as tags where no such tag exists ("GDP", "XP1"), beside
+// a tag ("GER") and a tag alias ("VIC") of that spelling, which are scopes.
+std::vector<TableFile> tag_spelled_files() {
+  return {{"mod/common/scripted_effects/g.txt",
+           "g_eff = {\n"
+           "\tset_variable = { GDP = 1 }\n"
+           "\tadd_to_variable = { GDP = 2 }\n"
+           "\tif = { limit = { check_variable = { GDP > 5 } has_variable = GDP } }\n"
+           "\tset_variable = { var = XP1 value = 3 }\n"
+           "\tadd_to_variable = { my_v = GDP }\n"
+           "\tadd_to_variable = { my_v = var:XP1 }\n"
+           "\tset_variable = { GER = 1 }\n"
+           "\tcustom_effect_tooltip = \"[?GDP] [?GER.GetName] [?VIC.GetName] [GDP.GetName]\"\n"
+           "}\n"},
+          {"mod/localisation/english/g_l_english.yml", "l_english:\n g_key:0 \"[?GDP] of [?XP1|0] in [?GER.GetName]\"\n"},
+          {"mod/interface/g.gui", "guiTypes = {\n\ttext = \"[?GDP]\"\n}\n"},
+          {"mod/common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n"},
+          {"mod/common/country_tag_aliases/a.txt", "VIC = { original_tag = GER }\n"}};
+}
+
 // The column of byte `at` of `line` as the editor counts it (UTF-16 units).
 int utf16_column(std::string_view line, std::size_t at) {
   int units = 0;
@@ -1645,6 +1665,7 @@ TEST_F(E2eRename, DefinitionAndHoverListWhereReferencesAndRenameGo) {
         {"mod/localisation/german/r_l_german.yml", "l_german:\n r_key:0 \"[?my_v]\"\n"},
         {"mod/localisation/french/r_l_french.yml", "l_french:\n r_key:0 \"[?my_v] [?ROOT.my_v|0]\"\n"}},
        {"my_v"}},
+      {"names spelled as tags", tag_spelled_files(), {"GDP", "XP1"}},
       {"a string over lines",
        {{"mod/common/scripted_effects/m.txt",
          "m_eff = {\n"
@@ -1980,6 +2001,244 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
     rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name,
                 "\"" + std::string(row.name) + "\" is used outside the workspace, in " + row.game +
                     "; it cannot be renamed here");
+  }
+}
+
+// A name spelled as a tag ("GDP", "XP1") is a variable like any other where
+// no country tag or tag alias of that name exists: the start-up total
+// counts it, workspace symbols and completion offer it. A tag that exists
+// ("GER", and the alias "VIC") is a scope wherever it stands, also as an
+// operation's name item; once its tag is gone, the same name is a
+// variable.
+TEST_F(E2eRename, ASpellingOfATagIsAVariableOnlyWhereNoSuchTagExists) {
+  write_table(base, tag_spelled_files());
+  fs::create_directories(base / "game");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+  server.notify("initialized", json::object());
+  std::vector<std::string> logged;
+  bool scanned = false;
+  while (!scanned) {
+    const auto message = server.next_message(std::chrono::seconds(60));
+    ASSERT_TRUE(message) << "no scan";
+    if (message->value("method", "") == "window/logMessage") logged.push_back((*message)["params"]["message"]);
+    scanned = message->value("method", "") == "hoi4/colorCodes";
+  }
+  // GDP, XP1 and my_v.
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "Total: Loaded 3 variables and 0 event targets"), logged.end())
+      << ::testing::PrintToString(logged);
+
+  const std::string g = file_uri(root / "common/scripted_effects/g.txt");
+  const std::string yml = file_uri(root / "localisation/english/g_l_english.yml");
+  const std::vector<std::string> lines = {
+      "g_eff = {",
+      "\tset_variable = { GDP = 1 }",
+      "\tadd_to_variable = { GDP = 2 }",
+      "\tif = { limit = { check_variable = { GDP > 5 } has_variable = GDP } }",
+      "\tset_variable = { var = XP1 value = 3 }",
+      "\tadd_to_variable = { my_v = GDP }",
+      "\tadd_to_variable = { my_v = var:XP1 }",
+      "\tset_variable = { GER = 1 }",
+      "\tcustom_effect_tooltip = \"[?GDP] [?GER.GetName] [?VIC.GetName] [GDP.GetName]\"",
+  };
+  const std::string yml_line = " g_key:0 \"[?GDP] of [?XP1|0] in [?GER.GetName]\"";
+  std::set<std::string> variables, completed;
+  const json symbols = ask(server, "workspace/symbol", {{"query", ""}});
+  for (const json& symbol : symbols.value("result", json::array()))
+    if (symbol.value("containerName", "") == "Variable") variables.insert(symbol.value("name", ""));
+  EXPECT_EQ(variables, (std::set<std::string>{"GDP", "XP1", "my_v"})) << symbols.dump().substr(0, 2000);
+  const json completion = ask(server, "textDocument/completion", position_params(g, 5, 1));
+  for (const json& item : completion.value("result", json::array()))
+    if (item.value("detail", "") == "Variable") completed.insert(item.value("label", ""));
+  EXPECT_EQ(completed, (std::set<std::string>{"GDP", "XP1", "my_v"}));
+
+  // The tag and the alias, as an operation's name item and as a text's scope.
+  struct Spot {
+    std::string uri;
+    int line;
+    int character;
+  };
+  const std::vector<Spot> scopes = {
+      {g, 7, column_of(lines[7], "GER") + 1},
+      {g, 8, column_of(lines[8], "GER") + 1},
+      {g, 8, column_of(lines[8], "VIC") + 1},
+      {yml, 1, column_of(yml_line, "GER") + 1},
+  };
+  for (const Spot& spot : scopes) {
+    const std::string where = spot.uri + ":" + std::to_string(spot.line) + ":" + std::to_string(spot.character);
+    EXPECT_TRUE(placeholder_of(ask(server, "textDocument/prepareRename",
+                                   position_params(spot.uri, spot.line, spot.character)))
+                    .is_null())
+        << where;
+    EXPECT_TRUE(variable_links(ask(server, "textDocument/hover", position_params(spot.uri, spot.line, spot.character)))
+                    .empty())
+        << where;
+  }
+  const Spot gdp{g, 1, column_of(lines[1], "GDP") + 1};
+  EXPECT_EQ(placeholder_of(ask(server, "textDocument/prepareRename", position_params(gdp.uri, gdp.line, gdp.character))),
+            "GDP");
+
+  // Without its tag, GER names a variable where an operation names it.
+  fs::remove(root / "common/country_tags/00_countries.txt");
+  server.notify("workspace/didChangeWatchedFiles",
+                {{"changes", {{{"uri", file_uri(root / "common/country_tags/00_countries.txt")}, {"type", 3}}}}});
+  json prepared;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < deadline;) {
+    prepared = ask(server, "textDocument/prepareRename", position_params(g, 7, scopes[0].character));
+    if (placeholder_of(prepared) == "GER") break;
+  }
+  EXPECT_EQ(placeholder_of(prepared), "GER") << prepared.dump();
+  // The alias is still a scope.
+  EXPECT_TRUE(
+      placeholder_of(ask(server, "textDocument/prepareRename", position_params(g, 8, scopes[2].character))).is_null());
+}
+
+// A file's text with a rename's edits of it applied (one-line edits, ASCII
+// texts).
+std::string with_edits(const std::string& text, const std::set<Edit>& edits) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    const auto& [line, start, end, new_text] = *it;
+    lines[line].replace(start, end - start, new_text);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  return out;
+}
+
+// A rename never makes two variables one, nor gives a variable a name the
+// game reads as something else: renaming onto a name that an operation or
+// "var:" of the workspace, a dependency or the game names (in any of its
+// spellings), or that the game fills itself, onto a tag or a tag alias
+// that exists, onto a word a variable operation's block gives a meaning,
+// or onto a name a text reads as a command after a scope is refused.
+// Renaming onto a free name of any shape leaves a variable that every
+// feature finds at every place the rename wrote it.
+TEST_F(E2eRename, RenamingAVariableNeverMakesItAnotherName) {
+  const std::string script =
+      "add_namespace = e\n"
+      "country_event = {\n"
+      "\tid = e.1\n"
+      "\timmediate = {\n"
+      "\t\tset_variable = { GDP = 1 }\n"
+      "\t\tset_variable = { my_v = 2 }\n"
+      "\t\tadd_to_variable = { my_v = GDP }\n"
+      "\t\tset_variable = { var = ROOT.scoped_v value = 1 }\n"
+      "\t\tadd_to_variable = { other_v = var:typed_v }\n"
+      "\t\tif = { limit = { check_variable = { my_v > 1 } has_variable = my_v } }\n"
+      "\t\tcustom_effect_tooltip = \"[?my_v]\"\n"
+      "\t}\n"
+      "}\n";
+  const std::string yml = "l_english:\n e_key:0 \"[?my_v] [?ROOT.my_v|0]\"\n";
+  write(root / "events/a.txt", script);
+  write(root / "localisation/english/e_l_english.yml", yml);
+  write(root / "common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  write(root / "common/country_tag_aliases/a.txt", "VIC = { original_tag = GER }\n");
+  write(base / "game/common/scripted_effects/g.txt", "g_eff = { set_variable = { FROM.game_v@ROOT = 1 } }\n");
+  write(base / "dep/common/scripted_effects/d.txt", "d_eff = { set_temp_variable = { var = dep_v } }\n");
+  const std::string a = file_uri(root / "events/a.txt");
+  const int line = 5;
+  const int character = 20;  // on "my_v" of "set_variable = { my_v = 2 }"
+  auto error_message = [](const json& answer) { return answer.value("error", json::object()).value("message", ""); };
+  auto defined = [](const std::string& name, const std::string& file) {
+    return "\"" + name + "\" is already defined in " + file;
+  };
+  auto cannot = [](const std::string& name, const std::string& why) {
+    return "\"" + name + "\" cannot replace the variable \"my_v\": the game reads \"" + name + "\" " + why;
+  };
+  const std::string scope = "as a scope";
+  const std::string item = "in a variable operation's block as one of the operation's own items";
+  const std::string command = "after a scope in a text as a command";
+  struct Row {
+    std::string new_name;
+    std::string message;
+  };
+  const std::vector<Row> refused = {
+      {"GDP", defined("GDP", "events/a.txt")},
+      {"scoped_v", defined("scoped_v", "events/a.txt")},
+      {"typed_v", defined("typed_v", "events/a.txt")},
+      {"game_v", defined("game_v", "common/scripted_effects/g.txt")},
+      {"dep_v", defined("dep_v", "common/scripted_effects/d.txt")},
+      {"num_of_factories", "\"num_of_factories\" is already defined by the game"},
+      {"GER", cannot("GER", scope)},
+      {"VIC", cannot("VIC", scope)},
+      {"var", cannot("var", item)},
+      {"value", cannot("value", item)},
+      {"Value", cannot("Value", item)},
+      {"VAR", cannot("VAR", item)},
+      {"name", cannot("name", item)},
+      {"variable", cannot("variable", item)},
+      {"temp_var", cannot("temp_var", item)},
+      {"array", cannot("array", item)},
+      {"min", cannot("min", item)},
+      {"max", cannot("max", item)},
+      {"compare", cannot("compare", item)},
+      {"integer", cannot("integer", item)},
+      {"index", cannot("index", item)},
+      {"size", cannot("size", item)},
+      {"tooltip", cannot("tooltip", item)},
+      {"GetX", cannot("GetX", command)},
+      {"GetNameDef", cannot("GetNameDef", command)},
+  };
+  {
+    LspProcess server({}, root);
+    start_over_game_and_dependency(server);
+    for (const Row& row : refused) {
+      const json answer = ask(server, "textDocument/rename", rename_params(a, line, character, row.new_name));
+      EXPECT_TRUE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+      EXPECT_EQ(error_message(answer), row.message) << row.new_name << ": " << answer.dump();
+    }
+  }
+
+  // Free names of every shape: each renamed, written to disk, and read
+  // again by a new server, answers as the variable from every place the
+  // rename wrote it.
+  for (const std::string new_name : {"ZQ9", "D99", "x", "_1st", "Get", "Getx", "ROOTS", "inf", "days", "if"}) {
+    SCOPED_TRACE(new_name);
+    write(root / "events/a.txt", script);
+    write(root / "localisation/english/e_l_english.yml", yml);
+    EditsByFile edits;
+    {
+      LspProcess server({}, root);
+      start_over_game_and_dependency(server);
+      edits = edits_of(ask(server, "textDocument/rename", rename_params(a, line, character, new_name)));
+    }
+    ASSERT_EQ(edits.size(), 2u);
+    for (const auto& [uri, file_edits] : edits) {
+      const fs::path path = uri == a ? root / "events/a.txt" : root / "localisation/english/e_l_english.yml";
+      write(path, with_edits(uri == a ? script : yml, file_edits));
+    }
+    LspProcess server({}, root);
+    start_over_game_and_dependency(server);
+    for (const auto& [uri, file_edits] : edits)
+      notify_open(server, uri, with_edits(uri == a ? script : yml, file_edits));
+    // Where the new name stands once written: after the earlier edits of its line.
+    std::set<std::tuple<std::string, int, int>> written;
+    for (const auto& [uri, file_edits] : edits) {
+      std::map<int, int> shift;
+      for (const auto& [edit_line, start, end, new_text] : file_edits) {
+        written.emplace(uri, edit_line, start + shift[edit_line]);
+        shift[edit_line] += static_cast<int>(new_text.size()) - (end - start);
+      }
+    }
+    for (const auto& [uri, at_line, at_character] : written) {
+      const std::string where = uri + ":" + std::to_string(at_line) + ":" + std::to_string(at_character);
+      EXPECT_EQ(placeholder_of(ask(server, "textDocument/prepareRename", position_params(uri, at_line, at_character + 1))),
+                new_name)
+          << where;
+      json params = position_params(uri, at_line, at_character + 1);
+      params["context"] = {{"includeDeclaration", true}};
+      EXPECT_EQ(places_of(ask(server, "textDocument/references", params)), written) << where;
+      EXPECT_EQ(places_of(ask(server, "textDocument/definition", position_params(uri, at_line, at_character + 1))),
+                written)
+          << where;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/database_value_keys.h"
+#include "data/hoi4_data.h"
 #include "features/rename/workspace_rename.h"
 #include "features/variables/variable_sites.h"
 
@@ -57,6 +58,30 @@ TEST(RenameVariablesDatabase, EveryKeyTheDatabaseGivesANumberReadsAVariable) {
 // keyword) reads a variable that holds a scope.
 TEST(RenameVariablesDatabase, EveryKeyTheDatabaseGivesAScopeTargetReadsAVariable) {
   expect_each_row_reads_my_v("scope target keys", database_rows(database_scope_keys()));
+}
+
+// The words the database's variable operations give a meaning in their
+// block, which no variable may be renamed onto: their parameters and their
+// long forms' items, never the variable a short form names nor an effect
+// written in a loop's block.
+TEST(RenameVariablesDatabase, TheOperationsItemsAreTheirBlocksOwnWords) {
+  const absl::flat_hash_set<std::string> items = read_database_operation_items(*GAME_DATA);
+  std::vector<std::string> sorted(items.begin(), items.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::cout << "items of the operations' blocks:";
+  for (const std::string& word : sorted) std::cout << " " << word;
+  std::cout << "\n";
+  for (const char* word : {"var", "value", "min", "max", "compare", "integer", "index", "size", "array", "break"})
+    EXPECT_TRUE(items.contains(word)) << word;
+  for (const char* word : {"factory_goal", "tmp_sum", "friendly_nations", "country_event", "add_to_temp_variable"})
+    EXPECT_FALSE(items.contains(word)) << word;
+  struct Row {
+    const char* word;
+    bool item;
+  };
+  for (const Row row : {Row{"VAR", true}, Row{"Value", true}, Row{"name", true}, Row{"temp_var", true},
+                        Row{"tooltip", true}, Row{"my_v", false}, Row{"days", false}, Row{"limits", false}})
+    EXPECT_EQ(is_operation_item_word(row.word), row.item) << row.word;
 }
 
 }  // namespace
