@@ -8,6 +8,7 @@
 
 #include "data/variable_reads.h"
 #include "extract/extractor_kernel.h"
+#include "parser/loc_parser.h"
 #include "utils/ascii_case.h"
 #include "utils/text_lines.h"
 
@@ -281,56 +282,37 @@ void SiteWalk::items(std::span<const AstNode> items, std::string_view parent) {
   }
 }
 
-// The pieces of one line that are text (`text_variable_parts`).
-std::vector<std::string_view> text_pieces(std::string_view line, bool localisation) {
-  std::vector<std::string_view> out;
-  if (localisation) {
-    std::size_t cut = line.find('#');
-    const std::size_t open = line.find('"');
-    if (open != std::string_view::npos && open < cut) {
-      std::size_t close = open + 1;
-      while ((close = line.find('"', close)) != std::string_view::npos && line[close - 1] == '\\') ++close;
-      cut = close == std::string_view::npos ? std::string_view::npos : line.find('#', close);
-    }
-    out.push_back(line.substr(0, cut));
-    return out;
-  }
-  std::size_t open = std::string_view::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (open != std::string_view::npos && c == '\\') {
-      ++i;
-    } else if (c == '"') {
-      if (open == std::string_view::npos) {
-        open = i + 1;
-      } else {
-        out.push_back(line.substr(open, i - open));
-        open = std::string_view::npos;
-      }
-    } else if (open == std::string_view::npos && c == '#') {
-      break;
-    } else if (open == std::string_view::npos && line.substr(i).starts_with("[?")) {
-      const std::size_t close = line.find(']', i);
-      if (close == std::string_view::npos) break;
-      out.push_back(line.substr(i, close + 1 - i));
-      i = close;
-    }
-  }
-  // A string that goes on to the next line.
-  if (open != std::string_view::npos) out.push_back(line.substr(open));
-  return out;
+// Whether `before`, the text before a localisation line's first quote,
+// opens an entry's value: a key, its colon and version, and blanks.
+bool opens_entry_value(std::string_view before) {
+  std::size_t i = before.find_first_not_of(" \t");
+  const std::size_t key = i;
+  while (i < before.size() && is_loc_key_char(before[i])) ++i;
+  if (i == key || i >= before.size() || before[i] != ':') return false;
+  ++i;
+  while (i < before.size() && before[i] >= '0' && before[i] <= '9') ++i;
+  return before.find_first_not_of(" \t", i) == std::string_view::npos;
 }
 
 }  // namespace
 
 std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool localisation) {
+  return TextVariableLines(line, localisation).parts(line);
+}
+
+std::vector<TextVariablePart> TextVariableLines::parts(std::string_view line) {
   std::vector<TextVariablePart> out;
-  if (line.find('[') == std::string_view::npos) return out;
+  if (line.find('[') == std::string_view::npos) {
+    pass(line);
+    return out;
+  }
+  std::vector<std::string_view> texts;
+  pieces(line, &texts);
   auto add = [&](const VariableSpelling& spelling) {
     const auto start = static_cast<std::size_t>(spelling.part.data() - line.data());
     out.push_back(TextVariablePart{spelling, start, start + spelling.part.size()});
   };
-  for (std::string_view piece : text_pieces(line, localisation)) {
+  for (std::string_view piece : texts) {
     for (const TextReference& ref : text_variables(piece))
       for (const VariableSpelling& read : variables_read(ref.written, ref.command)) add(read);
     for (const VariableSpelling& read : text_scope_variables(piece)) add(read);
@@ -341,13 +323,128 @@ std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool lo
   return out;
 }
 
+void TextVariableLines::pieces(std::string_view line, std::vector<std::string_view>* out) {
+  std::string_view rest = line;
+  if (string_end_ != std::string_view::npos) {
+    const std::size_t close = string_end_ - offset_of(line);
+    if (close >= line.size()) {
+      if (out) out->push_back(line);
+      return;
+    }
+    if (out) out->push_back(line.substr(0, close));
+    string_end_ = std::string_view::npos;
+    rest = line.substr(close + 1);
+  }
+  // Only a quote opens a string: a line without one passes unread.
+  if (!out && rest.find('"') == std::string_view::npos) return;
+  if (localisation_) {
+    localisation_pieces(rest, out);
+  } else {
+    script_pieces(rest, out);
+  }
+}
+
+// The text of a script or interface line from outside a string: its
+// strings and its unquoted "[?...]" references, up to a comment.
+void TextVariableLines::script_pieces(std::string_view rest, std::vector<std::string_view>* out) {
+  const std::size_t end = offset_of(rest) + rest.size();
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '"') {
+      const std::size_t close = closing_quote(offset_of(rest) + i + 1, text_.size());
+      if (close >= end) {
+        // The string goes on to the next line.
+        if (out) out->push_back(rest.substr(i + 1));
+        string_end_ = close;
+        return;
+      }
+      const std::size_t at = close - offset_of(rest);
+      if (out) out->push_back(rest.substr(i + 1, at - i - 1));
+      i = at;
+    } else if (c == '#') {
+      return;
+    } else if (c == '[' && rest.substr(i).starts_with("[?")) {
+      const std::size_t close = rest.find(']', i);
+      if (close == std::string_view::npos) return;
+      if (out) out->push_back(rest.substr(i, close + 1 - i));
+      i = close;
+    }
+  }
+}
+
+// The text of a localisation line from outside a value: the line up to its
+// comment, which starts at a "#" before any quote or after the value's
+// closing quote. An entry's value left open goes on to the next line.
+void TextVariableLines::localisation_pieces(std::string_view rest, std::vector<std::string_view>* out) {
+  const std::size_t open = rest.find('"');
+  const std::size_t comment = rest.substr(0, open).find('#');
+  if (open == std::string_view::npos || comment != std::string_view::npos) {
+    if (out) out->push_back(rest.substr(0, comment));
+    return;
+  }
+  // Only an entry's value goes on to the next line.
+  const bool entry = opens_entry_value(rest.substr(0, open));
+  if (!out && !entry) return;
+  const std::size_t end = offset_of(rest) + rest.size();
+  const std::size_t close = closing_quote(offset_of(rest) + open + 1, entry ? text_.size() : end);
+  std::size_t cut = std::string_view::npos;
+  if (close < end) {
+    cut = rest.find('#', close - offset_of(rest));
+  } else if (entry) {
+    string_end_ = close;
+  }
+  if (out) out->push_back(rest.substr(0, cut));
+}
+
+void TextVariableLines::pass_lines(std::string_view run) {
+  for (std::size_t pos = 0; pos < run.size();) {
+    // A place in the next line that may change the state: the close of the
+    // open string, else a quote.
+    std::size_t at = 0;
+    if (string_end_ != std::string_view::npos) {
+      if (string_end_ >= offset_of(run) + run.size()) return;
+      at = string_end_ - offset_of(run);
+    } else if ((at = run.find('"', pos)) == std::string_view::npos) {
+      return;
+    }
+    const std::size_t feed = run.rfind('\n', at);
+    const std::size_t start = feed == std::string_view::npos || feed < pos ? pos : feed + 1;
+    const std::size_t end = std::min(run.find('\n', at), run.size());
+    pieces(run.substr(start, end - start), nullptr);
+    pos = end + 1;
+  }
+}
+
+std::size_t TextVariableLines::closing_quote(std::size_t from, std::size_t limit) {
+  // Every quote after a string that never closes is escaped by its reading,
+  // so a later string never closes either.
+  if (limit == text_.size() && from >= unclosed_from_) return std::string_view::npos;
+  const std::string_view searched = text_.substr(0, limit);
+  for (std::size_t quote = searched.find('"', from); quote != std::string_view::npos;
+       quote = searched.find('"', quote + 1)) {
+    // Escaped by a "\" before it: in a localisation text any, in a script
+    // an odd run of them, as the string is read from `from` on.
+    std::size_t slashes = 0;
+    while (quote - slashes > from && text_[quote - slashes - 1] == '\\') ++slashes;
+    if (slashes == 0 || (!localisation_ && slashes % 2 == 0)) return quote;
+  }
+  if (limit == text_.size()) unclosed_from_ = std::min(unclosed_from_, from);
+  return std::string_view::npos;
+}
+
 void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode> items, std::string_view only,
                                  std::optional<std::uint32_t> only_line, const ScriptVariableSiteSink& sink) {
   SiteWalk(file, only, sink).items(items, {});
   const std::string_view only_part = only.empty() ? std::string_view() : variable_spelling(only).part;
-  const auto text_sites = [&](std::string_view line, std::uint32_t number) {
-    if (!only_part.empty() && line.find(only_part) == std::string_view::npos) return;
-    for (const TextVariablePart& part : text_variable_parts(line, false)) {
+  const std::string_view text = file.text_view();
+  TextVariableLines texts(text, false);
+  const auto read = [&](std::string_view line, std::uint32_t number) {
+    if (line.find('[') == std::string_view::npos ||
+        (!only_part.empty() && line.find(only_part) == std::string_view::npos)) {
+      texts.pass(line);
+      return;
+    }
+    for (const TextVariablePart& part : texts.parts(line)) {
       if (!only.empty() && !part.spelling.names(only)) continue;
       sink(part.spelling,
            ScriptVariableSite{LineColRange{number, static_cast<std::uint32_t>(part.start), number,
@@ -355,33 +452,37 @@ void visit_script_variable_sites(const ParsedFile& file, std::span<const AstNode
                               VariableSiteForm::InText, true});
     }
   };
-  const std::string_view text = file.text_view();
+  const auto line_at = [&](std::size_t start) {
+    std::string_view line;
+    LineReader(text.substr(start)).next(line);
+    return line;
+  };
   if (only_line) {
-    LineReader reader(text);
-    std::uint32_t number = 0;
-    for (std::string_view line; reader.next(line); ++number) {
-      if (number < *only_line) continue;
-      text_sites(line, number);
-      break;
+    std::size_t start = 0;
+    for (std::uint32_t number = 0; number < *only_line && start < text.size(); ++number) {
+      const std::size_t feed = text.find('\n', start);
+      start = feed == std::string_view::npos ? text.size() : feed + 1;
     }
+    if (start >= text.size()) return;
+    texts.pass_lines(text.substr(0, start));
+    read(line_at(start), *only_line);
     return;
   }
   // Only a line with a "[" holds a text's site: the lines between are
-  // counted, not read.
+  // counted and passed, not read.
   std::uint32_t number = 0;
-  std::size_t counted = 0;  // the line feeds before here are in `number`
+  std::size_t next = 0;  // the start of the first line not yet read or passed, line `number`
   for (std::size_t open = text.find('['); open != std::string_view::npos;) {
     const std::size_t feed = text.rfind('\n', open);
     const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
-    number += static_cast<std::uint32_t>(std::count(text.begin() + counted, text.begin() + start, '\n'));
-    counted = start;
-    LineReader reader(text.substr(start));
-    std::string_view line;
-    reader.next(line);
-    text_sites(line, number);
+    texts.pass_lines(text.substr(next, start - next));
+    number += static_cast<std::uint32_t>(std::count(text.begin() + next, text.begin() + start, '\n'));
+    read(line_at(start), number);
     const std::size_t end = text.find('\n', open);
     if (end == std::string_view::npos) break;
-    open = text.find('[', end);
+    next = end + 1;
+    ++number;
+    open = text.find('[', next);
   }
 }
 

@@ -69,7 +69,45 @@ struct TextVariablePart {
 // follows a "#" after the value's closing quote; a "#" inside the value is
 // text); of a script or interface line only its double-quoted strings (one
 // left open goes on to the line's end) and its unquoted "[?...]" references
-// are text, a comment left out.
+// are text, a comment left out. The line is read alone, as if no string
+// were open before it (`TextVariableLines` reads a text's lines in turn).
 std::vector<TextVariablePart> text_variable_parts(std::string_view line, bool localisation);
+
+// Reads the lines of one text in order, each as `text_variable_parts`
+// does, and carries a string left open at a line's end (in a localisation
+// text, an entry's value) to the lines after: a line that starts inside it
+// is text up to its closing quote ("\" escaping the next character in a
+// script or interface text; in a localisation text a quote after a "\"
+// does not close it), and is read afresh after that quote. A string the
+// text never closes is text to the end of its own line alone, as the parser
+// reads on at the next line. The lines given are views of `text`, in order,
+// without their line ends; every line is given, to `parts` or `pass`.
+class TextVariableLines {
+ public:
+  TextVariableLines(std::string_view text, bool localisation) : text_(text), localisation_(localisation) {}
+
+  // The variables the next line reads.
+  std::vector<TextVariablePart> parts(std::string_view line);
+  // Passes over the next line without reading its variables.
+  void pass(std::string_view line) { pieces(line, nullptr); }
+  // Passes over the next lines, `run`: whole lines ended by line feeds, as
+  // a script's are, with their line ends. Only the lines that hold a quote,
+  // or the close of a string open before, are read.
+  void pass_lines(std::string_view run);
+
+ private:
+  void pieces(std::string_view line, std::vector<std::string_view>* out);
+  void script_pieces(std::string_view rest, std::vector<std::string_view>* out);
+  void localisation_pieces(std::string_view rest, std::vector<std::string_view>* out);
+  // The offset of the quote that closes a string whose text starts at
+  // `from`, searched up to `limit`; npos when none does.
+  std::size_t closing_quote(std::size_t from, std::size_t limit);
+  std::size_t offset_of(std::string_view piece) const { return static_cast<std::size_t>(piece.data() - text_.data()); }
+
+  std::string_view text_;
+  bool localisation_;
+  std::size_t string_end_ = std::string_view::npos;  // the closing quote of a string open at a line's start
+  std::size_t unclosed_from_ = std::string_view::npos;  // no string whose text starts here or later closes
+};
 
 }  // namespace qmk

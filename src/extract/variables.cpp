@@ -144,9 +144,10 @@ void extract_variables_and_event_targets(const ParsedFile& file, std::string_vie
 void extract_text_variables(std::string_view text, bool localisation, std::string_view path,
                             VariableOutput& variables) {
   FileRef ref(path);
+  TextVariableLines texts(text, localisation);
   ProtocolLineReader reader(text);
   for (std::string_view line; reader.next(line);) {
-    for (const TextVariablePart& part : text_variable_parts(line, localisation)) {
+    for (const TextVariablePart& part : texts.parts(line)) {
       const std::uint32_t column = reader.feed_column();
       const LineColRange range{reader.feed_line(), column + static_cast<std::uint32_t>(part.start), reader.feed_line(),
                                column + static_cast<std::uint32_t>(part.end)};

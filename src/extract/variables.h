@@ -64,7 +64,7 @@ inline constexpr std::array<std::string_view, 5> VARIABLE_NAME_KEYS{"var", "name
 void extract_variables_and_event_targets(const ParsedFile& file, std::string_view path, VariableOutput& variables,
                                          EventTargetOutput& event_targets);
 
-// Appends the variable sites of the lines of a text (`text_variable_parts`):
+// Appends the variable sites of the lines of a text (`TextVariableLines`):
 // a localisation file's (`localisation`), or the quoted texts of an
 // interface file. `text` starts after any byte-order mark; a range is byte
 // columns of a line counted by line feeds, as every record's.

@@ -1368,6 +1368,59 @@ TEST_F(E2eRename, EveryLineOfAStringGoesWithTheVariable) {
   }
 }
 
+// A line that starts inside a string is text up to the closing quote: a "#"
+// there is text, and after the quote the line is script again, where a "#"
+// starts a comment. Rename and references take the same places from every
+// site, in a script, an interface file and a localisation entry's value.
+TEST_F(E2eRename, ALineThatStartsInsideAStringIsTextUpToItsQuote) {
+  const std::vector<std::string> script = {
+      "m_eff = {",
+      "\tset_variable = { my_s = 1 }",
+      "\tcustom_effect_tooltip = \"first [my_s.GetName]",
+      " second [my_s.GetNameDef] # not a comment [?my_s]",
+      " third [?my_s|0]\" set_variable = { my_t = my_s } # comment [?my_s]",
+      "}",
+  };
+  const std::vector<std::string> gui = {
+      "guiTypes = {",
+      "\ttext = \"first [my_s.GetName]",
+      " second [my_s.GetNameDef] # not a comment [?my_s]",
+      " third [?my_s|0]\" tooltip = [?my_s] # comment [?my_s]",
+      "}",
+  };
+  const std::vector<std::string> loc = {
+      "l_english:",
+      " m_key:0 \"first [my_s.GetName]",
+      " second [my_s.GetNameDef] # not a comment [?my_s]",
+      " third [?my_s|0]\" # comment [?my_s]",
+  };
+  write(root / "common/scripted_effects/m.txt", joined(script));
+  write(root / "interface/m.gui", joined(gui));
+  write(root / "localisation/english/m_l_english.yml", joined(loc));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string m = file_uri(root / "common/scripted_effects/m.txt");
+  const std::string g = file_uri(root / "interface/m.gui");
+  const std::string y = file_uri(root / "localisation/english/m_l_english.yml");
+  notify_open(server, m, joined(script));
+  notify_open(server, g, joined(gui));
+  notify_open(server, y, joined(loc));
+  // Every "my_s" but those of the comments after the closing quote.
+  std::vector<std::tuple<std::string, int, int>> sites;
+  for (const auto& [uri, lines] : {std::pair{m, script}, std::pair{g, gui}, std::pair{y, loc}})
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      for (const int at : columns_of(lines[l].substr(0, lines[l].find("# comment")), "my_s"))
+        sites.emplace_back(uri, static_cast<int>(l), at);
+  ASSERT_EQ(sites.size(), 15u);
+  EditsByFile edits;
+  for (const auto& [uri, line, at] : sites) edits[uri].emplace(line, at, at + 4, "n");
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const auto& [uri, line, at] : sites)
+    expect_rename_and_references(asking, uri + ":" + std::to_string(line) + ":" + std::to_string(at), uri, line,
+                                 at + 1, "my_s", edits);
+}
+
 // References of a variable search the game's files the scan reads its
 // sites from: not the release notes at the game folder's root, nor another
 // file no kind reads, though they write the name as script would.

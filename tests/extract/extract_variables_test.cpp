@@ -158,12 +158,14 @@ TEST(ExtractVariables, EventTargets) {
 }
 
 // The reads of a localisation or interface text, at byte columns of lines
-// counted by line feeds: a text only reads.
+// counted by line feeds: a text only reads. A row marked as a script too
+// gives the same reads through a script's site rule.
 TEST(ExtractVariables, TextSites) {
   struct Row {
     std::string_view text;
     bool localisation;
     std::vector<std::string> variables;
+    bool script_too = false;
   };
   const Row rows[] = {
       {"l_english:\n k:0 \"[?a|0] [b.GetName] [?b.c]\" # [?gone]\n",
@@ -180,14 +182,46 @@ TEST(ExtractVariables, TextSites) {
        {"GER@1:8-1:11 read", "c@1:71-1:72 read"}},
       {"guiTypes = {\n\ttext = \"[?a|0] [my_s.GetName]\" # [?gone]\n}\n",
        false,
-       {"a@1:11-1:12 read", "my_s@1:17-1:21 read"}},
-      // A string that goes on over lines is text on each of them.
-      {"guiTypes = {\n\ttext = \"first [?a]\nsecond [?b]\"\n}\n", false, {"a@1:17-1:18 read", "b@2:9-2:10 read"}},
+       {"a@1:11-1:12 read", "my_s@1:17-1:21 read"},
+       true},
+      // A string that goes on over lines is text on each of them, a "#" in
+      // it too; after its closing quote the line is script again.
+      {"guiTypes = {\n\ttext = \"first [?a]\nsecond [?b]\"\n}\n", false, {"a@1:17-1:18 read", "b@2:9-2:10 read"}, true},
+      {"t = \"one [?a]\n two # [?b]\n three [?c]\" # [?gone]\n",
+       false,
+       {"a@0:11-0:12 read", "b@1:9-1:10 read", "c@2:9-2:10 read"},
+       true},
+      // A quote in the comment after the close opens no string.
+      {"t = \"one\ntwo [?a]\" u = [?b] # [?gone] \"\nw = 1 # \"[?gone]\n",
+       false,
+       {"a@1:6-1:7 read", "b@1:16-1:17 read"},
+       true},
+      // An escaped quote does not close the string.
+      {"t = \"one \\\" [?a]\ntwo # \\\" [?b]\" [?c] # [?gone]\n",
+       false,
+       {"a@0:14-0:15 read", "b@1:11-1:12 read", "c@1:17-1:18 read"},
+       true},
+      {"t = \"one [?a]\r\n two # [?b]\" # [?gone]\r\nu = \"[?c]\"\r\n",
+       false,
+       {"a@0:11-0:12 read", "b@1:9-1:10 read", "c@2:7-2:8 read"},
+       true},
+      {"t = \"one\r # [?a]\" # [?gone]", false, {"a@0:14-0:15 read"}, true},
+      // A string never closed is text to its line's end alone.
+      {"t = \"one [?a]\nu = 1 # [?gone]\n", false, {"a@0:11-0:12 read"}, true},
+      // An entry's value over lines is text up to its closing quote, a "#"
+      // and a quote after a backslash in it too.
+      {"l_english:\n k:0 \"first [?a]\n second # [?b]\" # [?gone]\n k2:0 \"[?c]\"\n",
+       true,
+       {"a@1:14-1:15 read", "b@2:12-2:13 read", "c@3:9-3:10 read"}},
+      {"l_english:\n k:0 \"one \\\"\n two # \\\" [?a]\" # [?gone]\n", true, {"a@2:12-2:13 read"}},
+      // A quote outside an entry opens no value.
+      {"l_english:\n some \"text\n # [?gone]\n k:0 \"[?a]\"\n", true, {"a@3:8-3:9 read"}},
   };
   for (const Row& row : rows) {
     VariableOutput variables;
     extract_text_variables(row.text, row.localisation, "/t", variables);
     EXPECT_EQ(describe(variables, role_of), row.variables) << row.text;
+    if (row.script_too) EXPECT_EQ(extract(row.text).variables, row.variables) << row.text;
   }
 }
 

@@ -21,14 +21,6 @@ bool parse_skips_bom(std::string_view text, const ParsedFile& parse) {
   return has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
 }
 
-// The parts of `name` in one line's text.
-std::vector<TextVariablePart> text_parts(std::string_view line, bool localisation, std::string_view name) {
-  std::vector<TextVariablePart> out;
-  for (const TextVariablePart& part : text_variable_parts(line, localisation))
-    if (part.spelling.names(name)) out.push_back(part);
-  return out;
-}
-
 bool starts_before(const LineColRange& a, const LineColRange& b) {
   return a.start_line != b.start_line ? a.start_line < b.start_line : a.start_col < b.start_col;
 }
@@ -38,14 +30,22 @@ bool is_script_path(std::string_view path) {
   return path.empty() || extension_is(file, "txt");
 }
 
-// Line `number` of `text`, lines ended as the protocol counts them.
-std::optional<std::string_view> protocol_line(std::string_view text, std::uint32_t number) {
+// Line `number` of a text file, lines ended as the protocol counts them,
+// and the variables it reads.
+struct TextLine {
+  std::string_view text;
+  std::vector<TextVariablePart> parts;
+};
+
+std::optional<TextLine> text_line(std::string_view text, bool localisation, std::uint32_t number) {
+  TextVariableLines texts(text, localisation);
   ProtocolLineReader reader(text);
   std::string_view line;
-  for (std::uint32_t at = 0;; ++at) {
-    if (!reader.next(line)) return std::nullopt;
-    if (at == number) return line;
+  for (std::uint32_t at = 0; reader.next(line); ++at) {
+    if (at == number) return TextLine{line, texts.parts(line)};
+    texts.pass(line);
   }
+  return std::nullopt;
 }
 
 // The "global." before the part of a global variable: the cursor on it
@@ -179,16 +179,22 @@ std::vector<VariableSite> variable_sites(std::string_view path, std::string_view
     }
     return out;
   }
-  const bool localisation = is_localisation_path(path);
+  const std::string_view part_of_name = variable_spelling(name).part;
+  TextVariableLines texts(text, is_localisation_path(path));
   ProtocolLineReader reader(text);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
-    const auto parts = text_parts(line, localisation, name);
-    if (parts.empty()) continue;
-    const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
-    for (const TextVariablePart& part : parts)
+    if (line.find(part_of_name) == std::string_view::npos) {
+      texts.pass(line);
+      continue;
+    }
+    std::vector<std::uint32_t> utf16;
+    for (const TextVariablePart& part : texts.parts(line)) {
+      if (!part.spelling.names(name)) continue;
+      if (utf16.empty()) utf16 = utf16_offsets(line);
       out.push_back(VariableSite{Range{{number, utf16[part.start]}, {number, utf16[part.end]}},
                                  VariableSiteForm::InText, true});
+    }
   }
   return out;
 }
@@ -227,12 +233,11 @@ std::optional<VariableAt> variable_at(std::string_view path, std::string_view te
     }
     return VariableAt{found->name, VariableSite{LineIndex(text).to_lsp_range(site.range), site.form, site.read}};
   } else {
-    const auto found_line = protocol_line(text, position.line);
-    if (!found_line) return std::nullopt;
-    const std::string_view line = *found_line;
-    const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
+    const auto line = text_line(text, is_localisation_path(path), position.line);
+    if (!line) return std::nullopt;
+    const std::vector<std::uint32_t> utf16 = utf16_offsets(line->text);
     const std::size_t at = utf16_to_byte_offset(utf16, position.character);
-    for (const TextVariablePart& part : text_variable_parts(line, is_localisation_path(path)))
+    for (const TextVariablePart& part : line->parts)
       if (at + (part.spelling.global ? kGlobalPrefix : 0) >= part.start && at <= part.end)
         names.push_back(part.spelling.index_name());
   }
