@@ -191,6 +191,7 @@ struct Occurrence {
 std::vector<Occurrence> whole_words(std::string_view text) {
   std::vector<Occurrence> out;
   ProtocolLineReader reader(text);
+  CommentCutter without_comment(true);
   std::uint32_t number = 0;
   for (std::string_view line; reader.next(line); ++number) {
     line = without_comment(line);

@@ -224,6 +224,7 @@ class Survey {
     const bool localisation = is_localisation_path(key);
     std::vector<Occurrence> found;
     ProtocolLineReader reader(*text);
+    CommentCutter without_comment(!localisation);
     std::uint32_t number = 0;
     for (std::string_view line; reader.next(line); ++number) {
       line = without_comment(line);

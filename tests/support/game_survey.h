@@ -48,19 +48,31 @@ inline bool holds(const LineColRange& r, std::uint32_t line, std::uint32_t col) 
   return line != r.end_line || col < r.end_col;
 }
 
-// A line without its comment: from the first "#" outside double quotes on.
-inline std::string_view without_comment(std::string_view line) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (quoted && line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '"') {
-      quoted = !quoted;
-    } else if (line[i] == '#' && !quoted) {
-      return line.substr(0, i);
+// The lines of a text without their comments, read in order: a line is cut
+// at its first "#" outside double quotes. In a script or interface text
+// (`carry`) a string left open at a line's end goes on in the next line, as
+// the parser reads it; a localisation line is read alone.
+class CommentCutter {
+ public:
+  explicit CommentCutter(bool carry) : carry_(carry) {}
+
+  std::string_view operator()(std::string_view line) {
+    if (!carry_) quoted_ = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (quoted_ && line[i] == '\\') {
+        ++i;
+      } else if (line[i] == '"') {
+        quoted_ = !quoted_;
+      } else if (line[i] == '#' && !quoted_) {
+        return line.substr(0, i);
+      }
     }
+    return line;
   }
-  return line;
-}
+
+ private:
+  bool carry_;
+  bool quoted_ = false;
+};
 
 }  // namespace qmk
