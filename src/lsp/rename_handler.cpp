@@ -200,7 +200,8 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
 // an operation's block). None when it can.
 std::optional<ResponseError> variable_name_refusal(Backend& backend, const RenameTarget& target,
                                                    std::string_view new_name) {
-  if (target.category != RenameCategory::Variables) return std::nullopt;
+  // The name it has already, whatever its shape.
+  if (target.category != RenameCategory::Variables || new_name == shown_name(target)) return std::nullopt;
   if (!is_variable_spelling(new_name))
     return refusal(fmt::format("\"{}\" cannot replace the variable \"{}\": a variable's name takes only letters, "
                                "digits and \"_\", and not digits alone",
@@ -229,7 +230,8 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
                                                std::string_view new_name) {
   if (new_name == target.name) return std::nullopt;
   // The game fills its own variables: the renamed one would read theirs.
-  if (target.category == RenameCategory::Variables && is_builtin_variable(new_name))
+  if (target.category == RenameCategory::Variables &&
+      (is_builtin_variable(new_name) || is_builtin_variable(ascii_lower(new_name))))
     return refusal(fmt::format("\"{}\" is already defined by the game", new_name));
   const SymbolIndex& index = *backend.symbol_index;
   std::string taken;

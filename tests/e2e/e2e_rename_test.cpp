@@ -2186,6 +2186,7 @@ TEST_F(E2eRename, RenamingAVariableNeverMakesItAnotherName) {
       "\t\tadd_to_variable = { other_v = var:typed_v }\n"
       "\t\tif = { limit = { check_variable = { my_v > 1 } has_variable = my_v } }\n"
       "\t\tcustom_effect_tooltip = \"[?my_v]\"\n"
+      "\t\tset_variable = { GetMore = 1 }\n"
       "\t}\n"
       "}\n";
   const std::string yml = "l_english:\n e_key:0 \"[?my_v] [?ROOT.my_v|0]\"\n";
@@ -2219,6 +2220,7 @@ TEST_F(E2eRename, RenamingAVariableNeverMakesItAnotherName) {
       {"game_v", defined("game_v", "common/scripted_effects/g.txt")},
       {"dep_v", defined("dep_v", "common/scripted_effects/d.txt")},
       {"num_of_factories", "\"num_of_factories\" is already defined by the game"},
+      {"Num_Of_Factories", "\"Num_Of_Factories\" is already defined by the game"},
       {"GER", cannot("GER", scope)},
       {"VIC", cannot("VIC", scope)},
       {"var", cannot("var", item)},
@@ -2247,6 +2249,18 @@ TEST_F(E2eRename, RenamingAVariableNeverMakesItAnotherName) {
       EXPECT_TRUE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
       EXPECT_EQ(error_message(answer), row.message) << row.new_name << ": " << answer.dump();
     }
+    // A variable keeps the name it has, whatever its shape.
+    EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(a, 11, 20, "GetMore"))),
+              (EditsByFile{{a, {{11, 19, 26, "GetMore"}}}}));
+    EXPECT_EQ(error_message(ask(server, "textDocument/rename", rename_params(a, 11, 20, "GetLess"))),
+              "\"GetLess\" cannot replace the variable \"GetMore\": the game reads \"GetLess\" after a scope in a text "
+              "as a command");
+    // A variable keeps the name it has, whatever its shape.
+    EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(a, 11, 20, "GetMore"))),
+              (EditsByFile{{a, {{11, 19, 26, "GetMore"}}}}));
+    EXPECT_EQ(error_message(ask(server, "textDocument/rename", rename_params(a, 11, 20, "GetLess"))),
+              "\"GetLess\" cannot replace the variable \"GetMore\": the game reads \"GetLess\" after a scope in a text "
+              "as a command");
   }
 
   // Free names of every shape: each renamed, written to disk, and read
