@@ -150,9 +150,11 @@ struct WrittenName {
 // statement) and after a "var:" in any key or value, as written.
 void written_names(const NodeList& items, std::string_view text, const std::string& file,
                    std::vector<WrittenName>& out) {
+  // A token is one name, though both rules take it ("var:x" as a short form's key).
   const auto add = [&](std::string_view written, const LineColRange& range) {
-    out.push_back({variable_index_name(written), std::string(written),
-                   file + ":" + std::to_string(range.start_line + 1)});
+    std::string where = file + ":" + std::to_string(range.start_line + 1) + ":" + std::to_string(range.start_col + 1);
+    if (!out.empty() && out.back().where == where) return;
+    out.push_back({variable_index_name(written), std::string(written), std::move(where)});
   };
   const auto typed = [&](std::string_view token, const LineColRange& range) {
     if (token.find("var:") != std::string_view::npos) add(token, range);
@@ -238,7 +240,7 @@ TEST(TextVariablesGame, EveryNameAnOperationOrVarWritesIsAVariableOrNamedAsNone)
     ++occurrences_by_reason;
     by_reason[reason].insert(name.written + " (" + name.where + ")");
   }
-  std::cout << "written names: " << names.size() << ", variables: " << variables.size()
+  std::cout << "written names: " << names.size() << ", variables among them: " << variables.size()
             << ", spelled as tags: " << tag_spellings.size() << ", no variable: " << occurrences_by_reason << "\n";
   for (const auto& [reason, written] : by_reason) {
     std::cout << "  " << reason << ": " << written.size() << "\n";
