@@ -97,15 +97,12 @@ Source<SymbolCompletion> keys_as_items(const M& map, std::string_view detail, Co
 }
 
 // Completion row: the known variables (a name that is only read is none,
-// and so is a tag's spelling, asked once the shard is released).
+// and so is a tag's spelling).
 Source<SymbolCompletion> known_variables(const VariableMap& map) {
   return {map.shard_count(), [&map](std::size_t s) {
             std::vector<SymbolCompletion> out;
-            map.for_each_in_shard(s, [&](const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
-              if (any_names_variable(occurrences))
-                out.push_back(SymbolCompletion{key.str(), CompletionItemKind::Variable, "Variable", std::nullopt});
-            });
-            std::erase_if(out, [&](const SymbolCompletion& item) { return map.names_tag(item.label); });
+            for (const SharedStr& name : map.known_names_in_shard(s))
+              out.push_back(SymbolCompletion{name.str(), CompletionItemKind::Variable, "Variable", std::nullopt});
             return out;
           }};
 }

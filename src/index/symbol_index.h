@@ -88,7 +88,8 @@ struct SymbolIndex {
   KindMap<SpriteRecord> sprites;
   KindMap<IdeaRecord> ideas;
   KindMap<CharacterRecord> characters;
-  // Reads the tag maps below, which outlive it; it holds only their references.
+  // Reads the two tag maps below through references, only when asked: never
+  // while it is built or destroyed.
   VariableMap variable_occurrences{country_tags, country_tag_aliases};
   ReverseFileMap variables_by_file;
   OccurrenceMap<EventTargetRecord> event_targets;

@@ -16,8 +16,13 @@ bool VariableMap::names_tag(std::string_view name) const {
   return shaped_like_tag(name) && (tags_.contains(name) || tag_aliases_.contains(name));
 }
 
-bool VariableMap::known_entry(std::string_view name, const std::vector<VariableRecord>& occurrences) const {
-  return any_names_variable(occurrences) && !names_tag(name);
+std::vector<SharedStr> VariableMap::known_names_in_shard(std::size_t shard) const {
+  std::vector<SharedStr> out;
+  for_each_in_shard(shard, [&](const SharedStr& name, const std::vector<VariableRecord>& list) {
+    if (any_names_variable(list)) out.push_back(name);
+  });
+  std::erase_if(out, [&](const SharedStr& name) { return names_tag(name.view()); });
+  return out;
 }
 
 bool VariableMap::knows(std::string_view name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,9 @@ class VariableMap : public OccurrenceMap<VariableRecord> {
   // name exists: a scope, never a variable.
   bool names_tag(std::string_view name) const;
 
-  // Whether the entry `name` with `occurrences` is a known variable: no tag,
-  // and some occurrence names it.
-  bool known_entry(std::string_view name, const std::vector<VariableRecord>& occurrences) const;
+  // The known variables of one shard: some occurrence names them and they
+  // are no tag (the tags are asked once the shard is released).
+  std::vector<SharedStr> known_names_in_shard(std::size_t shard) const;
 
   // Whether some occurrence names the variable (is no read), and it is no tag.
   bool knows(std::string_view name) const;

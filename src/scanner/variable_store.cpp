@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "index/variable_map.h"
 
@@ -21,14 +20,8 @@ void VariableStore::finish() {
   // Counted once every task has stored: a name spelled as a tag is a
   // variable only where no tag of that name exists.
   const VariableMap& map = index_.variable_occurrences;
-  std::vector<SharedStr> named;
-  for (std::size_t shard = 0; shard < map.shard_count(); ++shard)
-    map.for_each_in_shard(shard, [&](const SharedStr& name, const std::vector<VariableRecord>& list) {
-      if (any_names_variable(list)) named.push_back(name);
-    });
-  // The tags are asked with no shard of the map held.
-  const auto known = std::count_if(named.begin(), named.end(),
-                                   [&](const SharedStr& name) { return !map.names_tag(name.view()); });
+  std::size_t known = 0;
+  for (std::size_t shard = 0; shard < map.shard_count(); ++shard) known += map.known_names_in_shard(shard).size();
   messages_.log(MessageType::Info, fmt::format("Total: Loaded {} variables and {} event targets", known,
                                                index_.event_targets.size()));
 }
