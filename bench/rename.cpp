@@ -391,6 +391,53 @@ void BM_ServerRequestBehindEightRenames(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerRequestBehindEightRenames)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// A rename of the mod variable sent right after a change of its document
+// that names a new variable: the time from sending the change to the
+// rename's answer. Argument 0: the scripted effects file as it is; argument
+// 1: the same with 20,000 more scripted effects in it.
+void BM_ServerRenameRightAfterAChange(benchmark::State& state) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto game = reference_game();
+  if (!game) {
+    state.SkipWithError("reference game not found");
+    return;
+  }
+  const BenchMod mod(*game);
+  RenameSession session(*game, mod);
+  if (!session.ready()) {
+    state.SkipWithError(("the server did not start: " + server_binary()).c_str());
+    return;
+  }
+  const std::string uri = mod.effects_uri;
+  std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
+  if (state.range(0) != 0)
+    for (int i = 0; i < 20000; ++i) text += "qmk_pad_" + std::to_string(i) + " = { add_political_power = 1 }\n";
+  session.notify("textDocument/didOpen",
+                 {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  int version = 1;
+  bool refused = false;
+  for (auto _ : state) {
+    const std::string name = "qmk_typed_" + std::to_string(version);
+    const auto start = Clock::now();
+    session.notify("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                    {"contentChanges",
+                     json::array({{{"text", text + "bench_more = { set_variable = { " + name + " = 1 } }\n"}}})}});
+    const auto renamed = session.answer(session.send("textDocument/rename", rename_at(uri, 1, 20, name.c_str())));
+    if (!renamed) {
+      state.SkipWithError("the rename had no answer");
+      return;
+    }
+    refused = renamed->message.contains("error");
+    state.SetIterationTime(std::chrono::duration<double>(renamed->at - start).count());
+    while (session.next_within(std::chrono::milliseconds(300))) {
+    }
+  }
+  // 1 where the rename read the change (refused: the name is set there).
+  state.counters["refused"] = refused ? 1 : 0;
+}
+BENCHMARK(BM_ServerRenameRightAfterAChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

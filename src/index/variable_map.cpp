@@ -59,4 +59,10 @@ std::vector<VariableRecord> VariableMap::known_occurrences(std::string_view name
       .value_or(std::vector<VariableRecord>());
 }
 
+std::vector<VariableRecord> VariableMap::occurrences(std::string_view name) const {
+  if (names_tag(name)) return {};
+  return read_value(name, [](const std::vector<VariableRecord>& list) { return list; })
+      .value_or(std::vector<VariableRecord>());
+}
+
 }  // namespace qmk

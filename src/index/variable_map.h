@@ -43,6 +43,10 @@ class VariableMap : public OccurrenceMap<VariableRecord> {
   // Every occurrence of a known variable; none for any other name.
   std::vector<VariableRecord> known_occurrences(std::string_view name) const;
 
+  // Every occurrence of the name, reads included: where any file sets or
+  // reads it as a variable. None for a tag that exists.
+  std::vector<VariableRecord> occurrences(std::string_view name) const;
+
  private:
   const KindMap<CountryTagRecord>& tags_;
   const KindMap<DefinitionRecord>& tag_aliases_;

@@ -23,6 +23,7 @@
 #include "lsp/document_timings.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
+#include "lsp/unindexed_changes.h"
 #include "lsp/watched_files.h"
 #include "lsp/workspace_scan_state.h"
 #include "utils/memory_probe.h"
@@ -72,6 +73,9 @@ class Backend {
   // What the index took last from the editor for each open file; used under
   // `index_writes`.
   IndexedEditorTexts indexed_editor_texts;
+  // Changes whose edit pause still runs: a rename writes them to the index
+  // before it reads it.
+  UnindexedChanges unindexed_changes;
   std::shared_ptr<Config> config;
   std::unique_ptr<ScanPool> scan_pool;
   std::shared_ptr<const KnownKeys> static_known_keys;

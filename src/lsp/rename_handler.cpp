@@ -29,6 +29,7 @@
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/rename_outside_sites.h"
+#include "lsp/text_document_sync.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
 #include "scanner/file_walk.h"
@@ -222,10 +223,24 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
   return std::nullopt;
 }
 
+// The file of the first of `records` by root order, then path.
+std::string first_by_root_order(Backend& backend, const std::vector<VariableRecord>& records) {
+  const auto roots = backend.scan_roots.load();
+  std::optional<std::pair<std::size_t, std::string_view>> first;
+  for (const VariableRecord& record : records) {
+    const auto root = roots ? root_index_of_path(*roots, record.file.view()) : std::nullopt;
+    const std::pair<std::size_t, std::string_view> at(root.value_or(std::numeric_limits<std::size_t>::max()),
+                                                      record.file.view());
+    if (!first || at < *first) first = at;
+  }
+  return first ? std::string(first->second) : std::string();
+}
+
 // Renaming onto a name the family already defines in any root would leave
 // two definitions of one name (for an idea, also two texts under one key;
 // for a variable, one the game fills itself): refused, naming where it is
-// defined. None when the new name is free.
+// defined. A variable also merges with a name any file only reads: refused,
+// naming the first such file. None when the new name is free.
 std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTarget& target,
                                                std::string_view new_name) {
   if (new_name == target.name) return std::nullopt;
@@ -234,6 +249,12 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
       (is_builtin_variable(new_name) || is_builtin_variable(ascii_lower(new_name))))
     return refusal(fmt::format("\"{}\" is already defined by the game", new_name));
   const SymbolIndex& index = *backend.symbol_index;
+  if (target.category == RenameCategory::Variables && !index.variable_occurrences.knows(new_name)) {
+    const std::vector<VariableRecord> reads = index.variable_occurrences.occurrences(new_name);
+    if (reads.empty()) return std::nullopt;
+    return refusal(fmt::format("\"{}\" is already read in {}", new_name,
+                               shown_path(backend, first_by_root_order(backend, reads))));
+  }
   std::string taken;
   std::string file;
   if (auto files = defining_files(index, target.category, new_name); !files.empty()) {
@@ -425,6 +446,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
 HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                              Position position, std::stop_token stop) {
   PendingTask counted(backend);
+  index_paused_changes(backend, *sent);
   HandlerResult result = prepare_in_state(backend, *sent, uri, position, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();
   return result;
@@ -437,6 +459,7 @@ HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position po
 HandlerResult rename_symbol(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                             Position position, std::string_view new_name, std::stop_token stop) {
   PendingTask counted(backend);
+  index_paused_changes(backend, *sent);
   HandlerResult result = rename_in_state(backend, *sent, uri, position, new_name, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();
   return result;

@@ -23,8 +23,9 @@ class Backend;
 // variable or holds a site of the name (files read on the blocking pool).
 HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position position, std::stop_token stop = {});
 // The same on the state taken when the request came: the open documents'
-// texts as sent. The error ContentModified, and no range, when a message
-// after it changed the document or the index.
+// texts as sent, and the index once the changes of that state still in
+// their edit pause are written to it. The error ContentModified, and no
+// range, when a message after it changed the document or the index.
 HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                              Position position, std::stop_token stop);
 
@@ -32,12 +33,15 @@ HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> 
 // real file under the workspace's real root, open files read from their
 // editor text; null where prepareRename answers null, when nothing changes
 // or the request is cancelled. An error, and no edit, when prepareRename
-// answers one, when the new name cannot be written at one of its sites, or
+// answers one, when the new name cannot be written at one of its sites,
 // when it cannot name the family's definition (a variable's: only letters,
-// digits and "_", never a scope). Files are read on the blocking pool.
+// digits and "_", never a scope), or when a file of any root already
+// defines it (of a variable: sets or reads it). Files are read on the
+// blocking pool.
 HandlerResult rename_symbol(Backend& backend, std::string_view uri, Position position, std::string_view new_name,
                             std::stop_token stop);
-// The same on the state taken when the request came. The edits are computed
+// The same on the state taken when the request came, as prepareRename reads
+// it. The edits are computed
 // on the open documents' texts as sent; the error ContentModified, and no
 // edit, when a message after it changed the request's document, a file it
 // edits or the index. Where the client takes versioned documentChanges, the

@@ -15,6 +15,7 @@
 #include "lsp/document_jobs.h"
 #include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
+#include "lsp/document_revisions.h"
 #include "lsp/document_store.h"
 #include "protocol/protocol_types.h"
 #include "lsp/validation_scheduler.h"
@@ -135,8 +136,10 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   else backend.open_files.remove(params.uri);
   backend.documents->insert(params.uri, text);
   const std::uint64_t generation = backend.revisions.changed(params.uri, key, params.version);
-  done(ordered);
+  backend.unindexed_changes.forget(params.uri);
 
+  // The index takes the text before the next message starts, so a request
+  // after the open reads it; only the checks come after.
   bool names_changed = false;
   switch (document_kind(backend, params.uri)) {
     case DocumentKind::Localisation: {
@@ -177,6 +180,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       break;
     }
   }
+  done(ordered);
   return_free_memory_after(text->size());
   validate_document(backend, params.uri, stop);
   if (names_changed) validate_open_documents(backend, stop, params.uri);
@@ -239,10 +243,13 @@ void finish_change(const PausedChange& change) {
                                       open_texts(backend));
           });
           backend.indexed_editor_texts.took(*path, *text);
+          backend.unindexed_changes.taken(uri, text);
         }
       }
     }
   }
+  // A request that wrote the text early left the check of the others to this.
+  names_changed = backend.unindexed_changes.take_names_changed(uri) || names_changed;
   // The older tree and the message that brought the text are gone by now.
   return_free_memory_after(text->size());
   validate_document(backend, uri, backend.lifetime.get_token());
@@ -269,9 +276,12 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
   if (std::all_of(params.changes.begin(), params.changes.end(), [](const ContentChange& c) { return c.range; }))
     if (const DocumentText stored = backend.documents->get(params.uri)) changed = *stored;
   apply_content_changes(changed, params.changes);
-  backend.documents->insert(params.uri, std::make_shared<const std::string>(std::move(changed)));
+  auto text = std::make_shared<const std::string>(std::move(changed));
+  backend.documents->insert(params.uri, text);
   const std::uint64_t generation =
       backend.revisions.changed(params.uri, file_key_of_uri(params.uri), params.version);
+  if (document_kind(backend, params.uri) == DocumentKind::Script)
+    backend.unindexed_changes.add(params.uri, std::move(text), generation);
   auto token = std::make_shared<std::stop_source>();
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);
@@ -283,19 +293,38 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
                                       [change] { finish_change(*change); });
 }
 
+void index_paused_changes(Backend& backend, const SentState& sent) {
+  for (const UnindexedChanges::Entry& change : backend.unindexed_changes.entries()) {
+    // A change after the request is not the request's to write.
+    if (sent.text(change.uri) != change.text) continue;
+    const auto path = document_file_key(backend, change.uri);
+    if (!path) continue;
+    std::lock_guard lock(backend.index_writes);
+    if (!still_open_with(backend, change.uri, *path, change.text)) continue;
+    backend.revisions.wrote_index(change.generation);
+    const bool names_changed = update_names(backend, *path, [&] {
+      update_index_for_document(*backend.symbol_index, *path, *change.text, nullptr, backend.config->ignore_files(),
+                                open_texts(backend));
+    });
+    backend.indexed_editor_texts.took(*path, *change.text);
+    backend.unindexed_changes.taken(change.uri, change.text);
+    if (names_changed) backend.unindexed_changes.names_changed(change.uri);
+  }
+}
+
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
   const DocumentText stored = backend.documents->get(params.uri);
   if (!stored) {
-    done(ordered);
     // Not open here: the saved file is what the disk holds, as a watched
     // change reads it; a file outside the roots stays out of the index.
-    if (params.text) did_change_watched_files(backend, {FileEvent{params.uri, 2}}, stop);
+    // The index takes it before the next message starts.
+    if (params.text) did_change_watched_files(backend, {FileEvent{params.uri, 2}}, stop, ordered);
+    done(ordered);
     return;
   }
   const DocumentText text = params.text ? std::make_shared<const std::string>(std::move(*params.text)) : stored;
   const std::uint64_t generation = backend.revisions.index_change();
-  done(ordered);
 
   auto path = document_file_key(backend, params.uri);
   bool names_changed = false;
@@ -309,8 +338,10 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
                                   open_texts(backend));
       });
       backend.indexed_editor_texts.took(*path, *text);
+      backend.unindexed_changes.taken(params.uri, text);
     }
   }
+  done(ordered);
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
     DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
@@ -326,15 +357,17 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   auto closed = backend.documents->remove(params.uri);
   const std::optional<std::string> path = backend.open_files.remove(params.uri);
   const std::uint64_t generation = backend.revisions.closed(params.uri, file_key_of_uri(params.uri));
+  backend.unindexed_changes.forget(params.uri);
+  const bool written_early = backend.unindexed_changes.take_names_changed(params.uri);
   // The close puts the disk's or another document's text back in the index.
   backend.revisions.wrote_index(generation);
   const FileNames before = path ? names_of_file(*backend.symbol_index, *path) : FileNames{};
   backend.parsed_scripts->remove(params.uri);
   backend.parsed_loc_files->remove(params.uri);
   backend.diagnostics_gate.forget(params.uri);
-  // The steps that read no disk end before the next message of the document
-  // starts, so a request after the close sees the index without the edits.
-  // The same file still open under another URI: its text counts now.
+  // The index is back to the disk (or another document's text) before the
+  // next message starts, so a request after the close reads it without the
+  // edits. The same file still open under another URI: its text counts now.
   const std::vector<std::string> others = path ? backend.open_files.uris_of(*path) : std::vector<std::string>{};
   const bool outside = path && closed && others.empty() && !is_under_scan_roots(backend, *path);
   if (!others.empty() || outside) {
@@ -349,7 +382,6 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
       backend.indexed_editor_texts.forget(*path);
     }
   }
-  done(ordered);
   if (others.empty() && !outside && path && closed && closed->second) {
     // Edits that were never saved leave the index: the disk counts again,
     // unless the text the index took last is the disk's. The closed text may
@@ -371,9 +403,10 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
       if (!unchanged) refresh_file_from_disk(backend, key);
     }
   }
+  done(ordered);
   backend.symbol_index->purge_interner();
   // The index went back to the disk (or out): other documents may read otherwise now.
-  if (path && names_of_file(*backend.symbol_index, *path) != before)
+  if (written_early || (path && names_of_file(*backend.symbol_index, *path) != before))
     validate_open_documents(backend, backend.lifetime.get_token(), params.uri);
 }
 

@@ -13,6 +13,7 @@
 namespace qmk {
 
 class Backend;
+struct SentState;
 
 // `version`: the client's number of the text, when it gave one.
 struct DidOpenParams {
@@ -60,5 +61,11 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered = {},
               std::stop_token stop = {});
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered = {});
+
+// Writes to the index the changes of `sent` whose edit pause still runs, so
+// a request reads the index as the messages before it leave it; their
+// checks still wait for the pause, which then checks the other documents
+// too where the names of the file changed.
+void index_paused_changes(Backend& backend, const SentState& sent);
 
 }  // namespace qmk

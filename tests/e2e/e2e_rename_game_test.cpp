@@ -411,6 +411,42 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
   fs::remove_all(mod);
 }
 
+// A mod's variable is not renamed onto a name the game only reads, by a
+// text or by a value of its scripts: the game's line would read the mod's
+// variable. The refusal names the first file that reads it; a name the game
+// never uses renames.
+TEST_F(E2eRenameGame, AVariableIsNotRenamedOntoANameTheGameOnlyReads) {
+  QMK_REQUIRE_GAME();
+  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_onto_read_" + std::to_string(::getpid()));
+  fs::remove_all(mod);
+  fs::create_directories(mod / "common/scripted_effects");
+  write(mod / "common/scripted_effects/m.txt", "m_effect = {\n\tset_variable = { qmk_mod_v = 1 }\n}\n");
+  const std::string uri = file_uri(mod / "common/scripted_effects/m.txt");
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::pair<const char*, const char*> refused[] = {
+      {"folkhemmet_air_part_delta_low_tooltip", "localisation/english/aat_events_l_english.yml"},
+      {"SWI_johannes_baumann", "history/countries/SWI - Switzerland.txt"},
+      {"yalta_partner", "localisation/english/events_l_english.yml"},
+  };
+  json params = position_params(uri, 1, 20);
+  for (const auto& [name, file] : refused) {
+    params["newName"] = name;
+    const json renamed = ask(server, "textDocument/rename", params);
+    EXPECT_EQ(renamed.value("error", json::object()).value("message", ""),
+              "\"" + std::string(name) + "\" is already read in " + file)
+        << renamed.dump();
+    EXPECT_FALSE(renamed.contains("result")) << renamed.dump();
+  }
+  params["newName"] = "qmk_mod_total";
+  const json renamed = ask(server, "textDocument/rename", params);
+  ASSERT_TRUE(renamed.value("result", json()).is_object()) << renamed.dump();
+  EXPECT_EQ(renamed["result"]["changes"].size(), 1u) << renamed.dump();
+  stop(server);
+  fs::remove_all(mod);
+}
+
 // A mod replaces the game's file of Spain's scripted triggers, so it holds
 // the only definition of SPR_scw_in_progress, and calls it from its own
 // event: the game's files it does not replace call it too, so it is not

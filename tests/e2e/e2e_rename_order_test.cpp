@@ -197,5 +197,89 @@ TEST_F(E2eRenameOrder, VersionedDocumentChangesCarryTheVersionTheEditsWereComput
   }
 }
 
+// A rename sent at once after a notification reads the index as that
+// notification leaves it, whatever pause its checks wait for: its target,
+// its refusals and the tag decision. Each row sends its notification and
+// the request with no pause between them, ten times over.
+TEST_F(E2eRenameOrder, ARenameReadsTheIndexAsTheMessagesBeforeItLeaveIt) {
+  LspProcess server({}, root);
+  write_file(root / "common/scripted_effects/a.txt", "a_effect = { set_variable = { my_v = 1 } }\n");
+  write_file(root / "common/scripted_effects/d.txt", "d_effect = { set_variable = { on_disk_v = 1 } }\n");
+  start(server, json::object());
+  const std::string a = file_uri(root / "common/scripted_effects/a.txt");
+  const std::string b = file_uri(root / "common/scripted_effects/b.txt");
+  const std::string d = file_uri(root / "common/scripted_effects/d.txt");
+  const std::string tags = file_uri(root / "common/country_tags/00_countries.txt");
+  open(server, a, 1, "a_effect = { set_variable = { my_v = 1 } }\n");
+  open(server, b, 1, "b_effect = { set_variable = { other = 1 } }\n");
+  open(server, tags, 1, "ZZA = \"countries/A.txt\"\n");
+  const auto defined = [](const std::string& name, const std::string& file) {
+    return "\"" + name + "\" is already defined in common/" + file;
+  };
+  auto rename_my_v = [&](const std::string& name) {
+    json params = position_params(a, 0, 32);
+    params["newName"] = name;
+    return ask(server, "textDocument/rename", params);
+  };
+  int b_version = 1;
+  int tags_version = 1;
+  int a_version = 1;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string n = std::to_string(attempt);
+
+    // A change another document typed is a name set.
+    change(server, b, ++b_version, "b_effect = { set_variable = { typed_" + n + " = 1 } }\n");
+    json answer = rename_my_v("typed_" + n);
+    EXPECT_EQ(answer["error"]["message"], defined("typed_" + n, "scripted_effects/b.txt")) << "didChange: " << answer.dump();
+
+    // The target a change just typed.
+    const std::string a_text = "a_effect = { set_variable = { my_v = 1 } set_variable = { fresh_" + n + " = 2 } }\n";
+    change(server, a, ++a_version, a_text);
+    json prepared = ask(server, "textDocument/prepareRename", position_params(a, 0, 60));
+    EXPECT_EQ(prepared["result"]["placeholder"], "fresh_" + n) << "prepareRename after didChange: " << prepared.dump();
+
+    // A document opened with a name.
+    const std::string opened = file_uri(root / ("common/scripted_effects/o" + n + ".txt"));
+    open(server, opened, 1, "o_effect = { set_variable = { opened_" + n + " = 1 } }\n");
+    answer = rename_my_v("opened_" + n);
+    EXPECT_EQ(answer["error"]["message"], defined("opened_" + n, "scripted_effects/o" + n + ".txt"))
+        << "didOpen: " << answer.dump();
+
+    // A close puts the disk's text back: the editor's name is gone.
+    open(server, d, 1, "d_effect = { set_variable = { closed_" + n + " = 1 } }\n");
+    server.notify("textDocument/didClose", {{"textDocument", {{"uri", d}}}});
+    answer = rename_my_v("closed_" + n);
+    EXPECT_TRUE(answer["result"].is_object()) << "didClose: " << answer.dump();
+    answer = rename_my_v("on_disk_v");
+    EXPECT_EQ(answer["error"]["message"], defined("on_disk_v", "scripted_effects/d.txt")) << "didClose: " << answer.dump();
+
+    // A save of a file that is not open reads the disk.
+    const fs::path saved = root / ("common/scripted_effects/s" + n + ".txt");
+    const std::string saved_text = "s_effect = { set_variable = { saved_" + n + " = 1 } }\n";
+    write_file(saved, saved_text);
+    server.notify("textDocument/didSave", {{"textDocument", {{"uri", file_uri(saved)}}}, {"text", saved_text}});
+    answer = rename_my_v("saved_" + n);
+    EXPECT_EQ(answer["error"]["message"], defined("saved_" + n, "scripted_effects/s" + n + ".txt"))
+        << "didSave: " << answer.dump();
+
+    // A file made on disk, told by a watched-file event.
+    const fs::path watched = root / ("common/scripted_effects/w" + n + ".txt");
+    write_file(watched, "w_effect = { set_variable = { watched_" + n + " = 1 } }\n");
+    server.notify("workspace/didChangeWatchedFiles", {{"changes", json::array({{{"uri", file_uri(watched)}, {"type", 1}}})}});
+    answer = rename_my_v("watched_" + n);
+    EXPECT_EQ(answer["error"]["message"], defined("watched_" + n, "scripted_effects/w" + n + ".txt"))
+        << "watched file: " << answer.dump();
+
+    // A tag the open tags file just got is a scope.
+    const std::string tag = "QQ" + n;
+    change(server, tags, ++tags_version, "ZZA = \"countries/A.txt\"\n" + tag + " = \"countries/Q.txt\"\n");
+    answer = rename_my_v(tag);
+    EXPECT_EQ(answer["error"]["message"],
+              "\"" + tag + "\" cannot replace the variable \"my_v\": the game reads \"" + tag + "\" as a scope")
+        << "tag: " << answer.dump();
+  }
+}
+
 }  // namespace
 }  // namespace qmk::test

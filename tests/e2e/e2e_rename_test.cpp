@@ -144,6 +144,11 @@ json rename_params(const std::string& uri, int line, int character, const std::s
   return params;
 }
 
+// The refusal of a new name that a file only reads.
+std::string fmt_read(const std::string& name, const std::string& file) {
+  return "\"" + name + "\" is already read in " + file;
+}
+
 // A variable's reads as a value (short form, "value", a clamp's bounds, a
 // comparison, scoped forms) are renamed with it, from any of its sites.
 TEST_F(E2eRename, VariableReadsGoWithTheVariable) {
@@ -225,6 +230,11 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
       {"character", "common/characters/c.txt", 1, 3, "other_char",
        "\"other_char\" is already defined in common/characters/c.txt"},
       {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
+      // A name only read, by a value or a text, would read the renamed variable.
+      {"variable onto a value's read", "common/scripted_triggers/t.txt", 0, 31, "read_var",
+       "\"read_var\" is already read in common/scripted_effects/r.txt"},
+      {"variable onto a text's read", "common/scripted_triggers/t.txt", 0, 31, "texted_var",
+       "\"texted_var\" is already read in localisation/english/t_l_english.yml"},
   };
   for (const Case& c : cases) {
     json answer = ask(server, "textDocument/rename", rename_params(file_uri(root / c.file), c.line, c.character, c.new_name));
@@ -236,12 +246,57 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
     EXPECT_FALSE(edits_of(ask(server, "textDocument/rename", rename_params(file_uri(root / "events/e.txt"), 1, 23, name)))
                      .empty())
         << name;
-  // A name that is only read, by a value or a text, is no variable: free too.
-  for (const std::string& name : {std::string("read_var"), std::string("texted_var")})
-    EXPECT_FALSE(edits_of(ask(server, "textDocument/rename",
-                              rename_params(file_uri(root / "common/scripted_triggers/t.txt"), 0, 31, name)))
-                     .empty())
-        << name;
+}
+
+// Renaming a variable onto a name that any file only reads would make the
+// two one: a value's read, a scoped read, a text in a script string, in a
+// localisation file of any language, in an interface file or in the game's
+// texts, and a tag's spelling where no such tag exists. Each is refused,
+// naming the first file that reads it; a free name renames every site.
+TEST_F(E2eRename, RenamingAVariableOntoANameOnlyReadIsRefused) {
+  const std::string effects =
+      "my_effect = {\n"
+      "\tset_variable = { my_v = 2 }\n"
+      "\tadd_to_variable = { my_v = only_read_v }\n"
+      "\tset_variable = { my_w = ROOT.scoped_read_v }\n"
+      "\tcustom_effect_tooltip = \"[?script_text_v]\"\n"
+      "\tif = { limit = { original_tag = GER } }\n"
+      "}\n";
+  write(root / "common/scripted_effects/a.txt", effects);
+  write(root / "localisation/english/a_l_english.yml", "l_english:\n a_t:0 \"[?en_v] under [GER.GetFlag]\"\n");
+  write(root / "localisation/german/a_l_german.yml", "l_german:\n a_t:0 \"[?de_v]\"\n");
+  write(root / "interface/a.gui",
+        "guiTypes = {\n\tcontainerWindowType = {\n\t\tname = \"w\"\n\t\tinstantTextBoxType = { name = \"t\" text = "
+        "\"[?gui_v]\" }\n\t}\n}\n");
+  write(base / "game/localisation/english/g_l_english.yml", "l_english:\n g_t:0 \"[?game_text_v]\"\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/a.txt");
+  const std::pair<const char*, const char*> refused[] = {
+      {"only_read_v", "common/scripted_effects/a.txt"},
+      {"scoped_read_v", "common/scripted_effects/a.txt"},
+      {"script_text_v", "common/scripted_effects/a.txt"},
+      {"en_v", "localisation/english/a_l_english.yml"},
+      {"de_v", "localisation/german/a_l_german.yml"},
+      {"gui_v", "interface/a.gui"},
+      {"game_text_v", "localisation/english/g_l_english.yml"},
+      {"GER", "common/scripted_effects/a.txt"},
+  };
+  for (const auto& [name, file] : refused) {
+    for (const int character : {19, 20}) {
+      const json answer = ask(server, "textDocument/rename", rename_params(uri, 1, character, name));
+      EXPECT_TRUE(edits_of(answer).empty()) << name << ": " << answer.dump();
+      EXPECT_EQ(answer["error"]["message"], fmt_read(name, file)) << name << ": " << answer.dump();
+    }
+  }
+  // Of the other variable: its own reads are no other name.
+  const json other = ask(server, "textDocument/rename", rename_params(uri, 3, 19, "only_read_v"));
+  EXPECT_EQ(other["error"]["message"], fmt_read("only_read_v", "common/scripted_effects/a.txt")) << other.dump();
+  // A name nothing uses renames both sites.
+  const EditsByFile free = {{uri, {{1, 18, 22, "free_v"}, {2, 21, 25, "free_v"}}}};
+  const json answer = ask(server, "textDocument/rename", rename_params(uri, 2, 22, "free_v"));
+  EXPECT_EQ(edits_of(answer), free) << answer.dump();
 }
 
 // An idea's name and description texts in the workspace's localisation

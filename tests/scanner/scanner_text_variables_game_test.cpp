@@ -248,5 +248,49 @@ TEST(TextVariablesGame, EveryNameAnOperationOrVarWritesIsAVariableOrNamedAsNone)
   }
 }
 
+// The names the game only reads, by a value of its scripts (a script's
+// "[?x]" counted with them) or by a text of its localisation and interface
+// files: no variable, yet each is taken for a rename, which would make a
+// mod's variable the one they read. Each has occurrences to name a file by;
+// a tag that exists is left to the tag refusal.
+TEST(TextVariablesGame, ANameTheGameOnlyReadsIsTakenForARename) {
+  if (!fs::is_directory(kGame)) GTEST_SKIP() << "no reference game";
+  const VariableMap& map = scanned_game().variable_occurrences;
+  std::vector<std::string> only_read;
+  for (std::size_t shard = 0; shard < map.shard_count(); ++shard)
+    map.for_each_in_shard(shard, [&](const SharedStr& key, const std::vector<VariableRecord>& occurrences) {
+      if (!occurrences.empty() && !any_names_variable(occurrences)) only_read.emplace_back(key.view());
+    });
+  std::sort(only_read.begin(), only_read.end());
+  std::map<std::string, std::vector<std::string>> by_reader;  // "scripts", "texts", "both" -> names
+  std::size_t tags = 0;
+  std::size_t builtins = 0;
+  for (const std::string& name : only_read) {
+    if (map.names_tag(name)) {
+      ++tags;
+      EXPECT_TRUE(map.occurrences(name).empty()) << name << ": a tag that exists";
+      continue;
+    }
+    builtins += is_builtin_variable(name) ? 1 : 0;
+    const std::vector<VariableRecord> occurrences = map.occurrences(name);
+    ASSERT_FALSE(occurrences.empty()) << name;
+    EXPECT_FALSE(map.knows(name)) << name;
+    const bool texts = std::any_of(occurrences.begin(), occurrences.end(),
+                                   [](const VariableRecord& r) { return is_text_file(r.file.view()); });
+    const bool scripts = std::any_of(occurrences.begin(), occurrences.end(),
+                                     [](const VariableRecord& r) { return !is_text_file(r.file.view()); });
+    by_reader[texts && scripts ? "both" : texts ? "texts" : "scripts"].push_back(name);
+  }
+  std::cout << "names only read: " << only_read.size() << " (tags that exist: " << tags
+            << ", built-ins: " << builtins << ")\n";
+  for (const auto& [reader, names] : by_reader) {
+    std::cout << "  read by " << reader << " alone: " << names.size() << ", e.g.";
+    for (std::size_t i = 0; i < names.size(); i += std::max<std::size_t>(1, names.size() / 8)) std::cout << " " << names[i];
+    std::cout << "\n";
+  }
+  EXPECT_FALSE(by_reader["scripts"].empty());
+  EXPECT_FALSE(by_reader["texts"].empty());
+}
+
 }  // namespace
 }  // namespace qmk
