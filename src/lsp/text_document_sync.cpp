@@ -299,11 +299,13 @@ void index_paused_changes(Backend& backend, const SentState& sent) {
     if (sent.text(change.uri) != change.text) continue;
     const auto path = document_file_key(backend, change.uri);
     if (!path) continue;
+    // Cached for the request, which reads the same text.
+    const auto tree = current_script_parse(backend, change.uri, change.text);
     std::lock_guard lock(backend.index_writes);
     if (!still_open_with(backend, change.uri, *path, change.text)) continue;
     backend.revisions.wrote_index(change.generation);
     const bool names_changed = update_names(backend, *path, [&] {
-      update_index_for_document(*backend.symbol_index, *path, *change.text, nullptr, backend.config->ignore_files(),
+      update_index_for_document(*backend.symbol_index, *path, *change.text, tree, backend.config->ignore_files(),
                                 open_texts(backend));
     });
     backend.indexed_editor_texts.took(*path, *change.text);
