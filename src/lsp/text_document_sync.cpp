@@ -134,8 +134,9 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
   const std::optional<std::string> key = file_key_of_uri(params.uri);
   if (key) backend.open_files.add(params.uri, *key);
   else backend.open_files.remove(params.uri);
-  backend.documents->insert(params.uri, text);
+  // Stamped first: whoever reads the new text reads a change after its state.
   const std::uint64_t generation = backend.revisions.changed(params.uri, key, params.version);
+  backend.documents->insert(params.uri, text);
   backend.unindexed_changes.forget(params.uri);
 
   // The index takes the text before the next message starts, so a request
@@ -195,21 +196,30 @@ struct PausedChange {
   Backend& backend;
   std::string uri;
   std::shared_ptr<std::stop_source> token;
+  DocumentText text;         // the text the change stored
   std::uint64_t generation;  // of the change's ordered steps
   PendingTask pending;
 
-  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t, std::uint64_t g)
-      : hold(b.deferred.hold()), backend(b), uri(std::move(u)), token(std::move(t)), generation(g), pending(b) {}
+  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t, DocumentText x, std::uint64_t g)
+      : hold(b.deferred.hold()),
+        backend(b),
+        uri(std::move(u)),
+        token(std::move(t)),
+        text(std::move(x)),
+        generation(g),
+        pending(b) {}
 };
 
 // The part of a change after its pause, on a blocking-pool thread: parses the
-// newest stored text, stores the parse, re-indexes and validates.
+// text it stored, stores the parse, re-indexes and validates. A newer change
+// (which stops this one a moment after storing its text) does all that for
+// its own text: the index never takes a text before its change is stamped.
 void finish_change(const PausedChange& change) {
   Backend& backend = change.backend;
   const std::string& uri = change.uri;
   if (change.token->stop_requested()) return;
   const DocumentText text = backend.documents->get(uri);
-  if (!text) return;
+  if (!text || text != change.text) return;
   bool names_changed = false;
   const DocumentKind kind = document_kind(backend, uri);
   if (kind != DocumentKind::MapData) {
@@ -234,9 +244,11 @@ void finish_change(const PausedChange& change) {
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
       if (path) {
-        // A close or a newer change since the parse writes its own instead.
+        // A close or a newer change since the parse writes its own instead;
+        // a request that wrote this text early left nothing to write.
         std::lock_guard lock(backend.index_writes);
-        if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text)) {
+        if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text) &&
+            backend.unindexed_changes.holds(uri, text)) {
           backend.revisions.wrote_index(change.generation);
           names_changed = update_names(backend, *path, [&] {
             update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
@@ -277,18 +289,19 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
     if (const DocumentText stored = backend.documents->get(params.uri)) changed = *stored;
   apply_content_changes(changed, params.changes);
   auto text = std::make_shared<const std::string>(std::move(changed));
-  backend.documents->insert(params.uri, text);
+  // Stamped first: whoever reads the new text reads a change after its state.
   const std::uint64_t generation =
       backend.revisions.changed(params.uri, file_key_of_uri(params.uri), params.version);
+  backend.documents->insert(params.uri, text);
   if (document_kind(backend, params.uri) == DocumentKind::Script)
-    backend.unindexed_changes.add(params.uri, std::move(text), generation);
+    backend.unindexed_changes.add(params.uri, text, generation);
   auto token = std::make_shared<std::stop_source>();
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);
 
   // The pause is a timer: no thread waits it out. A newer change or the close
   // stops the token, and the rest never runs.
-  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token, generation);
+  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token, std::move(text), generation);
   backend.run_time->timer->call_after(backend.timings.debounce_delay, token->get_token(),
                                       [change] { finish_change(*change); });
 }
@@ -302,7 +315,9 @@ void index_paused_changes(Backend& backend, const SentState& sent) {
     // Cached for the request, which reads the same text.
     const auto tree = current_script_parse(backend, change.uri, change.text);
     std::lock_guard lock(backend.index_writes);
-    if (!still_open_with(backend, change.uri, *path, change.text)) continue;
+    if (!still_open_with(backend, change.uri, *path, change.text) ||
+        !backend.unindexed_changes.holds(change.uri, change.text))
+      continue;
     backend.revisions.wrote_index(change.generation);
     const bool names_changed = update_names(backend, *path, [&] {
       update_index_for_document(*backend.symbol_index, *path, *change.text, tree, backend.config->ignore_files(),
@@ -356,9 +371,10 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
 
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
+  // Stamped first, as a change is.
+  const std::uint64_t generation = backend.revisions.closed(params.uri, file_key_of_uri(params.uri));
   auto closed = backend.documents->remove(params.uri);
   const std::optional<std::string> path = backend.open_files.remove(params.uri);
-  const std::uint64_t generation = backend.revisions.closed(params.uri, file_key_of_uri(params.uri));
   backend.unindexed_changes.forget(params.uri);
   const bool written_early = backend.unindexed_changes.take_names_changed(params.uri);
   // The close puts the disk's or another document's text back in the index.

@@ -7,6 +7,12 @@ void UnindexedChanges::add(const std::string& uri, DocumentText text, std::uint6
   entries_[uri] = Entry{uri, std::move(text), generation};
 }
 
+bool UnindexedChanges::holds(const std::string& uri, const DocumentText& text) const {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(uri);
+  return it != entries_.end() && it->second.text == text;
+}
+
 void UnindexedChanges::taken(const std::string& uri, const DocumentText& text) {
   std::lock_guard lock(mutex_);
   if (const auto it = entries_.find(uri); it != entries_.end() && it->second.text == text) entries_.erase(it);

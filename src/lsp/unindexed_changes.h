@@ -24,6 +24,8 @@ class UnindexedChanges {
   };
 
   void add(const std::string& uri, DocumentText text, std::uint64_t generation);
+  // Whether `text` of `uri` waits for the index.
+  bool holds(const std::string& uri, const DocumentText& text) const;
   // The index took `text`: forgotten when it is still the newest one.
   void taken(const std::string& uri, const DocumentText& text);
   void forget(const std::string& uri);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "index/document_maps.h"
+#include "lsp/document_revisions.h"
 #include "lsp/handler.h"
 #include "lsp/hover_handler.h"
 #include "lsp/router.h"
@@ -173,6 +174,42 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
   EXPECT_FALSE(backend.parsed_scripts->contains(uri));
   EXPECT_FALSE(backend.pending_validations.contains(uri));
   EXPECT_EQ(published().size(), 1u) << "only the open published";
+  EXPECT_EQ(backend.pending_tasks.load(), 0u);
+}
+
+// A request writes the changes of its state still in their pause to the
+// index, and nothing else: not a text sent after its state. The write after
+// the pause still checks the other open documents when the early write
+// changed the file's names.
+TEST_F(LspDocumentsSync, ARequestWritesTheChangesOfItsStateStillInTheirPause) {
+  auto gate = std::make_shared<GateTimer>();
+  run_time->timer = gate;
+  const std::string a = "file:///mod/common/scripted_effects/a.txt";
+  const std::string b = "file:///mod/common/scripted_effects/b.txt";
+  const auto& effects = backend.symbol_index->scripted_effects;
+  did_open(backend, {a, "a_effect = { b_effect = yes }\n"});
+  did_open(backend, {b, "old_effect = { }\n"});
+  const std::size_t opened = published().size();
+
+  did_change(backend, {b, {{std::nullopt, "b_effect = { }\n"}}});
+  const auto state = take_sent_state(backend);
+  did_change(backend, {b, {{std::nullopt, "later_effect = { }\n"}}});
+  index_paused_changes(backend, *state);
+  EXPECT_EQ(effects.layer_count("b_effect"), 0u) << "a text the state does not hold";
+  EXPECT_TRUE(changed_after(backend, *state, b));
+
+  const auto now = take_sent_state(backend);
+  index_paused_changes(backend, *now);
+  EXPECT_EQ(effects.layer_count("later_effect"), 1u);
+  EXPECT_EQ(effects.layer_count("old_effect"), 0u);
+  EXPECT_FALSE(changed_after(backend, *now, b)) << "its own write is no later message";
+  EXPECT_EQ(published().size(), opened) << "the checks wait for the pause";
+  index_paused_changes(backend, *now);
+  EXPECT_EQ(effects.layer_count("later_effect"), 1u) << "written once";
+
+  gate->open();
+  EXPECT_EQ(effects.layer_count("later_effect"), 1u);
+  EXPECT_EQ(published().size(), opened + 2) << "the changed document, and the other one for the names";
   EXPECT_EQ(backend.pending_tasks.load(), 0u);
 }
 
