@@ -405,7 +405,8 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   auto sources =
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
-  auto request = std::make_shared<const RenameRequest>(RenameRequest{target.category, target.name, std::string(new_name)});
+  auto request = std::make_shared<const RenameRequest>(
+      RenameRequest{target.category, target.name, std::string(new_name), *real_root});
   const auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files || files->empty()) return Json(nullptr);
   if (std::any_of(files->begin(), files->end(), [](const FileRenameEdits& file) { return file.unwritable; }))

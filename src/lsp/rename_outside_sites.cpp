@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "features/rename/site_search.h"
+#include "features/rename/workspace_rename.h"
 #include "index/scan_roots.h"
 #include "index/script_words.h"
 #include "lsp/backend.h"
@@ -28,9 +30,11 @@ namespace fs = std::filesystem;
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kSearchTasks = 8;
 
-// One file to search: its key and its editor text when it is open.
+// One file to search: its key, its path below its root and its editor text
+// when it is open.
 struct Candidate {
   std::string key;
+  std::string relative;
   DocumentText open;
 };
 
@@ -65,7 +69,8 @@ bool search_slice(std::span<const Candidate> files, std::size_t begin, RenameCat
     std::optional<std::string> read;
     if (!file.open) read = read_disk_text(fs::path(file.key));
     if (!file.open && !read) continue;
-    if (script_holds_site(file.open ? std::string_view(*file.open) : std::string_view(*read), category, name)) {
+    if (script_holds_site(file.relative, file.open ? std::string_view(*file.open) : std::string_view(*read), category,
+                          name)) {
       std::size_t held = first.load(std::memory_order_relaxed);
       while (begin + i < held && !first.compare_exchange_weak(held, begin + i, std::memory_order_relaxed)) {
       }
@@ -91,11 +96,22 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   const IgnorePatterns patterns = backend.config->ignore_files();
   // By root order, then by path: the word lists give each root's files sorted.
   std::vector<std::pair<std::size_t, Candidate>> ordered;
-  for (std::string& file : files_with_words_of(backend.symbol_index->script_words, target.name)) {
+  // The files that spell the name or a text key its rename renames.
+  std::vector<std::string> spelled = files_with_words_of(backend.symbol_index->script_words, target.name);
+  for (const auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name, {}})) {
+    if (key == target.name) continue;
+    std::vector<std::string> more = files_with_words_of(backend.symbol_index->script_words, key);
+    std::vector<std::string> both;
+    std::set_union(spelled.begin(), spelled.end(), more.begin(), more.end(), std::back_inserter(both));
+    spelled = std::move(both);
+  }
+  for (std::string& file : spelled) {
     const auto root = root_index_of_path(*roots, file);
     if (!root || !outside[*root] || replaced_now(backend, *roots, *root, file, patterns)) continue;
     DocumentText open = open_file_text(backend, file);
-    ordered.emplace_back(*root, Candidate{std::move(file), std::move(open)});
+    const std::string& own = (*roots)[*root];
+    std::string relative = file.substr(std::min(file.size(), own.size() + (own.ends_with('/') ? 0 : 1)));
+    ordered.emplace_back(*root, Candidate{std::move(file), std::move(relative), std::move(open)});
   }
   if (ordered.empty()) return OutsideSite{};
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
