@@ -2343,7 +2343,8 @@ const TextKeyUse kTextKeyUses[] = {
      "mio:x = { set_mio_name_key = tk_idea } } }",
      {{"tk_idea_desc", "new_idea_desc"}, {"tk_idea", "new_idea"}}},
     // A scripted localisation's own name is no text key; the key it shows is.
-    {"common/scripted_localisation/s.txt", "defined_text = { name = tk_idea text = { localization_key = tk_idea_desc } }",
+    {"common/scripted_localisation/s.txt",
+     "defined_text = { name = tk_idea text = { localization_key = tk_idea_desc } }",
      {{"tk_idea_desc", "new_idea_desc"}}},
     {"common/scripted_localisation/s.txt",
      "defined_text = { name = tk_x text = { localization_key = idea_desc|tk_idea } text = { localization_key = "
@@ -2387,9 +2388,10 @@ TEST_F(E2eRename, AnIdeasTextKeysGoWhereverAScriptReadsThem) {
     for (const auto& [name, to] : use.edited) {
       std::size_t at = use.line.find(name, from);
       // A whole word: "tk_idea" of "tk_idea_desc" is another key.
-      while (at != std::string::npos && at + name.size() < use.line.size() &&
-             (std::isalnum(static_cast<unsigned char>(use.line[at + name.size()])) || use.line[at + name.size()] == '_'))
-        at = use.line.find(name, at + 1);
+      auto word_after = [&](std::size_t end) {
+        return end < use.line.size() && (std::isalnum(static_cast<unsigned char>(use.line[end])) || use.line[end] == '_');
+      };
+      while (at != std::string::npos && word_after(at + name.size())) at = use.line.find(name, at + 1);
       ASSERT_NE(at, std::string::npos) << use.line;
       expected[file_uri(root / use.file)].emplace(line, static_cast<int>(at), static_cast<int>(at + name.size()), to);
       from = at + name.size();

@@ -75,7 +75,8 @@ std::vector<Word> words_of(std::string_view text) {
       }
       std::size_t end = i;
       while (end < line.size() && is_word_byte(line[end])) ++end;
-      out.push_back(Word{number, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end), line.substr(i, end - i)});
+      out.push_back(
+          Word{number, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end), line.substr(i, end - i)});
       i = end;
     }
   }
@@ -165,11 +166,13 @@ void survey_file(const std::string& path, const std::map<std::string, std::strin
     std::string how;
     if (token.place == Place::Value || (token.place == Place::Quoted && token.range.start_col + 1 == w.start &&
                                         token.range.end_col == w.end + 1 && token.range.start_line == w.line)) {
-      const bool whole = token.place == Place::Quoted || (token.range.start_col == w.start && token.range.end_col == w.end);
+      const bool whole =
+          token.place == Place::Quoted || (token.range.start_col == w.start && token.range.end_col == w.end);
       if (whole && text_key_value(token.key, place) != TextKeyValue::None) how = token.key;
     }
     // "idea_desc|key": the text the key after the bar chooses.
-    const bool last = token.range.end_line == w.line && token.range.end_col == w.end + (token.place == Place::Quoted ? 1 : 0);
+    const std::uint32_t quote = token.place == Place::Quoted ? 1 : 0;
+    const bool last = token.range.end_line == w.line && token.range.end_col == w.end + quote;
     if (how.empty() && (token.place == Place::Value || token.place == Place::Quoted) && last && w.start > 0 &&
         line[w.start - 1] == '|' && text_key_value(token.key, place) != TextKeyValue::None)
       how = token.key + " after \"|\"";
@@ -214,7 +217,8 @@ void print(const char* what, const std::map<std::string, std::pair<std::size_t, 
   for (const auto& [key, seen] : by_key) order.emplace_back(seen.first, key);
   std::sort(order.rbegin(), order.rend());
   if (order.size() > most) order.resize(most);
-  for (const auto& [n, key] : order) std::cout << "  " << what << " " << key << ": " << n << ", e.g. " << by_key.at(key).second << "\n";
+  for (const auto& [n, key] : order)
+    std::cout << "  " << what << " " << key << ": " << n << ", e.g. " << by_key.at(key).second << "\n";
 }
 
 // Every use of an idea's name or description key in the game's scripts
@@ -236,8 +240,8 @@ TEST(IdeaTextKeysGame, EveryUseOfAnIdeasTextKeyIsRenamedWithIt) {
   for (const SharedStr& name : index.ideas.keys()) {
     if (name.str().starts_with('@')) continue;
     ++ideas;
-    for (const auto& [key, unused] : renamed_text_keys(RenameRequest{RenameCategory::Ideas, name.str(), name.str(), {}}))
-      idea_of_key.try_emplace(key, name.str());
+    const RenameRequest request{RenameCategory::Ideas, name.str(), name.str(), {}};
+    for (const auto& [key, unused] : renamed_text_keys(request)) idea_of_key.try_emplace(key, name.str());
   }
   ASSERT_GT(ideas, 0u);
   std::vector<std::string> scripts;
