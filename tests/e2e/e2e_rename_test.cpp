@@ -274,7 +274,7 @@ int utf16_column(std::string_view line, std::size_t at);
 // A "$key$" of a renamed idea's text key in a localisation text of the
 // workspace goes with the key, a format after "|" kept: on disk and in an
 // open document's editor text. A longer key, another case, the key as plain
-// words, a comment and a text outside the workspace stay.
+// words and a comment stay.
 TEST_F(E2eRename, AKeysReferenceInATextGoesWithIt) {
   struct Row {
     std::string line;
@@ -312,7 +312,6 @@ TEST_F(E2eRename, AKeysReferenceInATextGoesWithIt) {
   write(root / "common/national_focus/f.txt", "focus = { completion_reward = { add_ideas = mod_idea } }\n");
   write(root / "localisation/english/i_l_english.yml", text);
   write(root / "localisation/english/open_l_english.yml", "l_english:\n");
-  write(base / "game/localisation/english/g_l_english.yml", "l_english:\n g:0 \"$mod_idea$\"\n");
   LspProcess server({}, root);
   ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
   // The open document's editor text holds the rows one line lower than its
@@ -2468,7 +2467,9 @@ TEST_F(E2eRename, ARenamedIdeaLeavesNoTextKeyMissing) {
 
 // An idea whose text key a file of the game uses, where the workspace does
 // not replace that file, is not renamed: the file would show the old key.
-// A scripted localisation's own name of the same spelling is no such use.
+// So does a game text that reads the key ("$key$"). A scripted
+// localisation's own name of the same spelling, or the key as plain words
+// of a text, is no such use.
 TEST_F(E2eRename, AGameFileUsingAnIdeasTextKeyRefusesTheRename) {
   struct Row {
     const char* idea;
@@ -2482,6 +2483,8 @@ TEST_F(E2eRename, AGameFileUsingAnIdeasTextKeyRefusesTheRename) {
       {"tk_c", "events/e.txt", "country_event = { id = g.1 option = { custom_effect_tooltip = \"$tk_c$ is ours\" } }",
        true},
       {"tk_d", "common/scripted_localisation/s.txt", "defined_text = { name = tk_d }", false},
+      {"tk_e", "localisation/english/g_l_english.yml", "l_english:\n g_text:0 \"$tk_e_desc$ is ours\"", true},
+      {"tk_f", "localisation/english/h_l_english.yml", "l_english:\n h_text:0 \"tk_f and $tk_f_x$\"", false},
   };
   std::string ideas = "ideas = {\n\tcountry = {\n";
   for (const Row& row : rows) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/hover/loc_patterns.h"
 #include "features/rename/site_search.h"
 #include "features/rename/workspace_rename.h"
 #include "index/scan_roots.h"
@@ -274,6 +275,24 @@ TEST(IdeaTextKeysGame, EveryUseOfAnIdeasTextKeyIsRenamedWithIt) {
   for (const auto& [key, seen] : c.not_a_use) others += seen.first;
   std::cout << "occurrences of no text key " << others << ", the most common:\n";
   print("at", c.not_a_use, 12);
+  // The game's texts that read an idea's key: a rename of such an idea in a
+  // mod is refused, naming the file.
+  std::size_t texts = 0;
+  std::string example;
+  for (std::size_t shard = 0; shard < index.localisation_keys.shard_count(); ++shard)
+    index.localisation_keys.for_each_in_shard(shard, [&](const SharedStr& key, const LayeredValue<LocEntry>& value) {
+      for (const LocEntry& entry : value.layers()) {
+        const std::string_view text = entry.text;
+        for (auto m = find_variable_reference(text, 0); m; m = find_variable_reference(text, m->end)) {
+          const std::string_view group = m->group(text);
+          if (!idea_of_key.contains(group.substr(0, group.find('|')))) continue;
+          ++texts;
+          const std::string where = key.str() + " reads $" + std::string(group) + "$";
+          if (example.empty() || where < example) example = where;
+        }
+      }
+    });
+  std::cout << "localisation texts reading an idea's key " << texts << (texts ? ", e.g. " + example : "") << "\n";
   EXPECT_GT(c.uses, 0u);
   for (const auto& [how, seen] : c.missed)
     ADD_FAILURE() << "a use the rename leaves, " << how << ", " << seen.first << " times, e.g. " << seen.second;
