@@ -135,7 +135,8 @@ std::vector<Location> search_family_sites(std::span<const fs::path> files, std::
     if (stop.stop_requested()) break;
     const std::string name = file.filename().string();
     const bool localisation = is_localisation_path(file.generic_string());
-    if (!extension_is(name, "txt") && !(localisation && target.category == RenameCategory::Ideas)) continue;
+    // An idea's name key is also read in localisation, interface, sprite and asset files.
+    if (!extension_is(name, "txt") && !text_keys) continue;
     const auto text = read_disk_text(file);
     if (!text || text->find(target.name) == std::string::npos) continue;
     std::vector<RenameEdit> edits;
@@ -143,7 +144,7 @@ std::vector<Location> search_family_sites(std::span<const fs::path> files, std::
       edits = collect_loc_key_edits(*text, own_key);
     } else if (text_keys) {
       const ParsedFile parse = parse_script(*text);
-      edits = rename_edits_in_text(request, *text, &parse).edits;
+      if (extension_is(name, "txt")) edits = rename_edits_in_text(request, *text, &parse).edits;
       const TextKeyFile place = text_key_file_at(relative_to_roots(file.generic_string(), roots));
       for (RenameEdit& edit : script_text_key_edits(*text, parse, place, own_key)) edits.push_back(std::move(edit));
       std::sort(edits.begin(), edits.end(), [](const RenameEdit& a, const RenameEdit& b) {

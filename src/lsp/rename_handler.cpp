@@ -51,6 +51,8 @@ constexpr std::string_view kScriptExtensions[] = {"txt", "yml"};
 // A variable is also read in interface texts.
 constexpr std::string_view kVariableExtensions[] = {"txt", "yml", "gui"};
 constexpr std::string_view kColourExtensions[] = {"yml", "gfx"};
+// An idea's text keys are also read in interface, sprite and asset files.
+constexpr std::string_view kIdeaExtensions[] = {"txt", "yml", "gui", "gfx", "asset"};
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kRenameTasks = 8;
 
@@ -268,6 +270,7 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
   const std::span<const std::string_view> extensions =
       category == RenameCategory::TextColors  ? std::span<const std::string_view>(kColourExtensions)
       : category == RenameCategory::Variables ? std::span<const std::string_view>(kVariableExtensions)
+      : category == RenameCategory::Ideas     ? std::span<const std::string_view>(kIdeaExtensions)
                                               : std::span<const std::string_view>(kScriptExtensions);
   auto wanted = [&](std::string_view key) {
     const std::string_view extension = file_extension(key.substr(key.rfind('/') + 1));

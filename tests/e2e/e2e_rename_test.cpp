@@ -2349,6 +2349,11 @@ const TextKeyUse kTextKeyUses[] = {
      "defined_text = { name = tk_x text = { localization_key = idea_desc|tk_idea } text = { localization_key = "
      "\"tk_idea|tk_idea_x\" } }",
      {{"tk_idea", "new_idea"}}},
+    // A window's or sprite's name is no text key; a text box's text is.
+    {"interface/tk.gui",
+     "guiTypes = { containerWindowType = { name = tk_idea instantTextboxType = { name = x text = tk_idea_desc } } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"interface/tk.gfx", "spriteTypes = { spriteType = { name = tk_idea texturefile = \"gfx/x.dds\" } }", {}},
     // "$x$" outside a string is a scripted effect's parameter.
     {"common/scripted_effects/e.txt", "tk_effect = { custom_effect_tooltip = $tk_idea$ }", {}},
 };
@@ -2367,8 +2372,8 @@ std::map<std::string, std::string> text_key_workspace() {
 // Renaming an idea renames every use of its name and description keys that
 // a script reads as a text key: an event's title and desc, an option's
 // name, a focus's text, tooltips, a scripted localisation's key, an
-// autonomy change's text, a company's name key, quoted or not, and "$key$"
-// in a quoted string; nothing else that spells them.
+// autonomy change's text, a company's name key, an interface text, quoted
+// or not, and "$key$" in a quoted string; nothing else that spells them.
 // References of the idea list the places of its name key among them.
 TEST_F(E2eRename, AnIdeasTextKeysGoWhereverAScriptReadsThem) {
   for (const auto& [file, text] : text_key_workspace()) write(root / file, text);

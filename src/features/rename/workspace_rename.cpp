@@ -129,7 +129,10 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
   if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
   std::optional<ParsedFile> parsed;
   if (!parse) parse = &parsed.emplace(parse_script(text));
-  TextRenameEdits out = rename_edits_in_text(request, text, parse);
+  // The family's names stand in scripts; an interface or sprite file only reads text keys.
+  TextRenameEdits out = extension_is(relative_path.substr(relative_path.rfind('/') + 1), "txt")
+                            ? rename_edits_in_text(request, text, parse)
+                            : TextRenameEdits{};
   std::vector<RenameEdit> keys = script_text_key_edits(text, *parse, text_key_file_at(relative_path), text_keys);
   if (keys.empty()) return out;
   auto before = [](const RenameEdit& a, const RenameEdit& b) {

@@ -73,8 +73,9 @@ std::vector<RenameEdit> script_text_key_edits(std::string_view text, const Parse
                                               const std::vector<std::pair<std::string, std::string>>& renames);
 
 // The edits of a rename in the script text of the file at `relative_path`
-// below its root: the family's rule set's, and the uses of the text keys it
-// renames; `parse` is made here when null. In position order.
+// below its root: the family's rule set's (in a ".txt" file), and the uses
+// of the text keys it renames; `parse` is made here when null. In position
+// order.
 TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::string_view relative_path,
                                          std::string_view text, const ParsedFile* parse);
 
