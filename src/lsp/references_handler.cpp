@@ -111,23 +111,49 @@ std::vector<Location> search_variable_sites(std::span<const fs::path> files, con
   return out;
 }
 
+// The part of `file` below the first of `roots` holding it; all of it when none does.
+std::string relative_to_roots(const std::string& file, std::span<const fs::path> roots) {
+  for (const fs::path& root : roots) {
+    std::string r = root.generic_string();
+    while (r.size() > 1 && r.ends_with('/')) r.pop_back();
+    if (file.size() > r.size() && file.starts_with(r) && file[r.size()] == '/') return file.substr(r.size() + 1);
+  }
+  return file;
+}
+
 // The places of `target` in `files`, in their order: where its rename
 // edits, the name without its quotes. An idea's own localisation key is
-// one; the other files a rename leaves are not read.
-std::vector<Location> search_family_sites(std::span<const fs::path> files, const RenameTarget& target,
-                                          std::stop_token stop) {
+// one, in the localisation entries and wherever a script reads it as a text
+// key; the other files a rename leaves are not read.
+std::vector<Location> search_family_sites(std::span<const fs::path> files, std::span<const fs::path> roots,
+                                          const RenameTarget& target, std::stop_token stop) {
   std::vector<Location> out;
-  const RenameRequest request{target.category, target.name, target.name};
+  const RenameRequest request{target.category, target.name, target.name, {}};
+  const std::vector<std::pair<std::string, std::string>> own_key = {{target.name, target.name}};
+  const bool text_keys = !renamed_text_keys(request).empty();
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
     const std::string name = file.filename().string();
     const bool localisation = is_localisation_path(file.generic_string());
-    if (!extension_is(name, "txt") && !(localisation && target.category == RenameCategory::Ideas)) continue;
+    // An idea's name key is also read in localisation, interface, sprite and asset files.
+    if (!extension_is(name, "txt") && !text_keys) continue;
     const auto text = read_disk_text(file);
     if (!text || text->find(target.name) == std::string::npos) continue;
-    const std::vector<RenameEdit> edits =
-        localisation ? collect_loc_key_edits(*text, {{target.name, target.name}})
-                     : rename_edits_in_text(request, *text, nullptr).edits;
+    std::vector<RenameEdit> edits;
+    if (localisation) {
+      edits = collect_loc_key_edits(*text, own_key);
+    } else if (text_keys) {
+      const ParsedFile parse = parse_script(*text);
+      if (extension_is(name, "txt")) edits = rename_edits_in_text(request, *text, &parse).edits;
+      const TextKeyFile place = text_key_file_at(relative_to_roots(file.generic_string(), roots));
+      for (RenameEdit& edit : script_text_key_edits(*text, parse, place, own_key)) edits.push_back(std::move(edit));
+      std::sort(edits.begin(), edits.end(), [](const RenameEdit& a, const RenameEdit& b) {
+        return std::pair(a.range.start.line, a.range.start.character) <
+               std::pair(b.range.start.line, b.range.start.character);
+      });
+    } else {
+      edits = rename_edits_in_text(request, *text, nullptr).edits;
+    }
     if (edits.empty()) continue;
     const auto uri = uri_of(file);
     if (!uri) continue;
@@ -313,8 +339,8 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
         return search_state_sites(slice_files, id, index, stop);
       }));
     } else if (family) {
-      searches.push_back(pool.spawn([files, slice_files, target = *family, stop] {
-        return search_family_sites(slice_files, target, stop);
+      searches.push_back(pool.spawn([files, slice_files, roots, target = *family, stop] {
+        return search_family_sites(slice_files, roots, target, stop);
       }));
     } else if (variable) {
       searches.push_back(pool.spawn([files, slice_files, w = word, stop] {

@@ -52,6 +52,8 @@ constexpr std::string_view kScriptExtensions[] = {"txt", "yml"};
 // A variable is also read in interface texts.
 constexpr std::string_view kVariableExtensions[] = {"txt", "yml", "gui"};
 constexpr std::string_view kColourExtensions[] = {"yml", "gfx"};
+// An idea's text keys are also read in interface, sprite and asset files.
+constexpr std::string_view kIdeaExtensions[] = {"txt", "yml", "gui", "gfx", "asset"};
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kRenameTasks = 8;
 
@@ -289,6 +291,7 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
   const std::span<const std::string_view> extensions =
       category == RenameCategory::TextColors  ? std::span<const std::string_view>(kColourExtensions)
       : category == RenameCategory::Variables ? std::span<const std::string_view>(kVariableExtensions)
+      : category == RenameCategory::Ideas     ? std::span<const std::string_view>(kIdeaExtensions)
                                               : std::span<const std::string_view>(kScriptExtensions);
   auto wanted = [&](std::string_view key) {
     const std::string_view extension = file_extension(key.substr(key.rfind('/') + 1));
@@ -426,7 +429,8 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   auto sources =
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
-  auto request = std::make_shared<const RenameRequest>(RenameRequest{target.category, target.name, std::string(new_name)});
+  auto request = std::make_shared<const RenameRequest>(
+      RenameRequest{target.category, target.name, std::string(new_name), *real_root});
   const auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files || files->empty()) return Json(nullptr);
   if (std::any_of(files->begin(), files->end(), [](const FileRenameEdits& file) { return file.unwritable; }))

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "features/hover/loc_patterns.h"
 #include "features/rename/site_search.h"
+#include "features/rename/workspace_rename.h"
 #include "index/scan_roots.h"
 #include "index/script_words.h"
 #include "lsp/backend.h"
@@ -28,9 +31,11 @@ namespace fs = std::filesystem;
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kSearchTasks = 8;
 
-// One file to search: its key and its editor text when it is open.
+// One file to search: its key, its path below its root and its editor text
+// when it is open.
 struct Candidate {
   std::string key;
+  std::string relative;
   DocumentText open;
 };
 
@@ -65,7 +70,8 @@ bool search_slice(std::span<const Candidate> files, std::size_t begin, RenameCat
     std::optional<std::string> read;
     if (!file.open) read = read_disk_text(fs::path(file.key));
     if (!file.open && !read) continue;
-    if (script_holds_site(file.open ? std::string_view(*file.open) : std::string_view(*read), category, name)) {
+    if (script_holds_site(file.relative, file.open ? std::string_view(*file.open) : std::string_view(*read), category,
+                          name)) {
       std::size_t held = first.load(std::memory_order_relaxed);
       while (begin + i < held && !first.compare_exchange_weak(held, begin + i, std::memory_order_relaxed)) {
       }
@@ -73,6 +79,44 @@ bool search_slice(std::span<const Candidate> files, std::size_t begin, RenameCat
     }
   }
   return true;
+}
+
+// Whether `text` reads one of `keys` as "$key$" or "$key|format$".
+bool text_reads_key(std::string_view text, const std::vector<std::string>& keys) {
+  for (auto m = find_variable_reference(text, 0); m; m = find_variable_reference(text, m->end)) {
+    const std::string_view group = m->group(text);
+    const std::string_view key = group.substr(0, group.find('|'));
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+  }
+  return false;
+}
+
+// The first localisation file of a root outside the workspace, by root
+// order then path, whose texts in the index read one of `keys`, with its
+// root; none when no file does.
+std::optional<std::pair<std::size_t, std::string>> text_outside_reading(const Backend& backend,
+                                                                        std::span<const std::string> roots,
+                                                                        const std::vector<bool>& outside,
+                                                                        const std::vector<std::string>& keys,
+                                                                        const IgnorePatterns& patterns) {
+  if (keys.empty()) return std::nullopt;
+  std::vector<std::string> files;
+  const auto& entries = backend.symbol_index->localisation_keys;
+  for (std::size_t shard = 0; shard < entries.shard_count(); ++shard)
+    entries.for_each_in_shard(shard, [&](const SharedStr&, const LayeredValue<LocEntry>& value) {
+      for (const LocEntry& entry : value.layers())
+        if (entry.text.find('$') != std::string::npos && text_reads_key(entry.text, keys))
+          files.push_back(entry.file.str());
+    });
+  std::vector<std::pair<std::size_t, std::string>> ordered;
+  for (std::string& file : files)
+    if (const auto root = root_index_of_path(roots, file); root && outside[*root])
+      ordered.emplace_back(*root, std::move(file));
+  std::sort(ordered.begin(), ordered.end());
+  ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+  for (auto& [root, file] : ordered)
+    if (!replaced_now(backend, roots, root, file, patterns)) return std::pair(root, std::move(file));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -89,15 +133,37 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   if (std::none_of(outside.begin(), outside.end(), [](bool o) { return o; })) return OutsideSite{};
 
   const IgnorePatterns patterns = backend.config->ignore_files();
+  // A localisation text of the game or a dependency that reads a text key the rename renames.
+  std::vector<std::string> text_keys;
+  for (auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name, {}}))
+    text_keys.push_back(std::move(key));
+  const auto text = text_outside_reading(backend, *roots, outside, text_keys, patterns);
+  const auto with_text = [&](std::optional<std::string> script) {
+    if (!text) return OutsideSite{std::move(script)};
+    const auto root = script ? root_index_of_path(*roots, *script) : std::nullopt;
+    if (root && std::pair(*root, *script) < *text) return OutsideSite{std::move(script)};
+    return OutsideSite{text->second};
+  };
   // By root order, then by path: the word lists give each root's files sorted.
   std::vector<std::pair<std::size_t, Candidate>> ordered;
-  for (std::string& file : files_with_words_of(backend.symbol_index->script_words, target.name)) {
+  // The files that spell the name or a text key its rename renames.
+  std::vector<std::string> spelled = files_with_words_of(backend.symbol_index->script_words, target.name);
+  for (const auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name, {}})) {
+    if (key == target.name) continue;
+    std::vector<std::string> more = files_with_words_of(backend.symbol_index->script_words, key);
+    std::vector<std::string> both;
+    std::set_union(spelled.begin(), spelled.end(), more.begin(), more.end(), std::back_inserter(both));
+    spelled = std::move(both);
+  }
+  for (std::string& file : spelled) {
     const auto root = root_index_of_path(*roots, file);
     if (!root || !outside[*root] || replaced_now(backend, *roots, *root, file, patterns)) continue;
     DocumentText open = open_file_text(backend, file);
-    ordered.emplace_back(*root, Candidate{std::move(file), std::move(open)});
+    const std::string& own = (*roots)[*root];
+    std::string relative = file.substr(std::min(file.size(), own.size() + (own.ends_with('/') ? 0 : 1)));
+    ordered.emplace_back(*root, Candidate{std::move(file), std::move(relative), std::move(open)});
   }
-  if (ordered.empty()) return OutsideSite{};
+  if (ordered.empty()) return with_text(std::nullopt);
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto files = std::make_shared<std::vector<Candidate>>();
   files->reserve(ordered.size());
@@ -123,8 +189,8 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   }
   const std::size_t found = first->load();
   if (unfinished < found || (found == kNone && stop.stop_requested())) return std::nullopt;
-  if (found == kNone) return OutsideSite{};
-  return OutsideSite{(*files)[found].key};
+  if (found == kNone) return with_text(std::nullopt);
+  return with_text((*files)[found].key);
 }
 
 }  // namespace qmk

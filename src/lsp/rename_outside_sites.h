@@ -19,8 +19,9 @@ struct OutsideSite {
 
 // Which script file of the game or of a dependency mod (a scan root outside
 // `real_root`, the workspace's real root) that no later root replaces holds
-// a site of the target by its family's rule set: a rename could not edit
-// it. The index's word lists name the few files that can; only those are
+// a site of the target by its family's rule set, or a use of a text key its
+// rename renames, or which such localisation file's text reads that key
+// ("$key$"): a rename could not edit it. The index's word lists name the few files that can; only those are
 // read (open ones from their editor text), on the blocking pool. A file a
 // later root's file or open document replaces at the same place, or the
 // workspace's replace_path, does not count. None when the search was

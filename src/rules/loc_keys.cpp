@@ -7,8 +7,8 @@
 
 #include "utils/ascii_case.h"
 #include "rules/rule_report.h"
+#include "rules/text_key_values.h"
 #include "utils/unicode.h"
-#include "utils/lower_key.h"
 
 namespace qmk {
 namespace {
@@ -55,30 +55,17 @@ bool is_defined(const KindMap<LocEntry>& keys, std::string_view text) {
   return false;
 }
 
-// Sprite, interface and asset files name their objects with `name`; those
-// names are not localisation keys.
-bool names_objects(const DocumentIdentity& document) {
-  const std::string lower = ascii_lower(document.path);
-  return lower.ends_with(".gfx") || lower.ends_with(".gui") || lower.ends_with(".asset");
-}
-
 }  // namespace
 
 RuleInterest LocalisationKeyRule::interest(const RuleContext& context) const {
-  static constexpr std::string_view kKeys[] = {"title", "name", "desc", "text"};
-  if (context.document.in_folder("common/scripted_localisation", true))
-    return RuleInterest::none();
-  static constexpr std::string_view kTextKeys[] = {"title", "desc", "text"};
-  if (names_objects(context.document)) return RuleInterest::on_keys(kTextKeys);
-  return RuleInterest::on_keys(kKeys);
+  const TextKeyFile file = text_key_file(context.document);
+  if (file.scripted_localisation) return RuleInterest::none();
+  return RuleInterest::on_keys(checked_text_key_keys(file));
 }
 
 void LocalisationKeyRule::check_node(const AstStatement& node, const RuleContext& context, const ScopeStack&, bool,
                                      std::vector<Diagnostic>& diagnostics) {
-  const LowerKey folded_lower(rule_key(context, node));
-  const std::string_view lower = folded_lower.view();
-  if (lower != "title" && lower != "name" && lower != "desc" && lower != "text") return;
-  if (lower == "name" && names_objects(context.document)) return;
+  if (text_key_value(rule_key(context, node), text_key_file(context.document)) != TextKeyValue::Checked) return;
   const auto value = value_text(node.value, context.text);
   if (!value || value->empty() || value->find(' ') != std::string_view::npos) return;
   if (all_numeric(*value) || looks_like_literal_name(*value)) return;

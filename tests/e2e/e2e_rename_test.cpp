@@ -329,7 +329,7 @@ int utf16_column(std::string_view line, std::size_t at);
 // A "$key$" of a renamed idea's text key in a localisation text of the
 // workspace goes with the key, a format after "|" kept: on disk and in an
 // open document's editor text. A longer key, another case, the key as plain
-// words, a comment and a text outside the workspace stay.
+// words and a comment stay.
 TEST_F(E2eRename, AKeysReferenceInATextGoesWithIt) {
   struct Row {
     std::string line;
@@ -367,7 +367,6 @@ TEST_F(E2eRename, AKeysReferenceInATextGoesWithIt) {
   write(root / "common/national_focus/f.txt", "focus = { completion_reward = { add_ideas = mod_idea } }\n");
   write(root / "localisation/english/i_l_english.yml", text);
   write(root / "localisation/english/open_l_english.yml", "l_english:\n");
-  write(base / "game/localisation/english/g_l_english.yml", "l_english:\n g:0 \"$mod_idea$\"\n");
   LspProcess server({}, root);
   ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
   // The open document's editor text holds the rows one line lower than its
@@ -2360,6 +2359,210 @@ TEST_F(E2eRename, RenamingAVariableNeverMakesItAnotherName) {
       EXPECT_EQ(places_of(ask(server, "textDocument/definition", position_params(uri, at_line, at_character + 1))),
                 written)
           << where;
+    }
+  }
+}
+
+// The uses of an idea's text keys in scripts, by file below the workspace:
+// each line and the keys it names that a rename of the idea edits, left to
+// right, with their new text.
+struct TextKeyUse {
+  const char* file;
+  std::string line;
+  std::vector<std::pair<std::string, std::string>> edited;
+};
+
+const TextKeyUse kTextKeyUses[] = {
+    {"events/mod.txt", "add_namespace = mod", {}},
+    {"events/mod.txt", "country_event = { id = mod.1 title = tk_idea desc = tk_idea_desc",
+     {{"tk_idea", "new_idea"}, {"tk_idea_desc", "new_idea_desc"}}},
+    {"events/mod.txt", "\tdesc = { text = tk_idea_desc trigger = { always = yes } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"events/mod.txt", "\toption = { name = tk_idea custom_effect_tooltip = \"$tk_idea$ is ours\" }",
+     {{"tk_idea", "new_idea"}, {"tk_idea", "new_idea"}}},
+    {"events/mod.txt", "\toption = { name = \"tk_idea_desc\" custom_effect_tooltip = tk_idea_desc }",
+     {{"tk_idea_desc", "new_idea_desc"}, {"tk_idea_desc", "new_idea_desc"}}},
+    {"events/mod.txt", "\toption = { name = a custom_effect_tooltip = \"$tk_idea_desc|Y$, $TK_IDEA$, $tk_idea_x$\" }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"events/mod.txt", "\toption = { name = b set_country_flag = tk_idea_desc tooltip = tk_idea_x }", {}},
+    {"events/mod.txt", "\toption = { name = c custom_trigger_tooltip = { tooltip = tk_idea always = yes } }",
+     {{"tk_idea", "new_idea"}}},
+    {"events/mod.txt", "}", {}},
+    {"common/national_focus/f.txt", "focus = { id = f1 text = tk_idea completion_reward = { add_ideas = tk_idea } }",
+     {{"tk_idea", "new_idea"}, {"tk_idea", "new_idea"}}},
+    {"common/national_focus/f.txt", "focus = { id = f2 text = tk_idea_desc } # text = tk_idea",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"common/national_focus/f.txt",
+     "focus = { id = f3 completion_reward = { add_autonomy_score = { value = 1 localization = tk_idea_desc } "
+     "mio:x = { set_mio_name_key = tk_idea } } }",
+     {{"tk_idea_desc", "new_idea_desc"}, {"tk_idea", "new_idea"}}},
+    // A scripted localisation's own name is no text key; the key it shows is.
+    {"common/scripted_localisation/s.txt",
+     "defined_text = { name = tk_idea text = { localization_key = tk_idea_desc } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"common/scripted_localisation/s.txt",
+     "defined_text = { name = tk_x text = { localization_key = idea_desc|tk_idea } text = { localization_key = "
+     "\"tk_idea|tk_idea_x\" } }",
+     {{"tk_idea", "new_idea"}}},
+    // A window's or sprite's name is no text key; a text box's text is.
+    {"interface/tk.gui",
+     "guiTypes = { containerWindowType = { name = tk_idea instantTextboxType = { name = x text = tk_idea_desc } } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"interface/tk.gfx", "spriteTypes = { spriteType = { name = tk_idea texturefile = \"gfx/x.dds\" } }", {}},
+    // "$x$" outside a string is a scripted effect's parameter.
+    {"common/scripted_effects/e.txt", "tk_effect = { custom_effect_tooltip = $tk_idea$ }", {}},
+};
+
+// The workspace of kTextKeyUses, the idea and its texts; the files and
+// their texts.
+std::map<std::string, std::string> text_key_workspace() {
+  std::map<std::string, std::string> files = {
+      {"common/ideas/tk.txt", "ideas = {\n\tcountry = {\n\t\ttk_idea = { }\n\t}\n}\n"},
+      {"localisation/english/tk_l_english.yml", "l_english:\n tk_idea:0 \"Idea\"\n tk_idea_desc:0 \"About it\"\n"},
+  };
+  for (const TextKeyUse& use : kTextKeyUses) files[use.file] += use.line + "\n";
+  return files;
+}
+
+// Renaming an idea renames every use of its name and description keys that
+// a script reads as a text key: an event's title and desc, an option's
+// name, a focus's text, tooltips, a scripted localisation's key, an
+// autonomy change's text, a company's name key, an interface text, quoted
+// or not, and "$key$" in a quoted string; nothing else that spells them.
+// References of the idea list the places of its name key among them.
+TEST_F(E2eRename, AnIdeasTextKeysGoWhereverAScriptReadsThem) {
+  for (const auto& [file, text] : text_key_workspace()) write(root / file, text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string ideas = file_uri(root / "common/ideas/tk.txt");
+  EditsByFile expected = {
+      {ideas, {{2, 2, 9, "new_idea"}}},
+      {file_uri(root / "localisation/english/tk_l_english.yml"), {{1, 1, 8, "new_idea"}, {2, 1, 13, "new_idea_desc"}}},
+  };
+  std::map<std::string, int> lines_of;
+  for (const TextKeyUse& use : kTextKeyUses) {
+    const int line = lines_of[use.file]++;
+    std::size_t from = 0;
+    for (const auto& [name, to] : use.edited) {
+      std::size_t at = use.line.find(name, from);
+      // A whole word: "tk_idea" of "tk_idea_desc" is another key.
+      auto word_after = [&](std::size_t end) {
+        return end < use.line.size() && (std::isalnum(static_cast<unsigned char>(use.line[end])) || use.line[end] == '_');
+      };
+      while (at != std::string::npos && word_after(at + name.size())) at = use.line.find(name, at + 1);
+      ASSERT_NE(at, std::string::npos) << use.line;
+      expected[file_uri(root / use.file)].emplace(line, static_cast<int>(at), static_cast<int>(at + name.size()), to);
+      from = at + name.size();
+    }
+  }
+  // References read the document the cursor is in from the editor.
+  notify_open(server, ideas, text_key_workspace().at("common/ideas/tk.txt"));
+  const json answer = ask(server, "textDocument/rename", rename_params(ideas, 2, 4, "new_idea"));
+  EXPECT_EQ(edits_of(answer), expected) << answer.dump();
+  std::set<std::tuple<std::string, int, int>> name_key;
+  for (const auto& [uri, edits] : expected)
+    for (const auto& [line, start, end, text] : edits)
+      if (text == "new_idea") name_key.emplace(uri, line, start);
+  json params = position_params(ideas, 2, 4);
+  params["context"] = {{"includeDeclaration", true}};
+  const json listed = ask(server, "textDocument/references", params);
+  EXPECT_EQ(places_of(listed), name_key) << listed.dump();
+}
+
+// Applies one-line `edits` of an ASCII text.
+std::string applied(std::string text, const std::set<Edit>& edits) {
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    const auto& [line, start, end, new_text] = *it;
+    text.replace(starts[line] + start, end - start, new_text);
+  }
+  return text;
+}
+
+// The messages of the first diagnostics `server` publishes for `uri`.
+std::vector<std::string> published_messages(LspProcess& server, const std::string& uri) {
+  std::vector<std::string> out;
+  while (auto message = server.next_message()) {
+    if (message->value("method", "") != "textDocument/publishDiagnostics" || (*message)["params"]["uri"] != uri)
+      continue;
+    for (const json& d : (*message)["params"]["diagnostics"]) out.push_back(d.value("message", ""));
+    return out;
+  }
+  ADD_FAILURE() << "no diagnostics for " << uri;
+  return out;
+}
+
+// Once the edits of an idea's rename are written, a fresh server finds
+// every text key the scripts read: no finding names the old or the new key
+// (an event's title or description, or another key, missing).
+TEST_F(E2eRename, ARenamedIdeaLeavesNoTextKeyMissing) {
+  const auto files = text_key_workspace();
+  for (const auto& [file, text] : files) write(root / file, text);
+  EditsByFile edits;
+  {
+    LspProcess server({}, root);
+    ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    edits = edits_of(ask(server, "textDocument/rename",
+                         rename_params(file_uri(root / "common/ideas/tk.txt"), 2, 4, "new_idea")));
+  }
+  ASSERT_FALSE(edits.empty());
+  for (const auto& [file, text] : files) {
+    const auto found = edits.find(file_uri(root / file));
+    if (found != edits.end()) write(root / file, applied(text, found->second));
+  }
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  for (const char* file : {"events/mod.txt", "common/national_focus/f.txt"}) {
+    const std::string uri = file_uri(root / file);
+    notify_open(server, uri, applied(files.at(file), edits[uri]));
+    for (const std::string& message : published_messages(server, uri))
+      EXPECT_EQ(message.find("_idea"), std::string::npos) << file << ": " << message;
+  }
+}
+
+// An idea whose text key a file of the game uses, where the workspace does
+// not replace that file, is not renamed: the file would show the old key.
+// So does a game text that reads the key ("$key$"). A scripted
+// localisation's own name of the same spelling, or the key as plain words
+// of a text, is no such use.
+TEST_F(E2eRename, AGameFileUsingAnIdeasTextKeyRefusesTheRename) {
+  struct Row {
+    const char* idea;
+    const char* game;  // below the game folder
+    const char* use;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"tk_a", "common/technology_sharing/t.txt", "g = { desc = tk_a_desc }", true},
+      {"tk_b", "common/national_focus/f.txt", "focus = { id = gf text = tk_b }", true},
+      {"tk_c", "events/e.txt", "country_event = { id = g.1 option = { custom_effect_tooltip = \"$tk_c$ is ours\" } }",
+       true},
+      {"tk_d", "common/scripted_localisation/s.txt", "defined_text = { name = tk_d }", false},
+      {"tk_e", "localisation/english/g_l_english.yml", "l_english:\n g_text:0 \"$tk_e_desc$ is ours\"", true},
+      {"tk_f", "localisation/english/h_l_english.yml", "l_english:\n h_text:0 \"tk_f and $tk_f_x$\"", false},
+  };
+  std::string ideas = "ideas = {\n\tcountry = {\n";
+  for (const Row& row : rows) {
+    ideas += "\t\t" + std::string(row.idea) + " = { }\n";
+    write(base / "game" / row.game, std::string(row.use) + "\n");
+  }
+  ideas += "\t}\n}\n";
+  write(root / "common/ideas/tk.txt", ideas);
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string uri = file_uri(root / "common/ideas/tk.txt");
+  auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const json renamed = rename_from(asking, uri, static_cast<int>(i) + 2, 3, row.idea,
+                                     row.refused ? used_outside(row.idea, row.game) : "");
+    if (!row.refused) {
+      EXPECT_FALSE(edits_of(renamed).empty()) << row.idea << ": " << renamed.dump();
     }
   }
 }

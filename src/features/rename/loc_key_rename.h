@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "features/rename/rename_edit.h"
+#include "parser/ast.h"
+#include "rules/text_key_values.h"
+#include "utils/line_col_range.h"
 
 namespace qmk {
 
@@ -20,5 +23,20 @@ std::vector<std::string> idea_localisation_keys(std::string_view idea);
 // in position order.
 std::vector<RenameEdit> collect_loc_key_edits(std::string_view text,
                                               const std::vector<std::pair<std::string, std::string>>& renames);
+
+// A use of a renamed text key in a script: the key's own bytes (no quote),
+// in byte columns of the parse's text, and the key that replaces it.
+struct TextKeySite {
+  LineColRange range;
+  std::string new_text;
+};
+
+// The uses in a parsed script (`file` its place) of the keys that are
+// `renames`' first names: each value the game reads as a text key
+// (text_key_value), quoted or not, or the key after the last "|" of such a
+// value ("idea_desc|key"), and each "$key$" or "$key|format$" in a quoted
+// value. In position order.
+std::vector<TextKeySite> script_text_key_sites(const ParsedFile& parse, TextKeyFile file,
+                                               const std::vector<std::pair<std::string, std::string>>& renames);
 
 }  // namespace qmk

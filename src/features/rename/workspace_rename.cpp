@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
@@ -26,6 +27,13 @@ bool starts_before(const LineColRange& a, const LineColRange& b) {
 bool overlaps(const LineColRange& earlier, const LineColRange& later) {
   return later.start_line < earlier.end_line ||
          (later.start_line == earlier.end_line && later.start_col < earlier.end_col);
+}
+
+// The part of `key` below `root`; all of it when it lies elsewhere.
+std::string_view relative_below(std::string_view root, std::string_view key) {
+  while (root.ends_with('/')) root.remove_suffix(1);
+  if (root.empty() || !key.starts_with(root) || key.size() <= root.size() || key[root.size()] != '/') return key;
+  return key.substr(root.size() + 1);
 }
 
 }  // namespace
@@ -88,17 +96,70 @@ TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_v
   return script_rename_edits(text, parsed, rules, request.old_name, request.new_name);
 }
 
+std::vector<std::pair<std::string, std::string>> renamed_text_keys(const RenameRequest& request) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!names_localisation_keys(request.category)) return out;
+  const auto from = idea_localisation_keys(request.old_name);
+  const auto to = idea_localisation_keys(request.new_name);
+  for (std::size_t i = 0; i < from.size(); ++i) out.emplace_back(from[i], to[i]);
+  return out;
+}
+
+std::vector<RenameEdit> script_text_key_edits(std::string_view text, const ParsedFile& parse, TextKeyFile file,
+                                              const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::vector<RenameEdit> out;
+  const std::vector<TextKeySite> sites = script_text_key_sites(parse, file, renames);
+  if (sites.empty()) return out;
+  const bool bom = has_bom(text) && parse.text_view().size() + kBomBytes == text.size();
+  const LineIndex lines(text);
+  out.reserve(sites.size());
+  for (const TextKeySite& site : sites) {
+    LineColRange range = site.range;
+    if (bom && range.start_line == 0) range.start_col += kBomBytes;
+    if (bom && range.end_line == 0) range.end_col += kBomBytes;
+    out.push_back(RenameEdit{lines.to_lsp_range(range), site.new_text});
+  }
+  return out;
+}
+
+TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::string_view relative_path,
+                                         std::string_view text, const ParsedFile* parse) {
+  const auto text_keys = renamed_text_keys(request);
+  if (text_keys.empty()) return rename_edits_in_text(request, text, parse);
+  if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
+  std::optional<ParsedFile> parsed;
+  if (!parse) parse = &parsed.emplace(parse_script(text));
+  // The family's names stand in scripts; an interface or sprite file only reads text keys.
+  TextRenameEdits out = extension_is(relative_path.substr(relative_path.rfind('/') + 1), "txt")
+                            ? rename_edits_in_text(request, text, parse)
+                            : TextRenameEdits{};
+  std::vector<RenameEdit> keys = script_text_key_edits(text, *parse, text_key_file_at(relative_path), text_keys);
+  if (keys.empty()) return out;
+  auto before = [](const RenameEdit& a, const RenameEdit& b) {
+    return std::pair(a.range.start.line, a.range.start.character) <
+           std::pair(b.range.start.line, b.range.start.character);
+  };
+  std::vector<RenameEdit> merged;
+  merged.reserve(out.edits.size() + keys.size());
+  std::merge(out.edits.begin(), out.edits.end(), keys.begin(), keys.end(), std::back_inserter(merged), before);
+  // A place two rules take is edited once.
+  out.edits.clear();
+  for (RenameEdit& edit : merged) {
+    if (!out.edits.empty()) {
+      const Position& end = out.edits.back().range.end;
+      if (std::pair(edit.range.start.line, edit.range.start.character) < std::pair(end.line, end.character)) continue;
+    }
+    out.edits.push_back(std::move(edit));
+  }
+  return out;
+}
+
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop) {
   std::vector<FileRenameEdits> out;
   // An idea's name and description texts go with it.
-  std::vector<std::pair<std::string, std::string>> idea_text_renames;
-  if (request.category == RenameCategory::Ideas) {
-    const auto from = idea_localisation_keys(request.old_name);
-    const auto to = idea_localisation_keys(request.new_name);
-    for (std::size_t i = 0; i < from.size(); ++i) idea_text_renames.emplace_back(from[i], to[i]);
-  }
+  const auto text_keys = renamed_text_keys(request);
   for (const RenameSource& source : sources) {
     if (stop.stop_requested()) return std::nullopt;
     std::optional<std::string> read;
@@ -110,13 +171,14 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     TextRenameEdits found;
     if (request.category == RenameCategory::TextColors && is_localisation_path(source.file_key))
       found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
-    else if (request.category == RenameCategory::Ideas && is_localisation_path(source.file_key))
-      found.edits = collect_loc_key_edits(text, idea_text_renames);
+    else if (!text_keys.empty() && is_localisation_path(source.file_key))
+      found.edits = collect_loc_key_edits(text, text_keys);
     else if (request.category == RenameCategory::Variables)
       found = variable_rename_edits(source.file_key, text, source.text ? source.parse.get() : nullptr,
                                     request.old_name, request.new_name);
     else
-      found = rename_edits_in_text(request, text, source.text ? source.parse.get() : nullptr);
+      found = script_file_rename_edits(request, relative_below(request.root, source.file_key), text,
+                                       source.text ? source.parse.get() : nullptr);
     if (!found.edits.empty()) out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable});
   }
   if (stop.stop_requested()) return std::nullopt;

@@ -6,12 +6,14 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "features/rename/reference_rules.h"
 #include "features/rename/rename_category.h"
 #include "features/rename/rename_edit.h"
 #include "parser/ast.h"
+#include "rules/text_key_values.h"
 
 namespace qmk {
 
@@ -30,6 +32,9 @@ struct RenameRequest {
   RenameCategory category = RenameCategory::Events;
   std::string old_name;
   std::string new_name;
+  // The workspace's real root, which the sources' keys lie below: a file's
+  // folders are read from there.
+  std::string root;
 };
 
 // The edits of one text, and whether the new name cannot be written at one
@@ -57,6 +62,22 @@ TextRenameEdits variable_rename_edits(std::string_view path, std::string_view te
 // The edits of one script text: the family's rule set over `parse` (parsed
 // here when null).
 TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse);
+
+// The text keys a rename of `request` renames, old and new: of an idea, its
+// name and description keys; none of another family.
+std::vector<std::pair<std::string, std::string>> renamed_text_keys(const RenameRequest& request);
+
+// The edits of the uses of `renames`' keys in one parsed script text
+// (script_text_key_sites), `text` as for script_rename_edits.
+std::vector<RenameEdit> script_text_key_edits(std::string_view text, const ParsedFile& parse, TextKeyFile file,
+                                              const std::vector<std::pair<std::string, std::string>>& renames);
+
+// The edits of a rename in the script text of the file at `relative_path`
+// below its root: the family's rule set's (in a ".txt" file), and the uses
+// of the text keys it renames; `parse` is made here when null. In position
+// order.
+TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::string_view relative_path,
+                                         std::string_view text, const ParsedFile* parse);
 
 // Visits `sources` in order, each file once: an open one from its text, a
 // closed one read from disk (regular files within the size limit, UTF-8
