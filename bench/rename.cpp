@@ -156,6 +156,7 @@ struct BenchMod {
   fs::path root;
   std::string effects_uri;
   std::string event_uri;
+  std::string ideas_uri;
 
   explicit BenchMod(const fs::path& game) {
     root = fs::temp_directory_path() / ("qmk_bench_server_rename_" + std::to_string(::getpid()));
@@ -163,6 +164,9 @@ struct BenchMod {
     fs::create_directories(root / "common/scripted_effects");
     fs::create_directories(root / "common/scripted_triggers");
     fs::create_directories(root / "events");
+    fs::create_directories(root / "common/ideas");
+    std::ofstream(root / "common/ideas/bench.txt", std::ios::binary)
+        << "ideas = {\n\tcountry = {\n\t\tqmk_bench_idea = { }\n\t}\n}\n";
     std::ofstream(root / "common/scripted_effects/bench.txt", std::ios::binary)
         << "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n\tif = { limit = { qmk_bench_check = yes } }\n}\n";
     const fs::path spr = "common/scripted_triggers/SPR_scripted_triggers.txt";
@@ -174,6 +178,7 @@ struct BenchMod {
     root = fs::canonical(root);
     effects_uri = file_uri(root / "common/scripted_effects/bench.txt");
     event_uri = file_uri(root / "events/bench.txt");
+    ideas_uri = file_uri(root / "common/ideas/bench.txt");
   }
   ~BenchMod() { fs::remove_all(root); }
 };
@@ -324,6 +329,19 @@ void BM_ServerRenameScriptedTrigger(benchmark::State& state) {
   else
     time_rename(state, *game, mod, mod.event_uri, 3, 15, "SPR_scw_running");
 }
+// An idea only the mod defines: its rename looks for its text keys in the
+// game's scripts and texts too.
+void BM_ServerRenameIdea(benchmark::State& state) {
+  const auto game = reference_game();
+  if (!game) {
+    state.SkipWithError("reference game not found");
+    return;
+  }
+  const BenchMod mod(*game);
+  time_rename(state, *game, mod, mod.ideas_uri, 2, 4, "qmk_bench_plan");
+}
+BENCHMARK(BM_ServerRenameIdea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 BENCHMARK(BM_ServerRenameScriptedTrigger)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // Eight renames of the mod variable from an open document, then a hover in

@@ -26,6 +26,9 @@ TEST(RenameIndexStress, ARequestFindsTheNameItsStateSets) {
   Backend& backend = harness.backend;
   auto gate = std::make_shared<GateTimer>();
   harness.run_time->timer = gate;
+  // No checks: only the index writes are under test (and the scan pool's
+  // threads, which ThreadSanitizer cannot see into, stay idle).
+  backend.index_pending.store(true);
   const std::string uri = "file:///mod/common/scripted_effects/b.txt";
   did_open(backend, {uri, "b_effect = { set_variable = { name_0 = 1 } }\n"});
   std::atomic<bool> done{false};

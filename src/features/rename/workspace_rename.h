@@ -34,7 +34,7 @@ struct RenameRequest {
   std::string new_name;
   // The workspace's real root, which the sources' keys lie below: a file's
   // folders are read from there.
-  std::string root;
+  std::string root{};
 };
 
 // The edits of one text, and whether the new name cannot be written at one
