@@ -225,6 +225,13 @@ class RenameSession {
   bool ready_ = false;
 };
 
+// Whether the session is ready; marks the benchmark skipped when it is not.
+bool ready_or_skip(benchmark::State& state, const RenameSession& session) {
+  if (session.ready()) return true;
+  state.SkipWithError(("the server did not start: " + server_binary()).c_str());
+  return false;
+}
+
 json at(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
 }
@@ -239,6 +246,13 @@ std::optional<fs::path> reference_game() {
   std::error_code ec;
   auto game = fs::canonical(fs::path(QMK_REFERENCE_DIR) / "game", ec);
   if (ec || !fs::is_directory(game / "common")) return std::nullopt;
+  return game;
+}
+
+// The reference game; none, and the benchmark skipped, when it is absent.
+std::optional<fs::path> reference_game_or_skip(benchmark::State& state) {
+  auto game = reference_game();
+  if (!game) state.SkipWithError("reference game not found");
   return game;
 }
 
@@ -277,10 +291,7 @@ void time_rename(benchmark::State& state, const fs::path& game, const BenchMod& 
                  int character, const char* new_name) {
   ::signal(SIGPIPE, SIG_IGN);
   RenameSession session(game, mod);
-  if (!session.ready()) {
-    state.SkipWithError(("the server did not start: " + server_binary()).c_str());
-    return;
-  }
+  if (!ready_or_skip(state, session)) return;
   bool refused = false;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -301,11 +312,8 @@ void time_rename(benchmark::State& state, const fs::path& game, const BenchMod& 
 // A variable the mod sets, over the game; with the argument 1 the game
 // folder also holds 30,000 image files.
 void BM_ServerRenameModVariable(benchmark::State& state) {
-  const auto game = reference_game();
-  if (!game) {
-    state.SkipWithError("reference game not found");
-    return;
-  }
+  const auto game = reference_game_or_skip(state);
+  if (!game) return;
   std::optional<GameWithImages> images;
   if (state.range(0) != 0) images.emplace(*game);
   const fs::path& scanned = images ? images->root : *game;
@@ -318,11 +326,8 @@ BENCHMARK(BM_ServerRenameModVariable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 // one of the game's whose file the mod replaces while the game's focus trees
 // still call it (argument 1, to be refused).
 void BM_ServerRenameScriptedTrigger(benchmark::State& state) {
-  const auto game = reference_game();
-  if (!game) {
-    state.SkipWithError("reference game not found");
-    return;
-  }
+  const auto game = reference_game_or_skip(state);
+  if (!game) return;
   const BenchMod mod(*game);
   if (state.range(0) == 0)
     time_rename(state, *game, mod, mod.effects_uri, 2, 22, "qmk_bench_test");
@@ -332,11 +337,8 @@ void BM_ServerRenameScriptedTrigger(benchmark::State& state) {
 // An idea only the mod defines: its rename looks for its text keys in the
 // game's scripts and texts too.
 void BM_ServerRenameIdea(benchmark::State& state) {
-  const auto game = reference_game();
-  if (!game) {
-    state.SkipWithError("reference game not found");
-    return;
-  }
+  const auto game = reference_game_or_skip(state);
+  if (!game) return;
   const BenchMod mod(*game);
   time_rename(state, *game, mod, mod.ideas_uri, 2, 4, "qmk_bench_plan");
 }
@@ -350,17 +352,11 @@ BENCHMARK(BM_ServerRenameScriptedTrigger)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 // the renames.
 void BM_ServerRequestBehindEightRenames(benchmark::State& state) {
   ::signal(SIGPIPE, SIG_IGN);
-  const auto game = reference_game();
-  if (!game) {
-    state.SkipWithError("reference game not found");
-    return;
-  }
+  const auto game = reference_game_or_skip(state);
+  if (!game) return;
   const BenchMod mod(*game);
   RenameSession session(*game, mod);
-  if (!session.ready()) {
-    state.SkipWithError(("the server did not start: " + server_binary()).c_str());
-    return;
-  }
+  if (!ready_or_skip(state, session)) return;
   const std::string uri = mod.effects_uri;
   const std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
   session.notify("textDocument/didOpen",
@@ -415,17 +411,11 @@ BENCHMARK(BM_ServerRequestBehindEightRenames)->DenseRange(0, 3)->Unit(benchmark:
 // 1: the same with 20,000 more scripted effects in it.
 void BM_ServerRenameRightAfterAChange(benchmark::State& state) {
   ::signal(SIGPIPE, SIG_IGN);
-  const auto game = reference_game();
-  if (!game) {
-    state.SkipWithError("reference game not found");
-    return;
-  }
+  const auto game = reference_game_or_skip(state);
+  if (!game) return;
   const BenchMod mod(*game);
   RenameSession session(*game, mod);
-  if (!session.ready()) {
-    state.SkipWithError(("the server did not start: " + server_binary()).c_str());
-    return;
-  }
+  if (!ready_or_skip(state, session)) return;
   const std::string uri = mod.effects_uri;
   std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
   if (state.range(0) != 0)
