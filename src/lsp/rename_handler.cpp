@@ -137,10 +137,8 @@ std::string shown_path(Backend& backend, const std::string& file) {
   return identify_file(file, *roots).relative_path;
 }
 
-// The first of `files` outside the workspace's real root, by root order
-// then path; none when all lie inside.
-std::optional<std::string> first_outside(Backend& backend, std::vector<std::string> files,
-                                         const std::string& real_root) {
+// `files` by root order, then path, each once.
+std::vector<std::pair<std::size_t, std::string>> in_root_order(Backend& backend, std::vector<std::string> files) {
   const auto roots = backend.scan_roots.load();
   std::vector<std::pair<std::size_t, std::string>> ordered;
   ordered.reserve(files.size());
@@ -150,8 +148,15 @@ std::optional<std::string> first_outside(Backend& backend, std::vector<std::stri
   }
   std::sort(ordered.begin(), ordered.end());
   ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+  return ordered;
+}
+
+// The first of `files` outside the workspace's real root, by root order
+// then path; none when all lie inside.
+std::optional<std::string> first_outside(Backend& backend, std::vector<std::string> files,
+                                         const std::string& real_root) {
   RealPathCache reals;
-  for (auto& [root, file] : ordered) {
+  for (auto& [root, file] : in_root_order(backend, std::move(files))) {
     const auto real = reals.resolve(fs::path(file));
     if (!real || !key_is_under(real_root, *real)) return std::move(file);
   }
@@ -225,19 +230,6 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
   return std::nullopt;
 }
 
-// The file of the first of `records` by root order, then path.
-std::string first_by_root_order(Backend& backend, const std::vector<VariableRecord>& records) {
-  const auto roots = backend.scan_roots.load();
-  std::optional<std::pair<std::size_t, std::string_view>> first;
-  for (const VariableRecord& record : records) {
-    const auto root = roots ? root_index_of_path(*roots, record.file.view()) : std::nullopt;
-    const std::pair<std::size_t, std::string_view> at(root.value_or(std::numeric_limits<std::size_t>::max()),
-                                                      record.file.view());
-    if (!first || at < *first) first = at;
-  }
-  return first ? std::string(first->second) : std::string();
-}
-
 // Renaming onto a name the family already defines in any root would leave
 // two definitions of one name (for an idea, also two texts under one key;
 // for a variable, one the game fills itself): refused, naming where it is
@@ -252,10 +244,12 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
     return refusal(fmt::format("\"{}\" is already defined by the game", new_name));
   const SymbolIndex& index = *backend.symbol_index;
   if (target.category == RenameCategory::Variables && !index.variable_occurrences.knows(new_name)) {
-    const std::vector<VariableRecord> reads = index.variable_occurrences.occurrences(new_name);
-    if (reads.empty()) return std::nullopt;
+    std::vector<std::string> reading;
+    for (const VariableRecord& read : index.variable_occurrences.occurrences(new_name))
+      reading.push_back(read.file.str());
+    if (reading.empty()) return std::nullopt;
     return refusal(fmt::format("\"{}\" is already read in {}", new_name,
-                               shown_path(backend, first_by_root_order(backend, reads))));
+                               shown_path(backend, in_root_order(backend, std::move(reading)).front().second)));
   }
   std::string taken;
   std::string file;

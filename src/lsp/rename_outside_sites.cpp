@@ -135,7 +135,7 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   const IgnorePatterns patterns = backend.config->ignore_files();
   // A localisation text of the game or a dependency that reads a text key the rename renames.
   std::vector<std::string> text_keys;
-  for (auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name, {}}))
+  for (auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name}))
     text_keys.push_back(std::move(key));
   const auto text = text_outside_reading(backend, *roots, outside, text_keys, patterns);
   const auto with_text = [&](std::optional<std::string> script) {
@@ -148,7 +148,7 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   std::vector<std::pair<std::size_t, Candidate>> ordered;
   // The files that spell the name or a text key its rename renames.
   std::vector<std::string> spelled = files_with_words_of(backend.symbol_index->script_words, target.name);
-  for (const auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name, {}})) {
+  for (const std::string& key : text_keys) {
     if (key == target.name) continue;
     std::vector<std::string> more = files_with_words_of(backend.symbol_index->script_words, key);
     std::vector<std::string> both;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -210,6 +211,26 @@ struct PausedChange {
         pending(b) {}
 };
 
+// Writes a change's text of an open script to the index, under
+// `index_writes`, unless a close or a newer text came since, `stop` says
+// so, or the text is written already (by a request, early); true when the
+// file's names changed.
+bool write_change_to_index(Backend& backend, const std::string& uri, const std::string& path, const DocumentText& text,
+                           const std::shared_ptr<const ParsedFile>& tree, std::uint64_t generation,
+                           const std::function<bool()>& stop = {}) {
+  std::lock_guard lock(backend.index_writes);
+  if ((stop && stop()) || !still_open_with(backend, uri, path, text) || !backend.unindexed_changes.holds(uri, text))
+    return false;
+  backend.revisions.wrote_index(generation);
+  const bool names_changed = update_names(backend, path, [&] {
+    update_index_for_document(*backend.symbol_index, path, *text, tree, backend.config->ignore_files(),
+                              open_texts(backend));
+  });
+  backend.indexed_editor_texts.took(path, *text);
+  backend.unindexed_changes.taken(uri, text);
+  return names_changed;
+}
+
 // The part of a change after its pause, on a blocking-pool thread: parses the
 // text it stored, stores the parse, re-indexes and validates. A newer change
 // (which stops this one a moment after storing its text) does all that for
@@ -217,9 +238,8 @@ struct PausedChange {
 void finish_change(const PausedChange& change) {
   Backend& backend = change.backend;
   const std::string& uri = change.uri;
-  if (change.token->stop_requested()) return;
-  const DocumentText text = backend.documents->get(uri);
-  if (!text || text != change.text) return;
+  const DocumentText& text = change.text;
+  if (change.token->stop_requested() || backend.documents->get(uri) != text) return;
   bool names_changed = false;
   const DocumentKind kind = document_kind(backend, uri);
   if (kind != DocumentKind::MapData) {
@@ -243,21 +263,9 @@ void finish_change(const PausedChange& change) {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
-      if (path) {
-        // A close or a newer change since the parse writes its own instead;
-        // a request that wrote this text early left nothing to write.
-        std::lock_guard lock(backend.index_writes);
-        if (!change.token->stop_requested() && still_open_with(backend, uri, *path, text) &&
-            backend.unindexed_changes.holds(uri, text)) {
-          backend.revisions.wrote_index(change.generation);
-          names_changed = update_names(backend, *path, [&] {
-            update_index_for_document(*backend.symbol_index, *path, *text, tree, backend.config->ignore_files(),
-                                      open_texts(backend));
-          });
-          backend.indexed_editor_texts.took(*path, *text);
-          backend.unindexed_changes.taken(uri, text);
-        }
-      }
+      if (path)
+        names_changed = write_change_to_index(backend, uri, *path, text, tree, change.generation,
+                                              [&] { return change.token->stop_requested(); });
     }
   }
   // A request that wrote the text early left the check of the others to this.
@@ -314,18 +322,8 @@ void index_paused_changes(Backend& backend, const SentState& sent) {
     if (!path) continue;
     // Cached for the request, which reads the same text.
     const auto tree = current_script_parse(backend, change.uri, change.text);
-    std::lock_guard lock(backend.index_writes);
-    if (!still_open_with(backend, change.uri, *path, change.text) ||
-        !backend.unindexed_changes.holds(change.uri, change.text))
-      continue;
-    backend.revisions.wrote_index(change.generation);
-    const bool names_changed = update_names(backend, *path, [&] {
-      update_index_for_document(*backend.symbol_index, *path, *change.text, tree, backend.config->ignore_files(),
-                                open_texts(backend));
-    });
-    backend.indexed_editor_texts.took(*path, *change.text);
-    backend.unindexed_changes.taken(change.uri, change.text);
-    if (names_changed) backend.unindexed_changes.names_changed(change.uri);
+    if (write_change_to_index(backend, change.uri, *path, change.text, tree, change.generation))
+      backend.unindexed_changes.names_changed(change.uri);
   }
 }
 
