@@ -8,7 +8,7 @@
 // over the reference game: prepareRename + rename of a mod variable (also
 // with 30,000 extra image files in a copy of the game) and of a scripted
 // trigger, and how long a hover or an edit's diagnostics wait when sent
-// behind eight renames. The executable is $QMK_SERVER, by default the
+// behind eight renames, and a completion right after a change. The executable is $QMK_SERVER, by default the
 // quillmark of this build (build/release/quillmark), so an older build can
 // be timed by the same program.
 #include <benchmark/benchmark.h>
@@ -445,6 +445,48 @@ void BM_ServerRenameRightAfterAChange(benchmark::State& state) {
   state.counters["refused"] = refused ? 1 : 0;
 }
 BENCHMARK(BM_ServerRenameRightAfterAChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A completion sent right after a change that puts the cursor in a block
+// of states: the time from sending the change to the completion's answer.
+// Argument 0: the scripted effects file as it is; argument 1: the same with
+// 20,000 more scripted effects in it. The counter "states" is 1 where the
+// answer offers a state's effect, as it must for the text the change sent.
+void BM_ServerCompletionRightAfterAChange(benchmark::State& state) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto game = reference_game_or_skip(state);
+  if (!game) return;
+  const BenchMod mod(*game);
+  RenameSession session(*game, mod);
+  if (!ready_or_skip(state, session)) return;
+  const std::string uri = mod.effects_uri;
+  std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
+  if (state.range(0) != 0)
+    for (int i = 0; i < 20000; ++i) text += "qmk_pad_" + std::to_string(i) + " = { add_political_power = 1 }\n";
+  session.notify("textDocument/didOpen",
+                 {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  int version = 1;
+  bool states = false;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    session.notify("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                    {"contentChanges", json::array({{{"text", "bench_more = {\n\tevery_owned_state = {  }\n}\n" + text +
+                                                                  "# " + std::to_string(version) + "\n"}}})}});
+    const auto answered = session.answer(session.send("textDocument/completion", at(uri, 1, 22)));
+    if (!answered || !answered->message["result"].is_array()) {
+      state.SkipWithError("the completion had no list");
+      return;
+    }
+    states = false;
+    for (const json& item : answered->message["result"])
+      states = states || item.value("label", "") == "add_building_construction";
+    state.SetIterationTime(std::chrono::duration<double>(answered->at - start).count());
+    while (session.next_within(std::chrono::milliseconds(300))) {
+    }
+  }
+  state.counters["states"] = states ? 1 : 0;
+}
+BENCHMARK(BM_ServerCompletionRightAfterAChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

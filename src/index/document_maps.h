@@ -99,7 +99,12 @@ class IndexedEditorTexts {
 
 // The other maps of the store, under the same keys.
 using ParsedScriptMap = ShardedMap<std::string, ScriptParse>;
-using ParsedLocMap = ShardedMap<std::string, std::shared_ptr<const LocFile>>;
+// A cached localisation parse with the text it was made from.
+struct LocParse {
+  DocumentText text;
+  std::shared_ptr<const LocFile> file;
+};
+using ParsedLocMap = ShardedMap<std::string, LocParse>;
 using PendingValidationMap = ShardedMap<std::string, std::shared_ptr<std::stop_source>>;
 
 // The text less one leading UTF-8 byte-order mark (only when longer than two bytes).

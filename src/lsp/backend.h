@@ -21,6 +21,7 @@
 #include "lsp/document_publication.h"
 #include "lsp/document_revisions.h"
 #include "lsp/document_timings.h"
+#include "lsp/index_pending.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
 #include "lsp/unindexed_changes.h"
@@ -97,8 +98,9 @@ class Backend {
   // Set by the first `initialized`; a repeated one starts nothing.
   std::atomic<bool> startup_begun{false};
   // From the handshake until the start-up has stored its scan: no finding
-  // is published meanwhile, as the index is not filled yet.
-  std::atomic<bool> index_pending{false};
+  // is published meanwhile, as the index is not filled yet, and a rename
+  // waits.
+  IndexPending index_pending;
 };
 
 // Counts one handler in `pending_tasks` for as long as it lives.

@@ -13,6 +13,7 @@
 #include "features/call_hierarchy/document_lines.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "lsp/document_kind.h"
 #include "lsp/document_store.h"
 #include "index/scan_roots.h"
 #include "utils/file_text.h"
@@ -57,12 +58,13 @@ struct OpenScript {
   std::string file_key;
 };
 
-std::vector<OpenScript> open_scripts(const Backend& backend) {
+// The open script documents of a request's state.
+std::vector<OpenScript> open_scripts(Backend& backend, const SentState& sent) {
   std::vector<OpenScript> out;
-  const ParsedScriptMap& parses = *backend.parsed_scripts;
-  for (std::size_t shard = 0; shard < parses.shard_count(); ++shard)
-    for (std::string& uri : parses.keys_of_shard(shard))
-      if (auto key = document_file_key(backend, uri)) out.push_back(OpenScript{std::move(uri), std::move(*key)});
+  for (const auto& [uri, document] : sent.documents)
+    if (document.text && document_kind(backend, uri) == DocumentKind::Script)
+      if (auto key = document_file_key(backend, uri)) out.push_back(OpenScript{uri, std::move(*key)});
+  std::sort(out.begin(), out.end(), [](const OpenScript& a, const OpenScript& b) { return a.uri < b.uri; });
   return out;
 }
 
@@ -78,11 +80,11 @@ struct ParsedDocument {
   DocumentLines lines;
 };
 
-std::optional<ParsedDocument> parse_open_document(Backend& backend, std::string_view uri) {
-  auto parse = parse_document_cached(backend, uri);
+std::optional<ParsedDocument> parse_open_document(Backend& backend, const SentState& sent, std::string_view uri) {
+  const DocumentText text = sent.text(uri);
+  auto parse = parse_of_text(backend, uri, text);
   if (!parse || !parse->first) return std::nullopt;
   const std::string_view parsed = parse->first->text_view();
-  const DocumentText text = backend.documents->get(uri);
   const bool bom = text && has_bom(*text) && text->size() == parsed.size() + 3;
   DocumentLines lines(parsed, bom);
   return ParsedDocument{std::move(*parse), std::move(lines)};
@@ -90,14 +92,14 @@ std::optional<ParsedDocument> parse_open_document(Backend& backend, std::string_
 
 // The lines of every file in `files`: an open document's text, else the
 // file read from disk on the blocking pool; an unreadable file is empty.
-std::map<std::string, DocumentLines> lines_of_files(Backend& backend, const std::vector<OpenScript>& open,
-                                                    std::vector<std::string> files) {
+std::map<std::string, DocumentLines> lines_of_files(Backend& backend, const SentState& sent,
+                                                    const std::vector<OpenScript>& open, std::vector<std::string> files) {
   std::map<std::string, DocumentLines> out;
   std::vector<std::string> on_disk;
   for (std::string& file : files) {
     if (out.contains(file)) continue;
     const OpenScript* script = open_script_of_file(open, file);
-    const DocumentText text = script ? backend.documents->get(script->uri) : nullptr;
+    const DocumentText text = script ? sent.text(script->uri) : nullptr;
     if (text) {
       out.emplace(file, DocumentLines::of_text(*text));
     } else if (std::find(on_disk.begin(), on_disk.end(), file) == on_disk.end()) {
@@ -162,6 +164,10 @@ std::optional<std::string> call_hierarchy_uri(std::string_view path) {
 }
 
 Json prepare_call_hierarchy(Backend& backend, const Json& params) {
+  return prepare_call_hierarchy(backend, *take_sent_state(backend), params);
+}
+
+Json prepare_call_hierarchy(Backend& backend, const SentState& sent, const Json& params) {
   PendingTask counted(backend);
   const auto uri = text_member(params, {"textDocument", "uri"});
   const auto position = position_member(params);
@@ -170,7 +176,7 @@ Json prepare_call_hierarchy(Backend& backend, const Json& params) {
   const auto file_key = readable_file_key(backend, *uri);
   if (!file_key) return Json(nullptr);
 
-  DocumentText text = backend.documents->get(*uri);
+  DocumentText text = sent.text(*uri);
   if (!text) {
     auto task = backend.run_time->blocking.spawn([path = *file_key] { return read_disk_text(fs::path(path)); });
     auto outcome = task.join();
@@ -185,6 +191,10 @@ Json prepare_call_hierarchy(Backend& backend, const Json& params) {
 }
 
 Json incoming_calls(Backend& backend, const Json& params) {
+  return incoming_calls(backend, *take_sent_state(backend), params);
+}
+
+Json incoming_calls(Backend& backend, const SentState& sent, const Json& params) {
   PendingTask counted(backend);
   Json answer = Json::array();
   const auto name = text_member(params, {"item", "name"});
@@ -193,8 +203,8 @@ Json incoming_calls(Backend& backend, const Json& params) {
   CallableDefinition target = resolve_callable(index, *name).value_or(CallableDefinition{});
   target.name = *name;
 
-  for (const OpenScript& script : open_scripts(backend)) {
-    const auto document = parse_open_document(backend, script.uri);
+  for (const OpenScript& script : open_scripts(backend, sent)) {
+    const auto document = parse_open_document(backend, sent, script.uri);
     if (!document) continue;
     for (const CallerSites& caller : callers_in_document(index, target, script.file_key, *document->parse.first)) {
       Json call = Json::object();
@@ -207,12 +217,16 @@ Json incoming_calls(Backend& backend, const Json& params) {
 }
 
 Json outgoing_calls(Backend& backend, const Json& params) {
+  return outgoing_calls(backend, *take_sent_state(backend), params);
+}
+
+Json outgoing_calls(Backend& backend, const SentState& sent, const Json& params) {
   PendingTask counted(backend);
   Json answer = Json::array();
   const auto name = text_member(params, {"item", "name"});
   const auto uri = text_member(params, {"item", "uri"});
   if (!name || !uri) return answer;
-  const std::vector<OpenScript> open = open_scripts(backend);
+  const std::vector<OpenScript> open = open_scripts(backend, sent);
   // The document as the parse cache names it; the same file under another
   // spelling of its URI also counts.
   const OpenScript* script = nullptr;
@@ -225,14 +239,14 @@ Json outgoing_calls(Backend& backend, const Json& params) {
   const SymbolIndex& index = *backend.symbol_index;
   const auto caller = resolve_callable(index, *name, script->file_key);
   if (!caller) return answer;
-  const auto document = parse_open_document(backend, script->uri);
+  const auto document = parse_open_document(backend, sent, script->uri);
   if (!document) return answer;
   const auto callees = callees_of(index, *caller, *document->parse.first);
   if (callees.empty()) return answer;
 
   std::vector<std::string> files;
   for (const CalleeCall& callee : callees) files.push_back(callee.to.file);
-  const auto lines = lines_of_files(backend, open, std::move(files));
+  const auto lines = lines_of_files(backend, sent, open, std::move(files));
   for (const CalleeCall& callee : callees) {
     const auto target_uri = item_uri(open, callee.to.file);
     if (!target_uri) continue;

@@ -9,6 +9,7 @@
 namespace qmk {
 
 class Backend;
+struct SentState;
 
 // textDocument/prepareCallHierarchy: null, or a list of the one event,
 // scripted trigger or scripted effect whose definition holds the position.
@@ -26,5 +27,10 @@ Json outgoing_calls(Backend& backend, const Json& params);
 // The URI of a defining file: its canonical path as a file URI; else
 // "file://" and the absolute path, when that is a URI.
 std::optional<std::string> call_hierarchy_uri(std::string_view path);
+
+// The same three on the documents' texts as a request's state holds them.
+Json prepare_call_hierarchy(Backend& backend, const SentState& sent, const Json& params);
+Json incoming_calls(Backend& backend, const SentState& sent, const Json& params);
+Json outgoing_calls(Backend& backend, const SentState& sent, const Json& params);
 
 }  // namespace qmk

@@ -45,6 +45,10 @@ Json code_actions_json(std::string_view uri, const std::vector<CodeActionValue>&
 }
 
 Json code_action(Backend& backend, const Json& params) {
+  return code_action(backend, *take_sent_state(backend), params);
+}
+
+Json code_action(Backend& backend, const SentState& sent, const Json& params) {
   PendingTask counted(backend);
   const Json* document = member(params, "textDocument");
   const auto uri_view = document ? string_member(*document, "uri") : std::nullopt;
@@ -60,9 +64,9 @@ Json code_action(Backend& backend, const Json& params) {
       uri,
       path ? std::string_view(*path) : std::string_view(),
       listed ? *listed : none,
-      [&backend, &uri] { return backend.documents->get(uri); },
-      [&backend, &uri]() -> std::shared_ptr<const ParsedFile> {
-        auto parse = parse_document_cached(backend, uri);
+      [&sent, &uri] { return sent.text(uri); },
+      [&backend, &sent, &uri]() -> std::shared_ptr<const ParsedFile> {
+        auto parse = parse_of_text(backend, uri, sent.text(uri));
         return parse ? parse->first : nullptr;
       },
       [&index](std::string_view name) -> std::optional<std::string> {

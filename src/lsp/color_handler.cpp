@@ -48,16 +48,26 @@ std::optional<Range> valid_range(const Json& range) {
 }  // namespace
 
 std::vector<ColorInformation> compute_document_colors(Backend& backend, std::string_view uri) {
-  const auto parse = get_or_parse_document(backend, uri);
+  return compute_document_colors(backend, *take_sent_state(backend), uri);
+}
+
+std::vector<ColorInformation> compute_document_colors(Backend& backend, const SentState& sent, std::string_view uri) {
+  const DocumentText stored = sent.text(uri);
+  const auto parse = parse_of_text(backend, uri, stored);
   if (!parse || !parse->first) return {};
   // The parse dropped a leading byte-order mark, one unit of the first line.
-  const DocumentText stored = backend.documents->get(uri);
   return document_colors(*parse->first, stored && has_bom(*stored) ? 1 : 0);
 }
 
 std::vector<ColorPresentation> compute_color_presentations(Backend& backend, std::string_view uri,
                                                            const RgbaColor& color, const Range& range) {
-  const DocumentText text = backend.documents->get(uri);
+  return compute_color_presentations(backend, *take_sent_state(backend), uri, color, range);
+}
+
+std::vector<ColorPresentation> compute_color_presentations(Backend& backend, const SentState& sent,
+                                                           std::string_view uri, const RgbaColor& color,
+                                                           const Range& range) {
+  const DocumentText text = sent.text(uri);
   const bool use_ui = text && text->find("color_ui") != std::string::npos;
   const auto defines = backend.symbol_index->defines_snapshot.load();
   const CountryColorModifiers modifiers = defines ? read_country_color_modifiers(*defines) : CountryColorModifiers{};
@@ -65,15 +75,23 @@ std::vector<ColorPresentation> compute_color_presentations(Backend& backend, std
 }
 
 Json document_color(Backend& backend, const Json& params) {
+  return document_color(backend, *take_sent_state(backend), params);
+}
+
+Json document_color(Backend& backend, const SentState& sent, const Json& params) {
   PendingTask counted(backend);
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   Json out = Json::array();
-  for (const ColorInformation& info : compute_document_colors(backend, uri))
+  for (const ColorInformation& info : compute_document_colors(backend, sent, uri))
     out.push_back(Json{{"range", info.range}, {"color", color_json(info.color)}});
   return out;
 }
 
 HandlerResult color_presentation(Backend& backend, const Json& params) {
+  return color_presentation(backend, *take_sent_state(backend), params);
+}
+
+HandlerResult color_presentation(Backend& backend, const SentState& sent, const Json& params) {
   PendingTask counted(backend);
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const Json& color = params.at("color");
@@ -84,7 +102,7 @@ HandlerResult color_presentation(Backend& backend, const Json& params) {
     return ResponseError{error_code::InvalidParams, "Invalid params: the range is not a range of the document",
                          std::nullopt};
   Json out = Json::array();
-  for (const ColorPresentation& p : compute_color_presentations(backend, uri, picked, *range))
+  for (const ColorPresentation& p : compute_color_presentations(backend, sent, uri, picked, *range))
     out.push_back(Json{{"label", p.label}, {"textEdit", Json{{"range", p.range}, {"newText", p.new_text}}}});
   return out;
 }

@@ -4,21 +4,27 @@
 #include "features/completion/completion_request.h"
 #include "lsp/backend.h"
 #include "lsp/document_kind.h"
+#include "lsp/document_revisions.h"
 #include "lsp/document_store.h"
 #include "utils/file_extension.h"
 
 namespace qmk {
 
 HandlerResult completion(Backend& backend, std::string_view uri, Position position) {
+  return completion(backend, *take_sent_state(backend), uri, position);
+}
+
+HandlerResult completion(Backend& backend, const SentState& sent, std::string_view uri, Position position) {
   PendingTask counted(backend);
   static SymbolItemsJsonCache symbols_json;
   const bool localisation = is_localisation_path(uri);
+  const DocumentText text = sent.text(uri);
   const CompletionRequest request{
       uri,
       position,
-      backend.documents->get(uri),
-      [&backend, uri]() -> std::shared_ptr<const ParsedFile> {
-        auto parse = get_or_parse_document(backend, uri);
+      text,
+      [&backend, uri, &text]() -> std::shared_ptr<const ParsedFile> {
+        auto parse = parse_of_text(backend, uri, text);
         return parse ? parse->first : nullptr;
       },
       localisation ? std::string() : map_config_for_path(backend, uri).adjacencies,

@@ -9,6 +9,7 @@
 #include "features/variables/variable_sites.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "lsp/document_revisions.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
 #include "lsp/document_store.h"
@@ -26,14 +27,10 @@ namespace {
 
 // The definitions of what the position names; `variable`, when it names a
 // variable, is its index name, the word looked up.
-std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string_view uri, std::string_view text,
+std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string_view uri, const DocumentText& text,
                                                    Position position, std::optional<std::string_view> variable) {
-  std::optional<ScriptParse> parse = get_or_parse_document(backend, uri);
-  if (!parse) {
-    // Closed meanwhile: parsed for this request only.
-    auto parsed = std::make_shared<const ParsedFile>(parse_script(text));
-    parse = ScriptParse{parsed, parsed->errors};
-  }
+  std::optional<ScriptParse> parse = parse_of_text(backend, uri, text);
+  if (!parse) return {};
   const SymbolIndex& index = *backend.symbol_index;
   ScopeStack stack{ScopeFrame{false, root_scope_for_path(uri)}};
   const EntryScopeContext ctx{uri, &index.event_targets, &index.characters, &index.achievements, false, false};
@@ -55,7 +52,11 @@ std::vector<DefinitionLocation> script_definitions(Backend& backend, std::string
 }  // namespace
 
 std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found, const Backend& backend) {
-  const DocumentMap& documents = *backend.documents;
+  return definitions_to_locations(found, backend, *take_sent_state(backend));
+}
+
+std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found, const Backend& backend,
+                                               const SentState& sent) {
   std::vector<Location> out;
   out.reserve(found.size());
   for (const DefinitionLocation& definition : found) {
@@ -63,7 +64,7 @@ std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocat
     if (path.empty()) continue;  // built in: no file to show
     const auto uri = answer_uri(backend, link_keeping_file_key(path));
     if (!uri) continue;
-    DocumentText text = documents.get(*uri);
+    DocumentText text = sent.text(*uri);
     if (!text)
       if (auto read = read_disk_text(std::filesystem::path(path))) text = std::make_shared<const std::string>(std::move(*read));
     Location location;
@@ -80,15 +81,19 @@ std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocat
 }
 
 Json goto_definition(Backend& backend, std::string_view uri, Position position) {
+  return goto_definition(backend, *take_sent_state(backend), uri, position);
+}
+
+Json goto_definition(Backend& backend, const SentState& sent, std::string_view uri, Position position) {
   PendingTask counted(backend);
-  const auto text = backend.documents->get(uri);
+  const auto text = sent.text(uri);
   if (!text) return Json(nullptr);
 
   std::vector<DefinitionLocation> found;
   if (is_localisation_path(uri)) {
     // A variable's "[?...]" site answers the variable's sites.
     if (const auto variable = variable_named_at(uri, *text, nullptr, position, known_variable(*backend.symbol_index))) {
-      const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend);
+      const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend, sent);
       if (!locations.empty()) return Json(locations);
     }
     const auto name = loc_reference_at(*text, position);
@@ -100,14 +105,14 @@ Json goto_definition(Backend& backend, std::string_view uri, Position position) 
     const auto parse = current_script_parse(backend, uri, text);
     const auto variable = variable_named_at(named, *text, parse.get(), position, known_variable(*backend.symbol_index));
     if (variable && variable->site.form == VariableSiteForm::InText) {
-      const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend);
+      const auto locations = definitions_to_locations(find_definitions(*backend.symbol_index, variable->name), backend, sent);
       if (!locations.empty()) return Json(locations);
     }
     std::optional<std::string_view> word;
     if (variable && variable->site.form != VariableSiteForm::InText) word = variable->name;
-    found = script_definitions(backend, uri, *text, position, word);
+    found = script_definitions(backend, uri, text, position, word);
   }
-  const auto locations = definitions_to_locations(found, backend);
+  const auto locations = definitions_to_locations(found, backend, sent);
   if (locations.empty()) return Json(nullptr);
   return Json(locations);
 }

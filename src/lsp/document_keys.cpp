@@ -2,6 +2,7 @@
 
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
+#include "lsp/document_revisions.h"
 #include "utils/file_extension.h"
 #include "utils/uri.h"
 
@@ -27,6 +28,11 @@ std::optional<std::string> readable_file_key(const Backend& backend, std::string
 DocumentText open_file_text(const Backend& backend, std::string_view key) {
   const std::vector<std::string> uris = backend.open_files.uris_of(key);
   return uris.empty() ? nullptr : backend.documents->get(uris.back());
+}
+
+DocumentText sent_file_text(const Backend& backend, const SentState& sent, std::string_view key) {
+  const std::vector<std::string> uris = backend.open_files.uris_of(key);
+  return uris.empty() ? nullptr : sent.text(uris.back());
 }
 
 bool index_takes_editor_text(std::string_view key) { return !is_localisation_path(key); }

@@ -10,6 +10,7 @@
 namespace qmk {
 
 class Backend;
+struct SentState;
 
 // The file key of a document: the one made when it opened, else the key of
 // the file its URI names; none when the URI names no local file.
@@ -26,6 +27,10 @@ bool is_under_scan_roots(const Backend& backend, std::string_view key);
 // The editor's text of the file when a document names it (the one opened
 // last, whose text the index holds); null when none is open.
 DocumentText open_file_text(const Backend& backend, std::string_view key);
+
+// The text a request's state holds for the file's document opened last;
+// null when none is open.
+DocumentText sent_file_text(const Backend& backend, const SentState& sent, std::string_view key);
 
 // Whether the index holds an open document's editor text for its file. A
 // localisation file's entries follow the disk (and a save) instead, as a

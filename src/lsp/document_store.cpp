@@ -21,12 +21,18 @@ std::optional<ScriptParse> get_or_parse_document(Backend& backend, std::string_v
 std::shared_ptr<const ParsedFile> current_script_parse(Backend& backend, std::string_view uri,
                                                        const DocumentText& text) {
   const DocumentText parsed_text = text ? text : std::make_shared<const std::string>();
+  return parse_of_text(backend, uri, parsed_text)->first;
+}
+
+std::optional<ScriptParse> parse_of_text(Backend& backend, std::string_view uri, const DocumentText& text) {
+  if (!text) return std::nullopt;
   if (auto cached = backend.parsed_scripts->get(uri);
-      cached && cached->first && parse_is_current(*cached->first, *parsed_text))
-    return std::move(cached->first);
-  ScriptParse parse = parse_script_job(parsed_text);
-  if (text && backend.documents->get(uri) == text) backend.parsed_scripts->insert(std::string(uri), parse);
-  return std::move(parse.first);
+      cached && cached->first && parse_is_current(*cached->first, *text))
+    return cached;
+  ScriptParse parse = parse_script_job(text);
+  // Cached for the text the store holds: a request's state may hold an older one.
+  if (backend.documents->get(uri) == text) backend.parsed_scripts->insert(std::string(uri), parse);
+  return parse;
 }
 
 std::optional<ScriptParse> parse_document_cached(Backend& backend, std::string_view uri) {
@@ -42,15 +48,17 @@ std::optional<ScriptParse> parse_document_cached(Backend& backend, std::string_v
 }
 
 std::shared_ptr<const LocFile> get_or_parse_loc_document(Backend& backend, std::string_view uri,
-                                                         std::string_view text, std::string_view source) {
-  if (auto cached = backend.parsed_loc_files->get(uri)) return *cached;
-  auto parsed = std::make_shared<const LocFile>(parse_localisation(text, source));
-  if (backend.documents->contains(uri)) backend.parsed_loc_files->insert(std::string(uri), parsed);
+                                                         const DocumentText& text, std::string_view source) {
+  const std::string_view wanted = text ? std::string_view(*text) : std::string_view();
+  if (auto cached = backend.parsed_loc_files->get(uri); cached && cached->text && *cached->text == wanted)
+    return cached->file;
+  auto parsed = std::make_shared<const LocFile>(parse_localisation(wanted, source));
+  if (text && backend.documents->get(uri) == text) backend.parsed_loc_files->insert(std::string(uri), {text, parsed});
   return parsed;
 }
 
-void store_loc_document(Backend& backend, std::string_view uri, LocFile file) {
-  backend.parsed_loc_files->insert(std::string(uri), std::make_shared<const LocFile>(std::move(file)));
+void store_loc_document(Backend& backend, std::string_view uri, DocumentText text, LocFile file) {
+  backend.parsed_loc_files->insert(std::string(uri), {std::move(text), std::make_shared<const LocFile>(std::move(file))});
 }
 
 }  // namespace qmk

@@ -1,5 +1,6 @@
 #include "lsp/feature_routes.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "lsp/color_handler.h"
 #include "lsp/completion_handler.h"
 #include "lsp/definition_handler.h"
+#include "lsp/document_revisions.h"
 #include "lsp/hover_handler.h"
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
@@ -16,6 +18,7 @@
 #include "lsp/router.h"
 #include "lsp/semantic_tokens_handler.h"
 #include "lsp/symbols_handler.h"
+#include "lsp/text_document_sync.h"
 #include "lsp/text_range.h"
 #include "parser/csv_formatter.h"
 #include "parser/loc_formatter.h"
@@ -31,8 +34,12 @@ std::string document_uri(const Json& params) { return params.at("textDocument").
 }  // namespace
 
 Json format_document(Backend& backend, std::string_view uri) {
+  return format_document(backend, *take_sent_state(backend), uri);
+}
+
+Json format_document(Backend& backend, const SentState& sent, std::string_view uri) {
   PendingTask counted(backend);
-  const auto text = backend.documents->get(uri);
+  const auto text = sent.text(uri);
   if (!text) return Json(nullptr);
   std::string formatted;
   if (is_localisation_path(uri)) {
@@ -48,47 +55,84 @@ Json format_document(Backend& backend, std::string_view uri) {
   return Json::array({std::move(edit)});
 }
 
-void register_feature_routes(Router& router, Backend& backend) {
-  router.on_request("textDocument/definition", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    const auto p = position_params(params);
-    return goto_definition(backend, p.text_document.uri, p.position);
-  });
-  router.on_request("textDocument/references", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
-    const auto p = position_params(params);
-    return references(backend, p.text_document.uri, p.position, std::move(stop));
-  });
-  router.on_request("textDocument/hover", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    const auto p = position_params(params);
-    return hover(backend, p.text_document.uri, p.position);
-  });
-  router.on_request("textDocument/formatting", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return format_document(backend, document_uri(params));
-  });
+namespace {
 
-  router.on_request("textDocument/completion", [&backend](const Json& params, std::stop_token) -> HandlerResult {
+// Whether a request's answer reads the index a document's change writes,
+// besides the documents' texts (the tables rebuilt as a whole are not).
+enum class Reads { Texts, Index };
+
+using StateAnswer = std::function<HandlerResult(const Json& params, const SentState& sent, std::stop_token stop)>;
+
+// A request that answers for the state the client had sent when it sent it:
+// the open documents' texts are taken before any later message starts; an
+// answer that reads the index first writes to it the changes of that state
+// still in their edit pause.
+void on_state_request(Router& router, Backend& backend, std::string method, Reads reads, StateAnswer answer) {
+  router.on_taking_request(std::move(method), [&backend, reads, answer = std::move(answer)](const Json& params) {
+    return RequestRun([&backend, reads, answer, params, sent = take_sent_state(backend)](std::stop_token stop) {
+      if (reads == Reads::Index) index_paused_changes(backend, *sent);
+      return answer(params, *sent, std::move(stop));
+    });
+  });
+}
+
+}  // namespace
+
+void register_feature_routes(Router& router, Backend& backend) {
+  auto state_request = [&](std::string method, Reads reads, StateAnswer answer) {
+    on_state_request(router, backend, std::move(method), reads, std::move(answer));
+  };
+  state_request("textDocument/definition", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
     const auto p = position_params(params);
-    return completion(backend, p.text_document.uri, p.position);
+    return goto_definition(backend, sent, p.text_document.uri, p.position);
   });
-  router.on_request("textDocument/codeAction", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return code_action(backend, params);
+  state_request("textDocument/references", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token stop) -> HandlerResult {
+    const auto p = position_params(params);
+    return references(backend, sent, p.text_document.uri, p.position, std::move(stop));
   });
-  router.on_request("workspace/symbol", [&backend](const Json& params, std::stop_token stop) -> HandlerResult {
-    return workspace_symbols(backend, workspace_symbol_query(params), stop);
+  state_request("textDocument/hover", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return hover(backend, sent, p.text_document.uri, p.position);
   });
-  router.on_request("textDocument/semanticTokens/full", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return semantic_tokens_full(backend, document_uri(params));
+  state_request("textDocument/formatting", Reads::Texts,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return format_document(backend, sent, document_uri(params));
   });
-  router.on_request("textDocument/semanticTokens/range", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return semantic_tokens_range(backend, document_uri(params), params.at("range").get<Range>());
+  state_request("textDocument/completion", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    const auto p = position_params(params);
+    return completion(backend, sent, p.text_document.uri, p.position);
   });
-  router.on_request("textDocument/documentSymbol", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return document_symbols(backend, document_uri(params));
+  state_request("textDocument/codeAction", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return code_action(backend, sent, params);
   });
-  router.on_request("textDocument/documentColor", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return document_color(backend, params);
+  state_request("workspace/symbol", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token stop) -> HandlerResult {
+    return workspace_symbols(backend, sent, workspace_symbol_query(params), stop);
   });
-  router.on_request("textDocument/colorPresentation", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return color_presentation(backend, params);
+  state_request("textDocument/semanticTokens/full", Reads::Texts,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return semantic_tokens_full(backend, sent, document_uri(params));
+  });
+  state_request("textDocument/semanticTokens/range", Reads::Texts,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return semantic_tokens_range(backend, sent, document_uri(params), params.at("range").get<Range>());
+  });
+  state_request("textDocument/documentSymbol", Reads::Texts,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return document_symbols(backend, sent, document_uri(params));
+  });
+  state_request("textDocument/documentColor", Reads::Texts,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return document_color(backend, sent, params);
+  });
+  state_request("textDocument/colorPresentation", Reads::Texts,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return color_presentation(backend, sent, params);
   });
 
   // Both answer for the documents as the client had sent them: the state is
@@ -106,14 +150,17 @@ void register_feature_routes(Router& router, Backend& backend) {
       return rename_symbol(backend, sent, p.text_document.uri, p.position, name, std::move(stop));
     };
   });
-  router.on_request("textDocument/prepareCallHierarchy", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return prepare_call_hierarchy(backend, params);
+  state_request("textDocument/prepareCallHierarchy", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return prepare_call_hierarchy(backend, sent, params);
   });
-  router.on_request("callHierarchy/incomingCalls", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return incoming_calls(backend, params);
+  state_request("callHierarchy/incomingCalls", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return incoming_calls(backend, sent, params);
   });
-  router.on_request("callHierarchy/outgoingCalls", [&backend](const Json& params, std::stop_token) -> HandlerResult {
-    return outgoing_calls(backend, params);
+  state_request("callHierarchy/outgoingCalls", Reads::Index,
+                [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
+    return outgoing_calls(backend, sent, params);
   });
 }
 

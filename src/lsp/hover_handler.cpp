@@ -13,16 +13,22 @@
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
+#include "lsp/document_revisions.h"
 #include "lsp/document_store.h"
 #include "utils/text_lines.h"
 
 namespace qmk {
 
 std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri, Position position) {
+  return compute_hover(backend, *take_sent_state(backend), uri, position);
+}
+
+std::optional<HoverAnswer> compute_hover(Backend& backend, const SentState& sent, std::string_view uri,
+                                         Position position) {
   const std::optional<std::string> path = document_file_key(backend, uri);
   const std::string_view named = path ? std::string_view(*path) : uri;
   const MapConfig map_config = map_config_for_path(backend, named);
-  const DocumentText text = backend.documents->get(uri);
+  const DocumentText text = sent.text(uri);
   if (!text) return std::nullopt;
 
   const SymbolIndex& index = *backend.symbol_index;
@@ -57,7 +63,7 @@ std::optional<HoverAnswer> compute_hover(Backend& backend, std::string_view uri,
   if (which == HoverCase::OtherTable) return std::nullopt;
   const LineIndex lines(*text);
   if (which == HoverCase::Localisation) {
-    const auto file = get_or_parse_loc_document(backend, uri, *text, named);
+    const auto file = get_or_parse_loc_document(backend, uri, text, named);
     if (!file) return std::nullopt;
     auto hovered = localisation_hover(LocHoverInputs{*file, *text, lines, position, index, colours});
     // A variable's "[?...]" site shows the variable too.
@@ -102,8 +108,12 @@ Json hover_json(const std::optional<HoverAnswer>& answer) {
 }
 
 Json hover(Backend& backend, std::string_view uri, Position position) {
+  return hover(backend, *take_sent_state(backend), uri, position);
+}
+
+Json hover(Backend& backend, const SentState& sent, std::string_view uri, Position position) {
   PendingTask counted(backend);
-  return hover_json(compute_hover(backend, uri, position));
+  return hover_json(compute_hover(backend, sent, uri, position));
 }
 
 }  // namespace qmk

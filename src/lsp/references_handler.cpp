@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "data/variable_reference.h"
@@ -17,17 +19,21 @@
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
+#include "lsp/document_keys.h"
+#include "lsp/document_revisions.h"
 #include "lsp/document_store.h"
 #include "parser/grammar.h"
 #include "parser/parser.h"
 #include "scanner/file_shadowing.h"
 #include "scanner/file_walk.h"
+#include "scanner/ignore.h"
 #include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 #include "utils/file_extension.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
 #include "utils/paths.h"
+#include "utils/real_paths.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
 #include "utils/uri.h"
@@ -69,19 +75,44 @@ std::optional<std::string> uri_of(const fs::path& file) {
   return path_to_uri(ec ? file.generic_string() : canonical.generic_string());
 }
 
+// The open documents of a request's state by their real paths: the text
+// the editor sent and the URI it names them by.
+using OpenDocuments = std::unordered_map<std::string, std::pair<DocumentText, std::string>>;
+
+// A searched file's text: the open document's, else the disk's.
+struct SearchedText {
+  DocumentText text;
+  const std::string* uri = nullptr;  // of an open document
+};
+SearchedText searched_text(const fs::path& file, const OpenDocuments& open) {
+  if (!open.empty())
+    if (const auto real = real_path(file); real)
+      if (const auto it = open.find(*real); it != open.end()) return {it->second.first, &it->second.second};
+  auto read = read_disk_text(file);
+  if (!read) return {};
+  return {std::make_shared<const std::string>(std::move(*read)), nullptr};
+}
+
+std::optional<std::string> uri_of(const fs::path& file, const SearchedText& searched) {
+  if (searched.uri) return *searched.uri;
+  return uri_of(file);
+}
+
 // Files are read and searched by this many blocking tasks at once.
 constexpr std::size_t kSearchTasks = 8;
 
 // The occurrences in `files`, in their order.
-std::vector<Location> search_files(std::span<const fs::path> files, const std::string& word, std::stop_token stop) {
+std::vector<Location> search_files(std::span<const fs::path> files, const OpenDocuments& open, const std::string& word,
+                                   std::stop_token stop) {
   std::vector<Location> out;
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
-    const auto text = read_disk_text(file);
+    const SearchedText searched = searched_text(file, open);
+    const DocumentText& text = searched.text;
     if (!text || text->find(word) == std::string::npos) continue;
     const auto ranges = find_word_occurrences(*text, word);
     if (ranges.empty()) continue;
-    const auto uri = uri_of(file);
+    const auto uri = uri_of(file, searched);
     if (!uri) continue;
     for (const Range& range : ranges) out.push_back(Location{*uri, range});
   }
@@ -94,17 +125,18 @@ ScopeWalkInputs walk_inputs(const SymbolIndex& index, std::string_view file) {
 }
 
 // The sites of variable `name` in `files`, in their order: the rename's own sites.
-std::vector<Location> search_variable_sites(std::span<const fs::path> files, const std::string& name,
-                                            std::stop_token stop) {
+std::vector<Location> search_variable_sites(std::span<const fs::path> files, const OpenDocuments& open,
+                                            const std::string& name, std::stop_token stop) {
   std::vector<Location> out;
   const std::string_view part = variable_spelling(name).part;
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
-    const auto text = read_disk_text(file);
+    const SearchedText searched = searched_text(file, open);
+    const DocumentText& text = searched.text;
     if (!text || text->find(part) == std::string::npos) continue;
     const auto sites = variable_sites(file.generic_string(), *text, nullptr, name);
     if (sites.empty()) continue;
-    const auto uri = uri_of(file);
+    const auto uri = uri_of(file, searched);
     if (!uri) continue;
     for (const VariableSite& site : sites) out.push_back(Location{*uri, site.range});
   }
@@ -125,8 +157,9 @@ std::string relative_to_roots(const std::string& file, std::span<const fs::path>
 // edits, the name without its quotes. An idea's own localisation key is
 // one, in the localisation entries and wherever a script reads it as a text
 // key; the other files a rename leaves are not read.
-std::vector<Location> search_family_sites(std::span<const fs::path> files, std::span<const fs::path> roots,
-                                          const RenameTarget& target, std::stop_token stop) {
+std::vector<Location> search_family_sites(std::span<const fs::path> files, const OpenDocuments& open,
+                                          std::span<const fs::path> roots, const RenameTarget& target,
+                                          std::stop_token stop) {
   std::vector<Location> out;
   const RenameRequest request{target.category, target.name, target.name, {}};
   const std::vector<std::pair<std::string, std::string>> own_key = {{target.name, target.name}};
@@ -137,7 +170,8 @@ std::vector<Location> search_family_sites(std::span<const fs::path> files, std::
     const bool localisation = is_localisation_path(file.generic_string());
     // An idea's name key is also read in localisation, interface, sprite and asset files.
     if (!extension_is(name, "txt") && !text_keys) continue;
-    const auto text = read_disk_text(file);
+    const SearchedText searched = searched_text(file, open);
+    const DocumentText& text = searched.text;
     if (!text || text->find(target.name) == std::string::npos) continue;
     std::vector<RenameEdit> edits;
     if (localisation) {
@@ -155,7 +189,7 @@ std::vector<Location> search_family_sites(std::span<const fs::path> files, std::
       edits = rename_edits_in_text(request, *text, nullptr).edits;
     }
     if (edits.empty()) continue;
-    const auto uri = uri_of(file);
+    const auto uri = uri_of(file, searched);
     if (!uri) continue;
     for (const RenameEdit& edit : edits) {
       Range range = edit.range;
@@ -170,14 +204,15 @@ std::vector<Location> search_family_sites(std::span<const fs::path> files, std::
 }
 
 // The places of state `id` in the script files of `files`, in their order.
-std::vector<Location> search_state_sites(std::span<const fs::path> files, std::uint32_t id,
+std::vector<Location> search_state_sites(std::span<const fs::path> files, const OpenDocuments& open, std::uint32_t id,
                                          std::shared_ptr<const SymbolIndex> index, std::stop_token stop) {
   std::vector<Location> out;
   const std::string digits = std::to_string(id);
   for (const fs::path& file : files) {
     if (stop.stop_requested()) break;
     if (!extension_is(file.filename().native(), "txt")) continue;
-    const auto text = read_disk_text(file);
+    const SearchedText searched = searched_text(file, open);
+    const DocumentText& text = searched.text;
     if (!text || text->find(digits) == std::string::npos) continue;
     const ParsedFile parse = parse_script(*text);
     const std::string key = file.generic_string();
@@ -185,7 +220,7 @@ std::vector<Location> search_state_sites(std::span<const fs::path> files, std::u
     std::optional<LineIndex> lines;
     for (const StateIdSite& site : state_id_sites(parse, walk_inputs(*index, key))) {
       if (site.id != id) continue;
-      if (!uri) uri = uri_of(file);
+      if (!uri) uri = uri_of(file, searched);
       if (!uri) break;
       if (!lines) lines.emplace(parse.text_view());
       out.push_back(Location{*uri, lines->to_lsp_range(site.range)});
@@ -196,8 +231,9 @@ std::vector<Location> search_state_sites(std::span<const fs::path> files, std::u
 
 // The state the cursor's number names, when it stands where a state's
 // number does.
-std::optional<std::uint32_t> state_under_cursor(Backend& backend, std::string_view uri, Position position) {
-  const auto parse = get_or_parse_document(backend, uri);
+std::optional<std::uint32_t> state_under_cursor(Backend& backend, const DocumentText& text, std::string_view uri,
+                                                Position position) {
+  const auto parse = parse_of_text(backend, uri, text);
   if (!parse) return std::nullopt;
   const ParsedFile& parsed = *parse->first;
   const auto [line, col] = position_to_byte_column(parsed.text_view(), position.line, position.character);
@@ -210,8 +246,8 @@ std::optional<std::uint32_t> state_under_cursor(Backend& backend, std::string_vi
 }
 
 // The variable the cursor names, by the one test of every feature.
-std::optional<std::string> variable_under_cursor(Backend& backend, std::string_view uri, Position position) {
-  const auto text = backend.documents->get(uri);
+std::optional<std::string> variable_under_cursor(Backend& backend, const DocumentText& text, std::string_view uri,
+                                                 Position position) {
   if (!text) return std::nullopt;
   const auto parse = is_localisation_path(uri) ? nullptr : current_script_parse(backend, uri, text);
   auto found = variable_named_at(uri_to_path(uri).path.value_or(std::string(uri)), *text, parse.get(), position,
@@ -222,9 +258,10 @@ std::optional<std::string> variable_under_cursor(Backend& backend, std::string_v
 
 // The name of a renamed family (not a variable, not a text colour) under
 // the cursor: a site of the family's rule or its definition.
-std::optional<RenameTarget> family_name_under_cursor(Backend& backend, std::string_view uri, Position position) {
+std::optional<RenameTarget> family_name_under_cursor(Backend& backend, const DocumentText& text, std::string_view uri,
+                                                     Position position) {
   if (is_localisation_path(uri)) return std::nullopt;
-  const auto parse = get_or_parse_document(backend, uri);
+  const auto parse = parse_of_text(backend, uri, text);
   if (!parse) return std::nullopt;
   const ParsedFile& parsed = *parse->first;
   const auto [line, col] = position_to_byte_column(parsed.text_view(), position.line, position.character);
@@ -234,8 +271,9 @@ std::optional<RenameTarget> family_name_under_cursor(Backend& backend, std::stri
   return target;
 }
 
-std::optional<ScriptContext> word_under_cursor(Backend& backend, std::string_view uri, Position position) {
-  const auto parse = get_or_parse_document(backend, uri);
+std::optional<ScriptContext> word_under_cursor(Backend& backend, const DocumentText& text, std::string_view uri,
+                                              Position position) {
+  const auto parse = parse_of_text(backend, uri, text);
   if (!parse) return std::nullopt;
   const SymbolIndex& index = *backend.symbol_index;
   ScopeStack stack{ScopeFrame{false, root_scope_for_path(uri)}};
@@ -266,18 +304,24 @@ std::vector<Range> find_word_occurrences(std::string_view text, std::string_view
 }
 
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop) {
+  return references(backend, *take_sent_state(backend), uri, position, std::move(stop));
+}
+
+Json references(Backend& backend, const SentState& sent, std::string_view uri, Position position,
+                std::stop_token stop) {
   PendingTask counted(backend);
+  const DocumentText text = sent.text(uri);
   // A variable's sites are those its rename edits.
-  const std::optional<std::string> variable = variable_under_cursor(backend, uri, position);
+  const std::optional<std::string> variable = variable_under_cursor(backend, text, uri, position);
   // A name of another renamed family: the sites its rename edits.
   const std::optional<RenameTarget> family =
-      variable ? std::nullopt : family_name_under_cursor(backend, uri, position);
-  const auto hit = variable || family ? std::nullopt : word_under_cursor(backend, uri, position);
+      variable ? std::nullopt : family_name_under_cursor(backend, text, uri, position);
+  const auto hit = variable || family ? std::nullopt : word_under_cursor(backend, text, uri, position);
   if (!variable && !family && (!hit || hit->word.empty())) return Json(nullptr);
   const std::string& word = variable ? *variable : family ? family->name : hit->word;
   // A state's number is looked for where states are named, not as a word.
   const std::optional<std::uint32_t> state =
-      variable || family ? std::nullopt : state_under_cursor(backend, uri, position);
+      variable || family ? std::nullopt : state_under_cursor(backend, text, uri, position);
 
   // The workspace folder named in the handshake (never the process's working
   // folder), then the game folder.
@@ -327,6 +371,30 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
   auto files = std::make_shared<std::vector<fs::path>>();
   for (auto& one : listed)
     files->insert(files->end(), std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));
+  // Open documents are searched in the text the editor sent; one that is
+  // not on disk yet is searched too, when it lies in the workspace.
+  auto open = std::make_shared<OpenDocuments>();
+  for (const auto& [document_uri, document] : sent.documents) {
+    const auto key = document_file_key(backend, document_uri);
+    const auto real = key ? real_path(fs::path(*key)) : std::nullopt;
+    if (!document.text || !real) continue;
+    open->try_emplace(*real, document.text, document_uri);
+  }
+  if (workspace && !open->empty()) {
+    std::unordered_set<std::string> listed_files;
+    for (const fs::path& file : *files)
+      if (auto real = real_path(file)) listed_files.insert(std::move(*real));
+    const std::string real_workspace = real_path(fs::path(*workspace)).value_or(*workspace);
+    std::vector<std::string> unsaved;
+    for (const auto& [real, document] : *open)
+      if (!listed_files.contains(real) && key_is_under(real_workspace, real) && !fs::exists(fs::path(real)) &&
+          !is_ignored_path(real, patterns) &&
+          std::any_of(std::begin(kReferenceExtensions), std::end(kReferenceExtensions),
+                      [&](std::string_view e) { return extension_is(fs::path(real).filename().native(), e); }))
+        unsaved.push_back(real);
+    std::sort(unsaved.begin(), unsaved.end());
+    for (const std::string& real : unsaved) files->emplace_back(real);
+  }
 
   std::vector<BlockingTask<std::vector<Location>>> searches;
   const std::size_t slice = (files->size() + kSearchTasks - 1) / kSearchTasks;
@@ -335,20 +403,20 @@ Json references(Backend& backend, std::string_view uri, Position position, std::
     const std::span<const fs::path> slice_files(files->data() + begin, count);
     if (state) {
       std::shared_ptr<const SymbolIndex> index = backend.symbol_index;
-      searches.push_back(pool.spawn([files, slice_files, id = *state, index, stop] {
-        return search_state_sites(slice_files, id, index, stop);
+      searches.push_back(pool.spawn([files, open, slice_files, id = *state, index, stop] {
+        return search_state_sites(slice_files, *open, id, index, stop);
       }));
     } else if (family) {
-      searches.push_back(pool.spawn([files, slice_files, roots, target = *family, stop] {
-        return search_family_sites(slice_files, roots, target, stop);
+      searches.push_back(pool.spawn([files, open, slice_files, roots, target = *family, stop] {
+        return search_family_sites(slice_files, *open, roots, target, stop);
       }));
     } else if (variable) {
-      searches.push_back(pool.spawn([files, slice_files, w = word, stop] {
-        return search_variable_sites(slice_files, w, stop);
+      searches.push_back(pool.spawn([files, open, slice_files, w = word, stop] {
+        return search_variable_sites(slice_files, *open, w, stop);
       }));
     } else {
-      searches.push_back(pool.spawn([files, slice_files, w = word, stop] {
-        return search_files(slice_files, w, stop);
+      searches.push_back(pool.spawn([files, open, slice_files, w = word, stop] {
+        return search_files(slice_files, *open, w, stop);
       }));
     }
   }

@@ -13,6 +13,7 @@
 namespace qmk {
 
 class Backend;
+struct SentState;
 
 // textDocument/references: every whole-word occurrence of the name under the
 // cursor (of a variable, also its scoped forms) in the script, localisation and interface files of the workspace
@@ -20,6 +21,9 @@ class Backend;
 // none. Only regular files up to the size limit are read. The search runs on
 // the blocking pool and ends early, answering null, once `stop` is requested.
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop);
+// The same on the documents' texts as a request's state holds them.
+Json references(Backend& backend, const SentState& sent, std::string_view uri, Position position,
+                std::stop_token stop);
 
 // Ranges (UTF-16 columns) of the whole-word occurrences of `word` in `text`,
 // line by line, left to right, never overlapping, comments left out. A

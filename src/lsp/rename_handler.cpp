@@ -28,6 +28,7 @@
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "lsp/file_location.h"
 #include "lsp/rename_outside_sites.h"
 #include "lsp/text_document_sync.h"
 #include "parser/loc_parser.h"
@@ -130,12 +131,9 @@ std::optional<std::string> real_workspace_root(Backend& backend) {
   return real_path(fs::path(*root)).value_or(*root);
 }
 
-// A file as the refusal names it: its path below its scan root.
-std::string shown_path(Backend& backend, const std::string& file) {
-  const auto roots = backend.scan_roots.load();
-  if (!roots) return file;
-  return identify_file(file, *roots).relative_path;
-}
+// A file as the refusal names it: its path below its scan root, and where
+// that root lies.
+std::string shown_path(Backend& backend, const std::string& file) { return file_with_location(backend, file); }
 
 // `files` by root order, then path, each once.
 std::vector<std::pair<std::size_t, std::string>> in_root_order(Backend& backend, std::vector<std::string> files) {
@@ -173,7 +171,7 @@ std::optional<std::string> first_outside(Backend& backend, std::vector<std::stri
 // not replace holds a site of the name (other families but text colours).
 // None when it can; none either, with `unsettled` set, when that search was
 // cancelled or failed (the request then answers null).
-std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarget& target,
+std::optional<ResponseError> outside_refusal(Backend& backend, const SentState& sent, const RenameTarget& target,
                                              const std::optional<std::string>& real_root, std::stop_token stop,
                                              bool& unsettled) {
   const auto defined = [&] {
@@ -197,7 +195,7 @@ std::optional<ResponseError> outside_refusal(Backend& backend, const RenameTarge
   if (first_outside(backend, defining_files(*backend.symbol_index, target.category, target.name), *real_root))
     return defined();
   if (target.category == RenameCategory::TextColors) return std::nullopt;
-  const auto site = site_outside_workspace(backend, target, *real_root, stop);
+  const auto site = site_outside_workspace(backend, sent, target, *real_root, stop);
   unsettled = !site;
   if (site && site->file) return used(*site->file);
   return std::nullopt;
@@ -233,10 +231,12 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
 // Renaming onto a name the family already defines in any root would leave
 // two definitions of one name (for an idea, also two texts under one key;
 // for a variable, one the game fills itself): refused, naming where it is
-// defined. A variable also merges with a name any file only reads: refused,
-// naming the first such file. None when the new name is free.
+// defined. A variable also merges with a name a file of the game or a
+// dependency only reads: refused, naming the first such file (the
+// workspace's files are searched as the rename reads them). None when the
+// new name is free.
 std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTarget& target,
-                                               std::string_view new_name) {
+                                               std::string_view new_name, const std::string& real_root) {
   if (new_name == target.name) return std::nullopt;
   // The game fills its own variables: the renamed one would read theirs.
   if (target.category == RenameCategory::Variables &&
@@ -247,9 +247,9 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
     std::vector<std::string> reading;
     for (const VariableRecord& read : index.variable_occurrences.occurrences(new_name))
       reading.push_back(read.file.str());
-    if (reading.empty()) return std::nullopt;
-    return refusal(fmt::format("\"{}\" is already read in {}", new_name,
-                               shown_path(backend, in_root_order(backend, std::move(reading)).front().second)));
+    if (const auto file = first_outside(backend, std::move(reading), real_root))
+      return refusal(fmt::format("\"{}\" is already read in {}", new_name, shown_path(backend, *file)));
+    return std::nullopt;
   }
   std::string taken;
   std::string file;
@@ -267,6 +267,44 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
   }
   if (taken.empty()) return std::nullopt;
   return refusal(fmt::format("\"{}\" is already defined in {}", taken, shown_path(backend, file)));
+}
+
+// Renaming onto a name a script of the game or of a dependency (one the
+// workspace does not replace) holds as a site of the family would make its
+// uses reach the renamed one: refused, naming the first such file. Not of
+// variables (the index's sites decide) or colour codes. `unsettled` when
+// the search was cancelled or failed.
+std::optional<ResponseError> used_outside_refusal(Backend& backend, const SentState& sent, const RenameTarget& target,
+                                                  const std::string& renamed, const std::string& real_root,
+                                                  std::stop_token stop, bool& unsettled) {
+  if (renamed == target.name || target.category == RenameCategory::Variables ||
+      target.category == RenameCategory::TextColors)
+    return std::nullopt;
+  const RenameTarget taken{target.category, renamed, {}};
+  const auto site = site_outside_workspace(backend, sent, taken, real_root, stop);
+  unsettled = !site;
+  if (!site || !site->file) return std::nullopt;
+  return refusal(fmt::format("\"{}\" is already used in {}", renamed, shown_path(backend, *site->file)));
+}
+
+// Renaming onto a name a file of the workspace already holds (as the
+// rename reads it: an open document's text as sent) as a site of the family
+// would make two names one: refused, naming the first such file by path.
+std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
+                                                       const std::string& renamed) {
+  const FileRenameEdits* first = nullptr;
+  std::string first_key;
+  for (const FileRenameEdits& file : files) {
+    if (file.new_name == NewNameUse::None) continue;
+    std::string key = document_file_key(backend, file.uri).value_or(file.uri);
+    if (!first || key < first_key) {
+      first = &file;
+      first_key = std::move(key);
+    }
+  }
+  if (!first) return std::nullopt;
+  const char* how = first->new_name == NewNameUse::Read ? "read" : "used";
+  return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first_key)));
 }
 
 // A file the walk may visit: its real path, and whether the path it was
@@ -388,7 +426,7 @@ HandlerResult prepare_in_state(Backend& backend, const SentState& sent, std::str
   const auto hit = target_at(backend, sent, uri, position);
   if (!hit) return Json(nullptr);
   bool unsettled = false;
-  if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend), stop, unsettled))
+  if (auto refused = outside_refusal(backend, sent, hit->target, real_workspace_root(backend), stop, unsettled))
     return std::move(*refused);
   if (unsettled) return Json(nullptr);
   Json answer = Json::object();
@@ -404,7 +442,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   const RenameTarget& target = hit->target;
   const auto real_root = real_workspace_root(backend);
   bool unsettled = false;
-  if (auto refused = outside_refusal(backend, target, real_root, stop, unsettled)) return std::move(*refused);
+  if (auto refused = outside_refusal(backend, sent, target, real_root, stop, unsettled)) return std::move(*refused);
   if (unsettled) return Json(nullptr);
   // Only the workspace's own files are edited, never the game's or a dependency's.
   const auto root = backend.config->workspace_root();
@@ -418,15 +456,22 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
                                "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
   if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
-  if (auto refused = collision_refusal(backend, target, renamed_name(target, new_name))) return std::move(*refused);
+  const std::string renamed = renamed_name(target, new_name);
+  if (auto refused = collision_refusal(backend, target, renamed, *real_root)) return std::move(*refused);
+  if (auto refused = used_outside_refusal(backend, sent, target, renamed, *real_root, stop, unsettled))
+    return std::move(*refused);
+  if (unsettled) return Json(nullptr);
 
   auto sources =
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(
-      RenameRequest{target.category, target.name, std::string(new_name), *real_root});
-  const auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
-  if (!files || files->empty()) return Json(nullptr);
+      RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed});
+  auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
+  if (!files) return Json(nullptr);
+  if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
+  std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });
+  if (files->empty()) return Json(nullptr);
   if (std::any_of(files->begin(), files->end(), [](const FileRenameEdits& file) { return file.unwritable; }))
     return refusal(fmt::format("\"{}\" cannot be written where \"{}\" stands: a name takes no line break, and where it "
                                "stands without quotes no blank, quote, brace, \"=\" or \"#\"",
@@ -444,6 +489,8 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
 HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                              Position position, std::stop_token stop) {
   PendingTask counted(backend);
+  // Decided on a complete index: during the start-up scan it waits for it.
+  if (!backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
   index_paused_changes(backend, *sent);
   HandlerResult result = prepare_in_state(backend, *sent, uri, position, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();
@@ -457,6 +504,8 @@ HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position po
 HandlerResult rename_symbol(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                             Position position, std::string_view new_name, std::stop_token stop) {
   PendingTask counted(backend);
+  // Decided on a complete index: during the start-up scan it waits for it.
+  if (!backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
   index_paused_changes(backend, *sent);
   HandlerResult result = rename_in_state(backend, *sent, uri, position, new_name, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();

@@ -42,7 +42,7 @@ struct Candidate {
 // Whether a later root than `root` holds the file's place now: a file on
 // disk the scan would read, a replace_path folder, or an open document the
 // scan would read there.
-bool replaced_now(const Backend& backend, std::span<const std::string> roots, std::size_t root,
+bool replaced_now(const Backend& backend, const SentState& sent, std::span<const std::string> roots, std::size_t root,
                   const std::string& file, const IgnorePatterns& patterns) {
   if (shadow_peers(file, patterns).hidden) return true;
   const std::string& own = roots[root];
@@ -51,7 +51,7 @@ bool replaced_now(const Backend& backend, std::span<const std::string> roots, st
     std::string peer = roots[later];
     if (!peer.ends_with('/')) peer += '/';
     peer += relative;
-    if (open_file_text(backend, peer) && file_scan_kinds(peer, patterns).read) return true;
+    if (sent_file_text(backend, sent, peer) && file_scan_kinds(peer, patterns).read) return true;
   }
   return false;
 }
@@ -95,6 +95,7 @@ bool text_reads_key(std::string_view text, const std::vector<std::string>& keys)
 // order then path, whose texts in the index read one of `keys`, with its
 // root; none when no file does.
 std::optional<std::pair<std::size_t, std::string>> text_outside_reading(const Backend& backend,
+                                                                        const SentState& sent,
                                                                         std::span<const std::string> roots,
                                                                         const std::vector<bool>& outside,
                                                                         const std::vector<std::string>& keys,
@@ -115,13 +116,13 @@ std::optional<std::pair<std::size_t, std::string>> text_outside_reading(const Ba
   std::sort(ordered.begin(), ordered.end());
   ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
   for (auto& [root, file] : ordered)
-    if (!replaced_now(backend, roots, root, file, patterns)) return std::pair(root, std::move(file));
+    if (!replaced_now(backend, sent, roots, root, file, patterns)) return std::pair(root, std::move(file));
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<OutsideSite> site_outside_workspace(Backend& backend, const RenameTarget& target,
+std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentState& sent, const RenameTarget& target,
                                                   const std::string& real_root, std::stop_token stop) {
   const auto roots = backend.scan_roots.load();
   if (!roots) return OutsideSite{};
@@ -137,7 +138,7 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   std::vector<std::string> text_keys;
   for (auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name}))
     text_keys.push_back(std::move(key));
-  const auto text = text_outside_reading(backend, *roots, outside, text_keys, patterns);
+  const auto text = text_outside_reading(backend, sent, *roots, outside, text_keys, patterns);
   const auto with_text = [&](std::optional<std::string> script) {
     if (!text) return OutsideSite{std::move(script)};
     const auto root = script ? root_index_of_path(*roots, *script) : std::nullopt;
@@ -157,8 +158,8 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const Rename
   }
   for (std::string& file : spelled) {
     const auto root = root_index_of_path(*roots, file);
-    if (!root || !outside[*root] || replaced_now(backend, *roots, *root, file, patterns)) continue;
-    DocumentText open = open_file_text(backend, file);
+    if (!root || !outside[*root] || replaced_now(backend, sent, *roots, *root, file, patterns)) continue;
+    DocumentText open = sent_file_text(backend, sent, file);
     const std::string& own = (*roots)[*root];
     std::string relative = file.substr(std::min(file.size(), own.size() + (own.ends_with('/') ? 0 : 1)));
     ordered.emplace_back(*root, Candidate{std::move(file), std::move(relative), std::move(open)});

@@ -9,6 +9,7 @@
 namespace qmk {
 
 class Backend;
+struct SentState;
 
 // What the search outside the workspace found.
 struct OutsideSite {
@@ -22,11 +23,11 @@ struct OutsideSite {
 // a site of the target by its family's rule set, or a use of a text key its
 // rename renames, or which such localisation file's text reads that key
 // ("$key$"): a rename could not edit it. The index's word lists name the few files that can; only those are
-// read (open ones from their editor text), on the blocking pool. A file a
+// read (open ones from their text in `sent`), on the blocking pool. A file a
 // later root's file or open document replaces at the same place, or the
 // workspace's replace_path, does not count. None when the search was
 // cancelled or a task failed before the first file holding a site was known.
-std::optional<OutsideSite> site_outside_workspace(Backend& backend, const RenameTarget& target,
+std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentState& sent, const RenameTarget& target,
                                                   const std::string& real_root, std::stop_token stop);
 
 }  // namespace qmk

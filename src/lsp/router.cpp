@@ -22,6 +22,8 @@ bool Router::has_request(std::string_view method) const {
   return requests_.contains(std::string(method)) || taking_requests_.contains(std::string(method));
 }
 
+bool Router::takes(std::string_view method) const { return taking_requests_.contains(std::string(method)); }
+
 bool Router::has_notification(std::string_view method) const {
   return notifications_.contains(std::string(method));
 }

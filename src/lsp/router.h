@@ -32,6 +32,8 @@ class Router {
 
   bool has_request(std::string_view method) const;
   bool has_notification(std::string_view method) const;
+  // Whether the method is a two-step request.
+  bool takes(std::string_view method) const;
 
   // A method without a handler answers "Method not found"; failures inside a
   // handler become error answers, never escape.

@@ -202,14 +202,15 @@ int LanguageServer::serve() {
         result = error(error_code::RequestCancelled, "Request cancelled");
       answer(id, result);
     };
-    if (is_rename(request.method)) {
+    if (router_.takes(request.method)) {
       // Takes what it reads once every message before it has done its
-      // ordered steps, before any later one starts; then runs on its own workers.
+      // ordered steps, before any later one starts; then runs on the
+      // workers (a rename on its own, so no other request waits behind it).
       lanes.submit_barrier(
           [this, finish, r = std::move(request)]() -> DocumentLanes::Run {
             return [finish, id = r.id, run = router_.take(r)](std::stop_token stop) { finish(id, run, stop); };
           },
-          rename_pool);
+          is_rename(request.method) ? rename_pool : pool);
       continue;
     }
     auto run = [this, finish, r = std::move(request)](std::stop_token pool_stop) {

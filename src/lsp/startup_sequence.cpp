@@ -154,6 +154,12 @@ void reindex_open_documents(Backend& backend) {
     const auto path = document_file_key(backend, uri);
     const DocumentText text = backend.documents->get(uri);
     if (!path || !text || !index_takes_editor_text(*path)) continue;
+    // A change still in its pause comes into the index here: a request
+    // whose state is older then reads a later message's text.
+    if (const auto generation = backend.unindexed_changes.generation_of(uri, text)) {
+      backend.revisions.wrote_index(*generation);
+      backend.unindexed_changes.taken(uri, text);
+    }
     update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(), open_texts(backend));
     backend.indexed_editor_texts.took(*path, *text);
   }

@@ -89,11 +89,16 @@ void run_walks(BlockingPool& pool, std::span<const std::function<void()>> walks)
 }
 
 LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> files, std::stop_token stop) {
+  return symbol_line_indexes(backend, *take_sent_state(backend), std::move(files), std::move(stop));
+}
+
+LineIndexCache symbol_line_indexes(Backend& backend, const SentState& sent, std::vector<std::string> files,
+                                   std::stop_token stop) {
   LineIndexCache editor;
   std::vector<std::string> on_disk;
   on_disk.reserve(files.size());
   for (std::string& file : files) {
-    if (const DocumentText text = open_file_text(backend, file))
+    if (const DocumentText text = sent_file_text(backend, sent, file))
       editor.try_emplace(std::move(file), std::make_shared<const LineIndex>(strip_one_bom(*text)));
     else
       on_disk.push_back(std::move(file));
@@ -112,6 +117,10 @@ void keep_symbol_line_indexes(Backend& backend, std::stop_token stop) {
 }
 
 HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop) {
+  return workspace_symbols(backend, *take_sent_state(backend), query, std::move(stop));
+}
+
+HandlerResult workspace_symbols(Backend& backend, const SentState& sent, std::string_view query, std::stop_token stop) {
   PendingTask counted(backend);
   BlockingPool& pool = backend.run_time->blocking;
   std::vector<SymbolCandidate> candidates = collect_workspace_symbols(
@@ -119,16 +128,20 @@ HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::s
       [&pool](std::span<const std::function<void()>> walks) { run_walks(pool, walks); });
   // Cancelled: the answer is replaced by the cancellation error anyway.
   if (stop.stop_requested()) return JsonText("[]");
-  const LineIndexCache lines = symbol_line_indexes(backend, files_to_index(candidates), stop);
+  const LineIndexCache lines = symbol_line_indexes(backend, sent, files_to_index(candidates), stop);
   if (stop.stop_requested()) return JsonText("[]");
   return JsonText(workspace_symbols_json(std::move(candidates), lines));
 }
 
 Json document_symbols(Backend& backend, std::string_view uri) {
+  return document_symbols(backend, *take_sent_state(backend), uri);
+}
+
+Json document_symbols(Backend& backend, const SentState& sent, std::string_view uri) {
   PendingTask counted(backend);
-  const auto parse = get_or_parse_document(backend, uri);
+  const DocumentText stored = sent.text(uri);
+  const auto parse = parse_of_text(backend, uri, stored);
   if (!parse || !parse->first) return Json(nullptr);
-  const DocumentText stored = backend.documents->get(uri);
   const ParsedFile& parsed = *parse->first;
   Json answer = Json::array();
   for (const DocumentSymbol& symbol :

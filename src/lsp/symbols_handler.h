@@ -14,6 +14,7 @@
 namespace qmk {
 
 class Backend;
+struct SentState;
 class BlockingPool;
 
 // The line indexes of `files` as they are on disk, taken from `store` by a
@@ -30,6 +31,9 @@ void run_walks(BlockingPool& pool, std::span<const std::function<void()>> walks)
 // from the editor's text (which the index holds), any other file's as it is
 // on disk, through the server's store.
 LineIndexCache symbol_line_indexes(Backend& backend, std::vector<std::string> files, std::stop_token stop = {});
+// The same with the open documents' texts as a request's state holds them.
+LineIndexCache symbol_line_indexes(Backend& backend, const SentState& sent, std::vector<std::string> files,
+                                   std::stop_token stop = {});
 
 // Reads into the server's store the line index of every file that defines a
 // workspace symbol, so that the first queries read none; ends early once
@@ -42,6 +46,8 @@ void keep_symbol_line_indexes(Backend& backend, std::stop_token stop = {});
 // held. A cancelled query stops at the next shard or file and answers an
 // empty array.
 HandlerResult workspace_symbols(Backend& backend, std::string_view query, std::stop_token stop = {});
+HandlerResult workspace_symbols(Backend& backend, const SentState& sent, std::string_view query,
+                                std::stop_token stop = {});
 
 // The query of workspace/symbol params; a missing or non-text query is empty
 // (which matches everything).
@@ -50,5 +56,6 @@ std::string workspace_symbol_query(const Json& params);
 // textDocument/documentSymbol: the outline of the document's script parse as
 // nested DocumentSymbol objects; null when the document is not open.
 Json document_symbols(Backend& backend, std::string_view uri);
+Json document_symbols(Backend& backend, const SentState& sent, std::string_view uri);
 
 }  // namespace qmk

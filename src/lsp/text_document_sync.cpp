@@ -153,10 +153,10 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
                      .spawn([text, path] { return parse_localisation(*text, path); })
                      .join();
       if (loc.status == TaskStatus::Finished && loc.value) {
-        store_loc_document(backend, params.uri, std::move(*loc.value));
+        store_loc_document(backend, params.uri, text, std::move(*loc.value));
       } else {
         report_parse_failure("Loc parse", loc);
-        store_loc_document(backend, params.uri, empty_loc_parse());
+        store_loc_document(backend, params.uri, text, empty_loc_parse());
       }
       break;
     }
@@ -212,14 +212,15 @@ struct PausedChange {
 };
 
 // Writes a change's text of an open script to the index, under
-// `index_writes`, unless a close or a newer text came since, `stop` says
-// so, or the text is written already (by a request, early); true when the
-// file's names changed.
+// `index_writes`, unless a close came since, `stop` says so, or the index
+// took that text or a newer one already (a request may write an older text
+// than the newest, the one of its state); true when the file's names changed.
 bool write_change_to_index(Backend& backend, const std::string& uri, const std::string& path, const DocumentText& text,
                            const std::shared_ptr<const ParsedFile>& tree, std::uint64_t generation,
                            const std::function<bool()>& stop = {}) {
   std::lock_guard lock(backend.index_writes);
-  if ((stop && stop()) || !still_open_with(backend, uri, path, text) || !backend.unindexed_changes.holds(uri, text))
+  if ((stop && stop()) || backend.open_files.key_of(uri) != path || !backend.documents->contains(uri) ||
+      !backend.unindexed_changes.holds(uri, text))
     return false;
   backend.revisions.wrote_index(generation);
   const bool names_changed = update_names(backend, path, [&] {
@@ -258,7 +259,7 @@ void finish_change(const PausedChange& change) {
     }
     if (change.token->stop_requested()) return;
     if (auto* loc = std::get_if<LocFile>(&parse)) {
-      store_loc_document(backend, uri, std::move(*loc));
+      store_loc_document(backend, uri, text, std::move(*loc));
     } else {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
@@ -316,7 +317,8 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
 
 void index_paused_changes(Backend& backend, const SentState& sent) {
   for (const UnindexedChanges::Entry& change : backend.unindexed_changes.entries()) {
-    // A change after the request is not the request's to write.
+    // The text of the request's state, also where a later change replaced
+    // it; a change after the request is not the request's to write.
     if (sent.text(change.uri) != change.text) continue;
     const auto path = document_file_key(backend, change.uri);
     if (!path) continue;
@@ -360,7 +362,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   const DocumentKind kind = document_kind(backend, params.uri);
   if (kind != DocumentKind::MapData) {
     DocumentParse parse = parse_on_blocking_pool(backend, text, std::move(path), kind == DocumentKind::Localisation);
-    if (auto* loc = std::get_if<LocFile>(&parse)) store_loc_document(backend, params.uri, std::move(*loc));
+    if (auto* loc = std::get_if<LocFile>(&parse)) store_loc_document(backend, params.uri, text, std::move(*loc));
     else backend.parsed_scripts->insert(params.uri, std::get<ScriptParse>(std::move(parse)));
   }
   validate_document(backend, params.uri, stop);

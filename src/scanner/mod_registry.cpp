@@ -176,6 +176,14 @@ std::optional<std::string_view> env_value(const char* name) {
 
 }  // namespace
 
+std::optional<std::string> mod_folder_name(const fs::path& folder) {
+  const FileBytes read = read_regular_file(folder / "descriptor.mod");
+  if (!read.bytes || !is_valid_utf8(*read.bytes)) return std::nullopt;
+  const auto name = descriptor_name(skip_bom(*read.bytes));
+  if (!name) return std::nullopt;
+  return std::string(*name);
+}
+
 std::vector<std::string> parse_descriptor_dependencies(std::string_view text) {
   const auto open = find_dependencies_block(text);
   if (!open || *open >= text.size()) return {};

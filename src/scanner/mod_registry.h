@@ -28,6 +28,10 @@ std::vector<std::filesystem::path> resolve_dependency_mods(const std::filesystem
                                                            std::span<const std::string> names,
                                                            ScanMessageSink& messages);
 
+// The `name` its descriptor.mod gives the mod folder; none when it has no
+// readable descriptor or the descriptor names none.
+std::optional<std::string> mod_folder_name(const std::filesystem::path& folder);
+
 // Whether `folder` is a mod folder: it holds a descriptor.mod or one of the
 // folders a mod is made of (common, events, gfx, history, interface,
 // localisation, map, music, portraits, sound).

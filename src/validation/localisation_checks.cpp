@@ -23,9 +23,11 @@ constexpr std::string_view kBadBomMessage =
 
 std::shared_ptr<const LocFile> loc_file_for(const ValidationContext& context, std::string_view uri,
                                             std::string_view text, const std::string& path) {
-  if (auto cached = context.parsed_loc_files->get(uri); cached && *cached) return *cached;
+  if (auto cached = context.parsed_loc_files->get(uri); cached && cached->file && cached->text && *cached->text == text)
+    return cached->file;
   auto parsed = std::make_shared<const LocFile>(parse_localisation(text, path));
-  if (context.documents->contains(uri)) context.parsed_loc_files->insert(std::string(uri), parsed);
+  if (auto stored = context.documents->get(uri); stored && *stored == text)
+    context.parsed_loc_files->insert(std::string(uri), LocParse{std::move(stored), parsed});
   return parsed;
 }
 

@@ -216,25 +216,25 @@ TEST_F(E2eRename, RenamingOntoADefinedNameIsRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {"event", "events/e.txt", 1, 23, "col.2", "\"col.2\" is already defined in events/e.txt"},
-      {"event of the game", "events/e.txt", 1, 23, "gam.1", "\"gam.1\" is already defined in events/g.txt"},
-      {"idea", "common/ideas/i.txt", 2, 3, "other_idea", "\"other_idea\" is already defined in common/ideas/i.txt"},
+      {"event", "events/e.txt", 1, 23, "col.2", "\"col.2\" is already defined in events/e.txt of the workspace"},
+      {"event of the game", "events/e.txt", 1, 23, "gam.1", "\"gam.1\" is already defined in events/g.txt of the game"},
+      {"idea", "common/ideas/i.txt", 2, 3, "other_idea", "\"other_idea\" is already defined in common/ideas/i.txt of the workspace"},
       {"idea onto a text key", "common/ideas/i.txt", 2, 3, "taken_idea",
-       "\"taken_idea_desc\" is already defined in localisation/english/t_l_english.yml"},
+       "\"taken_idea_desc\" is already defined in localisation/english/t_l_english.yml of the workspace"},
       {"scripted effect", "common/scripted_effects/s.txt", 0, 2, "other_effect",
-       "\"other_effect\" is already defined in common/scripted_effects/s.txt"},
+       "\"other_effect\" is already defined in common/scripted_effects/s.txt of the workspace"},
       {"scripted trigger", "common/scripted_triggers/t.txt", 0, 2, "other_trigger",
-       "\"other_trigger\" is already defined in common/scripted_triggers/t.txt"},
+       "\"other_trigger\" is already defined in common/scripted_triggers/t.txt of the workspace"},
       {"variable", "common/scripted_triggers/t.txt", 0, 31, "other_var",
-       "\"other_var\" is already defined in common/scripted_triggers/t.txt"},
+       "\"other_var\" is already defined in common/scripted_triggers/t.txt of the workspace"},
       {"character", "common/characters/c.txt", 1, 3, "other_char",
-       "\"other_char\" is already defined in common/characters/c.txt"},
-      {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx"},
+       "\"other_char\" is already defined in common/characters/c.txt of the workspace"},
+      {"colour code", "interface/core.gfx", 0, 15, "G", "\"G\" is already defined in interface/core.gfx of the workspace"},
       // A name only read, by a value or a text, would read the renamed variable.
       {"variable onto a value's read", "common/scripted_triggers/t.txt", 0, 31, "read_var",
-       "\"read_var\" is already read in common/scripted_effects/r.txt"},
+       "\"read_var\" is already read in common/scripted_effects/r.txt of the workspace"},
       {"variable onto a text's read", "common/scripted_triggers/t.txt", 0, 31, "texted_var",
-       "\"texted_var\" is already read in localisation/english/t_l_english.yml"},
+       "\"texted_var\" is already read in localisation/english/t_l_english.yml of the workspace"},
   };
   for (const Case& c : cases) {
     json answer = ask(server, "textDocument/rename", rename_params(file_uri(root / c.file), c.line, c.character, c.new_name));

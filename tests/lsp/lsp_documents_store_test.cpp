@@ -87,9 +87,9 @@ TEST_F(LspDocumentsStoreOps, ParseDocumentCachedNeedsAnOpenDocument) {
   EXPECT_TRUE(get_or_parse_document(backend, uri)) << "the cache alone serves the synchronous lookup";
 }
 
-TEST_F(LspDocumentsStoreOps, LocDocumentIsCachedOnlyWhenOpen) {
+TEST_F(LspDocumentsStoreOps, LocDocumentIsCachedOnlyWhenOpenWithThatText) {
   const std::string uri = "file:///mod/localisation/a_l_english.yml";
-  const std::string text = "l_english:\n a:0 \"A\"\n";
+  const DocumentText text = std::make_shared<const std::string>("l_english:\n a:0 \"A\"\n");
   auto one = get_or_parse_loc_document(backend, uri, text, "a_l_english.yml");
   auto two = get_or_parse_loc_document(backend, uri, text, "a_l_english.yml");
   ASSERT_TRUE(one && two);
@@ -101,9 +101,15 @@ TEST_F(LspDocumentsStoreOps, LocDocumentIsCachedOnlyWhenOpen) {
 
   backend.documents->insert(uri, text);
   auto cached = get_or_parse_loc_document(backend, uri, text, "x");
-  EXPECT_EQ(get_or_parse_loc_document(backend, uri, "ignored", "x"), cached);
+  EXPECT_EQ(get_or_parse_loc_document(backend, uri, text, "x"), cached);
+  // Another text (a request's older state) is parsed for itself, not cached.
+  const auto other = std::make_shared<const std::string>("l_english:\n b:0 \"B\"\n");
+  auto of_other = get_or_parse_loc_document(backend, uri, other, "x");
+  EXPECT_NE(of_other, cached);
+  EXPECT_TRUE(of_other->entries.contains(std::string_view("b")));
+  EXPECT_EQ(get_or_parse_loc_document(backend, uri, text, "x"), cached);
 
-  store_loc_document(backend, uri, empty_loc_parse());
+  store_loc_document(backend, uri, text, empty_loc_parse());
   auto replaced = get_or_parse_loc_document(backend, uri, text, "x");
   EXPECT_NE(replaced, cached);
   EXPECT_TRUE(replaced->entries.empty());

@@ -178,9 +178,9 @@ TEST_F(LspDocumentsSync, ClosingDuringThePauseStopsTheChange) {
 }
 
 // A request writes the changes of its state still in their pause to the
-// index, and nothing else: not a text sent after its state. The write after
-// the pause still checks the other open documents when the early write
-// changed the file's names.
+// index: its state's text, even when a later change replaced it, and not a
+// text sent after its state. The write after the pause still checks the
+// other open documents when the early write changed the file's names.
 TEST_F(LspDocumentsSync, ARequestWritesTheChangesOfItsStateStillInTheirPause) {
   auto gate = std::make_shared<GateTimer>();
   run_time->timer = gate;
@@ -195,12 +195,14 @@ TEST_F(LspDocumentsSync, ARequestWritesTheChangesOfItsStateStillInTheirPause) {
   const auto state = take_sent_state(backend);
   did_change(backend, {b, {{std::nullopt, "later_effect = { }\n"}}});
   index_paused_changes(backend, *state);
-  EXPECT_EQ(effects.layer_count("b_effect"), 0u) << "a text the state does not hold";
+  EXPECT_EQ(effects.layer_count("b_effect"), 1u) << "the state's text, though a later change replaced it";
+  EXPECT_EQ(effects.layer_count("later_effect"), 0u) << "a text the state does not hold";
   EXPECT_TRUE(changed_after(backend, *state, b));
 
   const auto now = take_sent_state(backend);
   index_paused_changes(backend, *now);
   EXPECT_EQ(effects.layer_count("later_effect"), 1u);
+  EXPECT_EQ(effects.layer_count("b_effect"), 0u);
   EXPECT_EQ(effects.layer_count("old_effect"), 0u);
   EXPECT_FALSE(changed_after(backend, *now, b)) << "its own write is no later message";
   EXPECT_EQ(published().size(), opened) << "the checks wait for the pause";
@@ -235,9 +237,9 @@ TEST_F(LspDocumentsSync, ChangeOfADocumentNotOpenIsIgnoredWithALogLine) {
 TEST_F(LspDocumentsSync, ChangeOfALocalisationDocumentReplacesItsParse) {
   const std::string uri = "file:///mod/localisation/a_l_english.yml";
   did_open(backend, {uri, "l_english:\n a:0 \"A\"\n"});
-  const auto before = *backend.parsed_loc_files->get(uri);
+  const auto before = backend.parsed_loc_files->get(uri)->file;
   did_change(backend, {uri, {{std::nullopt, "l_english:\n a:0 \"A\"\n b:0 \"B\"\n"}}});
-  const auto after = *backend.parsed_loc_files->get(uri);
+  const auto after = backend.parsed_loc_files->get(uri)->file;
   EXPECT_NE(before, after);
   EXPECT_EQ(after->entries.size(), 2u);
   EXPECT_EQ(after->entries.begin()->second.file.view(), "/mod/localisation/a_l_english.yml");

@@ -249,7 +249,8 @@ TEST_F(RenameTest, DefinitionOutsideTheWorkspaceIsRefused) {
 TEST_F(RenameTest, AnOutsideCallRefusesTheRenameUnlessTheSearchIsCancelled) {
   fixture.index().script_words.insert(normalize_path_key(outside.key() + "/events/c.txt"),
                                       word_hashes("country_event = e.1\n"));
-  const std::string message = "\"e.1\" is used outside the workspace, in events/c.txt; it cannot be renamed here";
+  const std::string message = "\"e.1\" is used outside the workspace, in events/c.txt of the dependency \"" +
+                              outside.key() + "\"; it cannot be renamed here";
   EXPECT_EQ(error_of(prepare(uri("events/a.txt"), 1, 7)), message);
   EXPECT_EQ(error_of(rename(uri("events/a.txt"), 1, 7)), message);
   std::stop_source stop;

@@ -96,9 +96,9 @@ TEST(RulesLocalisation, OpenDocumentParsedOnceAndCached) {
   r.context.documents->insert(kUri, kText);
   r.run(kUri, kText);
   auto cached = r.context.parsed_loc_files->get(kUri);
-  ASSERT_TRUE(cached && *cached);
+  ASSERT_TRUE(cached && cached->file);
   r.run(kUri, kText);
-  EXPECT_EQ(r.context.parsed_loc_files->get(kUri)->get(), cached->get());
+  EXPECT_EQ(r.context.parsed_loc_files->get(kUri)->file, cached->file);
 }
 
 TEST(RulesLocalisation, ClosedDocumentNeverCached) {

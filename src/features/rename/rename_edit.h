@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,17 @@ struct RenameEdit {
   friend bool operator==(const RenameEdit&, const RenameEdit&) = default;
 };
 
+// How a file already holds the name a rename would write: not at all, at
+// sites that only read it (a variable's), or at sites that name it.
+enum class NewNameUse : std::uint8_t { None, Read, Named };
+
 // The edits of one file, under the URI the editor knows it by; `unwritable`
 // when the new name cannot be written at one of the file's sites.
 struct FileRenameEdits {
   std::string uri;
   std::vector<RenameEdit> edits;
   bool unwritable = false;
+  NewNameUse new_name = NewNameUse::None;
 };
 
 }  // namespace qmk

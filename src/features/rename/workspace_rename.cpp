@@ -7,6 +7,7 @@
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
+#include "data/variable_reference.h"
 #include "features/variables/variable_sites.h"
 #include "parser/parser.h"
 #include "utils/file_text.h"
@@ -154,12 +155,63 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
   return out;
 }
 
+namespace {
+
+// Whether the searches parse the file as a script.
+bool parsed_for_sites(const RenameRequest& request, std::string_view file_key) {
+  if (is_localisation_path(file_key)) return false;
+  const std::string_view name = file_key.substr(file_key.rfind('/') + 1);
+  return request.category != RenameCategory::Variables || extension_is(name, "txt");
+}
+
+// What every site of `name` spells: of a variable, its own part.
+std::string_view searched_word(std::string_view name, RenameCategory category) {
+  return category == RenameCategory::Variables ? variable_spelling(name).part : name;
+}
+
+// The edits of `request` in one file's text.
+TextRenameEdits edits_in_file(const RenameRequest& request, const RenameSource& source, std::string_view text,
+                              const ParsedFile* parse,
+                              const std::vector<std::pair<std::string, std::string>>& text_keys) {
+  TextRenameEdits found;
+  if (request.category == RenameCategory::TextColors && is_localisation_path(source.file_key))
+    found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
+  else if (!text_keys.empty() && is_localisation_path(source.file_key))
+    found.edits = collect_loc_key_edits(text, text_keys);
+  else if (request.category == RenameCategory::Variables)
+    found = variable_rename_edits(source.file_key, text, parse, request.old_name, request.new_name);
+  else
+    found = script_file_rename_edits(request, relative_below(request.root, source.file_key), text, parse);
+  return found;
+}
+
+// How the file already holds the name the target takes: the sites the
+// family's rules find of it, as a rename of that name would edit them.
+NewNameUse new_name_use(const RenameRequest& probe, const RenameSource& source, std::string_view text,
+                        const ParsedFile* parse, const std::vector<std::pair<std::string, std::string>>& text_keys) {
+  if (probe.category == RenameCategory::Variables) {
+    NewNameUse use = NewNameUse::None;
+    for (const VariableSite& site : variable_sites(source.file_key, text, parse, probe.old_name)) {
+      if (!site.read) return NewNameUse::Named;
+      use = NewNameUse::Read;
+    }
+    return use;
+  }
+  return edits_in_file(probe, source, text, parse, text_keys).edits.empty() ? NewNameUse::None : NewNameUse::Named;
+}
+
+}  // namespace
+
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop) {
   std::vector<FileRenameEdits> out;
   // An idea's name and description texts go with it.
   const auto text_keys = renamed_text_keys(request);
+  // The same search for the name the target takes.
+  const bool probing = !request.renamed.empty() && request.renamed != request.old_name;
+  const RenameRequest probe{request.category, request.renamed, request.renamed, request.root};
+  const auto probe_keys = probing ? renamed_text_keys(probe) : std::vector<std::pair<std::string, std::string>>{};
   for (const RenameSource& source : sources) {
     if (stop.stop_requested()) return std::nullopt;
     std::optional<std::string> read;
@@ -168,18 +220,17 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
       if (!read) continue;
     }
     const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read);
-    TextRenameEdits found;
-    if (request.category == RenameCategory::TextColors && is_localisation_path(source.file_key))
-      found.edits = collect_color_code_edits(text, request.old_name, request.new_name);
-    else if (!text_keys.empty() && is_localisation_path(source.file_key))
-      found.edits = collect_loc_key_edits(text, text_keys);
-    else if (request.category == RenameCategory::Variables)
-      found = variable_rename_edits(source.file_key, text, source.text ? source.parse.get() : nullptr,
-                                    request.old_name, request.new_name);
-    else
-      found = script_file_rename_edits(request, relative_below(request.root, source.file_key), text,
-                                       source.text ? source.parse.get() : nullptr);
-    if (!found.edits.empty()) out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable});
+    // A closed script is parsed once for both searches.
+    std::optional<ParsedFile> parsed;
+    const ParsedFile* parse = source.text ? source.parse.get() : nullptr;
+    if (!parse && probing && parsed_for_sites(request, source.file_key) &&
+        (text.find(searched_word(request.old_name, request.category)) != std::string_view::npos ||
+         text.find(searched_word(request.renamed, request.category)) != std::string_view::npos))
+      parse = &parsed.emplace(parse_script(text));
+    TextRenameEdits found = edits_in_file(request, source, text, parse, text_keys);
+    const NewNameUse use = probing ? new_name_use(probe, source, text, parse, probe_keys) : NewNameUse::None;
+    if (!found.edits.empty() || found.unwritable || use != NewNameUse::None)
+      out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable, use});
   }
   if (stop.stop_requested()) return std::nullopt;
   return out;

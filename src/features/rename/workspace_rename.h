@@ -35,6 +35,9 @@ struct RenameRequest {
   // The workspace's real root, which the sources' keys lie below: a file's
   // folders are read from there.
   std::string root{};
+  // The index name the target takes: each file is also searched for the
+  // sites it already has (none when empty or the old name itself).
+  std::string renamed{};
 };
 
 // The edits of one text, and whether the new name cannot be written at one
@@ -81,9 +84,10 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
 
 // Visits `sources` in order, each file once: an open one from its text, a
 // closed one read from disk (regular files within the size limit, UTF-8
-// only; others are skipped). Lists only files with at least one edit, or
-// with a site where the new name cannot be written. None once `stop` is
-// requested; it is tested between files.
+// only; others are skipped). Lists only files with at least one edit, with
+// a site where the new name cannot be written, or with a site of the
+// request's `renamed` name by the family's rules (`new_name`). None once
+// `stop` is requested; it is tested between files.
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop);

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/lsp_client.h"
+
+namespace qmk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kContentModified = -32801;
+
+// A mod workspace and a game folder beside it, removed after the test.
+class E2eRenameGuard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    base = fs::temp_directory_path() / ("qmk_rename_guard_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(base);
+    root = base / "mod";
+    game = base / "game";
+    write_file(root / "common/scripted_effects/a.txt", "a_effect = { set_variable = { my_v = 1 } }\n");
+    write_file(root / "localisation/english/a_l_english.yml", "l_english:\n a_text:0 \"[?my_v]\"\n");
+    write_file(game / "events/g.txt", "add_namespace = gam\ncountry_event = { id = gam.1 }\n");
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  void start(LspProcess& server) {
+    ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(root))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+  }
+
+  static json notification(const std::string& method, const json& params) {
+    return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  }
+  static json open_message(const std::string& uri, int version, const std::string& text) {
+    return notification("textDocument/didOpen",
+                        {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", version}, {"text", text}}}});
+  }
+  static json change_message(const std::string& uri, int version, const std::string& text) {
+    return notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                                    {"contentChanges", json::array({{{"text", text}}})}});
+  }
+  static json request_message(int id, const std::string& method, const json& params) {
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+  }
+  // The messages framed one after another and written at once.
+  static void send_together(LspProcess& server, const std::vector<json>& messages) {
+    std::string bytes;
+    for (const json& message : messages) {
+      const std::string body = message.dump();
+      bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    server.send_raw(bytes);
+  }
+  static json rename_params(const std::string& uri, int line, int character, const std::string& name) {
+    json params = position_params(uri, line, character);
+    params["newName"] = name;
+    return params;
+  }
+
+  fs::path base, root, game;
+};
+
+// A name an open document holds in the text the editor sent, and not on
+// disk, stops a rename onto it, whatever kind of file it is and whether its
+// change is still in its pause or not. A name only the disk's text holds
+// does not.
+TEST_F(E2eRenameGuard, TheTextsAsSentDecideNotTheDisk) {
+  write_file(root / "localisation/german/b_l_german.yml", "l_german:\n b_text:0 \"nothing\"\n");
+  write_file(root / "localisation/english/gone_l_english.yml", "l_english:\n gone_text:0 \"[?gone_v]\"\n");
+  write_file(root / "interface/c.gui", "guiTypes = { instantTextBoxType = { name = c text = \"none\" } }\n");
+  LspProcess server({}, root);
+  start(server);
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  const std::string english = file_uri(root / "localisation/english/typed_l_english.yml");
+  const std::string german = file_uri(root / "localisation/german/b_l_german.yml");
+  const std::string gui = file_uri(root / "interface/c.gui");
+  const std::string gone = file_uri(root / "localisation/english/gone_l_english.yml");
+  send_together(server, {open_message(english, 1, "l_english:\n typed:0 \"[?typed_en]\"\n"),
+                         open_message(german, 1, "l_german:\n b_text:0 \"[?typed_de]\"\n"),
+                         open_message(gui, 1, "guiTypes = { instantTextBoxType = { name = c text = \"[?typed_gui]\" } }\n"),
+                         open_message(gone, 1, "l_english:\n gone_text:0 \"no variable\"\n")});
+  struct Row {
+    const char* name;
+    const char* file;  // the refusal names it; none when the rename goes through
+  };
+  const Row rows[] = {
+      {"typed_en", "localisation/english/typed_l_english.yml of the workspace"},
+      {"typed_de", "localisation/german/b_l_german.yml of the workspace"},
+      {"typed_gui", "interface/c.gui of the workspace"},
+      {"gone_v", nullptr},
+  };
+  int version = 1;
+  for (const bool paused : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (paused ? " after a pause" : " at once"));
+      // The same text again as a change: the rename may come within its pause.
+      if (!paused) {
+        send_together(server, {change_message(english, ++version, "l_english:\n typed:0 \"[?typed_en]\"\n"),
+                               request_message(900, "textDocument/rename", rename_params(effect, 0, 32, row.name))});
+      } else {
+        std::this_thread::sleep_for(200ms);
+        server.send(request_message(900, "textDocument/rename", rename_params(effect, 0, 32, row.name)));
+      }
+      const auto answer = server.response(900);
+      ASSERT_TRUE(answer);
+      if (row.file) {
+        EXPECT_EQ((*answer)["error"]["message"], "\"" + std::string(row.name) + "\" is already read in " + row.file)
+            << answer->dump();
+      } else {
+        EXPECT_TRUE((*answer)["result"].is_object()) << answer->dump();
+      }
+    }
+  }
+}
+
+// A rename sent between two changes of another document reads that
+// document as the first change left it: it refuses the name the change set
+// (or answers ContentModified once the second change reached the index),
+// never edits onto it. The later message may also be a close.
+TEST_F(E2eRenameGuard, ARenameBetweenTwoChangesReadsTheFirst) {
+  write_file(root / "events/e.txt", "add_namespace = mine\ncountry_event = { id = mine.1 }\n");
+  write_file(root / "common/scripted_effects/s.txt", "my_eff = { }\n");
+  write_file(root / "common/country_tags/00_countries.txt", "ZZA = \"countries/A.txt\"\n");
+  LspProcess server({}, root);
+  start(server);
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  const std::string events = file_uri(root / "events/e.txt");
+  const std::string effects = file_uri(root / "common/scripted_effects/s.txt");
+  // The documents whose changes set the new names.
+  const std::string other = file_uri(root / "common/scripted_effects/other.txt");
+  const std::string other_events = file_uri(root / "events/other.txt");
+  const std::string tags = file_uri(root / "common/country_tags/00_countries.txt");
+  const std::string tags_text = "ZZA = \"countries/A.txt\"\n";
+  int version = 1;
+  send_together(server, {open_message(other, version, "o_effect = { }\n"),
+                         open_message(other_events, version, "add_namespace = mine\n"),
+                         open_message(tags, version, tags_text)});
+  struct Row {
+    const char* what;
+    std::string uri;  // of the renamed name
+    int line, character;
+    std::string changed;  // the document whose change sets the new name
+    std::string typed;
+    std::string name;
+  };
+  int refused = 0;
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const std::string n = std::to_string(round);
+    // A tag has three characters.
+    const std::string tag = std::string("Q") + static_cast<char>('A' + round / 10) + std::to_string(round % 10);
+    const Row rows[] = {
+        {"variable", effect, 0, 32, other, "o_effect = { set_variable = { set_" + n + " = 1 } }\n", "set_" + n},
+        {"event", events, 1, 25, other_events, "add_namespace = mine\ncountry_event = { id = mine.5" + n + " }\n",
+         "mine.5" + n},
+        {"scripted effect", effects, 0, 2, other, "made_" + n + " = { }\n", "made_" + n},
+        {"tag", effect, 0, 32, tags, tags_text + tag + " = \"countries/Q.txt\"\n", tag},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      const bool close = round % 5 == 4;
+      const json later = close ? notification("textDocument/didClose", {{"textDocument", {{"uri", row.changed}}}})
+                               : change_message(row.changed, version + 2, row.typed + "# a comment\n");
+      send_together(server, {change_message(row.changed, version + 1, row.typed),
+                             request_message(1000, "textDocument/rename",
+                                             rename_params(row.uri, row.line, row.character, row.name)),
+                             later});
+      version += 2;
+      const auto answer = server.response(1000);
+      ASSERT_TRUE(answer);
+      if (close) server.send(open_message(row.changed, ++version, row.changed == tags ? tags_text : "\n"));
+      if (answer->contains("error") && (*answer)["error"]["code"] == kContentModified) continue;
+      EXPECT_TRUE(answer->contains("error")) << "edits onto a name the first change set: " << answer->dump();
+      if (answer->contains("error")) ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0) << "every answer was ContentModified";
+
+  // prepareRename of a variable the first change set finds it, or answers
+  // ContentModified once the second change came: never null.
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const std::string typed = "o_effect = { set_variable = { fresh_" + std::to_string(round) + " = 1 } }\n";
+    send_together(server, {change_message(other, version + 1, typed),
+                           request_message(1001, "textDocument/prepareRename", position_params(other, 0, 32)),
+                           change_message(other, version + 2, typed + "# a comment\n")});
+    version += 2;
+    const auto answer = server.response(1001);
+    ASSERT_TRUE(answer);
+    if (answer->contains("error") && (*answer)["error"]["code"] == kContentModified) continue;
+    EXPECT_EQ((*answer)["result"]["placeholder"], "fresh_" + std::to_string(round)) << answer->dump();
+  }
+}
+
+// A rename sent while the start-up scan runs waits for it, and then refuses
+// what a rename after the scan refuses.
+TEST_F(E2eRenameGuard, ARenameDuringTheStartUpScanWaitsForIt) {
+  write_file(root / "common/scripted_effects/other.txt", "o_effect = { set_variable = { mod_other_v = 1 } }\n");
+  // Enough files that the scan takes a while.
+  for (int i = 0; i < 400; ++i)
+    write_file(game / ("common/scripted_effects/f" + std::to_string(i) + ".txt"),
+               "f" + std::to_string(i) + "_effect = { set_variable = { game_v_" + std::to_string(i) + " = 1 } }\n");
+  write_file(game / "common/scripted_effects/ge.txt", "game_eff = { }\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(root))) << server.stderr_text();
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  const std::string effects = file_uri(root / "common/scripted_effects/mine.txt");
+  const std::string events = file_uri(root / "events/mine.txt");
+  struct Row {
+    std::string uri;
+    int line, character;
+    std::string name;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {effect, 0, 32, "mod_other_v", "\"mod_other_v\" is already defined in common/scripted_effects/other.txt of the workspace"},
+      {effect, 0, 32, "game_v_399", "\"game_v_399\" is already defined in common/scripted_effects/f399.txt of the game"},
+      {effects, 0, 2, "game_eff", "\"game_eff\" is already defined in common/scripted_effects/ge.txt of the game"},
+      {events, 1, 25, "gam.1", "\"gam.1\" is already defined in events/g.txt of the game"},
+  };
+  std::vector<json> messages = {notification("initialized", json::object()),
+                                open_message(effect, 1, "a_effect = { set_variable = { my_v = 1 } }\n"),
+                                open_message(effects, 1, "mine_eff = { }\n"),
+                                open_message(events, 1, "add_namespace = mi\ncountry_event = { id = mi.1 }\n")};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    messages.push_back(request_message(2000 + static_cast<int>(i), "textDocument/rename",
+                                       rename_params(rows[i].uri, rows[i].line, rows[i].character, rows[i].name)));
+  send_together(server, messages);
+  // The answers may come in any order.
+  std::map<int, json> answers;
+  while (answers.size() < rows.size()) {
+    const auto message = server.next_message(60s);
+    ASSERT_TRUE(message) << answers.size() << " answers";
+    if (!message->contains("method") && message->contains("id")) answers[(*message)["id"].get<int>()] = *message;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(answers[2000 + static_cast<int>(i)]["error"]["message"], rows[i].message)
+        << answers[2000 + static_cast<int>(i)].dump();
+}
+
+// A new name that a file calls, reads or defines as a name of the renamed
+// kind is refused, in the workspace (an unsaved text too) and in the game;
+// a file that spells it as another kind of name does not count.
+TEST_F(E2eRenameGuard, ANameInUseAsTheSameKindIsRefused) {
+  write_file(root / "common/scripted_effects/s.txt", "my_eff = { }\n");
+  write_file(root / "events/e.txt", "add_namespace = mine\nadd_namespace = ghost\ncountry_event = { id = mine.1 }\n");
+  write_file(root / "common/decisions/d.txt",
+             "d = { complete_effect = { ghost_eff = yes country_event = ghost.5 } }\n");
+  write_file(game / "common/on_actions/o.txt",
+             "on_actions = { on_startup = { effect = { game_ghost_eff = yes country_event = gam.9 } } }\n");
+  write_file(root / "common/scripted_effects/v.txt", "v_effect = { set_variable = { var_only = 1 } }\n");
+  LspProcess server({}, root);
+  start(server);
+  const std::string effects = file_uri(root / "common/scripted_effects/s.txt");
+  const std::string events = file_uri(root / "events/e.txt");
+  const std::string typed = file_uri(root / "common/decisions/typed.txt");
+  server.send(open_message(typed, 1, "t = { complete_effect = { typed_eff = yes } }\n"));
+  struct Row {
+    std::string uri;
+    int line, character;
+    std::string name;
+    std::string message;  // empty: renamed
+  };
+  const std::vector<Row> rows = {
+      {effects, 0, 2, "ghost_eff", "\"ghost_eff\" is already used in common/decisions/d.txt of the workspace"},
+      {effects, 0, 2, "typed_eff", "\"typed_eff\" is already used in common/decisions/typed.txt of the workspace"},
+      {effects, 0, 2, "game_ghost_eff", "\"game_ghost_eff\" is already used in common/on_actions/o.txt of the game"},
+      {events, 2, 25, "ghost.5", "\"ghost.5\" is already used in common/decisions/d.txt of the workspace"},
+      {events, 2, 25, "gam.9", "\"gam.9\" is already used in common/on_actions/o.txt of the game"},
+      // A variable spelled so is no call of an effect.
+      {effects, 0, 2, "var_only", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, row.name));
+    if (row.message.empty()) EXPECT_TRUE(answer["result"].is_object()) << answer.dump();
+    else EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
+  }
+}
+
+}  // namespace
+}  // namespace qmk::test
