@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "index/derived_tables.h"
 #include "lsp/backend.h"
 #include "lsp/config.h"
+#include "lsp/document_keys.h"
 #include "lsp/ignore_pattern_compiler.h"
 #include "lsp/startup_sequence.h"
 #include "lsp/watched_files.h"
 #include "lsp/validation_scheduler.h"
 #include "lsp/workspace_scan_runs.h"
+#include "scanner/file_scan_kinds.h"
 #include "utils/uri.h"
 
 namespace qmk {
@@ -113,6 +116,18 @@ void apply_ignore_files_change(Backend& backend, const IgnorePatterns& before) {
     }
   }
   for (const std::string& file : changed) refresh_file(backend, file);
+  // Then, as the start-up does after its scan, the open documents whose text
+  // the index holds and that no listing has (not on disk) or the new list
+  // takes otherwise. An unsaved one hides, or is hidden by, another root's
+  // file at its place only when it is written itself.
+  std::set<std::string> opened;
+  for (const std::string& uri : backend.documents->uris()) {
+    const auto key = document_file_key(backend, uri);
+    if (!key || !index_takes_editor_text(*key) || !is_under_scan_roots(backend, *key)) continue;
+    if (!walk_finds_file(*key) || file_scan_kinds(*key, before).read != file_scan_kinds(*key, now).read)
+      opened.insert(*key);
+  }
+  for (const std::string& file : opened) refresh_file(backend, file);
   if (const auto workspace = backend.config->workspace_root())
     record_known_files(*backend.symbol_index, *workspace, *backend.config);
   refresh_derived_tables(backend);

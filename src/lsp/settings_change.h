@@ -23,9 +23,11 @@ struct SettingsOutcome {
 };
 
 // After a change of the `ignoreFiles` list from `before`: the files that
-// one list leaves out and the other does not are read again or purged, so
-// the index and the known files are as a fresh scan with the new list has
-// them. Nothing when the list is the same.
+// one list leaves out and the other does not are read again or purged, then
+// the open documents under the roots that are not on disk or that the lists
+// take differently are written from their editor text or purged, so the
+// index and the known files are as a fresh start with the new list and the
+// same documents open has them. Nothing when the list is the same.
 void apply_ignore_files_change(Backend& backend, const IgnorePatterns& before);
 
 // Stores the recognised members of `settings.hoi4` in `config`. Values of

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -276,6 +277,154 @@ TEST_F(E2eWatchedFiles, ChangingTheIgnoreListReadsAsAFreshScan) {
     ASSERT_TRUE(published(server));
     EXPECT_EQ(indexed(server, "skipme_idea"), step.indexed) << step.list.dump();
     EXPECT_TRUE(indexed(server, "kept_idea"));
+  }
+}
+
+// A change of the ignoreFiles list with documents open, saved or not, in the
+// workspace, a dependency mod or outside the roots: workspace/symbol then
+// answers as a fresh server started with the new list and the same documents
+// open does.
+TEST_F(E2eWatchedFiles, ChangingTheIgnoreListWithOpenDocumentsAnswersAsAFreshServer) {
+  auto event = [](const std::string& id) { return "country_event = {\n\tid = " + id + "\n}\n"; };
+  struct Row {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> disk;    // below the row's folder: path, text
+    std::vector<std::pair<std::string, std::string>> opened;  // the same, opened and not saved
+    json before;
+    json after;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Row rows[] = {
+      {"an unsaved workspace file left out",
+       {},
+       {{"mod/events/new.txt", event("qmkev.1")}},
+       json::array(),
+       {"events/"},
+       {},
+       {"qmkev.1"}},
+      {"an unsaved workspace file let in",
+       {},
+       {{"mod/events/new.txt", event("qmkev.1")}},
+       {"events/"},
+       json::array(),
+       {"qmkev.1"},
+       {}},
+      {"an unsaved workspace file over a game file let in",
+       {{"game/events/e.txt", event("qmkev.2")}},
+       {{"mod/events/e.txt", event("qmkev.1")}},
+       {"events/"},
+       json::array(),
+       {"qmkev.1"},
+       {"qmkev.2"}},
+      {"an unsaved workspace file over a game file left out",
+       {{"game/events/e.txt", event("qmkev.2")}},
+       {{"mod/events/e.txt", event("qmkev.1")}},
+       json::array(),
+       {"mod/events/"},
+       {"qmkev.2"},
+       {"qmkev.1"}},
+      {"a game file under an unsaved workspace file let in",
+       {{"game/events/e.txt", event("qmkev.2")}},
+       {{"mod/events/e.txt", event("qmkev.1")}},
+       {"game/events/"},
+       json::array(),
+       {"qmkev.1"},
+       {"qmkev.2"}},
+      {"a saved workspace file open with other text left out",
+       {{"mod/events/s.txt", event("qmkev.3")}},
+       {{"mod/events/s.txt", event("qmkev.1")}},
+       json::array(),
+       {"events/"},
+       {},
+       {"qmkev.1", "qmkev.3"}},
+      {"a saved workspace file open with other text let in",
+       {{"mod/events/s.txt", event("qmkev.3")}},
+       {{"mod/events/s.txt", event("qmkev.1")}},
+       {"events/"},
+       json::array(),
+       {"qmkev.1"},
+       {"qmkev.3"}},
+      {"an unsaved dependency file over a game file let in",
+       {{"game/events/e.txt", event("qmkev.2")}},
+       {{"dep/events/e.txt", event("qmkev.1")}},
+       {"events/"},
+       json::array(),
+       {"qmkev.1"},
+       {"qmkev.2"}},
+      {"an unsaved dependency file left out",
+       {},
+       {{"dep/events/n.txt", event("qmkev.1")}},
+       json::array(),
+       {"events/"},
+       {},
+       {"qmkev.1"}},
+      {"an unsaved file outside the roots",
+       {},
+       {{"elsewhere/events/o.txt", event("qmkev.1")}},
+       json::array(),
+       {"events/"},
+       {"qmkev.1"},
+       {}},
+  };
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const fs::path folder = base / ("row" + std::to_string(number++));
+    for (const char* root : {"game", "dep", "mod"}) fs::create_directories(folder / root);
+    for (const auto& [path, text] : row.disk) write_file(folder / path, text);
+    auto start = [&](LspProcess& server, const json& ignored) {
+      ASSERT_TRUE(server.initialize({{"gamePath", (folder / "game").string()},
+                                     {"dependencyModPaths", {(folder / "dep").string()}},
+                                     {"ignoreFiles", ignored}},
+                                    uri(folder / "mod"), watching_client()))
+          << server.stderr_text();
+      server.notify("initialized", json::object());
+      // The watcher's registration ends the start-up.
+      std::optional<json> registration;
+      while (!registration) {
+        const auto message = server.next_message(std::chrono::seconds(60));
+        ASSERT_TRUE(message);
+        if (message->value("method", "") == "client/registerCapability") registration = message;
+      }
+      server.send({{"jsonrpc", "2.0"}, {"id", (*registration)["id"]}, {"result", nullptr}});
+      for (const auto& [path, text] : row.opened)
+        server.notify("textDocument/didOpen", {{"textDocument",
+                                                {{"uri", uri(folder / path)},
+                                                 {"languageId", "hoi4"},
+                                                 {"version", 1},
+                                                 {"text", text}}}});
+      settle(server, uri(folder / row.opened.back().first));
+    };
+    // Each symbol in full, sorted: the same names at the same places.
+    auto symbols = [](LspProcess& server) {
+      std::vector<std::string> out;
+      const auto answer = server.response(server.request("workspace/symbol", {{"query", "qmkev"}}));
+      if (answer && (*answer)["result"].is_array())
+        for (const json& symbol : (*answer)["result"]) out.push_back(symbol.dump());
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    auto lists = [](const std::vector<std::string>& found, const std::string& name) {
+      return std::any_of(found.begin(), found.end(), [&](const std::string& symbol) {
+        return symbol.find("\"name\":\"" + name + "\"") != std::string::npos;
+      });
+    };
+
+    LspProcess fresh({}, base / "cwd");
+    start(fresh, row.after);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> expected = symbols(fresh);
+    for (const std::string& name : row.present) EXPECT_TRUE(lists(expected, name)) << name << " on a fresh server";
+    for (const std::string& name : row.absent) EXPECT_FALSE(lists(expected, name)) << name << " on a fresh server";
+
+    LspProcess changed({}, base / "cwd");
+    start(changed, row.before);
+    if (HasFatalFailure()) return;
+    changed.notify("workspace/didChangeConfiguration",
+                   {{"settings", {{"hoi4", {{"validator", {{"ignoreFiles", row.after}}}}}}}});
+    settle(changed, uri(folder / row.opened.back().first));
+    EXPECT_EQ(symbols(changed), expected);
   }
 }
 
