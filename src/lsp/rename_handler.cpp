@@ -19,6 +19,7 @@
 #include "features/rename/color_code_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
+#include "features/rename/new_name_meaning.h"
 #include "features/rename/rename_category.h"
 #include "features/rename/rename_target.h"
 #include "features/variables/variable_sites.h"
@@ -456,6 +457,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
                                "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
   if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
+  if (auto why = new_name_meaning_refusal(*backend.symbol_index, target, new_name)) return refusal(std::move(*why));
   const std::string renamed = renamed_name(target, new_name);
   if (auto refused = collision_refusal(backend, target, renamed, *real_root)) return std::move(*refused);
   if (auto refused = used_outside_refusal(backend, sent, target, renamed, *real_root, stop, unsettled))

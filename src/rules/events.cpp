@@ -111,6 +111,18 @@ std::optional<std::uint64_t> event_id_number(std::string_view suffix) {
   return value;
 }
 
+std::optional<EventIdFault> event_id_fault(std::string_view id, const KindMap<DefinitionRecord>& namespaces,
+                                           const absl::flat_hash_set<std::string>& declared_here) {
+  const std::optional<EventIdParts> parts = event_id_namespace(id);
+  if (!parts || parts->namespace_part.empty() || parts->suffix.empty()) return std::nullopt;
+  if (!event_id_number(parts->suffix)) return EventIdFault::SuffixNotInteger;
+  const std::string_view ns = parts->namespace_part;
+  if (ns.find_first_not_of("0123456789") == std::string_view::npos) return std::nullopt;
+  const std::string lower_ns = ascii_lower(ns);
+  if (declared_here.contains(lower_ns) || namespaces.contains(ns) || namespaces.contains(lower_ns)) return std::nullopt;
+  return EventIdFault::NamespaceUndeclared;
+}
+
 bool same_event_id(std::string_view a, std::string_view b) {
   const std::optional<EventIdParts> pa = event_id_namespace(a);
   const std::optional<EventIdParts> pb = event_id_namespace(b);
@@ -140,38 +152,41 @@ void EventRule::check_id(std::string_view id, const LineColRange& range, const R
                          std::vector<Diagnostic>& diagnostics) const {
   const std::optional<EventIdParts> parts = event_id_namespace(id);
   if (!parts || parts->namespace_part.empty() || parts->suffix.empty()) return;
-  const std::optional<std::uint64_t> number = event_id_number(parts->suffix);
-  if (!number) {
+  const std::optional<EventIdFault> fault = event_id_fault(id, context.event_namespaces, declared_namespaces_);
+  if (fault == EventIdFault::SuffixNotInteger) {
     report(diagnostics, context, range, DiagnosticCode::QMK3009, "Event ID '" + std::string(id) + "' has non-integer suffix '" + std::string(parts->suffix) +
                   "'. Event IDs must be in the format <namespace>.<integer> (e.g. 'my_event.123'). Non-integer IDs "
                   "cause duplicate internal event IDs (all become ID 0).");
     return;
   }
-  if (*number > 99999) {
-    report(diagnostics, context, range, DiagnosticCode::QMK3010, "Event ID '" + std::string(id) + "' uses numeric ID " + std::to_string(*number) +
+  const std::uint64_t number = event_id_number(parts->suffix).value_or(0);
+  if (number > 99999) {
+    report(diagnostics, context, range, DiagnosticCode::QMK3010, "Event ID '" + std::string(id) + "' uses numeric ID " + std::to_string(number) +
                   ", which is >= 100000. This encroaches on other namespace's internal ID range and may cause "
                   "duplicate ID conflicts.");
   }
-  check_namespace_order(id, parts->namespace_part, range, context, diagnostics);
+  check_namespace_order(id, parts->namespace_part, fault != EventIdFault::NamespaceUndeclared, range, context,
+                        diagnostics);
 }
 
-void EventRule::check_namespace_order(std::string_view id, std::string_view ns, const LineColRange& range,
-                                      const RuleContext& context, std::vector<Diagnostic>& diagnostics) const {
-  if (ns.find_first_not_of("0123456789") == std::string_view::npos) return;
-  const std::string lower_ns = ascii_lower(ns);
-  if (declared_namespaces_.contains(lower_ns)) return;
-  std::optional<DefinitionRecord> entry = context.event_namespaces.current(ns);
-  if (!entry) entry = context.event_namespaces.current(lower_ns);
+void EventRule::check_namespace_order(std::string_view id, std::string_view ns, bool declared,
+                                      const LineColRange& range, const RuleContext& context,
+                                      std::vector<Diagnostic>& diagnostics) const {
   const std::string id_text(id);
   const std::string ns_text(ns);
-  if (!entry) {
+  if (!declared) {
     report(diagnostics, context, range, DiagnosticCode::QMK3008, "Event ID '" + id_text + "' uses namespace '" + ns_text +
                   "' which has not been declared. The event will not be registered by the game (log error: "
                   "'Malformed token: " +
                   id_text + "'). Add 'add_namespace = " + ns_text + "' before any events using this namespace.");
     return;
   }
-  if (!in_events_folder(context)) return;
+  if (ns.find_first_not_of("0123456789") == std::string_view::npos) return;
+  const std::string lower_ns = ascii_lower(ns);
+  if (declared_namespaces_.contains(lower_ns)) return;
+  std::optional<DefinitionRecord> entry = context.event_namespaces.current(ns);
+  if (!entry) entry = context.event_namespaces.current(lower_ns);
+  if (!entry || !in_events_folder(context)) return;
   const std::optional<std::string>& document_path = context.document.file_key;
   if (!document_path) return;
   const std::optional<std::string> document_name = lower_file_name(*document_path);

@@ -27,6 +27,19 @@ std::optional<EventIdParts> event_id_namespace(std::string_view id);
 // The suffix as a number: an optional "+" and decimal digits that fit 64 bits.
 std::optional<std::uint64_t> event_id_number(std::string_view suffix);
 
+// Why the game registers no event under an id.
+enum class EventIdFault : std::uint8_t {
+  SuffixNotInteger,     // "mine.79x"
+  NamespaceUndeclared,  // no "add_namespace" of it anywhere
+};
+
+// The first fault of `id`: a suffix that is no integer, else a namespace
+// (not digits alone) that neither `declared_here` (lower-cased) nor
+// `namespaces` (as written, then lower-cased) holds. None for an id without
+// both a namespace and a suffix, or one the game registers.
+std::optional<EventIdFault> event_id_fault(std::string_view id, const KindMap<DefinitionRecord>& namespaces,
+                                           const absl::flat_hash_set<std::string>& declared_here = {});
+
 // Whether two ids name one event as the game reads them: the namespaces equal
 // in any ASCII case and the suffixes equal as numbers (or as text when either
 // is not a number).
@@ -77,7 +90,7 @@ class EventRule final : public StatefulRule {
   static bool shown_to_player(const EventFrame& event) { return !event.hidden; }
   void check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
                 std::vector<Diagnostic>& diagnostics) const;
-  void check_namespace_order(std::string_view id, std::string_view ns, const LineColRange& range,
+  void check_namespace_order(std::string_view id, std::string_view ns, bool declared, const LineColRange& range,
                              const RuleContext& context, std::vector<Diagnostic>& diagnostics) const;
   void finish_event(const EventFrame& event, const RuleContext& context, std::vector<Diagnostic>& diagnostics);
   void enter(const AstStatement& node, const RuleContext& context, std::vector<Diagnostic>& diagnostics);

@@ -36,7 +36,8 @@ struct GameRename {
 };
 
 const GameRename kRenames[] = {
-    {"event", "events/Generic.txt", "id = generic.5\n", "generic.5", "renamed.5", true, false},
+    // A namespace the game declares in a file read before Generic.txt.
+    {"event", "events/Generic.txt", "id = generic.5\n", "generic.5", "china.999", true, false},
     {"idea", "common/ideas/_manpower.txt", "scraping_the_barrel = {", "scraping_the_barrel", "scraping_the_barre2", false, true},
     {"scripted effect", "common/scripted_effects/00_scripted_effects.txt",
      "\nget_best_alliance_match_democratic_effect", "get_best_alliance_match_democratic_effect",

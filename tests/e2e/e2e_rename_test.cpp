@@ -1017,6 +1017,79 @@ TEST_F(E2eRename, NamesNoVariableCanTakeAndTheGamesOwnVariablesAreRefused) {
   }
 }
 
+// A scripted effect's or trigger's call is a key the game looks up among
+// its built-ins first, and an event id is registered only with a declared
+// namespace and an integer suffix: a new name the game reads otherwise is
+// refused, in any letter case where the game takes one. The tag is the
+// game's, the namespaces are the workspace's and the game's.
+TEST_F(E2eRename, ANameTheGameReadsAsSomethingElseIsRefused) {
+  write(root / "events/m.txt", "add_namespace = mine\ncountry_event = {\n\tid = mine.1\n}\n");
+  write(root / "common/scripted_effects/e.txt", "my_eff = { add_stability = 0.1 }\n");
+  write(root / "common/scripted_triggers/t.txt", "my_trig = { has_war = yes }\n");
+  write(base / "game/common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  write(base / "game/events/n.txt", "add_namespace = gamens\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", (base / "game").string()}}, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  struct Row {
+    const char* file;
+    int line, character;
+    const char* old_name;
+    const char* new_name;
+    const char* why;  // empty: renamed
+  };
+  const std::string effect = "scripted effect", trigger = "scripted trigger";
+  const Row rows[] = {
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "add_political_power", "as a built-in effect"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "set_variable", "as a built-in effect"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "Add_Political_Power", "as a built-in effect"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "has_war", "as a built-in trigger"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "if", "as a block keyword"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "else_if", "as a block keyword"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "hidden_effect", "as a block keyword"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "every_country", "as a built-in iterator"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "ROOT", "as a scope"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "owner", "as a scope"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "FROM.owner", "as a scope"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "GER", "as a country tag"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "my_new_eff", ""},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "ABC", ""},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "has_war", "as a built-in trigger"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "always", "as a built-in trigger"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "tag", "as a built-in trigger"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "add_political_power", "as a built-in effect"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "AND", "as a block keyword"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "not", "as a block keyword"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "any_country", "as a built-in iterator"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "GER", "as a country tag"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "my_new_trig", ""},
+      {"events/m.txt", 2, 8, "mine.1", "nosuchns.1", "its namespace \"nosuchns\" is declared nowhere"},
+      {"events/m.txt", 2, 8, "mine.1", "mine.79x", "its suffix \"79x\" is not an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "mine.80", ""},
+      {"events/m.txt", 2, 8, "mine.1", "e.7", ""},
+      {"events/m.txt", 2, 8, "mine.1", "gamens.3", ""},
+  };
+  for (const Row& row : rows) {
+    const std::string family = std::string(row.file).starts_with("events/") ? "event"
+                               : std::string(row.file).find("effects") != std::string::npos ? effect
+                                                                                             : trigger;
+    const json answer =
+        ask(server, "textDocument/rename", rename_params(file_uri(root / row.file), row.line, row.character, row.new_name));
+    if (!*row.why) {
+      EXPECT_FALSE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+      continue;
+    }
+    const std::string why = std::string(row.why).starts_with("as ")
+                                ? "the game reads \"" + std::string(row.new_name) + "\" " + row.why
+                                : std::string(row.why);
+    EXPECT_TRUE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+    EXPECT_EQ(answer.value("error", json::object()).value("code", 0), -32803) << row.new_name << ": " << answer.dump();
+    EXPECT_EQ(answer.value("error", json::object()).value("message", ""),
+              "\"" + std::string(row.new_name) + "\" cannot replace the " + family + " \"" + row.old_name + "\": " + why)
+        << answer.dump();
+  }
+}
+
 // The refusal of a name defined outside the workspace.
 std::string defined_outside(const std::string& name) {
   return "\"" + name + "\" is defined outside the workspace; it cannot be renamed here";

@@ -1,0 +1,133 @@
+#include "features/rename/new_name_meaning.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "data/game_lookups.h"
+#include "data/scope.h"
+#include "index/scope_resolution.h"
+#include "rules/events.h"
+#include "utils/ascii_case.h"
+
+namespace qmk {
+namespace {
+
+// Words that only follow an "if" block.
+constexpr std::array<std::string_view, 2> kIfFollowers = {"else_if", "else"};
+constexpr std::array<std::string_view, 4> kIteratorPrefixes = {"every_", "random_", "any_", "all_"};
+
+// The entry of `name` in `map`: as written, then lower-cased (the game reads
+// keys in any letter case; the database spells them in lower case).
+const HOI4Entity* entry_of(const EntityMap& map, std::string_view name) {
+  if (const auto it = map.find(absl::string_view(name.data(), name.size())); it != map.end()) return &it->second;
+  if (!has_ascii_upper(name)) return nullptr;
+  const auto it = map.find(ascii_lower(name));
+  return it == map.end() ? nullptr : &it->second;
+}
+
+bool is_iterator(const AllDataV2& data, std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  if (std::none_of(kIteratorPrefixes.begin(), kIteratorPrefixes.end(),
+                   [&](std::string_view prefix) { return std::string_view(lower).starts_with(prefix); }))
+    return false;
+  for (const EntityMap* map : {&data.effects, &data.triggers})
+    if (const HOI4Entity* entity = entry_of(*map, lower); entity && entity->pushes_scope) return true;
+  return false;
+}
+
+// The flow-control triggers (AND, if, ...), the block types the scope walk
+// passes through (limit, hidden_effect, ...) and the followers of "if".
+bool is_block_word(const AllDataV2& data, std::string_view name) {
+  const auto same = [&](std::string_view word) { return equals_ignore_ascii_case(word, name); };
+  if (std::any_of(kIfFollowers.begin(), kIfFollowers.end(), same) ||
+      std::any_of(data.transparent_block_types.begin(), data.transparent_block_types.end(), same))
+    return true;
+  const HOI4Entity* trigger = entry_of(data.triggers, name);
+  return trigger && trigger->block_type == BlockType::FlowControl;
+}
+
+bool is_tag(const SymbolIndex& index, std::string_view name) {
+  return index.country_tags.contains(name) || index.country_tag_aliases.contains(name);
+}
+
+// One part of a scope chain: a scope keyword, a link of some scope
+// ("owner"), a state id or a tag.
+bool is_scope_part(const AllDataV2& data, const SymbolIndex& index, std::string_view part) {
+  if (part.empty()) return false;
+  if (resolve_scope_keyword({}, part) || is_tag(index, part)) return true;
+  if (std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  const auto& scopes = all_scopes();
+  return std::any_of(scopes.begin(), scopes.end(),
+                     [&](Scope scope) { return find_chain_target(data, scope, part) != nullptr; });
+}
+
+// The name, or every "."-separated part of it, names a scope.
+bool is_scope(const AllDataV2& data, const SymbolIndex& index, std::string_view name) {
+  if (resolve_scope_keyword({}, name)) return true;
+  while (true) {
+    const std::size_t dot = name.find('.');
+    if (!is_scope_part(data, index, name.substr(0, dot))) return false;
+    if (dot == std::string_view::npos) return true;
+    name.remove_prefix(dot + 1);
+  }
+}
+
+std::string_view family_noun(RenameCategory category) {
+  switch (category) {
+    case RenameCategory::ScriptedEffects: return "scripted effect";
+    case RenameCategory::ScriptedTriggers: return "scripted trigger";
+    default: return "event";
+  }
+}
+
+}  // namespace
+
+std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const SymbolIndex& index,
+                                               RenameCategory category, std::string_view new_name) {
+  if (category == RenameCategory::Events) {
+    const auto fault = event_id_fault(new_name, index.event_namespaces);
+    if (!fault) return std::nullopt;
+    return *fault == EventIdFault::SuffixNotInteger ? NewNameMeaning::SuffixNotInteger
+                                                    : NewNameMeaning::NamespaceUndeclared;
+  }
+  const bool effect = category == RenameCategory::ScriptedEffects;
+  if (!effect && category != RenameCategory::ScriptedTriggers) return std::nullopt;
+  if (is_block_word(data, new_name)) return NewNameMeaning::BlockWord;
+  if (is_iterator(data, new_name)) return NewNameMeaning::Iterator;
+  if (is_tag(index, new_name)) return NewNameMeaning::CountryTag;
+  if (is_scope(data, index, new_name)) return NewNameMeaning::Scope;
+  // The context the call stands in first: a trigger's name also stands in an effect's limit.
+  const bool in_effects = entry_of(data.effects, new_name) != nullptr;
+  const bool in_triggers = entry_of(data.triggers, new_name) != nullptr;
+  if (in_effects && (effect || !in_triggers)) return NewNameMeaning::BuiltinEffect;
+  if (in_triggers) return NewNameMeaning::BuiltinTrigger;
+  return std::nullopt;
+}
+
+std::optional<std::string> new_name_meaning_refusal(const SymbolIndex& index, const RenameTarget& target,
+                                                    std::string_view new_name) {
+  if (new_name == target.name) return std::nullopt;
+  const auto meaning = new_name_meaning(*GAME_DATA, index, target.category, new_name);
+  if (!meaning) return std::nullopt;
+  std::string why;
+  switch (*meaning) {
+    case NewNameMeaning::BuiltinEffect: why = fmt::format("the game reads \"{}\" as a built-in effect", new_name); break;
+    case NewNameMeaning::BuiltinTrigger: why = fmt::format("the game reads \"{}\" as a built-in trigger", new_name); break;
+    case NewNameMeaning::Iterator: why = fmt::format("the game reads \"{}\" as a built-in iterator", new_name); break;
+    case NewNameMeaning::Scope: why = fmt::format("the game reads \"{}\" as a scope", new_name); break;
+    case NewNameMeaning::BlockWord: why = fmt::format("the game reads \"{}\" as a block keyword", new_name); break;
+    case NewNameMeaning::CountryTag: why = fmt::format("the game reads \"{}\" as a country tag", new_name); break;
+    case NewNameMeaning::NamespaceUndeclared:
+      why = fmt::format("its namespace \"{}\" is declared nowhere", event_id_namespace(new_name)->namespace_part);
+      break;
+    case NewNameMeaning::SuffixNotInteger:
+      why = fmt::format("its suffix \"{}\" is not an integer", event_id_namespace(new_name)->suffix);
+      break;
+  }
+  return fmt::format("\"{}\" cannot replace the {} \"{}\": {}", new_name, family_noun(target.category), target.name,
+                     why);
+}
+
+}  // namespace qmk

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/hoi4_data.h"
+#include "features/rename/rename_target.h"
+#include "index/symbol_index.h"
+
+namespace qmk {
+
+// What the game reads a name as where a renamed name of a family stands,
+// instead of that name.
+enum class NewNameMeaning : std::uint8_t {
+  BuiltinEffect,
+  BuiltinTrigger,
+  Iterator,             // a built-in loop over scopes: every_, random_, any_, all_
+  Scope,                // THIS, ROOT, PREV, FROM, a link such as owner, a state id, a chain of them
+  BlockWord,            // if, else, limit, AND, hidden_effect, ...
+  CountryTag,           // a tag or tag alias the index knows
+  NamespaceUndeclared,  // an event id whose namespace is declared nowhere
+  SuffixNotInteger,     // an event id whose suffix is no integer
+};
+
+// Why the game would not read `new_name` as a name of `category` where one
+// stands. A scripted effect's or trigger's call is a key, looked up among
+// the built-ins first (any ASCII letter case, as the game does); a tag as
+// the index spells it. An event id is read as the event rule reads it.
+// None for the other families, and when the game reads the name as such.
+std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const SymbolIndex& index,
+                                               RenameCategory category, std::string_view new_name);
+
+// The refusal of renaming `target` onto `new_name`, none when the game reads
+// the new name as the target's (by `new_name_meaning` over the embedded
+// database). The target's own name is never refused.
+std::optional<std::string> new_name_meaning_refusal(const SymbolIndex& index, const RenameTarget& target,
+                                                    std::string_view new_name);
+
+}  // namespace qmk
