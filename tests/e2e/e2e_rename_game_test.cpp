@@ -386,7 +386,8 @@ TEST_F(E2eRenameGame, AVariableTheGamesFilesNameIsNotRenamedUntilTheyAreReplaced
     const std::string uri = file_uri(mod / "common/scripted_effects/m_effects.txt");
     const std::string refused =
         "\"" + std::string(row.name) + "\" is " +
-        (*row.refused_in ? "used outside the workspace, in " + std::string(row.refused_in) : "defined outside the workspace") +
+        (*row.refused_in ? "used outside the workspace, in " + std::string(row.refused_in) + " of the game"
+                         : "defined outside the workspace") +
         "; it cannot be renamed here";
     for (const bool naming_replaced : {false, true}) {
       SCOPED_TRACE(naming_replaced ? "every naming file replaced" : "the game's files");
@@ -436,7 +437,7 @@ TEST_F(E2eRenameGame, AVariableIsNotRenamedOntoANameTheGameOnlyReads) {
     params["newName"] = name;
     const json renamed = ask(server, "textDocument/rename", params);
     EXPECT_EQ(renamed.value("error", json::object()).value("message", ""),
-              "\"" + std::string(name) + "\" is already read in " + file)
+              "\"" + std::string(name) + "\" is already read in " + file + " of the game")
         << renamed.dump();
     EXPECT_FALSE(renamed.contains("result")) << renamed.dump();
   }
@@ -471,7 +472,7 @@ TEST_F(E2eRenameGame, ATriggerTheGamesFocusTreesCallIsNotRenamed) {
   ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string refused =
-      "\"SPR_scw_in_progress\" is used outside the workspace, in common/ai_strategy/POR.txt; it cannot be renamed here";
+      "\"SPR_scw_in_progress\" is used outside the workspace, in common/ai_strategy/POR.txt of the game; it cannot be renamed here";
   json params = position_params(uri, 4, 4);
   const json prepared = ask(server, "textDocument/prepareRename", params);
   EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();

@@ -214,7 +214,7 @@ TEST_F(E2eRenameOrder, ARenameReadsTheIndexAsTheMessagesBeforeItLeaveIt) {
   open(server, b, 1, "b_effect = { set_variable = { other = 1 } }\n");
   open(server, tags, 1, "ZZA = \"countries/A.txt\"\n");
   const auto defined = [](const std::string& name, const std::string& file) {
-    return "\"" + name + "\" is already defined in common/" + file;
+    return "\"" + name + "\" is already defined in common/" + file + " of the workspace";
   };
   auto rename_my_v = [&](const std::string& name) {
     json params = position_params(a, 0, 32);

@@ -56,6 +56,14 @@ class E2eRename : public ::testing::Test {
     ASSERT_TRUE(initialized_and_scanned(server));
   }
 
+  // A refused file as the refusal names it: `refused_in` below its root,
+  // and that root, the dependency when `below_base` is its file, else the game.
+  std::string located(std::string_view below_base, std::string_view refused_in) const {
+    const bool dependency = below_base.starts_with("dep/") && below_base.ends_with(refused_in);
+    return std::string(refused_in) +
+           (dependency ? " of the dependency \"" + (base / "dep").string() + "\"" : std::string(" of the game"));
+  }
+
   void notify_open(LspProcess& server, const std::string& uri, const std::string& text) {
     server.notify("textDocument/didOpen",
                   {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
@@ -274,14 +282,14 @@ TEST_F(E2eRename, RenamingAVariableOntoANameOnlyReadIsRefused) {
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/scripted_effects/a.txt");
   const std::pair<const char*, const char*> refused[] = {
-      {"only_read_v", "common/scripted_effects/a.txt"},
-      {"scoped_read_v", "common/scripted_effects/a.txt"},
-      {"script_text_v", "common/scripted_effects/a.txt"},
-      {"en_v", "localisation/english/a_l_english.yml"},
-      {"de_v", "localisation/german/a_l_german.yml"},
-      {"gui_v", "interface/a.gui"},
-      {"game_text_v", "localisation/english/g_l_english.yml"},
-      {"GER", "common/scripted_effects/a.txt"},
+      {"only_read_v", "common/scripted_effects/a.txt of the workspace"},
+      {"scoped_read_v", "common/scripted_effects/a.txt of the workspace"},
+      {"script_text_v", "common/scripted_effects/a.txt of the workspace"},
+      {"en_v", "localisation/english/a_l_english.yml of the workspace"},
+      {"de_v", "localisation/german/a_l_german.yml of the workspace"},
+      {"gui_v", "interface/a.gui of the workspace"},
+      {"game_text_v", "localisation/english/g_l_english.yml of the game"},
+      {"GER", "common/scripted_effects/a.txt of the workspace"},
   };
   for (const auto& [name, file] : refused) {
     for (const int character : {19, 20}) {
@@ -292,7 +300,7 @@ TEST_F(E2eRename, RenamingAVariableOntoANameOnlyReadIsRefused) {
   }
   // Of the other variable: its own reads are no other name.
   const json other = ask(server, "textDocument/rename", rename_params(uri, 3, 19, "only_read_v"));
-  EXPECT_EQ(other["error"]["message"], fmt_read("only_read_v", "common/scripted_effects/a.txt")) << other.dump();
+  EXPECT_EQ(other["error"]["message"], fmt_read("only_read_v", "common/scripted_effects/a.txt of the workspace")) << other.dump();
   // A name nothing uses renames both sites.
   const EditsByFile free = {{uri, {{1, 18, 22, "free_v"}, {2, 21, 25, "free_v"}}}};
   const json answer = ask(server, "textDocument/rename", rename_params(uri, 2, 22, "free_v"));
@@ -1187,7 +1195,7 @@ TEST_F(E2eRename, AVariableReadOutsideTheWorkspaceIsNotRenamed) {
     const int start = 18, end = start + static_cast<int>(std::string_view(row.name).size());
     const std::string refusal = !row.refused_in        ? ""
                                 : *row.refused_in == 0 ? defined_outside(row.name)
-                                                       : used_outside(row.name, row.refused_in);
+                                                       : used_outside(row.name, located(row.file, row.refused_in));
     const json renamed = rename_from(asking, uri, line, start + 2, row.name, refusal);
     if (row.refused_in) continue;
     const auto edits = edits_of(renamed);
@@ -1288,7 +1296,7 @@ TEST_F(E2eRename, ANameTheGameStillUsesIsNotRenamed) {
     const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
     const std::string refusal = !refused || !row.refused_in ? ""
                                 : *row.refused_in == 0      ? defined_outside(row.name)
-                                                            : used_outside(row.name, row.refused_in);
+                                                            : used_outside(row.name, located(row.used_in, row.refused_in));
     const json renamed = rename_from(asking, uri, line, character, row.name, refusal);
     if (refusal.empty()) {
       EXPECT_TRUE(edits_of(renamed).count(uri)) << row.name << ": " << renamed.dump();
@@ -2180,7 +2188,7 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
     const int character = 1 + static_cast<int>(std::string_view(row.call).find(row.name)) + 1;
     rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name,
                 "\"" + std::string(row.name) + "\" is used outside the workspace, in " + row.game +
-                    "; it cannot be renamed here");
+                    " of the game; it cannot be renamed here");
   }
 }
 
@@ -2341,11 +2349,11 @@ TEST_F(E2eRename, RenamingAVariableNeverMakesItAnotherName) {
     std::string message;
   };
   const std::vector<Row> refused = {
-      {"GDP", defined("GDP", "events/a.txt")},
-      {"scoped_v", defined("scoped_v", "events/a.txt")},
-      {"typed_v", defined("typed_v", "events/a.txt")},
-      {"game_v", defined("game_v", "common/scripted_effects/g.txt")},
-      {"dep_v", defined("dep_v", "common/scripted_effects/d.txt")},
+      {"GDP", defined("GDP", "events/a.txt of the workspace")},
+      {"scoped_v", defined("scoped_v", "events/a.txt of the workspace")},
+      {"typed_v", defined("typed_v", "events/a.txt of the workspace")},
+      {"game_v", defined("game_v", "common/scripted_effects/g.txt of the game")},
+      {"dep_v", defined("dep_v", located("dep/common/scripted_effects/d.txt", "common/scripted_effects/d.txt"))},
       {"num_of_factories", "\"num_of_factories\" is already defined by the game"},
       {"Num_Of_Factories", "\"Num_Of_Factories\" is already defined by the game"},
       {"GER", cannot("GER", scope)},
@@ -2633,7 +2641,7 @@ TEST_F(E2eRename, AGameFileUsingAnIdeasTextKeyRefusesTheRename) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
     const json renamed = rename_from(asking, uri, static_cast<int>(i) + 2, 3, row.idea,
-                                     row.refused ? used_outside(row.idea, row.game) : "");
+                                     row.refused ? used_outside(row.idea, std::string(row.game) + " of the game") : "");
     if (!row.refused) {
       EXPECT_FALSE(edits_of(renamed).empty()) << row.idea << ": " << renamed.dump();
     }

@@ -41,6 +41,8 @@ class RenameTest : public ::testing::Test {
     outside.write("events/c.txt", "country_event = e.1\n");
     outside.write("events/g.txt", "country_event = { id = g.5 }\n");
     fixture.add(IndexKind::Event, "e.1", key("events/a.txt"), LineColRange{0, 0, 4, 1});
+    // The namespace of the ids a rename gives.
+    fixture.add(IndexKind::EventNamespace, "e", key("events/a.txt"), on_line(0, 0, 1));
     fixture.add(IndexKind::ScriptedTrigger, "my_check", key("common/scripted_triggers/t.txt"), on_line(0, 0, 27));
     fixture.add(IndexKind::NationalFocus, "my_focus", key("common/national_focus/f.txt"), on_line(0, 10, 23));
     fixture.add(IndexKind::Event, "g.5", outside.key() + "/events/g.txt", on_line(0, 0, 28));
