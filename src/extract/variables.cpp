@@ -91,14 +91,27 @@ bool within(const LineColRange& inner, const LineColRange& outer) {
          before(inner.end_line, inner.end_col, outer.end_line, outer.end_col);
 }
 
+bool starts_after(std::uint32_t line, std::uint32_t col, const LineColRange& range) {
+  return line != range.start_line ? line < range.start_line : col < range.start_col;
+}
+
 // Whether a counted item of the variable holds the site; `counted` is in
-// order of the items' first lines (a site lies on its token's first line).
+// order of the items' starts (a site lies on its token's first line). The
+// items are tokens, so none holds another: only those that start where the
+// last one before the site starts can hold it.
 bool counted_at(const std::vector<CountedItem>& counted, const VariableSpelling& spelling, const LineColRange& range) {
-  const auto before = [](const CountedItem& item, std::uint32_t line) { return item.range.start_line < line; };
-  const auto first = std::lower_bound(counted.begin(), counted.end(), range.start_line, before);
-  for (auto it = first; it != counted.end() && it->range.start_line == range.start_line; ++it)
+  auto it = std::upper_bound(counted.begin(), counted.end(), range, [](const LineColRange& site, const CountedItem& item) {
+    return starts_after(site.start_line, site.start_col, item.range);
+  });
+  if (it == counted.begin()) return false;
+  const LineColRange last = std::prev(it)->range;
+  if (last.start_line != range.start_line) return false;
+  while (it != counted.begin() && std::prev(it)->range.start_line == last.start_line &&
+         std::prev(it)->range.start_col == last.start_col) {
+    --it;
     if (it->spelling.part == spelling.part && it->spelling.global == spelling.global && within(range, it->range))
       return true;
+  }
   return false;
 }
 
@@ -117,7 +130,7 @@ void extract_variables_and_event_targets(const ParsedFile& file, std::string_vie
   std::vector<CountedItem> counted;
   walk(items_of(file.items), file.text_view(), ref, counted, event_targets);
   std::stable_sort(counted.begin(), counted.end(), [](const CountedItem& a, const CountedItem& b) {
-    return a.range.start_line < b.range.start_line;
+    return starts_after(a.range.start_line, a.range.start_col, b.range);
   });
   struct Site {
     VariableSpelling spelling;

@@ -59,5 +59,40 @@ TEST(E2eLongLine, FindingsFarAlongOneLineAreValidated) {
   fs::remove_all(root);
 }
 
+// The index write of a document of many variable operations on one line takes
+// as long as that of the same operations on lines of their own: a rename of
+// another document, which waits for the writes before it, answers at once.
+TEST(E2eLongLine, RenameAfterOperationsOnOneLine) {
+  const fs::path root = fs::temp_directory_path() / ("qmk_long_line_rename_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "common" / "scripted_effects");
+  constexpr std::size_t kOperations = 100'000;
+  std::string text = "lg_eff = { ";
+  text.reserve(kOperations * 26 + 16);
+  for (std::size_t k = 0; k < kOperations; ++k) text += "set_variable = { a = 1 }  ";
+  text += "}\n";
+
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string folder = file_uri(root / "common" / "scripted_effects");
+  const std::string small = folder + "/small.txt";
+  server.notify("textDocument/didOpen", {{"textDocument",
+                                          {{"uri", small},
+                                           {"languageId", "hoi4"},
+                                           {"version", 1},
+                                           {"text", "lg_small = {\n\tset_variable = { qz = 1 }\n}\n"}}}});
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", folder + "/long.txt"}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  json params = position_params(small, 1, 18);
+  params["newName"] = "qy";
+  const auto answer = server.response(server.request("textDocument/rename", params), 20s);
+  ASSERT_TRUE(answer) << "no rename answer";
+  const json edit = {{"range", {{"start", {{"line", 1}, {"character", 18}}}, {"end", {{"line", 1}, {"character", 20}}}}},
+                     {"newText", "qy"}};
+  EXPECT_EQ((*answer)["result"]["changes"], json({{small, json::array({edit})}})) << answer->dump();
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace qmk::test
