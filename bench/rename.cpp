@@ -405,6 +405,17 @@ void BM_ServerRequestBehindEightRenames(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerRequestBehindEightRenames)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The scripted effects file of the mod as it is (argument 0) or with
+// 20,000 more scripted effects in it (argument 1), opened in `session`.
+std::string open_effects(const benchmark::State& state, RenameSession& session, const std::string& uri) {
+  std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
+  if (state.range(0) != 0)
+    for (int i = 0; i < 20000; ++i) text += "qmk_pad_" + std::to_string(i) + " = { add_political_power = 1 }\n";
+  session.notify("textDocument/didOpen",
+                 {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  return text;
+}
+
 // A rename of the mod variable sent right after a change of its document
 // that names a new variable: the time from sending the change to the
 // rename's answer. Argument 0: the scripted effects file as it is; argument
@@ -417,11 +428,7 @@ void BM_ServerRenameRightAfterAChange(benchmark::State& state) {
   RenameSession session(*game, mod);
   if (!ready_or_skip(state, session)) return;
   const std::string uri = mod.effects_uri;
-  std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
-  if (state.range(0) != 0)
-    for (int i = 0; i < 20000; ++i) text += "qmk_pad_" + std::to_string(i) + " = { add_political_power = 1 }\n";
-  session.notify("textDocument/didOpen",
-                 {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  const std::string text = open_effects(state, session, uri);
   int version = 1;
   bool refused = false;
   for (auto _ : state) {
@@ -459,11 +466,7 @@ void BM_ServerCompletionRightAfterAChange(benchmark::State& state) {
   RenameSession session(*game, mod);
   if (!ready_or_skip(state, session)) return;
   const std::string uri = mod.effects_uri;
-  std::string text = "bench_effect = {\n\tset_variable = { qmk_bench_count = 1 }\n}\n";
-  if (state.range(0) != 0)
-    for (int i = 0; i < 20000; ++i) text += "qmk_pad_" + std::to_string(i) + " = { add_political_power = 1 }\n";
-  session.notify("textDocument/didOpen",
-                 {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  const std::string text = open_effects(state, session, uri);
   int version = 1;
   bool states = false;
   for (auto _ : state) {
