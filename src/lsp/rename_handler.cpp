@@ -492,7 +492,7 @@ HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> 
                              Position position, std::stop_token stop) {
   PendingTask counted(backend);
   // Decided on a complete index: during the start-up scan it waits for it.
-  if (!backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
+  if (backend.startup_begun.load() && !backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
   index_paused_changes(backend, *sent);
   HandlerResult result = prepare_in_state(backend, *sent, uri, position, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();
@@ -507,7 +507,7 @@ HandlerResult rename_symbol(Backend& backend, std::shared_ptr<const SentState> s
                             Position position, std::string_view new_name, std::stop_token stop) {
   PendingTask counted(backend);
   // Decided on a complete index: during the start-up scan it waits for it.
-  if (!backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
+  if (backend.startup_begun.load() && !backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
   index_paused_changes(backend, *sent);
   HandlerResult result = rename_in_state(backend, *sent, uri, position, new_name, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();

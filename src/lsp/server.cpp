@@ -202,7 +202,7 @@ int LanguageServer::serve() {
         result = error(error_code::RequestCancelled, "Request cancelled");
       answer(id, result);
     };
-    if (router_.takes(request.method)) {
+    if (is_rename(request.method) || router_.takes(request.method)) {
       // Takes what it reads once every message before it has done its
       // ordered steps, before any later one starts; then runs on the
       // workers (a rename on its own, so no other request waits behind it).

@@ -58,12 +58,12 @@ class E2eNavigation : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
+TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOfTheTextsAsSent) {
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/a.txt");
-  // Unsaved text: the search reads the files on disk.
+  // Unsaved text: the search reads it for that file, the disk for the rest.
   open(server, uri, "foo = no\n");
 
   const json answer = ask(server, "textDocument/references",
@@ -82,7 +82,7 @@ TEST_F(E2eNavigation, ReferencesListWholeWordOccurrencesOnDisk) {
   const std::string b = file_uri(root / "localisation/b_l_english.yml");
   const std::string c = file_uri(root / ".git/c.txt");
   const std::set<std::tuple<std::string, int, int, int>> expected = {
-      {a, 0, 0, 0}, {a, 1, 6, 0}, {a, 2, 1, 0}, {a, 7, 7, 0}, {b, 1, 8, 0}, {b, 2, 1, 0}, {c, 0, 0, 0},
+      {a, 0, 0, 0}, {b, 1, 8, 0}, {b, 2, 1, 0}, {c, 0, 0, 0},
   };
   EXPECT_EQ(got, expected) << answer.dump();
 }
