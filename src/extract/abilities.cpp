@@ -61,9 +61,32 @@ void read_field(LeaderAbilityRecord& r, std::string_view key, const AstValue& va
   }
 }
 
-void read_definitions(const NodeList& definitions, std::string_view text, FileRef& file,
-                      ExtractorOutput<LeaderAbilityRecord>& out) {
-  for_each_statement(items_of(definitions), text, [&](const AstNode::Statement& definition, std::string_view name) {
+// Hands each statement of an `ability` block, at any depth below plain
+// blocks, to `visit`.
+void walk(Items items, std::string_view text, const AbilityDefinitionVisitor& visit) {
+  for (const AstNode& node : items) {
+    if (const auto* bare = node.bare_value()) {
+      if (const NodeList* children = any_block_items(bare->value)) walk(items_of(*children), text, visit);
+      continue;
+    }
+    const auto* s = node.statement();
+    if (!s) continue;
+    const NodeList* children = block_items(s->value);
+    if (!children) continue;
+    if (key_is_ci(key_text(*s, text), "ability")) {
+      for_each_statement(items_of(*children), text, visit);
+    } else {
+      walk(items_of(*children), text, visit);
+    }
+  }
+}
+
+}  // namespace
+
+void extract_abilities(Items items, std::string_view text, std::string_view path,
+                       ExtractorOutput<LeaderAbilityRecord>& out) {
+  FileRef file(path);
+  for_each_ability_definition(items, text, [&](const AstNode::Statement& definition, std::string_view name) {
     LeaderAbilityRecord record;
     record.name = std::string(name);
     record.file = file.get();
@@ -77,30 +100,8 @@ void read_definitions(const NodeList& definitions, std::string_view text, FileRe
   });
 }
 
-void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<LeaderAbilityRecord>& out) {
-  for (const AstNode& node : items) {
-    if (const auto* bare = node.bare_value()) {
-      if (const NodeList* children = any_block_items(bare->value)) walk(items_of(*children), text, file, out);
-      continue;
-    }
-    const auto* s = node.statement();
-    if (!s) continue;
-    const NodeList* children = block_items(s->value);
-    if (!children) continue;
-    if (key_is_ci(key_text(*s, text), "ability")) {
-      read_definitions(*children, text, file, out);
-    } else {
-      walk(items_of(*children), text, file, out);
-    }
-  }
-}
-
-}  // namespace
-
-void extract_abilities(Items items, std::string_view text, std::string_view path,
-                       ExtractorOutput<LeaderAbilityRecord>& out) {
-  FileRef file(path);
-  walk(items, text, file, out);
+void for_each_ability_definition(Items items, std::string_view text, const AbilityDefinitionVisitor& visit) {
+  walk(items, text, visit);
 }
 
 LeaderAbilityRecord builtin_ability(std::string_view name) {

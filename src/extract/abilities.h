@@ -1,12 +1,20 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "extract/extractor_kernel.h"
 #include "index/records.h"
 
 namespace qmk {
+
+// Receives a leader ability's definition: its statement and its name.
+using AbilityDefinitionVisitor = std::function<void(const AstNode::Statement& definition, std::string_view name)>;
+
+// The ability definitions of a file, in file order: every statement of an
+// `ability` block, found at any depth below plain blocks.
+void for_each_ability_definition(Items items, std::string_view text, const AbilityDefinitionVisitor& visit);
 
 // Leader abilities: every statement of an `ability` block, found at any depth
 // below plain blocks, under its key.

@@ -137,10 +137,13 @@ void define_generated_character(const AstNode::Statement& s, std::string_view te
   insert_replacing(out, std::move(*token), std::move(character));
 }
 
-void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<CharacterRecord>& out) {
+// Hands each `generate_character` block to `generated` and each statement
+// of a `characters` block to `defined`, at any depth of plain blocks.
+template <class Generated, class Defined>
+void walk(Items items, std::string_view text, const Generated& generated, const Defined& defined) {
   for (const AstNode& node : items) {
     if (const auto* bare = node.bare_value()) {
-      if (const NodeList* inner = block_items(bare->value)) walk(items_of(*inner), text, file, out);
+      if (const NodeList* inner = block_items(bare->value)) walk(items_of(*inner), text, generated, defined);
       continue;
     }
     const auto* s = node.statement();
@@ -148,13 +151,11 @@ void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<Cha
     const NodeList* inner = block_items(s->value);
     if (!inner) continue;
     if (key_is_ci(key_text(*s, text), "generate_character")) {
-      define_generated_character(*s, text, file, out);
+      generated(*s);
     } else if (key_is_ci(key_text(*s, text), "characters")) {
-      for_each_statement(items_of(*inner), text, [&](const AstNode::Statement& def, std::string_view key) {
-        define_character(def, key, text, file, out);
-      });
+      for_each_statement(items_of(*inner), text, defined);
     } else {
-      walk(items_of(*inner), text, file, out);
+      walk(items_of(*inner), text, generated, defined);
     }
   }
 }
@@ -164,7 +165,13 @@ void walk(Items items, std::string_view text, FileRef& file, ExtractorOutput<Cha
 void extract_characters(Items items, std::string_view text, std::string_view path,
                         ExtractorOutput<CharacterRecord>& out) {
   FileRef file(path);
-  walk(items, text, file, out);
+  walk(
+      items, text, [&](const AstNode::Statement& s) { define_generated_character(s, text, file, out); },
+      [&](const AstNode::Statement& def, std::string_view key) { define_character(def, key, text, file, out); });
+}
+
+void for_each_character_definition(Items items, std::string_view text, const CharacterDefinitionVisitor& visit) {
+  walk(items, text, [](const AstNode::Statement&) {}, visit);
 }
 
 void extract_character(Items items, std::string_view text, CharacterRecord& character) {

@@ -19,32 +19,38 @@ std::optional<std::string> picture_of(Items body, std::string_view text) {
   return std::string(*picture);
 }
 
-void read_categories(Items block, std::string_view text, FileRef& file, ExtractorOutput<IdeaRecord>& out) {
-  for_each_statement(block, text, [&](const AstNode::Statement& category, std::string_view category_key) {
-    const NodeList* ideas = block_items(category.value);
-    if (!ideas) return;
-    for_each_statement(items_of(*ideas), text, [&](const AstNode::Statement& idea, std::string_view name) {
-      IdeaRecord record;
-      record.name = std::string(name);
-      record.category = std::string(category_key);
-      if (const NodeList* body = block_items(idea.value)) record.picture = picture_of(items_of(*body), text);
-      record.file = file.get();
-      record.range = idea.key_range();
-      insert_replacing(out, std::string(name), std::move(record));
-    });
-  });
-}
-
 }  // namespace
+
+void for_each_idea_definition(Items items, std::string_view text, const IdeaDefinitionVisitor& visit) {
+  search_blocks(
+      items, text, [](std::string_view key) { return key_is_ci(key, "ideas"); },
+      [&](const AstNode::Statement& s, std::string_view) {
+        for_each_statement(items_of(*block_items(s.value)), text,
+                           [&](const AstNode::Statement& category, std::string_view category_key) {
+                             const NodeList* ideas = block_items(category.value);
+                             if (!ideas) return;
+                             for_each_statement(items_of(*ideas), text,
+                                                [&](const AstNode::Statement& idea, std::string_view name) {
+                                                  visit(idea, name, category_key);
+                                                });
+                           });
+      });
+}
 
 void extract_idea_pictures(Items items, std::string_view text, std::string_view path,
                            ExtractorOutput<IdeaRecord>& out) {
   FileRef file(path);
-  search_blocks(
-      items, text, [](std::string_view key) { return key_is_ci(key, "ideas"); },
-      [&](const AstNode::Statement& s, std::string_view) {
-        read_categories(items_of(*block_items(s.value)), text, file, out);
-      });
+  for_each_idea_definition(items, text,
+                           [&](const AstNode::Statement& idea, std::string_view name, std::string_view category) {
+                             IdeaRecord record;
+                             record.name = std::string(name);
+                             record.category = std::string(category);
+                             if (const NodeList* body = block_items(idea.value))
+                               record.picture = picture_of(items_of(*body), text);
+                             record.file = file.get();
+                             record.range = idea.key_range();
+                             insert_replacing(out, std::string(name), std::move(record));
+                           });
 }
 
 }  // namespace qmk

@@ -15,7 +15,9 @@
 #include "features/rename/rename_target.h"
 #include "features/rename/workspace_rename.h"
 #include "features/variables/variable_sites.h"
+#include "index/document_identity.h"
 #include "lsp/backend.h"
+#include "lsp/document_keys.h"
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"
 #include "index/script_context.h"
@@ -174,19 +176,20 @@ std::vector<Location> search_family_sites(std::span<const fs::path> files, const
     const DocumentText& text = searched.text;
     if (!text || text->find(target.name) == std::string::npos) continue;
     std::vector<RenameEdit> edits;
+    const std::string relative = relative_to_roots(file.generic_string(), roots);
     if (localisation) {
       edits = collect_loc_key_edits(*text, own_key);
     } else if (text_keys) {
       const ParsedFile parse = parse_script(*text);
-      if (extension_is(name, "txt")) edits = rename_edits_in_text(request, *text, &parse).edits;
-      const TextKeyFile place = text_key_file_at(relative_to_roots(file.generic_string(), roots));
+      if (extension_is(name, "txt")) edits = rename_edits_in_text(request, relative, *text, &parse).edits;
+      const TextKeyFile place = text_key_file_at(relative);
       for (RenameEdit& edit : script_text_key_edits(*text, parse, place, own_key)) edits.push_back(std::move(edit));
       std::sort(edits.begin(), edits.end(), [](const RenameEdit& a, const RenameEdit& b) {
         return std::pair(a.range.start.line, a.range.start.character) <
                std::pair(b.range.start.line, b.range.start.character);
       });
     } else {
-      edits = rename_edits_in_text(request, *text, nullptr).edits;
+      edits = rename_edits_in_text(request, relative, *text, nullptr).edits;
     }
     if (edits.empty()) continue;
     const auto uri = uri_of(file, searched);
@@ -265,7 +268,10 @@ std::optional<RenameTarget> family_name_under_cursor(Backend& backend, const Doc
   if (!parse) return std::nullopt;
   const ParsedFile& parsed = *parse->first;
   const auto [line, col] = position_to_byte_column(parsed.text_view(), position.line, position.character);
-  auto target = rename_target_at(*backend.symbol_index, parsed, line, col);
+  static const std::vector<std::string> kNoRoots;
+  const auto roots = backend.scan_roots.load();
+  const DocumentIdentity document = identify_document(uri, document_file_key(backend, uri), roots ? *roots : kNoRoots);
+  auto target = rename_target_at(*backend.symbol_index, parsed, document.relative_path, line, col);
   if (!target || target->category == RenameCategory::Variables || target->category == RenameCategory::TextColors)
     return std::nullopt;
   return target;

@@ -98,7 +98,10 @@ std::optional<TargetHit> target_at(Backend& backend, const SentState& sent, std:
   const bool bom = starts_with_bom(*text) && parse->text_view().size() + kBomBytes == text->size();
   if (bom && position.line == 0) position.character = position.character > 0 ? position.character - 1 : 0;
   const auto [line, col] = position_to_byte_column(parse->text_view(), position.line, position.character);
-  auto target = rename_target_at(*backend.symbol_index, *parse, line, col);
+  static const std::vector<std::string> kNoRoots;
+  const auto roots = backend.scan_roots.load();
+  const std::string relative = identify_file(*path, roots ? *roots : kNoRoots).relative_path;
+  auto target = rename_target_at(*backend.symbol_index, *parse, relative, line, col);
   if (!target) return std::nullopt;
   LineColRange range = target->range;
   if (starts_with_bom(*text)) {

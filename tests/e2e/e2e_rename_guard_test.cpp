@@ -248,7 +248,8 @@ TEST_F(E2eRenameGuard, ARenameDuringTheStartUpScanWaitsForIt) {
 }
 
 // A new name that a file calls, reads or defines as a name of the renamed
-// kind is refused, in the workspace (an unsaved text too) and in the game.
+// kind is refused, in the workspace (an unsaved text too) and in the game;
+// a file that spells it as another kind of name does not count.
 TEST_F(E2eRenameGuard, ANameInUseAsTheSameKindIsRefused) {
   write_file(root / "common/scripted_effects/s.txt", "my_eff = { }\n");
   write_file(root / "events/e.txt", "add_namespace = mine\nadd_namespace = ghost\ncountry_event = { id = mine.1 }\n");
@@ -256,6 +257,7 @@ TEST_F(E2eRenameGuard, ANameInUseAsTheSameKindIsRefused) {
              "d = { complete_effect = { ghost_eff = yes country_event = ghost.5 } }\n");
   write_file(game / "common/on_actions/o.txt",
              "on_actions = { on_startup = { effect = { game_ghost_eff = yes country_event = gam.9 } } }\n");
+  write_file(root / "common/scripted_effects/v.txt", "v_effect = { set_variable = { var_only = 1 } }\n");
   LspProcess server({}, root);
   start(server);
   const std::string effects = file_uri(root / "common/scripted_effects/s.txt");
@@ -274,6 +276,8 @@ TEST_F(E2eRenameGuard, ANameInUseAsTheSameKindIsRefused) {
       {effects, 0, 2, "game_ghost_eff", "\"game_ghost_eff\" is already used in common/on_actions/o.txt of the game"},
       {events, 2, 25, "ghost.5", "\"ghost.5\" is already used in common/decisions/d.txt of the workspace"},
       {events, 2, 25, "gam.9", "\"gam.9\" is already used in common/on_actions/o.txt of the game"},
+      // A variable spelled so is no call of an effect.
+      {effects, 0, 2, "var_only", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -672,6 +672,72 @@ void expect_rename_and_references(const Ask& ask, const std::string& what, const
   EXPECT_EQ(places_of(listed), sites) << what << ": " << listed.dump();
 }
 
+// An idea, a scripted effect and a variable of one spelling are three
+// names: a rename (and references) from any place of one edits (and lists)
+// that one's places alone, an idea's texts with the idea.
+TEST_F(E2eRename, AnIdeaAnEffectAndAVariableOfOneSpellingRenameApart) {
+  const std::string idea_text =
+      "ideas = {\n\tcountry = {\n\t\tshared_n = {\n\t\t\tallowed = { always = yes }\n\t\t}\n\t}\n}\n";
+  const std::string effect_text =
+      "shared_n = {\n"
+      "\tset_variable = { shared_n = 1 }\n"
+      "}\n"
+      "use_n = {\n"
+      "\tshared_n = yes\n"
+      "\tadd_ideas = shared_n\n"
+      "\tif = { limit = { check_variable = { shared_n > 0 } } add_stability = 0.1 }\n"
+      "}\n";
+  const std::string text_text = "\xEF\xBB\xBFl_english:\n shared_n:0 \"Shared\"\n shared_n_desc:0 \"Set to [?shared_n]\"\n";
+  write(root / "common/ideas/i.txt", idea_text);
+  write(root / "common/scripted_effects/s.txt", effect_text);
+  write(root / "localisation/english/s_l_english.yml", text_text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string ideas = file_uri(root / "common/ideas/i.txt");
+  const std::string effects = file_uri(root / "common/scripted_effects/s.txt");
+  const std::string texts = file_uri(root / "localisation/english/s_l_english.yml");
+  // References read the document under the cursor from the editor.
+  notify_open(server, ideas, idea_text);
+  notify_open(server, effects, effect_text);
+  notify_open(server, texts, text_text);
+  const EditsByFile idea = {{ideas, {{2, 2, 10, "renamed_n"}}},
+                            {effects, {{5, 13, 21, "renamed_n"}}},
+                            {texts, {{1, 1, 9, "renamed_n"}, {2, 1, 14, "renamed_n_desc"}}}};
+  const EditsByFile effect = {{effects, {{0, 0, 8, "renamed_n"}, {4, 1, 9, "renamed_n"}}}};
+  const EditsByFile variable = {{effects, {{1, 18, 26, "renamed_n"}, {6, 37, 45, "renamed_n"}}},
+                                {texts, {{2, 27, 35, "renamed_n"}}}};
+  // References list the name's places: an idea's own text key, not its description's.
+  const std::set<std::tuple<std::string, int, int>> idea_places = {{ideas, 2, 2}, {effects, 5, 13}, {texts, 1, 1}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    int line, character;
+    const EditsByFile& edits;
+  };
+  const Row rows[] = {
+      {"the idea's definition", ideas, 2, 4, idea},
+      {"the idea's use", effects, 5, 15, idea},
+      {"the effect's definition", effects, 0, 3, effect},
+      {"the effect's call", effects, 4, 3, effect},
+      {"the variable's set", effects, 1, 20, variable},
+      {"the variable's test", effects, 6, 40, variable},
+      {"the variable's text", texts, 2, 30, variable},
+  };
+  for (const Row& row : rows) {
+    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "renamed_n"));
+    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
+    std::set<std::tuple<std::string, int, int>> places;
+    for (const auto& [uri, edits] : row.edits)
+      for (const auto& [line, start, end, text] : edits) places.emplace(uri, line, start);
+    if (&row.edits == &idea) places = idea_places;
+    json params = position_params(row.uri, row.line, row.character);
+    params["context"] = {{"includeDeclaration", true}};
+    const json listed = ask(server, "textDocument/references", params);
+    EXPECT_EQ(places_of(listed), places) << row.what << ": " << listed.dump();
+  }
+}
+
 // "global.x" and "x" are two variables: each is shown, found and renamed
 // apart, from its script sites and its "[?...]" sites alike. A game that
 // writes only "global.low_risk" leaves the workspace's own "low_risk" its own.

@@ -107,7 +107,7 @@ TEST(RenameCharactersGame, EveryKeyTheGameGivesACharacterIsRenamed) {
     statements_naming(parse.items, parse, ids, naming);
     for (const auto& [id, found] : naming) {
       std::vector<NameSite> sites;
-      visit_character_references(parse.items, parse, id, sites);
+      visit_character_references(parse, fs::relative(path, kGame).generic_string(), id, sites);
       for (const Found& f : found) {
         const bool site = std::any_of(sites.begin(), sites.end(),
                                       [&](const NameSite& n) { return n.range == f.statement->value_range; });

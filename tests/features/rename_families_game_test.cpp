@@ -69,6 +69,8 @@ constexpr const char* kLocKey = "a localisation key of the same name";
 constexpr const char* kFlag = "a flag of the same name";
 constexpr const char* kAdvisorIdea = "an idea of the same name (an advisor's idea shares its character's id)";
 constexpr const char* kCharacter = "a character of the same name";
+constexpr const char* kDecision = "a decision of the same name";
+constexpr const char* kUnitAttribute = "a sub-unit's attribute of the same name";
 
 // Places (and the key, lower case, they stand under) where the game writes
 // a word that shares a name of the family but names something else, so a
@@ -123,11 +125,40 @@ const Exceptions kNotAnIdea = {
     {{Place::Value, "character"}, kCharacter},
     {{Place::Value, "recruit_character"}, kCharacter},
     {{Place::Value, "add_to_tech_sharing_group"}, "a technology sharing group of the same name"},
-    {{Place::Value, "unlock_decision_tooltip"}, "a decision of the same name"},
+    {{Place::Value, "unlock_decision_tooltip"}, kDecision},
     {{Place::Value, "unlock_decision_category_tooltip"}, "a decision category of the same name"},
     {{Place::Value, "icon"}, "an icon of the same name"},
     {{Place::Value, "oob"}, "an order of battle of the same name"},
     {{Place::Quoted, "oob"}, "an order of battle of the same name"},
+    // A key names an idea only at its definition and as an AI plan's weight.
+    {{Place::Key, ""}, "a definition of another kind at the top of its file"},
+    {{Place::Key, "focus_factors"}, kFocus},
+    {{Place::Key, "characters"}, kCharacter},
+    {{Place::Key, "option"}, kCharacter},
+    {{Place::Key, "if"}, kCharacter},
+    {{Place::Key, "ger"}, kCharacter},
+    {{Place::Key, "add_to_variable"}, "a variable of the same name"},
+    {{Place::Key, "opinion_modifiers"}, "an opinion modifier of the same name"},
+    {{Place::Key, "leader_traits"}, "a trait of the same name"},
+    {{Place::Key, "medals"}, "a medal of the same name"},
+    {{Place::Key, "crisis"}, kDecision},
+    {{Place::Key, "foreign_influence"}, kDecision},
+    {{Place::Key, "special_projects"}, kDecision},
+    {{Place::Key, "war_measures"}, kDecision},
+    {{Place::Key, "ger_military_buildup"}, kDecision},
+    {{Place::Key, "jap_interservice_rivalry"}, kDecision},
+    {{Place::Key, "jap_intervene_in_china"}, kDecision},
+    {{Place::Key, "sov_great_patriotic_war"}, kDecision},
+    {{Place::Key, "vic_concessions_to_the_germans"}, kDecision},
+    {{Place::Key, "amphibious_armor"}, kUnitAttribute},
+    {{Place::Key, "amphibious_light_armor"}, kUnitAttribute},
+    {{Place::Key, "amphibious_medium_armor"}, kUnitAttribute},
+    {{Place::Key, "amphibious_heavy_armor"}, kUnitAttribute},
+    {{Place::Key, "amphibious_mechanized"}, kUnitAttribute},
+    {{Place::Key, "marine"}, kUnitAttribute},
+    {{Place::Key, "marine_commando"}, kUnitAttribute},
+    {{Place::Key, "mountaineers"}, kUnitAttribute},
+    {{Place::Key, "paratrooper"}, kUnitAttribute},
 };
 
 const Exceptions kNotAnEvent = {
@@ -297,7 +328,7 @@ void survey_file(const std::string& path, const std::vector<Family>& families,
       // The rename's edits stand at the sites of the family's rule.
       const RenameRequest request{family.category, std::string(name), std::string(kNewName)};
       std::set<Spot> edits;
-      for (const RenameEdit& edit : rename_edits_in_text(request, *text, &parse).edits)
+      for (const RenameEdit& edit : rename_edits_in_text(request, relative, *text, &parse).edits)
         edits.insert(spot_of(edit.range, edit.new_text.starts_with('"')));
       c.edits += edits.size();
       std::set<Spot> at_words;

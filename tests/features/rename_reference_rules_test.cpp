@@ -23,9 +23,11 @@ std::string apply(std::string text, std::vector<RenameEdit> edits) {
   return text;
 }
 
-std::string renamed(C category, std::string_view old_name, std::string_view new_name, const std::string& text) {
+// `path`: the file's path below its root, which tells the definitions it holds.
+std::string renamed(C category, std::string_view old_name, std::string_view new_name, const std::string& text,
+                    std::string_view path = {}) {
   const RenameRequest request{category, std::string(old_name), std::string(new_name)};
-  return apply(text, rename_edits_in_text(request, text, nullptr).edits);
+  return apply(text, rename_edits_in_text(request, path, text, nullptr).edits);
 }
 
 struct Case {
@@ -33,6 +35,7 @@ struct Case {
   C category;
   const char* before;
   const char* after;
+  const char* path = "";
 };
 
 // Old name X (a.1 for events), new name Y (b.2).
@@ -64,7 +67,8 @@ const Case kCases[] = {
     {"weighted on-action events", C::Events, "on_x = { random_events = { 100 = a.1 0 = 0 } }",
      "on_x = { random_events = { 100 = b.2 0 = 0 } }"},
     // Ideas.
-    {"idea definition", C::Ideas, "ideas = { country = { X = { cost = 1 } } }", "ideas = { country = { Y = { cost = 1 } } }"},
+    {"idea definition", C::Ideas, "ideas = { country = { X = { cost = 1 } } }", "ideas = { country = { Y = { cost = 1 } } }",
+     "common/ideas/x.txt"},
     {"add_ideas value", C::Ideas, "add_ideas = X", "add_ideas = Y"},
     {"quoted value", C::Ideas, "remove_ideas = \"X\"", "remove_ideas = \"Y\""},
     {"add_ideas list", C::Ideas, "add_ideas = { Z X \"X\" }", "add_ideas = { Z Y \"Y\" }"},
@@ -256,8 +260,71 @@ const Case kCases[] = {
 TEST(RenameReferenceRulesTest, OldNameBecomesNewName) {
   for (const Case& c : kCases) {
     const bool events = c.category == C::Events;
-    EXPECT_EQ(renamed(c.category, events ? "a.1" : "X", events ? "b.2" : "Y", c.before), c.after) << c.what;
+    EXPECT_EQ(renamed(c.category, events ? "a.1" : "X", events ? "b.2" : "Y", c.before, c.path), c.after) << c.what;
   }
+}
+
+// A name spelled like another family's decides by its place: an idea's key
+// is a site only at its definition in a file of ideas; a scripted effect's
+// or trigger's key is none where the variable rule reads a variable's name
+// or where another family's definition stands.
+TEST(RenameReferenceRulesTest, AKeyIsASiteOnlyAtItsFamilysPlaces) {
+  const Case cases[] = {
+      {"idea keys that define no idea", C::Ideas,
+       "X = yes\nset_variable = { X = 1 }\ncheck_variable = { X > 0 }\nX = { a = 1 }\nlimit = { X = yes }",
+       "X = yes\nset_variable = { X = 1 }\ncheck_variable = { X > 0 }\nX = { a = 1 }\nlimit = { X = yes }",
+       "common/scripted_effects/x.txt"},
+      {"flags and event targets are no idea", C::Ideas,
+       "set_country_flag = X\nhas_country_flag = { flag = X value > 1 }\nsave_event_target_as = X\nevent_target:X = { }",
+       "set_country_flag = X\nhas_country_flag = { flag = X value > 1 }\nsave_event_target_as = X\nevent_target:X = { }",
+       "common/ideas/x.txt"},
+      {"flags and event targets are no call", C::ScriptedEffects,
+       "set_country_flag = X\nhas_country_flag = { flag = X value > 1 }\nsave_event_target_as = X\nevent_target:X = { }",
+       "set_country_flag = X\nhas_country_flag = { flag = X value > 1 }\nsave_event_target_as = X\nevent_target:X = { }"},
+      {"an ideas block outside a file of ideas", C::Ideas, "ideas = { country = { X = { } } }",
+       "ideas = { country = { X = { } } }", "common/scripted_effects/x.txt"},
+      {"keys inside an idea's definition", C::Ideas,
+       "ideas = { country = { X = { on_add = { X = yes set_variable = { X = 1 } } } } }\nX = yes",
+       "ideas = { country = { Y = { on_add = { X = yes set_variable = { X = 1 } } } } }\nX = yes",
+       "common/ideas/x.txt"},
+      {"a whole path of a file of ideas", C::Ideas, "ideas = { country = { X = { } } }",
+       "ideas = { country = { Y = { } } }", "/mods/m/common/ideas/x.txt"},
+      {"an AI plan's idea weights", C::Ideas,
+       "plan = { ideas = { X = 10 } focus_factors = { X = 1 } a = { ideas = { X = 1 } } }\nideas = { X = 1 }",
+       "plan = { ideas = { Y = 10 } focus_factors = { X = 1 } a = { ideas = { X = 1 } } }\nideas = { X = 1 }",
+       "common/ai_strategy_plans/x.txt"},
+      {"an AI plan's idea weight is no call", C::ScriptedEffects, "plan = { ideas = { X = 10 } }",
+       "plan = { ideas = { X = 10 } }", "common/ai_strategy_plans/x.txt"},
+      {"variable names are no calls", C::ScriptedEffects,
+       "a = { set_variable = { X = 1 } check_variable = { X > 0 } add_to_variable = { X = 2 tooltip = t }\n"
+       "random_list = { X = { X = yes } }\nfor_each_scope_loop = { array = a X = yes }\n"
+       "set_variable = { var = v value = 1 } X = yes }",
+       "a = { set_variable = { X = 1 } check_variable = { X > 0 } add_to_variable = { X = 2 tooltip = t }\n"
+       "random_list = { X = { Y = yes } }\nfor_each_scope_loop = { array = a Y = yes }\n"
+       "set_variable = { var = v value = 1 } Y = yes }"},
+      {"an idea's definition is no call", C::ScriptedEffects,
+       "ideas = { country = { X = { on_add = { X = yes } } } }",
+       "ideas = { country = { X = { on_add = { Y = yes } } } }", "common/ideas/x.txt"},
+      {"a character's definition is no call", C::ScriptedEffects, "characters = { X = { name = n } }\nX = yes",
+       "characters = { X = { name = n } }\nY = yes", "common/characters/x.txt"},
+      {"an ability's definition is no call", C::ScriptedEffects,
+       "ability = { X = { one_time_effect = { X = yes } } }",
+       "ability = { X = { one_time_effect = { Y = yes } } }", "common/abilities/x.txt"},
+      {"a scripted trigger's definition is no effect call", C::ScriptedEffects, "X = { always = yes }\nZ = { X = yes }",
+       "X = { always = yes }\nZ = { Y = yes }", "common/scripted_triggers/x.txt"},
+      {"the same blocks in another file are calls", C::ScriptedEffects,
+       "ideas = { country = { X = { } } }\ncharacters = { X = { } }\nability = { X = { } }",
+       "ideas = { country = { Y = { } } }\ncharacters = { Y = { } }\nability = { Y = { } }",
+       "common/scripted_effects/x.txt"},
+      {"a scripted effect's definition is no trigger call", C::ScriptedTriggers,
+       "X = { add_stability = 0.1 }\nZ = { limit = { X = yes } }", "X = { add_stability = 0.1 }\nZ = { limit = { Y = yes } }",
+       "common/scripted_effects/x.txt"},
+      {"variable names and idea definitions are no trigger calls", C::ScriptedTriggers,
+       "ideas = { country = { X = { available = { X = yes } } } }\nlimit = { check_variable = { X > 0 } X = yes }",
+       "ideas = { country = { X = { available = { Y = yes } } } }\nlimit = { check_variable = { X > 0 } Y = yes }",
+       "common/ideas/x.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(renamed(c.category, "X", "Y", c.before, c.path), c.after) << c.what;
 }
 
 // The global variable "global.X" is renamed in its own part wherever it is
@@ -282,7 +349,7 @@ TEST(RenameReferenceRulesTest, AGlobalVariableIsRenamedInEverySpelling) {
 TEST(RenameReferenceRulesTest, EditsLandOnTheNameWhateverTheText) {
   const Case cases[] = {
       {"byte-order mark", C::Ideas, "\xEF\xBB\xBF" "add_ideas = X", "\xEF\xBB\xBF" "add_ideas = Y"},
-      {"mark and key", C::Ideas, "\xEF\xBB\xBFX = { }\nX = 1", "\xEF\xBB\xBFY = { }\nY = 1"},
+      {"mark and key", C::ScriptedEffects, "\xEF\xBB\xBFX = { }\nX = 1", "\xEF\xBB\xBFY = { }\nY = 1"},
       {"wide characters before", C::Characters, "\"\xF0\x9F\x98\x80\xC3\xA9\" = { recruit_character = X }",
        "\"\xF0\x9F\x98\x80\xC3\xA9\" = { recruit_character = Y }"},
       {"carriage return line feed", C::Characters, "a = 1\r\nrecruit_character = X\r\n", "a = 1\r\nrecruit_character = Y\r\n"},
@@ -316,7 +383,7 @@ TEST(RenameReferenceRulesTest, NewNameTakesTheFormOfEachSite) {
   };
   for (const NameCase& c : cases) {
     const RenameRequest request{C::Ideas, "X", c.new_name};
-    const TextRenameEdits found = rename_edits_in_text(request, text, nullptr);
+    const TextRenameEdits found = rename_edits_in_text(request, {}, text, nullptr);
     EXPECT_EQ(found.unwritable, c.unwritable) << c.new_name;
     EXPECT_EQ(found.edits.size(), 2u) << c.new_name;
     if (!c.unwritable) EXPECT_EQ(apply(text, found.edits), c.after) << c.new_name;
@@ -324,7 +391,7 @@ TEST(RenameReferenceRulesTest, NewNameTakesTheFormOfEachSite) {
   // Only quoted sites: blanks are fine, quotes and line breaks are not.
   for (const auto& [name, unwritable] : {std::pair{"two words", false}, {"a\"b", true}, {"a\nb", true}}) {
     const RenameRequest request{C::Ideas, "X", name};
-    EXPECT_EQ(rename_edits_in_text(request, "has_idea = \"X\"", nullptr).unwritable, unwritable) << name;
+    EXPECT_EQ(rename_edits_in_text(request, {}, "has_idea = \"X\"", nullptr).unwritable, unwritable) << name;
   }
   EXPECT_EQ(renamed(C::LeaderAbilities, "X", "Y", "add_ideas = X"), "add_ideas = X");
 }
@@ -335,7 +402,7 @@ TEST(RenameReferenceRulesTest, EditsAreSortedAndNeverOverlap) {
   const std::string text = "remove_ability = remove_ability\nset_variable = { set_variable = 1 }\n";
   for (C category : {C::LeaderAbilities, C::Variables}) {
     const RenameRequest request{category, category == C::Variables ? "set_variable" : "remove_ability", "Z"};
-    const auto edits = rename_edits_in_text(request, text, nullptr).edits;
+    const auto edits = rename_edits_in_text(request, {}, text, nullptr).edits;
     for (std::size_t i = 1; i < edits.size(); ++i) {
       const Position& end = edits[i - 1].range.end;
       const Position& start = edits[i].range.start;

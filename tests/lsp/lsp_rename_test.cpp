@@ -135,16 +135,17 @@ TEST_F(RenameTest, PrepareAnswersTheNameUnderTheCursor) {
 }
 
 TEST_F(RenameTest, PrepareCountsUtf16AndTheByteOrderMark) {
-  fixture.add(IndexKind::Idea, "wide", key("common/ideas/w.txt"), on_line(0, 13, 17));
-  fixture.add(IndexKind::Idea, "marked", key("common/ideas/m.txt"), on_line(0, 0, 6));
+  fixture.add(IndexKind::Idea, "wide", key("common/ideas/w.txt"), on_line(0, 23, 27));
+  fixture.add(IndexKind::Idea, "marked", key("common/ideas/m.txt"), on_line(0, 16, 22));
   rebuild_file_index(fixture.index());
-  // The name starts at byte 13, UTF-16 column 10.
-  open(uri("common/ideas/w.txt"), "\"\xF0\x9F\x98\x80\xC3\xA9\" = { wide = { } }");
-  EXPECT_EQ(json_of(prepare(uri("common/ideas/w.txt"), 0, 11)), prepared(0, 10, 14, "wide"));
+  // The name starts at byte 23, UTF-16 column 20.
+  open(uri("common/ideas/w.txt"), "ideas = { \"\xF0\x9F\x98\x80\xC3\xA9\" = { wide = { } } }");
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/w.txt"), 0, 21)), prepared(0, 20, 24, "wide"));
   // The mark is one character for the editor, none for the index.
-  open(uri("common/ideas/m.txt"), "\xEF\xBB\xBFmarked = { }");
-  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 1)), prepared(0, 1, 7, "marked"));
-  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 9)), Json(nullptr));
+  open(uri("common/ideas/m.txt"), "\xEF\xBB\xBFideas = { c = { marked = { } } }");
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 17)), prepared(0, 17, 23, "marked"));
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 16)), Json(nullptr));
+  EXPECT_EQ(json_of(prepare(uri("common/ideas/m.txt"), 0, 25)), Json(nullptr));
 }
 
 TEST_F(RenameTest, NullAnswers) {
@@ -267,12 +268,12 @@ TEST_F(RenameTest, WithoutAWorkspaceNothingIsEdited) {
 }
 
 TEST_F(RenameTest, NothingToEdit) {
-  workspace.write("common/ideas/l.txt", "lonely = { }\n");
-  fixture.add(IndexKind::Idea, "lonely", key("common/ideas/l.txt"), on_line(0, 0, 6));
+  workspace.write("common/ideas/l.txt", "ideas = {\n\tc = {\n\t\tlonely = { }\n\t}\n}\n");
+  fixture.add(IndexKind::Idea, "lonely", key("common/ideas/l.txt"), on_line(2, 2, 8));
   rebuild_file_index(fixture.index());
-  EXPECT_EQ(edits_of(rename(uri("common/ideas/l.txt"), 0, 2, "other")),
-            (Edits{{uri("common/ideas/l.txt"), 0, 0, 6, "other"}}));
-  EXPECT_EQ(json_of(rename(uri("common/ideas/l.txt"), 0, 10, "other")), Json(nullptr));
+  EXPECT_EQ(edits_of(rename(uri("common/ideas/l.txt"), 2, 4, "other")),
+            (Edits{{uri("common/ideas/l.txt"), 2, 2, 8, "other"}}));
+  EXPECT_EQ(json_of(rename(uri("common/ideas/l.txt"), 2, 12, "other")), Json(nullptr));
 }
 
 TEST_F(RenameTest, CancelledRenameAnswersNull) {

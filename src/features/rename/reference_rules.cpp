@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 #include "data/variable_reference.h"
+#include "extract/abilities.h"
+#include "extract/characters.h"
 #include "extract/extractor_kernel.h"
+#include "extract/ideas.h"
 #include "extract/variable_site_rule.h"
+#include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
@@ -70,6 +76,114 @@ void key_rule(const AstStatement& s, const ParsedFile& file, std::string_view ol
   if (key_name(s, file) == old_name) key_site(s, file, sites);
 }
 
+// Whether the index reads the file at `path` for `kind`: a key below its
+// root that the full scan reads for it, or the whole path of a file under
+// no root that an update reads for it.
+bool read_for(std::string_view path, ScanKind kind) {
+  if (path.empty()) return false;
+  if (kind_reads_key(kind, path)) return true;
+  const std::vector<ScanKind> kinds = scan_kinds_for_path(path);
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// A key spelled like the old name, and the node whose block holds it (null
+// at the top of the file).
+struct KeyPlace {
+  const AstStatement* statement;
+  const AstNode* parent;
+};
+
+// The keys spelled like the old name in `items` and the blocks below them.
+void keys_named(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
+                std::vector<KeyPlace>& out) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    if (key_name(*s, file) == old_name) out.push_back(KeyPlace{s, parent});
+    if (const NodeList* block = block_of(*s)) keys_named(*block, &item, file, old_name, out);
+  }
+}
+
+// Whether the variable rule reads the key at `place` as a variable's name:
+// the short form of a variable operation ("set_variable = { x = 1 }") or a
+// random list's weight. It reads no other key spelled like a plain name.
+bool names_variable(const KeyPlace& place, const ParsedFile& file, std::string_view old_name) {
+  const auto* parent = place.parent ? place.parent->statement() : nullptr;
+  if (!parent) return false;
+  const std::string_view key = file.key(*parent);
+  if (!is_variable_operation(key) && !equals_ignore_ascii_case(key, "random_list")) return false;
+  std::vector<NameSite> variables;
+  visit_variable_references(std::span<const AstNode>(place.parent, 1), file, old_name, variables);
+  const LineColRange range = place.statement->key_range();
+  return std::any_of(variables.begin(), variables.end(), [&](const NameSite& site) { return site.range == range; });
+}
+
+// The keys of the file at `path` that name the old idea: its definitions,
+// where the index reads ideas, and the weights of an AI strategy plan's
+// "ideas" block ("plan = { ideas = { X = 10 } }").
+void idea_keys(const ParsedFile& file, std::string_view path, std::string_view old_name,
+               std::vector<const AstStatement*>& out) {
+  if (read_for(path, ScanKind::Ideas))
+    for_each_idea_definition(items_of(file.items), file.text_view(),
+                             [&](const AstStatement& idea, std::string_view name, std::string_view) {
+                               if (name == old_name) out.push_back(&idea);
+                             });
+  if (!read_for(path, ScanKind::AiStrategyPlans)) return;
+  for (const AstNode& item : file.items) {
+    const auto* plan = item.statement();
+    const NodeList* entries = plan ? block_of(*plan) : nullptr;
+    if (!entries) continue;
+    for (const AstNode& entry : *entries) {
+      const auto* ideas = entry.statement();
+      const NodeList* weights = ideas && equals_ignore_ascii_case(key_name(*ideas, file), "ideas") ? block_of(*ideas)
+                                                                                                   : nullptr;
+      if (!weights) continue;
+      for (const AstNode& weight : *weights)
+        if (const auto* w = weight.statement(); w && key_name(*w, file) == old_name) out.push_back(w);
+    }
+  }
+}
+
+// The statements of the file at `path` whose keys name `old_name` as
+// something else than a scripted effect or trigger: an idea's keys
+// (`idea_keys`), the definitions of characters and leader abilities where
+// the index reads them, and the top-level definitions of a file of
+// `other_scripted` (the other scripted family).
+std::vector<const AstStatement*> other_definitions(const ParsedFile& file, std::string_view path,
+                                                   std::string_view old_name, ScanKind other_scripted) {
+  std::vector<const AstStatement*> out;
+  const Items items = items_of(file.items);
+  const std::string_view text = file.text_view();
+  const auto named = [&](const AstStatement& definition, std::string_view name) {
+    if (name == old_name) out.push_back(&definition);
+  };
+  idea_keys(file, path, old_name, out);
+  if (read_for(path, ScanKind::Characters)) for_each_character_definition(items, text, named);
+  if (read_for(path, ScanKind::Abilities)) for_each_ability_definition(items, text, named);
+  if (read_for(path, other_scripted))
+    for (const AstNode& item : file.items)
+      if (const auto* s = item.statement()) named(*s, key_name(*s, file));
+  return out;
+}
+
+// The calls and definitions of a scripted effect or trigger: every key
+// spelled like the old name, but where another rule reads it as another
+// thing's name: a variable's (`names_variable`), an idea's, or another
+// family's definition (`other_definitions`, `other_scripted` the other
+// scripted family).
+void scripted_key_sites(const ParsedFile& file, std::string_view path, std::string_view old_name,
+                        ScanKind other_scripted, std::vector<NameSite>& sites) {
+  std::vector<KeyPlace> keys;
+  keys_named(file.items, nullptr, file, old_name, keys);
+  if (keys.empty()) return;
+  const std::vector<const AstStatement*> others = other_definitions(file, path, old_name, other_scripted);
+  for (const KeyPlace& place : keys) {
+    if (std::find(others.begin(), others.end(), place.statement) != others.end()) continue;
+    if (names_variable(place, file, old_name)) continue;
+    key_site(*place.statement, file, sites);
+  }
+}
+
 // Statements directly inside `block` whose key is one of `keys` and whose
 // value is the old name are sites; true when one was.
 template <std::size_t N>
@@ -120,38 +234,35 @@ bool is_character_key(std::string_view key) {
                      [&](std::string_view k) { return equals_ignore_ascii_case(key, k); });
 }
 
-void visit_key_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+void visit_key_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                           std::vector<NameSite>& sites) {
-  for (const AstNode& item : items) {
-    const auto* s = item.statement();
-    if (!s) continue;
-    key_rule(*s, file, old_name, sites);
-    if (const NodeList* block = block_of(*s)) visit_key_references(*block, file, old_name, sites);
-  }
+  scripted_key_sites(file, path, old_name, ScanKind::ScriptedTriggers, sites);
 }
 
-void visit_scripted_trigger_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                                       std::vector<NameSite>& sites) {
+namespace {
+
+// The values that name a scripted trigger.
+void trigger_value_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                         std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
-    key_rule(*s, file, old_name, sites);
     if (file.key(*s) == "seller_trigger" && value_is(s->value, file, old_name)) value_site(*s, sites);
     if (const NodeList* block = block_of(*s)) {
       if (one_of(file.key(*s), kRuleOverrideKeys))
         named_children_sites(*block, file, std::array<std::string_view, 1>{"trigger"}, old_name, sites);
-      visit_scripted_trigger_references(*block, file, old_name, sites);
+      trigger_value_sites(*block, file, old_name, sites);
     }
   }
 }
 
-void visit_idea_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                           std::vector<NameSite>& sites) {
+// The idea effects and triggers that name the old idea, lists included.
+void idea_value_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                      std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    key_rule(*s, file, old_name, sites);
     const NodeList* block = block_of(*s);
     if (one_of(key, kIdeaValueKeys) && value_is(s->value, file, old_name)) value_site(*s, sites);
     if (block) {
@@ -168,13 +279,13 @@ void visit_idea_references(const NodeList& items, const ParsedFile& file, std::s
       } else if (key == "swap_ideas") {
         named_children_sites(*block, file, kSwapIdeaChildren, old_name, sites);
       }
-      visit_idea_references(*block, file, old_name, sites);
+      idea_value_sites(*block, file, old_name, sites);
     }
   }
 }
 
-void visit_event_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                            std::vector<NameSite>& sites) {
+void event_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                 std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
@@ -198,27 +309,27 @@ void visit_event_references(const NodeList& items, const ParsedFile& file, std::
         if (c && value_is(c->value, file, old_name)) value_site(*c, sites);
       }
     }
-    if (block) visit_event_references(*block, file, old_name, sites);
+    if (block) event_sites(*block, file, old_name, sites);
   }
 }
 
-void visit_ability_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                              std::vector<NameSite>& sites) {
+void ability_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                   std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
     key_rule(*s, file, old_name, sites);
     if (const NodeList* block = block_of(*s)) {
-      visit_ability_references(*block, file, old_name, sites);
+      ability_sites(*block, file, old_name, sites);
     } else if (one_of(key, kAbilityKeys) && value_is(s->value, file, old_name)) {
       value_site(*s, sites);
     }
   }
 }
 
-void visit_character_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                                std::vector<NameSite>& sites) {
+void character_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                     std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
@@ -227,13 +338,13 @@ void visit_character_references(const NodeList& items, const ParsedFile& file, s
     if (is_character_key(key) && value_is(s->value, file, old_name)) value_site(*s, sites);
     if (const NodeList* block = block_of(*s)) {
       character_argument_sites(key, *block, file, old_name, sites);
-      visit_character_references(*block, file, old_name, sites);
+      character_sites(*block, file, old_name, sites);
     }
   }
 }
 
-void visit_color_code_definitions(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                                  std::vector<NameSite>& sites) {
+void color_code_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                      std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
@@ -243,9 +354,51 @@ void visit_color_code_definitions(const NodeList& items, const ParsedFile& file,
       for (const AstNode& child : *block)
         if (const auto* c = child.statement(); c && key_name(*c, file) == old_name) key_site(*c, file, sites);
     } else {
-      visit_color_code_definitions(*block, file, old_name, sites);
+      color_code_sites(*block, file, old_name, sites);
     }
   }
+}
+
+void variable_sites_of(const ParsedFile& file, std::string_view, std::string_view old_name,
+                       std::vector<NameSite>& sites) {
+  visit_variable_references(file.items, file, old_name, sites);
+}
+
+}  // namespace
+
+void visit_scripted_trigger_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
+                                       std::vector<NameSite>& sites) {
+  scripted_key_sites(file, path, old_name, ScanKind::ScriptedEffects, sites);
+  trigger_value_sites(file.items, file, old_name, sites);
+}
+
+void visit_idea_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
+                           std::vector<NameSite>& sites) {
+  // A key names an idea only at its definition and as an AI plan's weight.
+  std::vector<const AstStatement*> keys;
+  idea_keys(file, path, old_name, keys);
+  for (const AstStatement* key : keys) key_site(*key, file, sites);
+  idea_value_sites(file.items, file, old_name, sites);
+}
+
+void visit_event_references(const ParsedFile& file, std::string_view, std::string_view old_name,
+                            std::vector<NameSite>& sites) {
+  event_sites(file.items, file, old_name, sites);
+}
+
+void visit_ability_references(const ParsedFile& file, std::string_view, std::string_view old_name,
+                              std::vector<NameSite>& sites) {
+  ability_sites(file.items, file, old_name, sites);
+}
+
+void visit_character_references(const ParsedFile& file, std::string_view, std::string_view old_name,
+                                std::vector<NameSite>& sites) {
+  character_sites(file.items, file, old_name, sites);
+}
+
+void visit_color_code_definitions(const ParsedFile& file, std::string_view, std::string_view old_name,
+                                  std::vector<NameSite>& sites) {
+  color_code_sites(file.items, file, old_name, sites);
 }
 
 ReferenceRules reference_rules_for(RenameCategory category) {
@@ -255,7 +408,7 @@ ReferenceRules reference_rules_for(RenameCategory category) {
     case RenameCategory::ScriptedEffects: return &visit_key_references;
     case RenameCategory::Ideas: return &visit_idea_references;
     case RenameCategory::Characters: return &visit_character_references;
-    case RenameCategory::Variables: return &visit_variable_references;
+    case RenameCategory::Variables: return &variable_sites_of;
     case RenameCategory::LeaderAbilities: return &visit_ability_references;
     case RenameCategory::TextColors: return &visit_color_code_definitions;
   }

@@ -9,35 +9,41 @@
 
 namespace qmk {
 
-// A rule set: walks one level of items of `file` (and the blocks below it)
-// and appends every site of `old_name` it recognises.
-using ReferenceRules = void (*)(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+// A rule set: walks the parse of the file at `path` (below its root; a
+// whole path for a file under no root, empty when unknown) and appends every
+// site of `old_name` it recognises. The path tells which definitions the
+// file holds.
+using ReferenceRules = void (*)(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                 std::vector<NameSite>& sites);
 
-// Keys named like the old name (definitions, scripted effect calls).
-void visit_key_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+// Scripted effect definitions and calls: keys named like the old name, but
+// the places where a key names something else (`scripted_call_sites`).
+void visit_key_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                           std::vector<NameSite>& sites);
-// Scripted trigger definitions and calls, and the values that name one
-// ("seller_trigger", a relation rule override's "trigger").
-void visit_scripted_trigger_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+// Scripted trigger definitions and calls, as scripted effects', and the
+// values that name one ("seller_trigger", a relation rule override's
+// "trigger").
+void visit_scripted_trigger_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                        std::vector<NameSite>& sites);
-// Idea definitions and the idea effects and triggers, lists included.
-void visit_idea_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+// Idea definitions (in a file of ideas, where the index reads them), the
+// weights of an AI strategy plan's ideas, and the idea effects and
+// triggers, lists included.
+void visit_idea_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                            std::vector<NameSite>& sites);
 // Event definitions and calls, in block and plain-value form.
-void visit_event_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+void visit_event_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                             std::vector<NameSite>& sites);
 // Leader ability definitions and their effects and triggers.
-void visit_ability_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+void visit_ability_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                               std::vector<NameSite>& sites);
 // Whether the game reads the value of `key` (any letter case) as a character.
 bool is_character_key(std::string_view key);
 // Character definitions, the character effects and triggers, the parameters
 // of localised tooltips and the values of variable operations.
-void visit_character_references(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+void visit_character_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                 std::vector<NameSite>& sites);
 // Colour codes defined directly inside a "textcolors" block of an interface file.
-void visit_color_code_definitions(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+void visit_color_code_definitions(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                   std::vector<NameSite>& sites);
 
 // The rule set of a family's script files; for text colours, the one of

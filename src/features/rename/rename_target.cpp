@@ -88,14 +88,14 @@ LineColRange name_range(const Token& token) {
 
 }  // namespace
 
-std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
-                                             std::uint32_t col) {
+std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse,
+                                             std::string_view path, std::uint32_t line, std::uint32_t col) {
   const auto token = token_at(parse, line, col);
   if (!token || token->text.empty()) return std::nullopt;
   std::vector<NameSite> sites;
   auto site_of = [&](C category, const Token& name) {
     sites.clear();
-    reference_rules_for(category)(parse.items, parse, name.text, sites);
+    reference_rules_for(category)(parse, path, name.text, sites);
     return std::any_of(sites.begin(), sites.end(), [&](const NameSite& site) { return site.range == name.range; });
   };
   for (const C category : kFamilyOrder) {

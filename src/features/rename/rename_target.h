@@ -22,14 +22,15 @@ struct RenameTarget {
 };
 
 // The name under (line, col) (byte columns of the parse's text; both ends
-// of a name count) when the index defines it in a family whose rule set
-// takes that very key or value as a site: a definition's name or a
-// reference to it. Families are tried in a fixed order, scripted triggers
-// and effects last; a key or value that no family takes gives none. A
-// variable is the one of `script_variable_named_at`: its name is the index name
-// ("global.x"), its range the site's part ("x").
-std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse, std::uint32_t line,
-                                             std::uint32_t col);
+// of a name count) of the file at `path` (below its root, as the rule sets
+// take it) when the index defines it in a family whose rule set takes that
+// very key or value as a site: a definition's name or a reference to it.
+// Families are tried in a fixed order, scripted triggers and effects last; a
+// key or value that no family takes gives none. A variable is the one of
+// `script_variable_named_at`: its name is the index name ("global.x"), its
+// range the site's part ("x").
+std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse,
+                                             std::string_view path, std::uint32_t line, std::uint32_t col);
 
 // The file keys of every definition of `name` in the family, in the index's
 // order, repeats included. Of a known variable, every file that names it

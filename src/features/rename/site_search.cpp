@@ -19,7 +19,7 @@ bool script_holds_site(std::string_view relative_path, std::string_view text, Re
   if (!rules) return false;
   const ParsedFile parsed = parse_script(text);
   std::vector<NameSite> sites;
-  rules(parsed.items, parsed, name, sites);
+  rules(parsed, relative_path, name, sites);
   return !sites.empty();
 }
 

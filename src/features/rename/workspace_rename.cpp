@@ -39,10 +39,10 @@ std::string_view relative_below(std::string_view root, std::string_view key) {
 
 }  // namespace
 
-TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
-                                    std::string_view old_name, std::string_view new_name) {
+TextRenameEdits script_rename_edits(std::string_view relative_path, std::string_view text, const ParsedFile& parse,
+                                    ReferenceRules rules, std::string_view old_name, std::string_view new_name) {
   std::vector<NameSite> found;
-  if (rules) rules(parse.items, parse, old_name, found);
+  if (rules) rules(parse, relative_path, old_name, found);
   if (found.empty()) return {};
   std::stable_sort(found.begin(), found.end(),
                    [](const NameSite& a, const NameSite& b) { return starts_before(a.range, b.range); });
@@ -86,15 +86,16 @@ TextRenameEdits variable_rename_edits(std::string_view path, std::string_view te
   return out;
 }
 
-TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse) {
+TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view relative_path,
+                                     std::string_view text, const ParsedFile* parse) {
   if (request.category == RenameCategory::Variables)
     return variable_rename_edits({}, text, parse, request.old_name, request.new_name);
   // A cheap test first: a file that never spells the old name has no reference.
   if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
   const ReferenceRules rules = reference_rules_for(request.category);
-  if (parse) return script_rename_edits(text, *parse, rules, request.old_name, request.new_name);
+  if (parse) return script_rename_edits(relative_path, text, *parse, rules, request.old_name, request.new_name);
   const ParsedFile parsed = parse_script(text);
-  return script_rename_edits(text, parsed, rules, request.old_name, request.new_name);
+  return script_rename_edits(relative_path, text, parsed, rules, request.old_name, request.new_name);
 }
 
 std::vector<std::pair<std::string, std::string>> renamed_text_keys(const RenameRequest& request) {
@@ -126,13 +127,13 @@ std::vector<RenameEdit> script_text_key_edits(std::string_view text, const Parse
 TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::string_view relative_path,
                                          std::string_view text, const ParsedFile* parse) {
   const auto text_keys = renamed_text_keys(request);
-  if (text_keys.empty()) return rename_edits_in_text(request, text, parse);
+  if (text_keys.empty()) return rename_edits_in_text(request, relative_path, text, parse);
   if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
   std::optional<ParsedFile> parsed;
   if (!parse) parse = &parsed.emplace(parse_script(text));
   // The family's names stand in scripts; an interface or sprite file only reads text keys.
   TextRenameEdits out = extension_is(relative_path.substr(relative_path.rfind('/') + 1), "txt")
-                            ? rename_edits_in_text(request, text, parse)
+                            ? rename_edits_in_text(request, relative_path, text, parse)
                             : TextRenameEdits{};
   std::vector<RenameEdit> keys = script_text_key_edits(text, *parse, text_key_file_at(relative_path), text_keys);
   if (keys.empty()) return out;

@@ -47,13 +47,14 @@ struct TextRenameEdits {
   bool unwritable = false;
 };
 
-// The edits of the rule set in one parsed text: each site of the old name
-// gets the new name in the site's form (plain stays plain, quoted stays
-// quoted). `text` is the text that was parsed, a leading byte-order mark
-// included (the parse dropped it): ranges are converted over it. Sorted by
-// position; an edit that overlaps an earlier one is dropped.
-TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& parse, ReferenceRules rules,
-                                    std::string_view old_name, std::string_view new_name);
+// The edits of the rule set in one parsed text, of the file at
+// `relative_path` below its root: each site of the old name gets the new
+// name in the site's form (plain stays plain, quoted stays quoted). `text`
+// is the text that was parsed, a leading byte-order mark included (the parse
+// dropped it): ranges are converted over it. Sorted by position; an edit
+// that overlaps an earlier one is dropped.
+TextRenameEdits script_rename_edits(std::string_view relative_path, std::string_view text, const ParsedFile& parse,
+                                    ReferenceRules rules, std::string_view old_name, std::string_view new_name);
 
 // The edits of a variable's rename in the file at `path` (a script when
 // empty): the new name at each of its `variable_sites`, in the site's form.
@@ -62,9 +63,10 @@ TextRenameEdits script_rename_edits(std::string_view text, const ParsedFile& par
 TextRenameEdits variable_rename_edits(std::string_view path, std::string_view text, const ParsedFile* parse,
                                       std::string_view old_name, std::string_view new_name);
 
-// The edits of one script text: the family's rule set over `parse` (parsed
-// here when null).
-TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view text, const ParsedFile* parse);
+// The edits of one script text, of the file at `relative_path` below its
+// root: the family's rule set over `parse` (parsed here when null).
+TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_view relative_path,
+                                     std::string_view text, const ParsedFile* parse);
 
 // The text keys a rename of `request` renames, old and new: of an idea, its
 // name and description keys; none of another family.
