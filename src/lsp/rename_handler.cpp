@@ -28,6 +28,7 @@
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "lsp/idea_rename_checks.h"
 #include "lsp/rename_outside_sites.h"
 #include "lsp/text_document_sync.h"
 #include "parser/loc_parser.h"
@@ -231,12 +232,13 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
 }
 
 // Renaming onto a name the family already defines in any root would leave
-// two definitions of one name (for an idea, also two texts under one key;
-// for a variable, one the game fills itself): refused, naming where it is
-// defined. A variable also merges with a name any file only reads: refused,
-// naming the first such file. None when the new name is free.
-std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTarget& target,
-                                               std::string_view new_name) {
+// two definitions of one name (for an idea, also two texts under one key in
+// any language, or its default sprite another's; for a variable, one the
+// game fills itself): refused, naming where it is defined. A variable also
+// merges with a name any file only reads: refused, naming the first such
+// file. None when the new name is free.
+std::optional<ResponseError> collision_refusal(Backend& backend, const SentState& sent, const RenameTarget& target,
+                                               std::string_view new_name, const std::string& real_root) {
   if (new_name == target.name) return std::nullopt;
   // The game fills its own variables: the renamed one would read theirs.
   if (target.category == RenameCategory::Variables &&
@@ -257,13 +259,7 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
     taken = new_name;
     file = std::move(files.front());
   } else if (target.category == RenameCategory::Ideas) {
-    for (const std::string& key : idea_localisation_keys(new_name)) {
-      if (auto entry = index.localisation_keys.current(key)) {
-        taken = key;
-        file = entry->file.str();
-        break;
-      }
-    }
+    if (auto why = idea_name_taken(backend, sent, target.name, new_name, real_root)) return refusal(std::move(*why));
   }
   if (taken.empty()) return std::nullopt;
   return refusal(fmt::format("\"{}\" is already defined in {}", taken, shown_path(backend, file)));
@@ -388,9 +384,12 @@ HandlerResult prepare_in_state(Backend& backend, const SentState& sent, std::str
   const auto hit = target_at(backend, sent, uri, position);
   if (!hit) return Json(nullptr);
   bool unsettled = false;
-  if (auto refused = outside_refusal(backend, hit->target, real_workspace_root(backend), stop, unsettled))
-    return std::move(*refused);
+  const auto real_root = real_workspace_root(backend);
+  if (auto refused = outside_refusal(backend, hit->target, real_root, stop, unsettled)) return std::move(*refused);
   if (unsettled) return Json(nullptr);
+  if (hit->target.category == RenameCategory::Ideas && real_root)
+    if (auto refused = check_idea_rename(backend, sent, hit->target.name, *real_root).refusal)
+      return refusal(std::move(*refused));
   Json answer = Json::object();
   answer["range"] = hit->range;
   answer["placeholder"] = shown_name(hit->target);
@@ -409,6 +408,9 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   // Only the workspace's own files are edited, never the game's or a dependency's.
   const auto root = backend.config->workspace_root();
   if (!root || !real_root) return Json(nullptr);
+  IdeaRenameCheck idea;
+  if (target.category == RenameCategory::Ideas) idea = check_idea_rename(backend, sent, target.name, *real_root);
+  if (idea.refusal) return refusal(std::move(*idea.refusal));
   if (target.category == RenameCategory::TextColors && (!is_one_character(new_name) || !name_fits_site(new_name, false)))
     return refusal(fmt::format("\"{}\" cannot replace the colour code \"{}\": a colour code is one character that can "
                                "stand without quotes",
@@ -418,13 +420,14 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
                                "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
   if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
-  if (auto refused = collision_refusal(backend, target, renamed_name(target, new_name))) return std::move(*refused);
+  if (auto refused = collision_refusal(backend, sent, target, renamed_name(target, new_name), *real_root))
+    return std::move(*refused);
 
   auto sources =
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(
-      RenameRequest{target.category, target.name, std::string(new_name), *real_root});
+      RenameRequest{target.category, target.name, std::string(new_name), *real_root, idea.default_sprite});
   const auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files || files->empty()) return Json(nullptr);
   if (std::any_of(files->begin(), files->end(), [](const FileRenameEdits& file) { return file.unwritable; }))
