@@ -101,6 +101,9 @@ struct SymbolIndex {
   std::atomic<bool> occurrence_files_listed{false};
   // The words of each file the variables and event targets come from.
   ScriptWordMap script_words;
+  // The key words (loc_key_words) of each localisation file of another
+  // language than English at its place, which the index keeps no entry of.
+  ScriptWordMap loc_text_key_words;
   ShardedMap<std::uint32_t, ProvinceRecord> provinces;
   KindMap<DefinitionRecord> custom_modifiers;
   KindMap<DecisionRecord> decisions;

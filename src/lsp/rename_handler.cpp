@@ -30,6 +30,7 @@
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/file_location.h"
+#include "lsp/idea_rename_checks.h"
 #include "lsp/rename_outside_sites.h"
 #include "lsp/text_document_sync.h"
 #include "parser/loc_parser.h"
@@ -233,13 +234,13 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
 }
 
 // Renaming onto a name the family already defines in any root would leave
-// two definitions of one name (for an idea, also two texts under one key;
-// for a variable, one the game fills itself): refused, naming where it is
-// defined. A variable also merges with a name a file of the game or a
-// dependency only reads: refused, naming the first such file (the
-// workspace's files are searched as the rename reads them). None when the
-// new name is free.
-std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTarget& target,
+// two definitions of one name (for an idea, also two texts under one key in
+// any language, or its default sprite another's; for a variable, one the
+// game fills itself): refused, naming where it is defined. A variable also
+// merges with a name a file of the game or a dependency only reads: refused,
+// naming the first such file (the workspace's files are searched as the
+// rename reads them). None when the new name is free.
+std::optional<ResponseError> collision_refusal(Backend& backend, const SentState& sent, const RenameTarget& target,
                                                std::string_view new_name, const std::string& real_root) {
   if (new_name == target.name) return std::nullopt;
   // The game fills its own variables: the renamed one would read theirs.
@@ -261,13 +262,7 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const RenameTar
     taken = new_name;
     file = std::move(files.front());
   } else if (target.category == RenameCategory::Ideas) {
-    for (const std::string& key : idea_localisation_keys(new_name)) {
-      if (auto entry = index.localisation_keys.current(key)) {
-        taken = key;
-        file = entry->file.str();
-        break;
-      }
-    }
+    if (auto why = idea_name_taken(backend, sent, target.name, new_name, real_root)) return refusal(std::move(*why));
   }
   if (taken.empty()) return std::nullopt;
   return refusal(fmt::format("\"{}\" is already defined in {}", taken, shown_path(backend, file)));
@@ -430,9 +425,12 @@ HandlerResult prepare_in_state(Backend& backend, const SentState& sent, std::str
   const auto hit = target_at(backend, sent, uri, position);
   if (!hit) return Json(nullptr);
   bool unsettled = false;
-  if (auto refused = outside_refusal(backend, sent, hit->target, real_workspace_root(backend), stop, unsettled))
-    return std::move(*refused);
+  const auto real_root = real_workspace_root(backend);
+  if (auto refused = outside_refusal(backend, sent, hit->target, real_root, stop, unsettled)) return std::move(*refused);
   if (unsettled) return Json(nullptr);
+  if (hit->target.category == RenameCategory::Ideas && real_root)
+    if (auto refused = check_idea_rename(backend, sent, hit->target.name, *real_root).refusal)
+      return refusal(std::move(*refused));
   Json answer = Json::object();
   answer["range"] = hit->range;
   answer["placeholder"] = shown_name(hit->target);
@@ -451,6 +449,9 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   // Only the workspace's own files are edited, never the game's or a dependency's.
   const auto root = backend.config->workspace_root();
   if (!root || !real_root) return Json(nullptr);
+  IdeaRenameCheck idea;
+  if (target.category == RenameCategory::Ideas) idea = check_idea_rename(backend, sent, target.name, *real_root);
+  if (idea.refusal) return refusal(std::move(*idea.refusal));
   if (target.category == RenameCategory::TextColors && (!is_one_character(new_name) || !name_fits_site(new_name, false)))
     return refusal(fmt::format("\"{}\" cannot replace the colour code \"{}\": a colour code is one character that can "
                                "stand without quotes",
@@ -462,7 +463,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
   if (auto why = new_name_meaning_refusal(*backend.symbol_index, target, new_name)) return refusal(std::move(*why));
   const std::string renamed = renamed_name(target, new_name);
-  if (auto refused = collision_refusal(backend, target, renamed, *real_root)) return std::move(*refused);
+  if (auto refused = collision_refusal(backend, sent, target, renamed, *real_root)) return std::move(*refused);
   if (auto refused = used_outside_refusal(backend, sent, target, renamed, *real_root, stop, unsettled))
     return std::move(*refused);
   if (unsettled) return Json(nullptr);
@@ -471,7 +472,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
       std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(
-      RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed});
+      RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed, idea.default_sprite});
   auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files) return Json(nullptr);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);

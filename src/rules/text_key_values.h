@@ -22,9 +22,12 @@ TextKeyFile text_key_file(const DocumentIdentity& document);
 
 // How the game reads the value of a statement's key (as written, quotes
 // kept): as a text key the missing-key check reports (title, name, desc,
-// text), as one it leaves alone because the game writes literal or undefined
-// texts there too (tooltips, a localised tooltip's key, an autonomy
-// change's text, a company's name key), or not as one.
+// text), as one it leaves alone (tooltips, a localised tooltip's key, an
+// autonomy change's text, a company's name key, where the game writes
+// literal or undefined texts too; and the other texts the game reads by key,
+// such as a decision's cost text, a state's or a party's new name, an
+// interface button's text and tooltips), or not as one. A rename of a text
+// key edits the values of both kinds.
 enum class TextKeyValue : std::uint8_t { None, Checked, Unchecked };
 TextKeyValue text_key_value(std::string_view key, TextKeyFile file);
 

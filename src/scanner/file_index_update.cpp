@@ -391,6 +391,7 @@ void purge_file_kind(SymbolIndex& index, std::string_view path, ScanKind kind) {
     case ScanKind::LocalisationTexts:
       replace_file_variables(index, path, {});
       index.variables_by_file.remove(normalize_path_key(path));
+      index.loc_text_key_words.remove(normalize_path_key(path));
       return;
     case ScanKind::CountryFiles: return remove_file_layers(index.country_tags, index.country_tags_by_file, path);
     case ScanKind::IgnoredLocalisationKeys:

@@ -24,7 +24,7 @@ struct LocRun {
   LocLoadPlan plan;
   LocShards shards;
   std::vector<LoadedLocFile> files;  // by position in the plan
-  std::vector<VariableOutput> texts;  // by position in the plan's text files
+  std::vector<LoadedLocTexts> texts;  // by position in the plan's text files
   std::atomic<std::size_t> next_file{0};
   std::atomic<std::size_t> merged_shares{0};
 };
@@ -33,16 +33,20 @@ struct MergedShare {
   LocKeyShare share;
   std::optional<LocFileNotes> notes;         // given by the first share
   std::optional<VariableOutput> variables;  // given by the first share
+  FileWordLists text_key_words;              // given by the first share
 };
 
 void store_localisation(const ScanTaskContext& ctx, std::vector<MergedShare>&& parts) {
   SymbolIndex& index = ctx.index;
   LocFileNotes notes;
   VariableOutput variables;
+  FileWordLists text_key_words;
   for (MergedShare& part : parts) {
     if (part.notes) notes = std::move(*part.notes);
     if (part.variables) variables = std::move(*part.variables);
+    if (!part.text_key_words.empty()) text_key_words = std::move(part.text_key_words);
   }
+  replace_word_lists(index.loc_text_key_words, std::move(text_key_words));
   for (const LocScanMessage& m : notes.messages) ctx.messages.log(m.type, m.text);
   index.bad_bom_files.clear();
   for (const SharedStr& file : notes.bad_bom_files) index.bad_bom_files.insert(file);
@@ -72,6 +76,7 @@ std::vector<ScanStage> merge_stages(const ScanTaskContext& ctx, std::shared_ptr<
         if (share == 0) {
           out.notes = note_loc_files(run->plan, run->files);
           out.variables = take_loc_variables(run->files, run->texts);
+          out.text_key_words = take_loc_key_words(run->plan, run->texts);
         }
         out.share = merge_loc_keys(run->plan, run->files, run->shards, share);
         // The last share to finish drops the parsed files, off the storing thread.

@@ -44,22 +44,6 @@ Occurrences join_occurrences(std::vector<Occurrences>&& parts) {
   return all;
 }
 
-// Replaces the word lists by the scan's, one shard at a time.
-void store_words(ScriptWordMap& map, ScriptWordOutput&& words) {
-  std::vector<std::vector<std::pair<SharedStr, std::vector<WordHash>>>> shards(map.shard_count());
-  for (auto& [path, list] : words) {
-    SharedStr key = normalize_path_key(path);
-    const std::size_t shard = map.shard_of(key);
-    shards[shard].emplace_back(std::move(key), std::move(list));
-  }
-  words.clear();
-  for (std::size_t shard = 0; shard < shards.size(); ++shard) {
-    auto guard = map.lock_shard(shard);
-    guard.table().clear();
-    for (auto& [key, list] : shards[shard]) guard.table().insert_or_assign(std::move(key), std::move(list));
-  }
-}
-
 }  // namespace
 
 void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
@@ -171,7 +155,7 @@ void add_script_tasks(const ScanTaskContext& ctx, std::vector<ScanStage>& out) {
              Occurrences all = join_occurrences(std::move(parts));
              index.occurrence_files_listed.store(false, std::memory_order_release);
              store_occurrences(index.event_targets, index.event_targets_by_file, std::move(all.event_targets));
-             store_words(index.script_words, std::move(all.words));
+             replace_word_lists(index.script_words, std::move(all.words));
              ctx.variables.give(VariableStore::Part::Scripts, std::move(all.variables));
            }))
     out.push_back(std::move(stage));

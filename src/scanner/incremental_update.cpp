@@ -14,6 +14,7 @@
 #include "extract/country_tags.h"
 #include "extract/ignored_loc_keys.h"
 #include "index/scan_roots.h"
+#include "parser/loc_key_words.h"
 #include "parser/loc_parser.h"
 #include "parser/parser.h"
 #include "scanner/define_files.h"
@@ -39,12 +40,24 @@ std::mutex& file_lock_stripe(std::string_view path) {
   return stripes[std::hash<std::string_view>{}(key.view()) % kFileLockStripes];
 }
 
+// The key words of a file of another language, kept for a file at its place.
+void update_loc_text_key_words(SymbolIndex& index, std::string_view path, std::string_view text,
+                               const IgnorePatterns& patterns) {
+  if (localisation_peers(path, patterns).hidden)
+    index.loc_text_key_words.remove(normalize_path_key(path));
+  else
+    index.loc_text_key_words.insert(normalize_path_key(path), loc_key_words(text));
+}
+
 // Feeds a kind read from the file's text; false for kinds read from a parse.
 bool update_text_kind(SymbolIndex& index, std::string_view path, std::string_view text, ScanKind kind,
                       const IgnorePatterns& patterns) {
   switch (kind) {
     case ScanKind::Localisation: update_localisation_from_text(index, path, text, patterns); return true;
-    case ScanKind::LocalisationTexts: update_localisation_texts_from_text(index, path, text, patterns); return true;
+    case ScanKind::LocalisationTexts:
+      update_localisation_texts_from_text(index, path, text, patterns);
+      update_loc_text_key_words(index, path, text, patterns);
+      return true;
     case ScanKind::Defines: update_define_file(index, path, text, patterns); return true;
     case ScanKind::CountryFiles: update_country_tags_from_text(index, path, text); return true;
     case ScanKind::IgnoredLocalisationKeys: update_ignored_loc_keys_from_text(index, path, text); return true;
@@ -114,12 +127,13 @@ ShadowPeers text_peers(std::string_view path, const IgnorePatterns& patterns) {
 }
 
 // The earlier roots' localisation files at the place of one just indexed
-// give no variable sites now.
+// give no variable sites now, nor key words.
 void hide_earlier_text_peers(SymbolIndex& index, const ShadowPeers& peers) {
   for (const std::string& peer : peers.earlier) {
     FileUpdateLock lock(peer);
     replace_file_variables(index, peer, {});
     index.variables_by_file.remove(normalize_path_key(peer));
+    index.loc_text_key_words.remove(normalize_path_key(peer));
   }
 }
 

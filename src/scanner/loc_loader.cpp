@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "index/scan_roots.h"
+#include "parser/loc_key_words.h"
 #include "scanner/file_walk.h"
 #include "scanner/scan_files.h"
 #include "scanner/scan_kinds.h"
@@ -144,11 +145,13 @@ LocLoadPlan plan_localisation(std::span<const std::string> roots, bool first_is_
   return plan;
 }
 
-VariableOutput load_loc_texts(const LocFileJob& job) {
-  VariableOutput out;
+LoadedLocTexts load_loc_texts(const LocFileJob& job) {
+  LoadedLocTexts out;
   if (!job.at_place) return out;
   FileBytes read = read_regular_file(job.path);
-  if (read.bytes && is_valid_utf8(*read.bytes)) extract_text_variables(skip_bom(*read.bytes), true, job.key, out);
+  if (!read.bytes || !is_valid_utf8(*read.bytes)) return out;
+  extract_text_variables(skip_bom(*read.bytes), true, job.key, out.variables);
+  out.key_words = loc_key_words(*read.bytes);
   return out;
 }
 
@@ -213,10 +216,17 @@ LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFi
   return out;
 }
 
-VariableOutput take_loc_variables(std::span<LoadedLocFile> files, std::span<VariableOutput> texts) {
+VariableOutput take_loc_variables(std::span<LoadedLocFile> files, std::span<LoadedLocTexts> texts) {
   VariableOutput out;
   for (LoadedLocFile& file : files) append_occurrences(out, std::move(file.variables));
-  for (VariableOutput& text : texts) append_occurrences(out, std::move(text));
+  for (LoadedLocTexts& text : texts) append_occurrences(out, std::move(text.variables));
+  return out;
+}
+
+FileWordLists take_loc_key_words(const LocLoadPlan& plan, std::span<LoadedLocTexts> texts) {
+  FileWordLists out;
+  for (std::size_t i = 0; i < texts.size() && i < plan.text_files.size(); ++i)
+    if (plan.text_files[i].at_place) out.emplace_back(plan.text_files[i].key, std::move(texts[i].key_words));
   return out;
 }
 
@@ -289,12 +299,13 @@ LocScanResult load_localisation_task(std::span<const std::string> roots, bool fi
   std::vector<LoadedLocFile> files;
   files.reserve(plan.files.size());
   for (const LocFileJob& job : plan.files) files.push_back(load_loc_file(job, plan.has_game && job.root == 0, {}));
-  std::vector<VariableOutput> texts;
+  std::vector<LoadedLocTexts> texts;
   texts.reserve(plan.text_files.size());
   for (const LocFileJob& job : plan.text_files) texts.push_back(load_loc_texts(job));
   LocScanResult out;
   out.notes = note_loc_files(plan, files);
   out.variables = take_loc_variables(files, texts);
+  out.text_key_words = take_loc_key_words(plan, texts);
   LocKeyShare share = merge_loc_keys(plan, files, {}, 0);
   out.keys = std::move(share.keys.front().second);
   out.game_keys = std::move(share.game_pairs.front().second);

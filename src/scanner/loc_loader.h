@@ -99,9 +99,15 @@ struct LoadedLocFile {
 
 LoadedLocFile load_loc_file(const LocFileJob& job, bool game, const LocShards& shards);
 
-// The variable sites of the texts of a file of another language at its
-// place; none for a file that cannot be read as text.
-VariableOutput load_loc_texts(const LocFileJob& job);
+// What a file of another language gives: the variable sites of its texts
+// and the words of its keys (loc_key_words). Nothing for a file not at its
+// place or one that cannot be read as text.
+struct LoadedLocTexts {
+  VariableOutput variables;
+  std::vector<WordHash> key_words;
+};
+
+LoadedLocTexts load_loc_texts(const LocFileJob& job);
 
 // What the files say beside their keys, in load order.
 struct LocFileNotes {
@@ -115,7 +121,11 @@ LocFileNotes note_loc_files(const LocLoadPlan& plan, std::span<const LoadedLocFi
 
 // The variable sites of the loaded files, moved out in their order, then
 // those of the files of other languages.
-VariableOutput take_loc_variables(std::span<LoadedLocFile> files, std::span<VariableOutput> texts);
+VariableOutput take_loc_variables(std::span<LoadedLocFile> files, std::span<LoadedLocTexts> texts);
+
+// The key words of the files of other languages that were read, moved out,
+// by file key.
+FileWordLists take_loc_key_words(const LocLoadPlan& plan, std::span<LoadedLocTexts> texts);
 
 // The keys of the shards of one share.
 struct LocKeyShare {
@@ -135,6 +145,7 @@ struct LocScanResult {
   LocPairTable game_keys;  // pairs of the game root's files
   LocKeyPairs duplicate_keys;
   LocFileNotes notes;
+  FileWordLists text_key_words;  // of the other languages' files
 };
 
 // The three steps on the calling thread.

@@ -9,6 +9,7 @@
 #include "extract/country_tags.h"
 #include "extract/variables.h"
 #include "index/records.h"
+#include "index/script_words.h"
 #include "scanner/layered_output.h"
 #include "scanner/scan_job.h"
 #include "utils/word_hashes.h"
@@ -41,7 +42,7 @@ void scan_modifier_files(ScanFileList files, const IgnorePatterns& ignore, Layer
 void scan_scripted_trigger_files(ScanFileList files, const IgnorePatterns& ignore,
                                  LayeredOutput<ScriptedDefinitionRecord>& out);
 // (file path as listed, its words) of each file a job read.
-using ScriptWordOutput = std::vector<std::pair<std::string, std::vector<WordHash>>>;
+using ScriptWordOutput = FileWordLists;
 // Also the words of each file's text.
 void scan_variable_files(ScanFileList files, const IgnorePatterns& ignore, VariableOutput& variables,
                          EventTargetOutput& event_targets, ScriptWordOutput& words);

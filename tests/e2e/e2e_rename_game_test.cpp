@@ -492,6 +492,42 @@ TEST_F(E2eRenameGame, ATriggerTheGamesFocusTreesCallIsNotRenamed) {
   fs::remove_all(mod);
 }
 
+// A mod keeps the game's idea JAP_german_rocketry in its copies of every
+// game file that names it, but not its texts: the game's English
+// localisation alone defines them. Renamed, the idea and the copies' uses
+// of its keys would name texts that exist nowhere, so the rename is refused,
+// naming the game's file.
+TEST_F(E2eRenameGame, AKeptGameIdeaWhoseTextsOnlyTheGameDefinesIsNotRenamed) {
+  QMK_REQUIRE_GAME();
+  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_kept_idea_" + std::to_string(::getpid()));
+  fs::remove_all(mod);
+  for (const char* file : {"common/ideas/japan.txt", "common/national_focus/japan.txt",
+                           "common/technology_sharing/02_wtt_tech_sharing_groups.txt",
+                           "common/ai_strategy_plans/JAP_alternate_strategy_plan.txt"}) {
+    fs::create_directories((mod / file).parent_path());
+    write(mod / file, read(game_dir() / file));
+  }
+  const std::string ideas = read(mod / "common/ideas/japan.txt");
+  const auto [line, character] = position_of(ideas, ideas.find("JAP_german_rocketry = {"));
+  const std::string uri = file_uri(mod / "common/ideas/japan.txt");
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string refused =
+      "\"JAP_german_rocketry\" takes its text \"JAP_german_rocketry\" from "
+      "localisation/english/wtt_focus_l_english.yml of the game, which the rename cannot edit; it cannot be renamed "
+      "here";
+  json params = position_params(uri, line, character + 1);
+  const json prepared = ask(server, "textDocument/prepareRename", params);
+  EXPECT_EQ(prepared.value("error", json::object()).value("message", ""), refused) << prepared.dump();
+  params["newName"] = "JAP_german_rocketz";
+  const json renamed = ask(server, "textDocument/rename", params);
+  EXPECT_EQ(renamed.value("error", json::object()).value("message", ""), refused) << renamed.dump().substr(0, 2000);
+  EXPECT_FALSE(renamed.contains("result")) << renamed.dump().substr(0, 2000);
+  stop(server);
+  fs::remove_all(mod);
+}
+
 // Renames that read the whole game take workers of their own: a hover and
 // an edit of the document they were sent from, sent behind eight of them,
 // are answered before the renames of more than one round of those workers.

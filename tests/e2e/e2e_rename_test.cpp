@@ -2556,6 +2556,20 @@ const TextKeyUse kTextKeyUses[] = {
      "guiTypes = { containerWindowType = { name = tk_idea instantTextboxType = { name = x text = tk_idea_desc } } }",
      {{"tk_idea_desc", "new_idea_desc"}}},
     {"interface/tk.gfx", "spriteTypes = { spriteType = { name = tk_idea texturefile = \"gfx/x.dds\" } }", {}},
+    // A decision's cost text, a state's new name, a party's long name.
+    {"common/decisions/d.txt", "tk_category = { tk_decision = { custom_cost_text = tk_idea_desc } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"common/national_focus/f.txt", "focus = { id = f4 completion_reward = { 64 = { set_state_name = tk_idea } } }",
+     {{"tk_idea", "new_idea"}}},
+    {"common/national_focus/f.txt",
+     "focus = { id = f5 completion_reward = { set_party_name = { ideology = fascism long_name = tk_idea_desc } } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    // An interface button's text and tooltips, quoted or not.
+    {"interface/tk.gui", "guiTypes = { buttonType = { name = b buttonText = \"tk_idea\" } }", {{"tk_idea", "new_idea"}}},
+    {"interface/tk.gui", "guiTypes = { buttonType = { name = c pdx_tooltip = tk_idea_desc } }",
+     {{"tk_idea_desc", "new_idea_desc"}}},
+    {"interface/tk.gui", "guiTypes = { iconType = { name = d pdx_tooltip_delayed = \"tk_idea\" } }",
+     {{"tk_idea", "new_idea"}}},
     // "$x$" outside a string is a scripted effect's parameter.
     {"common/scripted_effects/e.txt", "tk_effect = { custom_effect_tooltip = $tk_idea$ }", {}},
 };
@@ -2574,8 +2588,10 @@ std::map<std::string, std::string> text_key_workspace() {
 // Renaming an idea renames every use of its name and description keys that
 // a script reads as a text key: an event's title and desc, an option's
 // name, a focus's text, tooltips, a scripted localisation's key, an
-// autonomy change's text, a company's name key, an interface text, quoted
-// or not, and "$key$" in a quoted string; nothing else that spells them.
+// autonomy change's text, a company's name key, a decision's cost text, a
+// state's new name, a party's long name, an interface text, a button's text
+// and tooltips, quoted or not, and "$key$" in a quoted string; nothing else
+// that spells them.
 // References of the idea list the places of its name key among them.
 TEST_F(E2eRename, AnIdeasTextKeysGoWhereverAScriptReadsThem) {
   for (const auto& [file, text] : text_key_workspace()) write(root / file, text);
@@ -2711,6 +2727,180 @@ TEST_F(E2eRename, AGameFileUsingAnIdeasTextKeyRefusesTheRename) {
     if (!row.refused) {
       EXPECT_FALSE(edits_of(renamed).empty()) << row.idea << ": " << renamed.dump();
     }
+  }
+}
+
+
+// An idea without a picture shows its default sprite, "GFX_idea_<name>":
+// its rename renames the workspace's definition of that sprite and every
+// place that names it (an interface's icon, another idea's picture by the
+// idea's name), so a fresh server finds the idea's sprite and no picture
+// missing. An idea with a picture keeps every sprite as it is.
+TEST_F(E2eRename, AnIdeaWithoutAPictureTakesItsDefaultSpriteAlong) {
+  const std::map<std::string, std::string> files = {
+      {"common/ideas/sp.txt",
+       joined({"ideas = {", "\tcountry = {", "\t\tsp_bare = { }", "\t\tsp_pictured = { picture = sp_art }",
+               "\t\tsp_other = { picture = sp_bare }", "\t\tsp_long = { picture = idea_sp_bare }", "\t}", "}"})},
+      {"interface/sp.gfx", joined({"spriteTypes = {",
+                                   "\tspriteType = { name = \"GFX_idea_sp_bare\" texturefile = \"gfx/b.dds\" }",
+                                   "\tspriteType = { name = \"GFX_idea_sp_pictured\" texturefile = \"gfx/p.dds\" }",
+                                   "\tspriteType = { name = \"GFX_idea_sp_art\" texturefile = \"gfx/a.dds\" }", "}"})},
+      {"interface/sp.gui", joined({"guiTypes = {", "\ticonType = { name = i spriteType = \"GFX_idea_sp_bare\" }",
+                                   "\ticonType = { name = j spriteType = GFX_idea_sp_pictured }", "}"})},
+  };
+  for (const auto& [file, text] : files) write(root / file, text);
+  const std::string ideas = file_uri(root / "common/ideas/sp.txt");
+  const std::string gfx = file_uri(root / "interface/sp.gfx");
+  const std::string gui = file_uri(root / "interface/sp.gui");
+  struct Row {
+    const char* what;
+    int line;  // of the idea's definition
+    const char* old_name;
+    EditsByFile edits;
+  };
+  const Row rows[] = {
+      {"no picture", 2, "sp_bare",
+       {{ideas, {{2, 2, 9, "sp_new"}, {4, 25, 32, "sp_new"}, {5, 24, 36, "idea_sp_new"}}},
+        {gfx, {{1, 24, 40, "GFX_idea_sp_new"}}},
+        {gui, {{1, 37, 53, "GFX_idea_sp_new"}}}}},
+      {"a picture", 3, "sp_pictured", {{ideas, {{3, 2, 13, "sp_new"}}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EditsByFile got;
+    {
+      LspProcess server({}, root);
+      ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+      ASSERT_TRUE(initialized_and_scanned(server));
+      const json answer = ask(server, "textDocument/rename", rename_params(ideas, row.line, 4, "sp_new"));
+      got = edits_of(answer);
+      EXPECT_EQ(got, row.edits) << answer.dump();
+    }
+    // The edits written, a fresh server finds every sprite an idea shows.
+    const fs::path copy = base / "applied";
+    fs::remove_all(copy);
+    for (const auto& [file, text] : files) {
+      const auto edits = got.find(file_uri(root / file));
+      write(copy / file, edits == got.end() ? text : applied(text, edits->second));
+    }
+    LspProcess server({}, copy);
+    ASSERT_TRUE(server.initialize(nullptr, file_uri(copy))) << server.stderr_text();
+    ASSERT_TRUE(initialized_and_scanned(server));
+    const std::string copied = file_uri(copy / "common/ideas/sp.txt");
+    notify_open(server, copied, applied(files.at("common/ideas/sp.txt"), got[ideas]));
+    for (const std::string& message : published_messages(server, copied))
+      EXPECT_EQ(message.find("GFX"), std::string::npos) << message;
+  }
+}
+
+// An idea's rename may not leave its text or its icon behind: a text key
+// of the idea whose entries of a language lie only in the game's or a
+// dependency's localisation refuses it, naming the file and where it lies;
+// so does, for an idea without a picture, its default sprite defined only
+// there. A text or a sprite the workspace defines too, a file of the game
+// the workspace replaces, and a sprite of an idea with a picture do not.
+TEST_F(E2eRename, AnIdeasTextOrSpriteOnlyOutsideTheWorkspaceRefusesTheRename) {
+  write(base / "game/localisation/english/g_l_english.yml",
+        "l_english:\n ot_game:0 \"x\"\n ot_both:0 \"x\"\n");
+  write(base / "game/localisation/german/g_l_german.yml", "l_german:\n ot_german_desc:0 \"x\"\n");
+  write(base / "game/localisation/english/h_l_english.yml", "l_english:\n ot_replaced:0 \"x\"\n");
+  write(base / "dep/localisation/english/d_l_english.yml", "l_english:\n ot_dep_desc:0 \"x\"\n");
+  write(base / "game/interface/g.gfx",
+        "spriteTypes = {\n\tspriteType = { name = \"GFX_idea_ot_sprite\" texturefile = \"gfx/s.dds\" }\n"
+        "\tspriteType = { name = \"GFX_idea_ot_pictured\" texturefile = \"gfx/p.dds\" }\n"
+        "\tspriteType = { name = \"GFX_idea_ot_shared\" texturefile = \"gfx/p.dds\" }\n}\n");
+  write(root / "interface/w.gfx",
+        "spriteTypes = {\n\tspriteType = { name = \"GFX_idea_ot_shared\" texturefile = \"gfx/w.dds\" }\n}\n");
+  write(root / "localisation/english/w_l_english.yml",
+        "l_english:\n ot_both:0 \"x\"\n ot_german:0 \"x\"\n ot_german_desc:0 \"x\"\n");
+  write(root / "localisation/english/h_l_english.yml", "l_english:\n other:0 \"x\"\n");
+  struct Row {
+    const char* idea;
+    const char* body;
+    std::string refusal;  // empty: renamed
+  };
+  auto takes = [&](const std::string& idea, const std::string& key, const std::string& below_base,
+                   const std::string& file) {
+    return "\"" + idea + "\" takes its text \"" + key + "\" from " + located(below_base, file) +
+           ", which the rename cannot edit; it cannot be renamed here";
+  };
+  const Row rows[] = {
+      {"ot_game", "{ picture = p }", takes("ot_game", "ot_game", "game/", "localisation/english/g_l_english.yml")},
+      {"ot_dep", "{ picture = p }",
+       takes("ot_dep", "ot_dep_desc", "dep/localisation/english/d_l_english.yml", "localisation/english/d_l_english.yml")},
+      {"ot_german", "{ picture = p }",
+       takes("ot_german", "ot_german_desc", "game/", "localisation/german/g_l_german.yml")},
+      {"ot_both", "{ picture = p }", ""},
+      {"ot_replaced", "{ picture = p }", ""},
+      {"ot_sprite", "{ }",
+       "\"ot_sprite\" has no picture and shows the sprite \"GFX_idea_ot_sprite\" from interface/g.gfx of the game, "
+       "which the rename cannot edit; it cannot be renamed here"},
+      {"ot_pictured", "{ picture = p }", ""},
+      {"ot_shared", "{ }", ""},
+  };
+  std::string ideas = "ideas = {\n\tcountry = {\n";
+  for (const Row& row : rows) ideas += "\t\t" + std::string(row.idea) + " = " + row.body + "\n";
+  write(root / "common/ideas/ot.txt", ideas + "\t}\n}\n");
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string uri = file_uri(root / "common/ideas/ot.txt");
+  auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const json renamed = rename_from(asking, uri, static_cast<int>(i) + 2, 3, rows[i].idea, rows[i].refusal);
+    if (rows[i].refusal.empty()) {
+      EXPECT_TRUE(edits_of(renamed).count(uri)) << rows[i].idea << ": " << renamed.dump();
+    }
+  }
+}
+
+// Renaming an idea onto a name whose text key a localisation file of any
+// language already defines would leave two entries of one key: refused,
+// naming the file, whether it lies in the workspace, the game or a
+// dependency. An open document counts as the editor holds it. An idea
+// without a picture is not renamed onto a name whose default sprite is
+// defined, which it would show; one with a picture is.
+TEST_F(E2eRename, RenamingAnIdeaOntoATextKeyOfAnyLanguageIsRefused) {
+  write(root / "common/ideas/cl.txt",
+        "ideas = {\n\tcountry = {\n\t\tcl_idea = { }\n\t\tcl_pictured = { picture = p }\n\t}\n}\n");
+  write(root / "localisation/english/cl_l_english.yml", "l_english:\n cl_idea:0 \"x\"\n");
+  write(root / "localisation/german/w_l_german.yml", "l_german:\n de_only:0 \"x\"\n");
+  write(root / "localisation/german/open_l_german.yml", "l_german:\n disk_only:0 \"x\"\n");
+  write(base / "game/localisation/japanese/g_l_japanese.yml", "\xEF\xBB\xBFl_japanese:\n ja_only_desc:0 \"x\"\n");
+  write(base / "dep/localisation/russian/d_l_russian.yml", "l_russian:\n ru_dep:0 \"x\"\n");
+  write(base / "game/interface/g.gfx",
+        "spriteTypes = {\n\tspriteType = { name = \"GFX_idea_sprite_taken\" texturefile = \"gfx/s.dds\" }\n}\n");
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string opened = file_uri(root / "localisation/german/open_l_german.yml");
+  notify_open(server, opened, "l_german:\n sent_only:0 \"x\"\n");
+  for (bool published = false; !published;) {
+    const auto message = server.next_message();
+    ASSERT_TRUE(message) << "no list for the opened document";
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == opened;
+  }
+  struct Row {
+    int line;  // of the idea renamed: 2 without a picture, 3 with one
+    const char* name;
+    std::string refusal;  // empty: renamed
+  };
+  const Row rows[] = {
+      {2, "de_only", "\"de_only\" is already defined in localisation/german/w_l_german.yml of the workspace"},
+      {2, "ja_only", "\"ja_only_desc\" is already defined in localisation/japanese/g_l_japanese.yml of the game"},
+      {2, "ru_dep",
+       "\"ru_dep\" is already defined in " +
+           located("dep/localisation/russian/d_l_russian.yml", "localisation/russian/d_l_russian.yml")},
+      {2, "sent_only", "\"sent_only\" is already defined in localisation/german/open_l_german.yml of the workspace"},
+      {2, "disk_only", ""},
+      {2, "cl_free", ""},
+      {2, "sprite_taken", "\"GFX_idea_sprite_taken\" is already defined in interface/g.gfx of the game"},
+      {3, "sprite_taken", ""},
+  };
+  const std::string ideas = file_uri(root / "common/ideas/cl.txt");
+  for (const Row& row : rows) {
+    const json answer = ask(server, "textDocument/rename", rename_params(ideas, row.line, 4, row.name));
+    EXPECT_EQ(answer.value("error", json::object()).value("message", ""), row.refusal)
+        << row.name << ": " << answer.dump();
+    EXPECT_EQ(edits_of(answer).empty(), !row.refusal.empty()) << row.name << ": " << answer.dump();
   }
 }
 

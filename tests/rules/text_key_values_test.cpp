@@ -38,6 +38,13 @@ TEST(TextKeyValues, KeysReadAsTextKeysByPlace) {
       {"interface/a.GUI", "name", V::None},
       {"interface/a.gui", "text", V::Checked},
       {"sound/a.asset", "name", V::None},
+      // Renamed with a text key, never reported; an interface's button keys only in an object file.
+      {"common/decisions/d.txt", "custom_cost_text", V::Unchecked},
+      {"common/national_focus/f.txt", "long_name", V::Unchecked},
+      {"interface/a.gui", "buttonText", V::Unchecked},
+      {"interface/a.gui", "pdx_tooltip_delayed", V::Unchecked},
+      {"common/national_focus/f.txt", "pdx_tooltip", V::None},
+      {"common/national_focus/f.txt", "unlock_decision_tooltip", V::None},
   };
   for (const Row& row : rows)
     EXPECT_EQ(text_key_value(row.key, text_key_file_at(row.path)), row.expected) << row.path << " " << row.key;

@@ -59,6 +59,13 @@ FilesOf word_files() {
   return [](const SymbolIndex& index, std::string_view name) { return files_with_words_of(index.script_words, name); };
 }
 
+// The files of other languages whose key words hold every word of `name`.
+FilesOf text_key_files() {
+  return [](const SymbolIndex& index, std::string_view name) {
+    return files_with_words_of(index.loc_text_key_words, name);
+  };
+}
+
 // One file written below the workspace, first defining `before`, then
 // `after`; `read` tells whether a fresh scan reads the file for that kind.
 struct ReadCase {
@@ -216,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LocalisationOfAnotherLanguage", "w", "localisation/french/c_l_french.yml",
                  "l_french:\n KEY_A:0 \"a\"\n", "KEY_A", "l_french:\n KEY_B:0 \"b\"\n", "KEY_B",
                  files_in(&SymbolIndex::localisation_keys), false, false},
+        // The keys of another language, which the index keeps as words alone; English ones are entries.
+        ReadCase{"KeyWordsOfALocalisationOfAnotherLanguage", "w", "localisation/french/c_l_french.yml",
+                 "l_french:\n KEY_A:0 \"a\"\n", "KEY_A", "l_french:\n KEY_B:0 \"b\"\n", "KEY_B", text_key_files(),
+                 true, false},
+        ReadCase{"KeyWordsOfAnEnglishLocalisation", "w", "localisation/english/c_l_english.yml",
+                 "l_english:\n KEY_A:0 \"a\"\n", "KEY_A", "l_english:\n KEY_B:0 \"b\"\n", "KEY_B", text_key_files(),
+                 false, false},
         ReadCase{"VariablesOfAMapFile", "w", "map/x.txt", "set_variable = { var_a = 1 }", "var_a",
                  "set_variable = { var_b = 1 }", "var_b", variable_files(), false},
         ReadCase{"VariablesOfAProseFile", "w", "tools/readme.txt", "set_variable = { var_a = 1 }", "var_a",

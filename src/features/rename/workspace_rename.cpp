@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "features/rename/color_code_rename.h"
+#include "features/rename/idea_sprite_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
 #include "data/variable_reference.h"
@@ -136,11 +137,16 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
                             ? rename_edits_in_text(request, relative_path, text, parse)
                             : TextRenameEdits{};
   std::vector<RenameEdit> keys = script_text_key_edits(text, *parse, text_key_file_at(relative_path), text_keys);
-  if (keys.empty()) return out;
   auto before = [](const RenameEdit& a, const RenameEdit& b) {
     return std::pair(a.range.start.line, a.range.start.character) <
            std::pair(b.range.start.line, b.range.start.character);
   };
+  if (request.default_sprite) {
+    std::vector<RenameEdit> sprites = idea_sprite_edits(text, *parse, relative_path, request.old_name, request.new_name);
+    keys.insert(keys.end(), std::make_move_iterator(sprites.begin()), std::make_move_iterator(sprites.end()));
+    std::stable_sort(keys.begin(), keys.end(), before);
+  }
+  if (keys.empty()) return out;
   std::vector<RenameEdit> merged;
   merged.reserve(out.edits.size() + keys.size());
   std::merge(out.edits.begin(), out.edits.end(), keys.begin(), keys.end(), std::back_inserter(merged), before);

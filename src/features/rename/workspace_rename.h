@@ -38,6 +38,8 @@ struct RenameRequest {
   // The index name the target takes: each file is also searched for the
   // sites it already has (none when empty or the old name itself).
   std::string renamed{};
+  // An idea without a picture whose default sprite goes with it (idea_sprite_edits).
+  bool default_sprite = false;
 };
 
 // The edits of one text, and whether the new name cannot be written at one
@@ -78,9 +80,10 @@ std::vector<RenameEdit> script_text_key_edits(std::string_view text, const Parse
                                               const std::vector<std::pair<std::string, std::string>>& renames);
 
 // The edits of a rename in the script text of the file at `relative_path`
-// below its root: the family's rule set's (in a ".txt" file), and the uses
-// of the text keys it renames; `parse` is made here when null. In position
-// order.
+// below its root: the family's rule set's (in a ".txt" file), the uses
+// of the text keys it renames and, with `default_sprite`, the places that
+// name the idea's default sprite; `parse` is made here when null. In
+// position order.
 TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::string_view relative_path,
                                          std::string_view text, const ParsedFile* parse);
 
