@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "features/hover/loc_reference.h"
 #include "features/variables/variable_sites.h"
@@ -57,20 +58,34 @@ std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocat
 
 std::vector<Location> definitions_to_locations(const std::vector<DefinitionLocation>& found, const Backend& backend,
                                                const SentState& sent) {
+  // A file's URI, text and line index, found once for all its definitions.
+  struct File {
+    std::optional<std::string> uri;
+    DocumentText text;
+    std::optional<LineIndex> lines;
+  };
+  std::unordered_map<std::string_view, File> files;
   std::vector<Location> out;
   out.reserve(found.size());
   for (const DefinitionLocation& definition : found) {
     const std::string_view path = definition.file.view();
     if (path.empty()) continue;  // built in: no file to show
-    const auto uri = answer_uri(backend, link_keeping_file_key(path));
-    if (!uri) continue;
-    DocumentText text = sent.text(*uri);
-    if (!text)
-      if (auto read = read_disk_text(std::filesystem::path(path))) text = std::make_shared<const std::string>(std::move(*read));
+    auto [it, added] = files.try_emplace(path);
+    File& file = it->second;
+    if (added) {
+      file.uri = answer_uri(backend, link_keeping_file_key(path));
+      if (!file.uri) continue;
+      file.text = sent.text(*file.uri);
+      if (!file.text)
+        if (auto read = read_disk_text(std::filesystem::path(path)))
+          file.text = std::make_shared<const std::string>(std::move(*read));
+      if (file.text) file.lines.emplace(*file.text);
+    }
+    if (!file.uri) continue;
     Location location;
-    location.uri = *uri;
-    if (text) {
-      location.range = clamped_lsp_range(*text, definition.range);
+    location.uri = *file.uri;
+    if (file.text) {
+      location.range = clamped_lsp_range(*file.text, *file.lines, definition.range);
     } else {
       const LineColRange& r = definition.range;
       location.range = Range{Position{r.start_line, r.start_col}, Position{r.end_line, r.end_col}};

@@ -386,6 +386,36 @@ TEST_F(E2eNavigation, VariablesSetOnlyInAScopedSpelling) {
   }
 }
 
+// The definitions of a variable set many times in one document are placed
+// in that document's text once, not once per definition: the answer comes
+// within the usual wait.
+TEST_F(E2eNavigation, DefinitionOfAVariableSetManyTimes) {
+  constexpr int kSets = 100'000;
+  std::string text = "many_eff = {\n";
+  for (int k = 0; k < kSets; ++k) text += "\tset_variable = { many_v = 1 }\n";
+  text += "}\n";
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string uri = file_uri(root / "common/scripted_effects/many.txt");
+  open(server, uri, text);
+  const json found = ask(server, "textDocument/definition", position_params(uri, 1, 18));
+  ASSERT_TRUE(found.contains("result") && found["result"].is_array()) << found.dump().substr(0, 200);
+  std::set<int> lines;
+  std::size_t elsewhere = 0;
+  for (const json& location : found["result"]) {
+    const json& line = location["range"]["start"]["line"];
+    if (location["uri"] != uri || location["range"] != json({{"start", {{"line", line}, {"character", 18}}},
+                                                              {"end", {{"line", line}, {"character", 24}}}}))
+      ++elsewhere;
+    lines.insert(line.get<int>());
+  }
+  EXPECT_EQ(elsewhere, 0u);
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(kSets));
+  EXPECT_EQ(*lines.begin(), 1);
+  EXPECT_EQ(*lines.rbegin(), kSets);
+}
+
 // References on a short variable name list the spellings that name it
 // (plain, behind a scope, "var:", "[?x|...]" in a localisation text), never
 // "global.x" nor a dotted key that only ends in it.
