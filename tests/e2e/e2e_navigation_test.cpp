@@ -387,8 +387,7 @@ TEST_F(E2eNavigation, VariablesSetOnlyInAScopedSpelling) {
 }
 
 // The definitions of a variable set many times in one document are placed
-// in that document's text once, not once per definition: the answer comes
-// within the usual wait.
+// in that document's text once, not once per definition.
 TEST_F(E2eNavigation, DefinitionOfAVariableSetManyTimes) {
   constexpr int kSets = 100'000;
   std::string text = "many_eff = {\n";
@@ -398,8 +397,19 @@ TEST_F(E2eNavigation, DefinitionOfAVariableSetManyTimes) {
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root)));
   ASSERT_TRUE(initialized_and_scanned(server));
   const std::string uri = file_uri(root / "common/scripted_effects/many.txt");
-  open(server, uri, text);
-  const json found = ask(server, "textDocument/definition", position_params(uri, 1, 18));
+  // A minute each: a line index per definition took over 100 s here, one
+  // per file takes seconds even under the sanitizers.
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "hoi4"}, {"version", 1}, {"text", text}}}});
+  bool published = false;
+  while (!published) {
+    const auto message = server.next_message(60s);
+    ASSERT_TRUE(message) << "no diagnostics published for " << uri;
+    published = message->value("method", "") == "textDocument/publishDiagnostics" && (*message)["params"]["uri"] == uri;
+  }
+  const auto answer = server.response(server.request("textDocument/definition", position_params(uri, 1, 18)), 60s);
+  ASSERT_TRUE(answer) << "no answer";
+  const json& found = *answer;
   ASSERT_TRUE(found.contains("result") && found["result"].is_array()) << found.dump().substr(0, 200);
   std::set<int> lines;
   std::size_t elsewhere = 0;
