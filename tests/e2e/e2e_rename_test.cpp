@@ -738,6 +738,47 @@ TEST_F(E2eRename, AnIdeaAnEffectAndAVariableOfOneSpellingRenameApart) {
   }
 }
 
+// A character shares its spelling with a variable and an idea: a key names
+// the character as its definition or a character scope, never where a
+// variable operation reads a variable's name or an idea is defined. Each
+// renames apart, from any of its places.
+TEST_F(E2eRename, ACharacterAVariableAndAnIdeaOfOneSpellingRenameApart) {
+  write(root / "common/characters/c.txt", "characters = {\n\tshared_c = { }\n}\n");
+  write(root / "common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tshared_c = { }\n\t}\n}\n");
+  write(root / "common/scripted_effects/e.txt",
+        "eff = {\n"
+        "\tset_variable = { shared_c = 1 }\n"
+        "\tif = { limit = { check_variable = { shared_c > 0 } } }\n"
+        "\tshared_c = { add_political_power = 1 }\n"
+        "}\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string characters = file_uri(root / "common/characters/c.txt");
+  const std::string ideas = file_uri(root / "common/ideas/i.txt");
+  const std::string effects = file_uri(root / "common/scripted_effects/e.txt");
+  const EditsByFile character = {{characters, {{1, 1, 9, "renamed_c"}}}, {effects, {{3, 1, 9, "renamed_c"}}}};
+  const EditsByFile variable = {{effects, {{1, 18, 26, "renamed_c"}, {2, 37, 45, "renamed_c"}}}};
+  const EditsByFile idea = {{ideas, {{2, 2, 10, "renamed_c"}}}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    int line, character;
+    const EditsByFile& edits;
+  };
+  const Row rows[] = {
+      {"the character's definition", characters, 1, 3, character},
+      {"the character's scope", effects, 3, 3, character},
+      {"the variable's set", effects, 1, 20, variable},
+      {"the variable's test", effects, 2, 40, variable},
+      {"the idea's definition", ideas, 2, 4, idea},
+  };
+  for (const Row& row : rows) {
+    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "renamed_c"));
+    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
+  }
+}
+
 // "global.x" and "x" are two variables: each is shown, found and renamed
 // apart, from its script sites and its "[?...]" sites alike. A game that
 // writes only "global.low_risk" leaves the workspace's own "low_risk" its own.

@@ -93,6 +93,10 @@ const Exceptions kNotACharacter = {
     {{Place::Entry, "add_ideas"}, kAdvisorIdea},
     {{Place::Entry, "remove_ideas"}, kAdvisorIdea},
     {{Place::Entry, "ideas"}, kAdvisorIdea},
+    // An AI plan's idea weight names an advisor's idea token, and a key of a
+    // file of ideas an idea's definition.
+    {{Place::Key, "ideas"}, kAdvisorIdea},
+    {{Place::Key, "country"}, "an idea's definition of the same name"},
     {{Place::Value, "picture"}, "an idea's picture"},
     {{Place::Value, "id"}, kFocus},
     {{Place::Value, "focus"}, kFocus},

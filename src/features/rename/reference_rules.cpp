@@ -71,11 +71,6 @@ void value_site(const AstStatement& s, std::vector<NameSite>& sites) {
   sites.push_back(NameSite{s.value_range, s.value.quoted() != nullptr});
 }
 
-// The key rule: a key spelled like the old name is a site.
-void key_rule(const AstStatement& s, const ParsedFile& file, std::string_view old_name, std::vector<NameSite>& sites) {
-  if (key_name(s, file) == old_name) key_site(s, file, sites);
-}
-
 // Whether the index reads the file at `path` for `kind`: a key below its
 // root that the full scan reads for it, or the whole path of a file under
 // no root that an update reads for it.
@@ -144,26 +139,42 @@ void idea_keys(const ParsedFile& file, std::string_view path, std::string_view o
   }
 }
 
-// The statements of the file at `path` whose keys name `old_name` as
-// something else than a scripted effect or trigger: an idea's keys
-// (`idea_keys`), the definitions of characters and leader abilities where
-// the index reads them, and the top-level definitions of a file of
-// `other_scripted` (the other scripted family).
-std::vector<const AstStatement*> other_definitions(const ParsedFile& file, std::string_view path,
-                                                   std::string_view old_name, ScanKind other_scripted) {
+// The definitions named `old_name` in the file at `path` of each of `kinds`
+// that the index reads from it: an idea's keys (`idea_keys`), a character's
+// or a leader ability's definition, a scripted effect's or trigger's
+// top-level definition.
+std::vector<const AstStatement*> definitions_of(const ParsedFile& file, std::string_view path,
+                                                std::string_view old_name, std::span<const ScanKind> kinds) {
   std::vector<const AstStatement*> out;
   const Items items = items_of(file.items);
   const std::string_view text = file.text_view();
   const auto named = [&](const AstStatement& definition, std::string_view name) {
     if (name == old_name) out.push_back(&definition);
   };
-  idea_keys(file, path, old_name, out);
-  if (read_for(path, ScanKind::Characters)) for_each_character_definition(items, text, named);
-  if (read_for(path, ScanKind::Abilities)) for_each_ability_definition(items, text, named);
-  if (read_for(path, other_scripted))
-    for (const AstNode& item : file.items)
-      if (const auto* s = item.statement()) named(*s, key_name(*s, file));
+  for (const ScanKind kind : kinds) {
+    if (kind == ScanKind::Ideas) {
+      idea_keys(file, path, old_name, out);
+    } else if (!read_for(path, kind)) {
+    } else if (kind == ScanKind::Characters) {
+      for_each_character_definition(items, text, named);
+    } else if (kind == ScanKind::Abilities) {
+      for_each_ability_definition(items, text, named);
+    } else {
+      for (const AstNode& item : file.items)
+        if (const auto* s = item.statement()) named(*s, key_name(*s, file));
+    }
+  }
   return out;
+}
+
+// The statements of the file at `path` whose keys name `old_name` as
+// something else than a scripted effect or trigger: an idea's keys, the
+// definitions of characters and leader abilities, and those of
+// `other_scripted` (the other scripted family).
+std::vector<const AstStatement*> other_definitions(const ParsedFile& file, std::string_view path,
+                                                   std::string_view old_name, ScanKind other_scripted) {
+  const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Characters, ScanKind::Abilities, other_scripted};
+  return definitions_of(file, path, old_name, kinds);
 }
 
 // The calls and definitions of a scripted effect or trigger: every key
@@ -313,32 +324,48 @@ void event_sites(const NodeList& items, const ParsedFile& file, std::string_view
   }
 }
 
-void ability_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                   std::vector<NameSite>& sites) {
+// Whether the key at `place` names the old name as another thing: a
+// variable (`names_variable`) or one of `others`, definitions of other kinds.
+bool names_other(const KeyPlace& place, const ParsedFile& file, std::string_view old_name,
+                 std::span<const AstStatement* const> others) {
+  return std::find(others.begin(), others.end(), place.statement) != others.end() ||
+         names_variable(place, file, old_name);
+}
+
+// A key spelled like the old name is a site of the character or ability
+// unless it names another thing there (`names_other`).
+void own_key_rule(const AstStatement& s, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
+                  std::span<const AstStatement* const> others, std::vector<NameSite>& sites) {
+  if (key_name(s, file) == old_name && !names_other(KeyPlace{&s, parent}, file, old_name, others))
+    key_site(s, file, sites);
+}
+
+void ability_sites(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
+                   std::span<const AstStatement* const> others, std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    key_rule(*s, file, old_name, sites);
+    own_key_rule(*s, parent, file, old_name, others, sites);
     if (const NodeList* block = block_of(*s)) {
-      ability_sites(*block, file, old_name, sites);
+      ability_sites(*block, &item, file, old_name, others, sites);
     } else if (one_of(key, kAbilityKeys) && value_is(s->value, file, old_name)) {
       value_site(*s, sites);
     }
   }
 }
 
-void character_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
-                     std::vector<NameSite>& sites) {
+void character_sites(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
+                     std::span<const AstStatement* const> others, std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    key_rule(*s, file, old_name, sites);
+    own_key_rule(*s, parent, file, old_name, others, sites);
     if (is_character_key(key) && value_is(s->value, file, old_name)) value_site(*s, sites);
     if (const NodeList* block = block_of(*s)) {
       character_argument_sites(key, *block, file, old_name, sites);
-      character_sites(*block, file, old_name, sites);
+      character_sites(*block, &item, file, old_name, others, sites);
     }
   }
 }
@@ -386,14 +413,25 @@ void visit_event_references(const ParsedFile& file, std::string_view, std::strin
   event_sites(file.items, file, old_name, sites);
 }
 
-void visit_ability_references(const ParsedFile& file, std::string_view, std::string_view old_name,
+// A key names a leader ability anywhere but where it names a variable, an
+// idea, a character or a scripted effect or trigger.
+void visit_ability_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                               std::vector<NameSite>& sites) {
-  ability_sites(file.items, file, old_name, sites);
+  const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Characters, ScanKind::ScriptedEffects,
+                            ScanKind::ScriptedTriggers};
+  const std::vector<const AstStatement*> others = definitions_of(file, path, old_name, kinds);
+  ability_sites(file.items, nullptr, file, old_name, others, sites);
 }
 
-void visit_character_references(const ParsedFile& file, std::string_view, std::string_view old_name,
+// A key names a character (its definition or a character scope) anywhere
+// but where it names a variable, an idea, a leader ability or a scripted
+// effect or trigger.
+void visit_character_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                 std::vector<NameSite>& sites) {
-  character_sites(file.items, file, old_name, sites);
+  const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Abilities, ScanKind::ScriptedEffects,
+                            ScanKind::ScriptedTriggers};
+  const std::vector<const AstStatement*> others = definitions_of(file, path, old_name, kinds);
+  character_sites(file.items, nullptr, file, old_name, others, sites);
 }
 
 void visit_color_code_definitions(const ParsedFile& file, std::string_view, std::string_view old_name,
