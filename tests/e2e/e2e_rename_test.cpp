@@ -743,23 +743,28 @@ TEST_F(E2eRename, AnIdeaAnEffectAndAVariableOfOneSpellingRenameApart) {
 // variable operation reads a variable's name or an idea is defined. Each
 // renames apart, from any of its places.
 TEST_F(E2eRename, ACharacterAVariableAndAnIdeaOfOneSpellingRenameApart) {
-  write(root / "common/characters/c.txt", "characters = {\n\tshared_c = { }\n}\n");
-  write(root / "common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tshared_c = { }\n\t}\n}\n");
-  write(root / "common/scripted_effects/e.txt",
-        "eff = {\n"
-        "\tset_variable = { shared_c = 1 }\n"
-        "\tif = { limit = { check_variable = { shared_c > 0 } } }\n"
-        "\tshared_c = { add_political_power = 1 }\n"
-        "}\n");
+  const std::map<std::string, std::string> files = {
+      {"common/characters/c.txt", "characters = {\n\tshared_c = { }\n}\n"},
+      {"common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tshared_c = { }\n\t}\n}\n"},
+      {"common/scripted_effects/e.txt",
+       "eff = {\n"
+       "\tset_variable = { shared_c = 1 }\n"
+       "\tif = { limit = { check_variable = { shared_c > 0 } } }\n"
+       "\tshared_c = { add_political_power = 1 }\n"
+       "}\n"},
+  };
+  for (const auto& [file, text] : files) write(root / file, text);
   LspProcess server({}, root);
   ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
   ASSERT_TRUE(initialized_and_scanned(server));
+  // References read the document under the cursor from the editor.
+  for (const auto& [file, text] : files) notify_open(server, file_uri(root / file), text);
   const std::string characters = file_uri(root / "common/characters/c.txt");
   const std::string ideas = file_uri(root / "common/ideas/i.txt");
   const std::string effects = file_uri(root / "common/scripted_effects/e.txt");
-  const EditsByFile character = {{characters, {{1, 1, 9, "renamed_c"}}}, {effects, {{3, 1, 9, "renamed_c"}}}};
-  const EditsByFile variable = {{effects, {{1, 18, 26, "renamed_c"}, {2, 37, 45, "renamed_c"}}}};
-  const EditsByFile idea = {{ideas, {{2, 2, 10, "renamed_c"}}}};
+  const EditsByFile character = {{characters, {{1, 1, 9, "n"}}}, {effects, {{3, 1, 9, "n"}}}};
+  const EditsByFile variable = {{effects, {{1, 18, 26, "n"}, {2, 37, 45, "n"}}}};
+  const EditsByFile idea = {{ideas, {{2, 2, 10, "n"}}}};
   struct Row {
     const char* what;
     std::string uri;
@@ -773,10 +778,9 @@ TEST_F(E2eRename, ACharacterAVariableAndAnIdeaOfOneSpellingRenameApart) {
       {"the variable's test", effects, 2, 40, variable},
       {"the idea's definition", ideas, 2, 4, idea},
   };
-  for (const Row& row : rows) {
-    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, "renamed_c"));
-    EXPECT_EQ(edits_of(answer), row.edits) << row.what << ": " << answer.dump();
-  }
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows)
+    expect_rename_and_references(asking, row.what, row.uri, row.line, row.character, "shared_c", row.edits);
 }
 
 // "global.x" and "x" are two variables: each is shown, found and renamed
