@@ -392,12 +392,14 @@ Json references(Backend& backend, const SentState& sent, std::string_view uri, P
       if (auto real = real_path(file)) listed_files.insert(std::move(*real));
     const std::string real_workspace = real_path(fs::path(*workspace)).value_or(*workspace);
     std::vector<std::string> unsaved;
-    for (const auto& [real, document] : *open)
+    for (const auto& [real, document] : *open) {
+      const std::string name = fs::path(real).filename().native();
       if (!listed_files.contains(real) && key_is_under(real_workspace, real) && !fs::exists(fs::path(real)) &&
           !is_ignored_path(real, patterns) &&
           std::any_of(std::begin(kReferenceExtensions), std::end(kReferenceExtensions),
-                      [&](std::string_view e) { return extension_is(fs::path(real).filename().native(), e); }))
+                      [&](std::string_view e) { return extension_is(name, e); }))
         unsaved.push_back(real);
+    }
     std::sort(unsaved.begin(), unsaved.end());
     for (const std::string& real : unsaved) files->emplace_back(real);
   }
