@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/game_lookups.h"
+#include "features/rename/new_name_meaning.h"
+#include "index/scan_roots.h"
+#include "index/symbol_index.h"
+#include "scanner/full_scan.h"
+#include "scanner/scan_files.h"
+#include "scanner/scan_orchestrator.h"
+
+namespace qmk {
+namespace {
+
+namespace fs = std::filesystem;
+using C = RenameCategory;
+
+const fs::path kGame = fs::path(QMK_REFERENCE_DIR) / "game";
+
+class QuietSink final : public ScanMessageSink {
+ public:
+  void log(MessageType, std::string_view) override {}
+  void show(MessageType, std::string_view) override {}
+};
+
+const char* meaning_name(NewNameMeaning meaning) {
+  switch (meaning) {
+    case NewNameMeaning::BuiltinEffect: return "built-in effect";
+    case NewNameMeaning::BuiltinTrigger: return "built-in trigger";
+    case NewNameMeaning::Iterator: return "iterator";
+    case NewNameMeaning::Scope: return "scope";
+    case NewNameMeaning::BlockWord: return "block word";
+    case NewNameMeaning::CountryTag: return "country tag";
+    case NewNameMeaning::NamespaceUndeclared: return "undeclared namespace";
+    case NewNameMeaning::SuffixNotInteger: return "suffix not an integer";
+  }
+  return "";
+}
+
+// The game's events whose suffix is no integer: the event checks warn on
+// them too (each reads as event 0), and a rename onto them is refused.
+const std::set<std::string, std::less<>> kSuffixNotInteger = {
+    "BBA_italy_missiolinis.02_north", "BBA_italy_missiolinis.03_north", "BBA_italy_missiolinis.04_south",
+    "BBA_italy_missiolinis.05_south"};
+
+template <class Map>
+std::vector<std::string> names_of(const Map& map) {
+  std::vector<std::string> out;
+  for (const SharedStr& name : map.keys())
+    if (!name.str().starts_with('@')) out.push_back(name.str());
+  return out;
+}
+
+// The refusal of a new name the game reads otherwise removes no name the
+// game itself gives a scripted effect, a scripted trigger or an event: each
+// is free as a new name of its own family. The survey prints how many of
+// the database's words and the game's tags each family refuses, by meaning.
+TEST(RenameNewNameMeaningGame, NoNameTheGameDefinesIsReadOtherwise) {
+  if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
+  SymbolIndex index;
+  const std::vector<std::string> roots = {canonical_root(kGame.string())};
+  set_scan_roots(roots);
+  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+  ThreadScanExecutor executor(4);
+  QuietSink sink;
+  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+
+  const struct {
+    const char* what;
+    C category;
+    std::vector<std::string> names;
+  } families[] = {
+      {"scripted effects", C::ScriptedEffects, names_of(index.scripted_effects)},
+      {"scripted triggers", C::ScriptedTriggers, names_of(index.scripted_triggers)},
+      {"events", C::Events, names_of(index.events)},
+  };
+  const AllDataV2& data = *GAME_DATA;
+  for (const auto& family : families) {
+    ASSERT_GT(family.names.size(), 10u) << family.what;
+    for (const std::string& name : family.names)
+      if (const auto meaning = new_name_meaning(data, index, family.category, name);
+          meaning && !(meaning == NewNameMeaning::SuffixNotInteger && kSuffixNotInteger.contains(name)))
+        ADD_FAILURE() << "the game's " << family.what << " \"" << name << "\" read as a " << meaning_name(*meaning);
+  }
+
+  // The survey: database words and game tags each scripted family refuses.
+  std::vector<std::string> words;
+  for (const EntityMap* map : {&data.effects, &data.triggers})
+    for (const auto& [name, entity] : *map) words.emplace_back(name);
+  for (const std::string& tag : names_of(index.country_tags)) words.push_back(tag);
+  for (C category : {C::ScriptedEffects, C::ScriptedTriggers}) {
+    std::map<std::string, int> counts;
+    for (const std::string& word : words)
+      if (const auto meaning = new_name_meaning(data, index, category, word)) ++counts[meaning_name(*meaning)];
+    std::cout << (category == C::ScriptedEffects ? "scripted effects" : "scripted triggers") << " refuse:";
+    for (const auto& [meaning, count] : counts) std::cout << ' ' << meaning << ' ' << count << ';';
+    std::cout << '\n';
+  }
+}
+
+}  // namespace
+}  // namespace qmk
