@@ -17,13 +17,10 @@
 #include "features/hover/loc_patterns.h"
 #include "features/rename/site_search.h"
 #include "features/rename/workspace_rename.h"
-#include "index/scan_roots.h"
 #include "index/symbol_index.h"
 #include "parser/parser.h"
 #include "rules/text_key_values.h"
-#include "scanner/full_scan.h"
-#include "scanner/scan_files.h"
-#include "scanner/scan_orchestrator.h"
+#include "support/game_scan.h"
 #include "support/game_survey.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
@@ -35,12 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGame = fs::path(QMK_REFERENCE_DIR) / "game";
-
-class QuietSink final : public ScanMessageSink {
- public:
-  void log(MessageType, std::string_view) override {}
-  void show(MessageType, std::string_view) override {}
-};
 
 enum class Place { Key, Value, Quoted, Entry };
 
@@ -229,12 +220,7 @@ void print(const char* what, const std::map<std::string, std::pair<std::size_t, 
 TEST(IdeaTextKeysGame, EveryUseOfAnIdeasTextKeyIsRenamedWithIt) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;
-  const std::vector<std::string> roots = {canonical_root(kGame.string())};
-  set_scan_roots(roots);
-  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
-  ThreadScanExecutor executor(4);
-  QuietSink sink;
-  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+  scan_game(index, kGame);
 
   std::map<std::string, std::string, std::less<>> idea_of_key;
   std::size_t ideas = 0;

@@ -20,16 +20,13 @@
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
 #include "features/rename/workspace_rename.h"
-#include "index/scan_roots.h"
 #include "index/symbol_index.h"
 #include "parser/grammar.h"
 #include "parser/parser.h"
-#include "scanner/full_scan.h"
-#include "scanner/scan_files.h"
-#include "scanner/scan_orchestrator.h"
 #include "utils/ascii_case.h"
 #include "utils/file_text.h"
 #include "utils/line_index.h"
+#include "support/game_scan.h"
 #include "support/game_survey.h"
 #include "utils/text_lines.h"
 #include "utils/unicode.h"
@@ -41,12 +38,6 @@ namespace fs = std::filesystem;
 using C = RenameCategory;
 
 const fs::path kGame = fs::path(QMK_REFERENCE_DIR) / "game";
-
-class QuietSink final : public ScanMessageSink {
- public:
-  void log(MessageType, std::string_view) override {}
-  void show(MessageType, std::string_view) override {}
-};
 
 // Where a word stands in a script file.
 enum class Place { Key, Value, Quoted, Entry };
@@ -190,15 +181,6 @@ struct Family {
   std::vector<std::string> names;
 };
 
-// The names of a kind map; a script constant ("@x = 1" at the top of a
-// file) is no name of the family.
-template <class Map>
-std::vector<std::string> names_of(const Map& map) {
-  std::vector<std::string> out;
-  for (const SharedStr& name : map.keys())
-    if (!name.str().starts_with('@')) out.push_back(name.str());
-  return out;
-}
 
 // A key or a text value of a parsed file, with where it stands.
 struct Token {
@@ -383,12 +365,7 @@ void report(const Family& family, const Counts& c) {
 TEST(RenameFamiliesGame, EveryOccurrenceOfANameIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;
-  const std::vector<std::string> roots = {canonical_root(kGame.string())};
-  set_scan_roots(roots);
-  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
-  ThreadScanExecutor executor(4);
-  QuietSink sink;
-  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+  scan_game(index, kGame);
 
   std::vector<Family> families = {
       {"characters", C::Characters, &kNotACharacter, names_of(index.characters)},

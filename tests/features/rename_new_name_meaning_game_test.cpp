@@ -9,11 +9,8 @@
 
 #include "data/game_lookups.h"
 #include "features/rename/new_name_meaning.h"
-#include "index/scan_roots.h"
 #include "index/symbol_index.h"
-#include "scanner/full_scan.h"
-#include "scanner/scan_files.h"
-#include "scanner/scan_orchestrator.h"
+#include "support/game_scan.h"
 
 namespace qmk {
 namespace {
@@ -22,12 +19,6 @@ namespace fs = std::filesystem;
 using C = RenameCategory;
 
 const fs::path kGame = fs::path(QMK_REFERENCE_DIR) / "game";
-
-class QuietSink final : public ScanMessageSink {
- public:
-  void log(MessageType, std::string_view) override {}
-  void show(MessageType, std::string_view) override {}
-};
 
 const char* meaning_name(NewNameMeaning meaning) {
   switch (meaning) {
@@ -49,14 +40,6 @@ const std::set<std::string, std::less<>> kSuffixNotInteger = {
     "BBA_italy_missiolinis.02_north", "BBA_italy_missiolinis.03_north", "BBA_italy_missiolinis.04_south",
     "BBA_italy_missiolinis.05_south"};
 
-template <class Map>
-std::vector<std::string> names_of(const Map& map) {
-  std::vector<std::string> out;
-  for (const SharedStr& name : map.keys())
-    if (!name.str().starts_with('@')) out.push_back(name.str());
-  return out;
-}
-
 // The refusal of a new name the game reads otherwise removes no name the
 // game itself gives a scripted effect, a scripted trigger or an event: each
 // is free as a new name of its own family. The survey prints how many of
@@ -64,12 +47,7 @@ std::vector<std::string> names_of(const Map& map) {
 TEST(RenameNewNameMeaningGame, NoNameTheGameDefinesIsReadOtherwise) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;
-  const std::vector<std::string> roots = {canonical_root(kGame.string())};
-  set_scan_roots(roots);
-  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
-  ThreadScanExecutor executor(4);
-  QuietSink sink;
-  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+  scan_game(index, kGame);
 
   const struct {
     const char* what;

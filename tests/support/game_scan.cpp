@@ -1,0 +1,32 @@
+#include "support/game_scan.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/scan_roots.h"
+#include "scanner/full_scan.h"
+#include "scanner/scan_files.h"
+#include "scanner/scan_orchestrator.h"
+
+namespace qmk {
+namespace {
+
+class QuietSink final : public ScanMessageSink {
+ public:
+  void log(MessageType, std::string_view) override {}
+  void show(MessageType, std::string_view) override {}
+};
+
+}  // namespace
+
+void scan_game(SymbolIndex& index, const std::filesystem::path& game) {
+  const std::vector<std::string> roots = {canonical_root(game.string())};
+  set_scan_roots(roots);
+  const ScanFileMap files = collect_scan_files(roots, SCAN_EXTENSIONS, nullptr, {});
+  ThreadScanExecutor executor(4);
+  QuietSink sink;
+  run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+}
+
+}  // namespace qmk
