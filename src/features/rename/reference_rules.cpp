@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/variable_reference.h"
@@ -99,20 +103,6 @@ void keys_named(const NodeList& items, const AstNode* parent, const ParsedFile& 
   }
 }
 
-// Whether the variable rule reads the key at `place` as a variable's name:
-// the short form of a variable operation ("set_variable = { x = 1 }") or a
-// random list's weight. It reads no other key spelled like a plain name.
-bool names_variable(const KeyPlace& place, const ParsedFile& file, std::string_view old_name) {
-  const auto* parent = place.parent ? place.parent->statement() : nullptr;
-  if (!parent) return false;
-  const std::string_view key = file.key(*parent);
-  if (!is_variable_operation(key) && !equals_ignore_ascii_case(key, "random_list")) return false;
-  std::vector<NameSite> variables;
-  visit_variable_references(std::span<const AstNode>(place.parent, 1), file, old_name, variables);
-  const LineColRange range = place.statement->key_range();
-  return std::any_of(variables.begin(), variables.end(), [&](const NameSite& site) { return site.range == range; });
-}
-
 // The keys of the file at `path` that name the old idea: its definitions,
 // where the index reads ideas, and the weights of an AI strategy plan's
 // "ideas" block ("plan = { ideas = { X = 10 } }").
@@ -177,9 +167,54 @@ std::vector<const AstStatement*> other_definitions(const ParsedFile& file, std::
   return definitions_of(file, path, old_name, kinds);
 }
 
+// Which keys spelled like the old name name another thing: one of
+// `definitions` (of other kinds), or a variable, where the variable rule
+// reads the key as a variable's name: the short form of a variable
+// operation ("set_variable = { x = 1 }") or a random list's weight. It reads
+// no other key spelled like a plain name. Each operation's block is read
+// once, so many such keys cost as many lookups.
+class OtherNames {
+ public:
+  OtherNames(const ParsedFile& file, std::string_view old_name, std::vector<const AstStatement*> definitions)
+      : file_(file), old_name_(old_name), definitions_(std::move(definitions)) {
+    std::sort(definitions_.begin(), definitions_.end(), std::less<>());
+  }
+
+  bool names_other(const KeyPlace& place) {
+    return std::binary_search(definitions_.begin(), definitions_.end(), place.statement, std::less<>()) ||
+           names_variable(place);
+  }
+
+ private:
+  static auto order(const LineColRange& r) { return std::tie(r.start_line, r.start_col, r.end_line, r.end_col); }
+  static bool before(const LineColRange& a, const LineColRange& b) { return order(a) < order(b); }
+
+  bool names_variable(const KeyPlace& place) {
+    const auto* parent = place.parent ? place.parent->statement() : nullptr;
+    if (!parent) return false;
+    const std::string_view key = file_.key(*parent);
+    if (!is_variable_operation(key) && !equals_ignore_ascii_case(key, "random_list")) return false;
+    auto [it, added] = variable_keys_.try_emplace(place.parent);
+    std::vector<LineColRange>& ranges = it->second;
+    if (added) {
+      std::vector<NameSite> variables;
+      visit_variable_references(std::span<const AstNode>(place.parent, 1), file_, old_name_, variables);
+      for (const NameSite& site : variables) ranges.push_back(site.range);
+      std::sort(ranges.begin(), ranges.end(), before);
+    }
+    return std::binary_search(ranges.begin(), ranges.end(), place.statement->key_range(), before);
+  }
+
+  const ParsedFile& file_;
+  std::string_view old_name_;
+  std::vector<const AstStatement*> definitions_;
+  // The variable sites of each operation's block met so far.
+  std::unordered_map<const AstNode*, std::vector<LineColRange>> variable_keys_;
+};
+
 // The calls and definitions of a scripted effect or trigger: every key
 // spelled like the old name, but where another rule reads it as another
-// thing's name: a variable's (`names_variable`), an idea's, or another
+// thing's name (`OtherNames`): a variable's, an idea's, or another
 // family's definition (`other_definitions`, `other_scripted` the other
 // scripted family).
 void scripted_key_sites(const ParsedFile& file, std::string_view path, std::string_view old_name,
@@ -187,12 +222,9 @@ void scripted_key_sites(const ParsedFile& file, std::string_view path, std::stri
   std::vector<KeyPlace> keys;
   keys_named(file.items, nullptr, file, old_name, keys);
   if (keys.empty()) return;
-  const std::vector<const AstStatement*> others = other_definitions(file, path, old_name, other_scripted);
-  for (const KeyPlace& place : keys) {
-    if (std::find(others.begin(), others.end(), place.statement) != others.end()) continue;
-    if (names_variable(place, file, old_name)) continue;
-    key_site(*place.statement, file, sites);
-  }
+  OtherNames others(file, old_name, other_definitions(file, path, old_name, other_scripted));
+  for (const KeyPlace& place : keys)
+    if (!others.names_other(place)) key_site(*place.statement, file, sites);
 }
 
 // Statements directly inside `block` whose key is one of `keys` and whose
@@ -324,24 +356,15 @@ void event_sites(const NodeList& items, const ParsedFile& file, std::string_view
   }
 }
 
-// Whether the key at `place` names the old name as another thing: a
-// variable (`names_variable`) or one of `others`, definitions of other kinds.
-bool names_other(const KeyPlace& place, const ParsedFile& file, std::string_view old_name,
-                 std::span<const AstStatement* const> others) {
-  return std::find(others.begin(), others.end(), place.statement) != others.end() ||
-         names_variable(place, file, old_name);
-}
-
 // A key spelled like the old name is a site of the character or ability
-// unless it names another thing there (`names_other`).
+// unless it names another thing there.
 void own_key_rule(const AstStatement& s, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                  std::span<const AstStatement* const> others, std::vector<NameSite>& sites) {
-  if (key_name(s, file) == old_name && !names_other(KeyPlace{&s, parent}, file, old_name, others))
-    key_site(s, file, sites);
+                  OtherNames& others, std::vector<NameSite>& sites) {
+  if (key_name(s, file) == old_name && !others.names_other(KeyPlace{&s, parent})) key_site(s, file, sites);
 }
 
 void ability_sites(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                   std::span<const AstStatement* const> others, std::vector<NameSite>& sites) {
+                   OtherNames& others, std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
@@ -356,7 +379,7 @@ void ability_sites(const NodeList& items, const AstNode* parent, const ParsedFil
 }
 
 void character_sites(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                     std::span<const AstStatement* const> others, std::vector<NameSite>& sites) {
+                     OtherNames& others, std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
@@ -419,7 +442,7 @@ void visit_ability_references(const ParsedFile& file, std::string_view path, std
                               std::vector<NameSite>& sites) {
   const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Characters, ScanKind::ScriptedEffects,
                             ScanKind::ScriptedTriggers};
-  const std::vector<const AstStatement*> others = definitions_of(file, path, old_name, kinds);
+  OtherNames others(file, old_name, definitions_of(file, path, old_name, kinds));
   ability_sites(file.items, nullptr, file, old_name, others, sites);
 }
 
@@ -430,7 +453,7 @@ void visit_character_references(const ParsedFile& file, std::string_view path, s
                                 std::vector<NameSite>& sites) {
   const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Abilities, ScanKind::ScriptedEffects,
                             ScanKind::ScriptedTriggers};
-  const std::vector<const AstStatement*> others = definitions_of(file, path, old_name, kinds);
+  OtherNames others(file, old_name, definitions_of(file, path, old_name, kinds));
   character_sites(file.items, nullptr, file, old_name, others, sites);
 }
 
