@@ -306,6 +306,32 @@ std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const s
   return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first_key)));
 }
 
+// A call `X = yes` in a block that may hold effects or triggers names the
+// scripted effect and the scripted trigger of that name alike: while both
+// exist, renaming either is refused, naming the first such file and line.
+std::optional<ResponseError> unknown_call_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
+                                                  const RenameTarget& target) {
+  if (target.category != RenameCategory::ScriptedEffects && target.category != RenameCategory::ScriptedTriggers)
+    return std::nullopt;
+  const SymbolIndex& index = *backend.symbol_index;
+  if (!index.scripted_effects.contains(target.name) || !index.scripted_triggers.contains(target.name))
+    return std::nullopt;
+  const FileRenameEdits* first = nullptr;
+  std::string first_key;
+  for (const FileRenameEdits& file : files) {
+    if (!file.unknown_call) continue;
+    std::string key = document_file_key(backend, file.uri).value_or(file.uri);
+    if (!first || key < first_key) {
+      first = &file;
+      first_key = std::move(key);
+    }
+  }
+  if (!first) return std::nullopt;
+  return refusal(fmt::format("\"{}\" is called in {}, line {}, in a block that may hold effects or triggers, and both "
+                             "a scripted effect and a scripted trigger have that name; it cannot be renamed here",
+                             target.name, shown_path(backend, first_key), first->unknown_call->start.line + 1));
+}
+
 // A file the walk may visit: its real path, and whether the path it was
 // found under names it the same way below the root (no link on the way).
 struct Candidate {
@@ -476,6 +502,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
   auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files) return Json(nullptr);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
+  if (auto refused = unknown_call_refusal(backend, *files, target)) return std::move(*refused);
   std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });
   if (files->empty()) return Json(nullptr);
   if (std::any_of(files->begin(), files->end(), [](const FileRenameEdits& file) { return file.unwritable; }))

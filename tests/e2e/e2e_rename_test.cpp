@@ -738,6 +738,151 @@ TEST_F(E2eRename, AnIdeaAnEffectAndAVariableOfOneSpellingRenameApart) {
   }
 }
 
+// A scripted effect and a scripted trigger share a name: a call is the
+// effect's in a block of effects (an effect's body, `complete_effect`) and
+// the trigger's in a block of triggers (`limit`, `available`, a trigger's
+// body). Each renames apart from any of its places, its definition with it.
+// A leader ability shares a name with a scripted effect: its key stands only
+// at its definition, so a call is never the ability's.
+TEST_F(E2eRename, AScriptedEffectAndTriggerOfOneNameRenameApartByTheirBlocks) {
+  const std::map<std::string, std::string> files = {
+      {"common/scripted_effects/e.txt",
+       "shared_x = { add_political_power = 1 }\n"
+       "eff_body = {\n"
+       "\tshared_x = yes\n"
+       "\tif = { limit = { shared_x = yes } add_stability = 0.1 }\n"
+       "\tfam_ability = yes\n"
+       "\trandom_unit_leader = { has_ability = fam_ability }\n"
+       "}\n"
+       "fam_ability = { }\n"},
+      {"common/scripted_triggers/t.txt", "shared_x = { always = yes }\ntrig_body = { shared_x = yes }\n"},
+      {"common/decisions/d.txt",
+       "cat = {\n\tdec = {\n\t\tavailable = { shared_x = yes }\n\t\tcomplete_effect = { shared_x = yes }\n\t}\n}\n"},
+      {"common/abilities/a.txt", "ability = {\n\tfam_ability = { type = army_leader }\n}\n"},
+  };
+  for (const auto& [file, text] : files) write(root / file, text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  for (const auto& [file, text] : files) notify_open(server, file_uri(root / file), text);
+  const std::string effects = file_uri(root / "common/scripted_effects/e.txt");
+  const std::string triggers = file_uri(root / "common/scripted_triggers/t.txt");
+  const std::string decisions = file_uri(root / "common/decisions/d.txt");
+  const std::string abilities = file_uri(root / "common/abilities/a.txt");
+  const EditsByFile effect = {{effects, {{0, 0, 8, "n"}, {2, 1, 9, "n"}}}, {decisions, {{3, 22, 30, "n"}}}};
+  const EditsByFile trigger = {{effects, {{3, 18, 26, "n"}}},
+                               {triggers, {{0, 0, 8, "n"}, {1, 14, 22, "n"}}},
+                               {decisions, {{2, 16, 24, "n"}}}};
+  const EditsByFile ability = {{abilities, {{1, 1, 12, "n"}}}, {effects, {{5, 38, 49, "n"}}}};
+  const EditsByFile ability_effect = {{effects, {{4, 1, 12, "n"}, {7, 0, 11, "n"}}}};
+  struct Row {
+    const char* what;
+    std::string uri;
+    int line, character;
+    const char* name;
+    const EditsByFile& edits;
+  };
+  const Row rows[] = {
+      {"the effect's definition", effects, 0, 3, "shared_x", effect},
+      {"the effect's call in an effect", effects, 2, 3, "shared_x", effect},
+      {"the effect's call in complete_effect", decisions, 3, 24, "shared_x", effect},
+      {"the trigger's definition", triggers, 0, 3, "shared_x", trigger},
+      {"the trigger's call in a limit", effects, 3, 20, "shared_x", trigger},
+      {"the trigger's call in available", decisions, 2, 18, "shared_x", trigger},
+      {"the trigger's call in a trigger", triggers, 1, 16, "shared_x", trigger},
+      {"the ability's definition", abilities, 1, 3, "fam_ability", ability},
+      {"the ability's use", effects, 5, 40, "fam_ability", ability},
+      {"the effect named as the ability", effects, 4, 3, "fam_ability", ability_effect},
+  };
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const Row& row : rows)
+    expect_rename_and_references(asking, row.what, row.uri, row.line, row.character, row.name, row.edits);
+}
+
+// A call in a block whose kind the server cannot tell names the scripted
+// effect and the scripted trigger of its name alike: while both exist,
+// neither is renamed, and the refusal names the call; a name of one family
+// alone renames there.
+TEST_F(E2eRename, ACallOfUnknownKindStopsTheRenameOfANameBothFamiliesDefine) {
+  write(root / "common/scripted_effects/e.txt", "both_x = { }\nlone_e = { }\n");
+  write(root / "common/scripted_triggers/t.txt", "both_x = { always = yes }\n");
+  write(root / "common/mod_things/m.txt", "thing = {\n\tboth_x = yes\n\tlone_e = yes\n}\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string refused =
+      "\"both_x\" is called in common/mod_things/m.txt of the workspace, line 2, in a block that may hold effects or "
+      "triggers, and both a scripted effect and a scripted trigger have that name; it cannot be renamed here";
+  for (const auto& [file, character] : {std::pair("common/scripted_effects/e.txt", 2),
+                                        std::pair("common/scripted_triggers/t.txt", 2),
+                                        std::pair("common/mod_things/m.txt", -1)}) {
+    SCOPED_TRACE(file);
+    const std::string uri = file_uri(root / file);
+    const json answer = character < 0 ? ask(server, "textDocument/rename", rename_params(uri, 1, 3, "n"))
+                                      : ask(server, "textDocument/rename", rename_params(uri, 0, character, "n"));
+    EXPECT_EQ(answer["error"]["message"], refused) << answer.dump();
+  }
+  const EditsByFile lone = {{file_uri(root / "common/scripted_effects/e.txt"), {{1, 0, 6, "n"}}},
+                            {file_uri(root / "common/mod_things/m.txt"), {{2, 1, 7, "n"}}}};
+  EXPECT_EQ(edits_of(ask(server, "textDocument/rename",
+                         rename_params(file_uri(root / "common/scripted_effects/e.txt"), 1, 2, "n"))),
+            lone);
+}
+
+// A new name that only another kind of name uses renames: a key of a
+// character's portraits, an AI plan's research, a state's manpower, an
+// effect's arguments, a game scripted trigger's name for an effect and a
+// game scripted effect's for a trigger. A new name the family itself uses
+// in the game is refused.
+TEST_F(E2eRename, ANewNameOnlyOtherKindsUseRenames) {
+  write(base / "game/common/characters/CRO.txt",
+        "characters = {\n\tCRO_x = {\n\t\tportraits = {\n\t\t\tnavy = { large = p }\n\t\t\tarmy = { large = p }\n"
+        "\t\t}\n\t}\n}\n");
+  write(base / "game/common/ai_strategy_plans/p.txt", "plan = {\n\tresearch = { x = 1 }\n}\n");
+  write(base / "game/history/states/1.txt", "state = {\n\tid = 1\n\tmanpower = 100\n\thistory = { owner = GER }\n}\n");
+  write(base / "game/common/scripted_effects/g.txt",
+        "game_eff = { set_portraits = { civilian = { large = p } } }\ngame_eff_user = { game_eff = yes }\n");
+  write(base / "game/common/scripted_triggers/g.txt", "game_trig = { always = yes }\n");
+  write(base / "game/common/decisions/g.txt",
+        "c = {\n\td = {\n\t\tavailable = { game_trig = yes }\n\t\tcomplete_effect = { game_eff = yes }\n\t}\n}\n");
+  write(root / "common/scripted_effects/m.txt", "mod_eff = { }\nuse = { mod_eff = yes }\n");
+  write(root / "common/scripted_triggers/m.txt", "mod_trig = { always = yes }\nuse_t = { mod_trig = yes }\n");
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string effects = file_uri(root / "common/scripted_effects/m.txt");
+  const std::string triggers = file_uri(root / "common/scripted_triggers/m.txt");
+  struct Row {
+    std::string uri;
+    std::string name;
+    std::string message;  // empty: renamed
+  };
+  const Row rows[] = {
+      {effects, "navy", ""},
+      {effects, "army", ""},
+      {effects, "civilian", ""},
+      {effects, "research", ""},
+      {effects, "manpower", ""},
+      {effects, "game_trig", ""},
+      {triggers, "game_eff", ""},
+      {effects, "game_eff", "\"game_eff\" is already defined in common/scripted_effects/g.txt of the game"},
+      {triggers, "game_trig", "\"game_trig\" is already defined in common/scripted_triggers/g.txt of the game"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const json answer = ask(server, "textDocument/rename", rename_params(row.uri, 0, 2, row.name));
+    if (row.message.empty()) {
+      const std::string old_name = row.uri == effects ? "mod_eff" : "mod_trig";
+      const int call = row.uri == effects ? 8 : 10;
+      const EditsByFile renamed = {
+          {row.uri, {{0, 0, static_cast<int>(old_name.size()), row.name},
+                     {1, call, call + static_cast<int>(old_name.size()), row.name}}}};
+      EXPECT_EQ(edits_of(answer), renamed) << answer.dump();
+    } else {
+      EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
+    }
+  }
+}
+
 // A character shares its spelling with a variable and an idea: a key names
 // the character as its definition or a character scope, never where a
 // variable operation reads a variable's name or an idea is defined. Each

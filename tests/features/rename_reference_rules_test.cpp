@@ -87,7 +87,8 @@ const Case kCases[] = {
     {"list of another key", C::Ideas, "has_country_flag = { X }", "has_country_flag = { X }"},
     {"other case", C::Ideas, "add_ideas = x\nx = { }", "add_ideas = x\nx = { }"},
     // Leader abilities.
-    {"ability definition", C::LeaderAbilities, "X = { cost = 1 }", "Y = { cost = 1 }"},
+    {"ability definition", C::LeaderAbilities, "ability = { X = { cost = 1 } }\nX = { cost = 1 }\nX = yes",
+     "ability = { Y = { cost = 1 } }\nX = { cost = 1 }\nX = yes", "common/abilities/x.txt"},
     {"ability effects", C::LeaderAbilities, "has_ability = X\nadd_ability = X\nremove_ability = X",
      "has_ability = Y\nadd_ability = Y\nremove_ability = Y"},
     {"ability block", C::LeaderAbilities, "remove_ability = { X = 1 }", "remove_ability = { Y = 1 }"},
@@ -310,8 +311,9 @@ TEST(RenameReferenceRulesTest, AKeyIsASiteOnlyAtItsFamilysPlaces) {
       {"an ability's definition is no call", C::ScriptedEffects,
        "ability = { X = { one_time_effect = { X = yes } } }",
        "ability = { X = { one_time_effect = { Y = yes } } }", "common/abilities/x.txt"},
-      {"a scripted trigger's definition is no effect call", C::ScriptedEffects, "X = { always = yes }\nZ = { X = yes }",
-       "X = { always = yes }\nZ = { Y = yes }", "common/scripted_triggers/x.txt"},
+      {"a scripted trigger's definition and body are no effect call", C::ScriptedEffects,
+       "X = { always = yes }\nZ = { X = yes }", "X = { always = yes }\nZ = { X = yes }",
+       "common/scripted_triggers/x.txt"},
       {"the same blocks in another file are calls", C::ScriptedEffects,
        "ideas = { country = { X = { } } }\ncharacters = { X = { } }\nability = { X = { } }",
        "ideas = { country = { Y = { } } }\ncharacters = { Y = { } }\nability = { Y = { } }",
@@ -325,6 +327,65 @@ TEST(RenameReferenceRulesTest, AKeyIsASiteOnlyAtItsFamilysPlaces) {
        "common/ideas/x.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(renamed(c.category, "X", "Y", c.before, c.path), c.after) << c.what;
+}
+
+// A call `X = yes` is a scripted effect's in a block of effects and a
+// scripted trigger's in a block of triggers, as the file's kind and the
+// enclosing keys tell; a block of data or of an effect's arguments calls
+// neither, a block of unknown kind either. Each row: the text, the file, and
+// the text after renaming the effect, then the trigger.
+TEST(RenameReferenceRulesTest, ACallIsItsFamilysOnlyInABlockOfItsKind) {
+  struct Row {
+    const char* what;
+    const char* path;
+    const char* before;
+    const char* effect;
+    const char* trigger;
+  };
+  const Row rows[] = {
+      {"a decision's blocks", "common/decisions/x.txt",
+       "c = { d = { available = { X = yes } complete_effect = { X = yes } visible = { X = yes } } }",
+       "c = { d = { available = { X = yes } complete_effect = { Y = yes } visible = { X = yes } } }",
+       "c = { d = { available = { Y = yes } complete_effect = { X = yes } visible = { Y = yes } } }"},
+      {"an event's blocks", "events/x.txt",
+       "country_event = { trigger = { X = yes } immediate = { if = { limit = { X = yes } X = yes } }\n"
+       "option = { trigger = { X = yes } ai_chance = { modifier = { X = yes } } X = yes } }",
+       "country_event = { trigger = { X = yes } immediate = { if = { limit = { X = yes } Y = yes } }\n"
+       "option = { trigger = { X = yes } ai_chance = { modifier = { X = yes } } Y = yes } }",
+       "country_event = { trigger = { Y = yes } immediate = { if = { limit = { Y = yes } X = yes } }\n"
+       "option = { trigger = { Y = yes } ai_chance = { modifier = { Y = yes } } X = yes } }"},
+      {"triggers inside an effect", "common/scripted_effects/x.txt",
+       "e = { NOT = { X = yes } any_country = { X = yes } every_country = { limit = { X = yes } X = yes }\n"
+       "random_list = { 10 = { modifier = { X = yes } X = yes } } custom_trigger_tooltip = { X = yes } }",
+       "e = { NOT = { X = yes } any_country = { X = yes } every_country = { limit = { X = yes } Y = yes }\n"
+       "random_list = { 10 = { modifier = { X = yes } Y = yes } } custom_trigger_tooltip = { X = yes } }",
+       "e = { NOT = { Y = yes } any_country = { Y = yes } every_country = { limit = { Y = yes } X = yes }\n"
+       "random_list = { 10 = { modifier = { Y = yes } X = yes } } custom_trigger_tooltip = { Y = yes } }"},
+      {"a trigger's body throughout", "common/scripted_triggers/x.txt",
+       "t = { X = yes if = { limit = { X = yes } X = yes } GER = { X = yes } }",
+       "t = { X = yes if = { limit = { X = yes } X = yes } GER = { X = yes } }",
+       "t = { Y = yes if = { limit = { Y = yes } Y = yes } GER = { Y = yes } }"},
+      {"an effect's arguments", "common/scripted_effects/x.txt",
+       "e = { set_portraits = { X = { large = p } } create_country_leader = { X = yes } }",
+       "e = { set_portraits = { X = { large = p } } create_country_leader = { X = yes } }",
+       "e = { set_portraits = { X = { large = p } } create_country_leader = { X = yes } }"},
+      {"a state's data and history", "history/states/1.txt",
+       "state = { X = 1 history = { X = yes 1939.1.1 = { X = yes } } }",
+       "state = { X = 1 history = { Y = yes 1939.1.1 = { Y = yes } } }",
+       "state = { X = 1 history = { X = yes 1939.1.1 = { X = yes } } }"},
+      {"a country's history", "history/countries/GER.txt", "X = yes\nif = { limit = { X = yes } }",
+       "Y = yes\nif = { limit = { X = yes } }", "X = yes\nif = { limit = { Y = yes } }"},
+      {"a character's portraits", "common/characters/x.txt",
+       "characters = { c = { portraits = { army = { X = yes } } } }",
+       "characters = { c = { portraits = { army = { X = yes } } } }",
+       "characters = { c = { portraits = { army = { X = yes } } } }"},
+      {"a block of unknown kind", "common/mod_things/x.txt", "a = { X = yes }", "a = { Y = yes }", "a = { Y = yes }"},
+      {"a file of unknown place", "", "a = { X = yes }", "a = { Y = yes }", "a = { Y = yes }"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(renamed(C::ScriptedEffects, "X", "Y", row.before, row.path), row.effect) << row.what;
+    EXPECT_EQ(renamed(C::ScriptedTriggers, "X", "Y", row.before, row.path), row.trigger) << row.what;
+  }
 }
 
 // The global variable "global.X" is renamed in its own part wherever it is
@@ -399,9 +460,9 @@ TEST(RenameReferenceRulesTest, NewNameTakesTheFormOfEachSite) {
 // A statement whose key and value both name the old name gets two edits;
 // the same place is never edited twice.
 TEST(RenameReferenceRulesTest, EditsAreSortedAndNeverOverlap) {
-  const std::string text = "remove_ability = remove_ability\nset_variable = { set_variable = 1 }\n";
-  for (C category : {C::LeaderAbilities, C::Variables}) {
-    const RenameRequest request{category, category == C::Variables ? "set_variable" : "remove_ability", "Z"};
+  const std::string text = "seller_trigger = seller_trigger\nset_variable = { set_variable = 1 }\n";
+  for (C category : {C::ScriptedTriggers, C::Variables}) {
+    const RenameRequest request{category, category == C::Variables ? "set_variable" : "seller_trigger", "Z"};
     const auto edits = rename_edits_in_text(request, {}, text, nullptr).edits;
     for (std::size_t i = 1; i < edits.size(); ++i) {
       const Position& end = edits[i - 1].range.end;
@@ -409,7 +470,7 @@ TEST(RenameReferenceRulesTest, EditsAreSortedAndNeverOverlap) {
       EXPECT_TRUE(start.line > end.line || (start.line == end.line && start.character >= end.character));
     }
   }
-  EXPECT_EQ(renamed(C::LeaderAbilities, "remove_ability", "Z", text),
+  EXPECT_EQ(renamed(C::ScriptedTriggers, "seller_trigger", "Z", text),
             "Z = Z\nset_variable = { set_variable = 1 }\n");
 }
 

@@ -15,6 +15,7 @@
 #include "extract/extractor_kernel.h"
 #include "extract/ideas.h"
 #include "extract/variable_site_rule.h"
+#include "index/call_blocks.h"
 #include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 
@@ -85,21 +86,27 @@ bool read_for(std::string_view path, ScanKind kind) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-// A key spelled like the old name, and the node whose block holds it (null
-// at the top of the file).
+// A key spelled like the old name, the node whose block holds it (null at
+// the top of the file) and what that block holds.
 struct KeyPlace {
   const AstStatement* statement;
   const AstNode* parent;
+  CallBlock block = CallBlock::Unknown;
 };
 
-// The keys spelled like the old name in `items` and the blocks below them.
+// The keys spelled like the old name in `items` and the blocks below them,
+// `blocks` entering each block on the way.
 void keys_named(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                std::vector<KeyPlace>& out) {
+                CallBlockWalk& blocks, std::vector<KeyPlace>& out) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
-    if (key_name(*s, file) == old_name) out.push_back(KeyPlace{s, parent});
-    if (const NodeList* block = block_of(*s)) keys_named(*block, &item, file, old_name, out);
+    if (key_name(*s, file) == old_name) out.push_back(KeyPlace{s, parent, blocks.current()});
+    if (const NodeList* block = block_of(*s)) {
+      blocks.enter(file.key(*s));
+      keys_named(*block, &item, file, old_name, blocks, out);
+      blocks.leave();
+    }
   }
 }
 
@@ -212,19 +219,30 @@ class OtherNames {
   std::unordered_map<const AstNode*, std::vector<LineColRange>> variable_keys_;
 };
 
-// The calls and definitions of a scripted effect or trigger: every key
-// spelled like the old name, but where another rule reads it as another
+// The calls and definitions of a scripted effect or trigger (`own`): its
+// definitions, and every key spelled like the old name in a block that
+// calls the family (`calls`), but where another rule reads it as another
 // thing's name (`OtherNames`): a variable's, an idea's, or another
 // family's definition (`other_definitions`, `other_scripted` the other
-// scripted family).
-void scripted_key_sites(const ParsedFile& file, std::string_view path, std::string_view old_name,
-                        ScanKind other_scripted, std::vector<NameSite>& sites) {
+// scripted family). A call in a block of unknown kind is marked so.
+void scripted_key_sites(const ParsedFile& file, std::string_view path, std::string_view old_name, ScanKind own,
+                        ScanKind other_scripted, bool (*calls)(CallBlock), std::vector<NameSite>& sites) {
   std::vector<KeyPlace> keys;
-  keys_named(file.items, nullptr, file, old_name, keys);
+  CallBlockWalk blocks(path);
+  keys_named(file.items, nullptr, file, old_name, blocks, keys);
   if (keys.empty()) return;
+  const ScanKind owns[] = {own};
+  std::vector<const AstStatement*> definitions = definitions_of(file, path, old_name, owns);
+  std::sort(definitions.begin(), definitions.end(), std::less<>());
   OtherNames others(file, old_name, other_definitions(file, path, old_name, other_scripted));
-  for (const KeyPlace& place : keys)
-    if (!others.names_other(place)) key_site(*place.statement, file, sites);
+  for (const KeyPlace& place : keys) {
+    if (std::binary_search(definitions.begin(), definitions.end(), place.statement, std::less<>())) {
+      key_site(*place.statement, file, sites);
+    } else if (calls(place.block) && !others.names_other(place)) {
+      key_site(*place.statement, file, sites);
+      sites.back().unknown_block = place.block == CallBlock::Unknown;
+    }
+  }
 }
 
 // Statements directly inside `block` whose key is one of `keys` and whose
@@ -279,7 +297,8 @@ bool is_character_key(std::string_view key) {
 
 void visit_key_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                           std::vector<NameSite>& sites) {
-  scripted_key_sites(file, path, old_name, ScanKind::ScriptedTriggers, sites);
+  scripted_key_sites(file, path, old_name, ScanKind::ScriptedEffects, ScanKind::ScriptedTriggers, &calls_effects,
+                     sites);
 }
 
 namespace {
@@ -356,39 +375,46 @@ void event_sites(const NodeList& items, const ParsedFile& file, std::string_view
   }
 }
 
-// A key spelled like the old name is a site of the character or ability
-// unless it names another thing there.
-void own_key_rule(const AstStatement& s, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                  OtherNames& others, std::vector<NameSite>& sites) {
-  if (key_name(s, file) == old_name && !others.names_other(KeyPlace{&s, parent})) key_site(s, file, sites);
-}
-
-void ability_sites(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                   OtherNames& others, std::vector<NameSite>& sites) {
+// The leader abilities' effects and triggers that name the old ability: by
+// value, or by a key of their block.
+void ability_value_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+                         std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
-    const std::string_view key = file.key(*s);
-    own_key_rule(*s, parent, file, old_name, others, sites);
+    const bool names_abilities = one_of(file.key(*s), kAbilityKeys);
     if (const NodeList* block = block_of(*s)) {
-      ability_sites(*block, &item, file, old_name, others, sites);
-    } else if (one_of(key, kAbilityKeys) && value_is(s->value, file, old_name)) {
+      if (names_abilities)
+        for (const AstNode& child : *block)
+          if (const auto* c = child.statement(); c && key_name(*c, file) == old_name) key_site(*c, file, sites);
+      ability_value_sites(*block, file, old_name, sites);
+    } else if (names_abilities && value_is(s->value, file, old_name)) {
       value_site(*s, sites);
     }
   }
 }
 
+// A key names the old character at its definition (`definitions`) and as a
+// character scope: a block in script, unless it names another thing there.
 void character_sites(const NodeList& items, const AstNode* parent, const ParsedFile& file, std::string_view old_name,
-                     OtherNames& others, std::vector<NameSite>& sites) {
+                     const std::vector<const AstStatement*>& definitions, OtherNames& others, CallBlockWalk& blocks,
+                     std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
     if (!s) continue;
     const std::string_view key = file.key(*s);
-    own_key_rule(*s, parent, file, old_name, others, sites);
+    const NodeList* block = block_of(*s);
+    if (key_name(*s, file) == old_name) {
+      if (std::binary_search(definitions.begin(), definitions.end(), s, std::less<>()) ||
+          (block && blocks.current() != CallBlock::Data && !others.names_other(KeyPlace{s, parent})))
+        key_site(*s, file, sites);
+    }
     if (is_character_key(key) && value_is(s->value, file, old_name)) value_site(*s, sites);
-    if (const NodeList* block = block_of(*s)) {
+    if (block) {
       character_argument_sites(key, *block, file, old_name, sites);
-      character_sites(*block, &item, file, old_name, others, sites);
+      blocks.enter(key);
+      character_sites(*block, &item, file, old_name, definitions, others, blocks, sites);
+      blocks.leave();
     }
   }
 }
@@ -418,7 +444,8 @@ void variable_sites_of(const ParsedFile& file, std::string_view, std::string_vie
 
 void visit_scripted_trigger_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                        std::vector<NameSite>& sites) {
-  scripted_key_sites(file, path, old_name, ScanKind::ScriptedEffects, sites);
+  scripted_key_sites(file, path, old_name, ScanKind::ScriptedTriggers, ScanKind::ScriptedEffects, &calls_triggers,
+                     sites);
   trigger_value_sites(file.items, file, old_name, sites);
 }
 
@@ -436,25 +463,28 @@ void visit_event_references(const ParsedFile& file, std::string_view, std::strin
   event_sites(file.items, file, old_name, sites);
 }
 
-// A key names a leader ability anywhere but where it names a variable, an
-// idea, a character or a scripted effect or trigger.
+// A key names a leader ability only at its definition; its effects and
+// triggers name it by value.
 void visit_ability_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                               std::vector<NameSite>& sites) {
-  const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Characters, ScanKind::ScriptedEffects,
-                            ScanKind::ScriptedTriggers};
-  OtherNames others(file, old_name, definitions_of(file, path, old_name, kinds));
-  ability_sites(file.items, nullptr, file, old_name, others, sites);
+  const ScanKind kinds[] = {ScanKind::Abilities};
+  for (const AstStatement* definition : definitions_of(file, path, old_name, kinds)) key_site(*definition, file, sites);
+  ability_value_sites(file.items, file, old_name, sites);
 }
 
-// A key names a character (its definition or a character scope) anywhere
-// but where it names a variable, an idea, a leader ability or a scripted
-// effect or trigger.
+// A key names a character at its definition and as a character scope (a
+// block in script) but where it names a variable, an idea, a leader
+// ability or a scripted effect or trigger.
 void visit_character_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                                 std::vector<NameSite>& sites) {
+  const ScanKind own[] = {ScanKind::Characters};
+  std::vector<const AstStatement*> definitions = definitions_of(file, path, old_name, own);
+  std::sort(definitions.begin(), definitions.end(), std::less<>());
   const ScanKind kinds[] = {ScanKind::Ideas, ScanKind::Abilities, ScanKind::ScriptedEffects,
                             ScanKind::ScriptedTriggers};
   OtherNames others(file, old_name, definitions_of(file, path, old_name, kinds));
-  character_sites(file.items, nullptr, file, old_name, others, sites);
+  CallBlockWalk blocks(path);
+  character_sites(file.items, nullptr, file, old_name, definitions, others, blocks, sites);
 }
 
 void visit_color_code_definitions(const ParsedFile& file, std::string_view, std::string_view old_name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,15 @@ struct RenameEdit {
 enum class NewNameUse : std::uint8_t { None, Read, Named };
 
 // The edits of one file, under the URI the editor knows it by; `unwritable`
-// when the new name cannot be written at one of the file's sites.
+// when the new name cannot be written at one of the file's sites;
+// `unknown_call`, the first edited call of a scripted effect or trigger
+// standing in a block whose kind is unknown.
 struct FileRenameEdits {
   std::string uri;
   std::vector<RenameEdit> edits;
   bool unwritable = false;
   NewNameUse new_name = NewNameUse::None;
+  std::optional<Range> unknown_call = std::nullopt;
 };
 
 }  // namespace qmk

@@ -63,6 +63,7 @@ TextRenameEdits script_rename_edits(std::string_view relative_path, std::string_
     if (bom && range.start_line == 0) range.start_col += kBomBytes;
     if (bom && range.end_line == 0) range.end_col += kBomBytes;
     out.edits.push_back(RenameEdit{lines.to_lsp_range(range), name_at_site(new_name, site.quoted)});
+    if (site.unknown_block && !out.unknown_call) out.unknown_call = out.edits.back().range;
   }
   return out;
 }
@@ -237,7 +238,7 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     TextRenameEdits found = edits_in_file(request, source, text, parse, text_keys);
     const NewNameUse use = probing ? new_name_use(probe, source, text, parse, probe_keys) : NewNameUse::None;
     if (!found.edits.empty() || found.unwritable || use != NewNameUse::None)
-      out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable, use});
+      out.push_back(FileRenameEdits{source.uri, std::move(found.edits), found.unwritable, use, found.unknown_call});
   }
   if (stop.stop_requested()) return std::nullopt;
   return out;

@@ -43,10 +43,12 @@ struct RenameRequest {
 };
 
 // The edits of one text, and whether the new name cannot be written at one
-// of its sites (`name_fits_site`).
+// of its sites (`name_fits_site`); the first call of a scripted effect or
+// trigger among them that stands in a block of unknown kind.
 struct TextRenameEdits {
   std::vector<RenameEdit> edits;
   bool unwritable = false;
+  std::optional<Range> unknown_call;
 };
 
 // The edits of the rule set in one parsed text, of the file at
