@@ -32,6 +32,8 @@ constexpr CallRow kScriptedTriggers[] = {{"*", K::Triggers}};
 constexpr CallRow kStateHistory[] = {{"state", K::Data}, {"state/history", K::Effects}};
 constexpr CallRow kScriptedGuis[] = {{"scripted_gui/*/effects/*", K::Effects},
                                      {"scripted_gui/*/triggers/*", K::Triggers}};
+// An AI plan's or focus list's fields are data, but its tests.
+constexpr CallRow kAiPlans[] = {{"*", K::Data}};
 // A focus tree's weight for each country.
 constexpr CallRow kFocusTrees[] = {{"focus_tree/country", K::Triggers}};
 
@@ -47,6 +49,8 @@ constexpr std::array kFiles = {
     file("/history/states/", K::Data, kStateHistory),
     file("/common/scripted_guis/", K::Unknown, kScriptedGuis),
     file("/common/national_focus/", K::Unknown, kFocusTrees),
+    file("/common/ai_strategy_plans/", K::Data, kAiPlans),
+    file("/common/ai_focuses/", K::Data, kAiPlans),
     CallFile{"/history/countries/", K::Effects, {}},
 };
 
