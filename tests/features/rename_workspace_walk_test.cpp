@@ -64,6 +64,12 @@ TEST(RenameWorkspaceWalkTest, OpenFilesFromTheirTextClosedOnesFromDisk) {
   EXPECT_EQ(starts(*files), expected);
   for (const auto& file : *files)
     for (const auto& edit : file.edits) EXPECT_EQ(edit.new_text, "e.9");
+  // A file not UTF-8 that holds the old name cannot be searched; a folder and
+  // a missing file are no files the walk takes.
+  std::map<std::string, UnreadFile> unread;
+  for (const auto& file : *files)
+    if (file.unread != UnreadFile::None) unread[file.uri] = file.unread;
+  EXPECT_EQ(unread, (std::map<std::string, UnreadFile>{{sources[3].uri, UnreadFile::NotUtf8WithOldName}}));
 }
 
 TEST(RenameWorkspaceWalkTest, CachedParseOfTheOpenTextIsUsed) {

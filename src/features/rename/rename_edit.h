@@ -19,6 +19,10 @@ struct RenameEdit {
 // sites that only read it (a variable's), or at sites that name it.
 enum class NewNameUse : std::uint8_t { None, Read, Named };
 
+// Why a file on disk went unsearched though it may hold a site: it cannot
+// be read, or it is not UTF-8 and its bytes hold the old or the new name.
+enum class UnreadFile : std::uint8_t { None, Unreadable, NotUtf8WithOldName, NotUtf8WithNewName };
+
 // The edits of one file, under the URI the editor knows it by; `unwritable`
 // when the new name cannot be written at one of the file's sites.
 struct FileRenameEdits {
@@ -26,6 +30,7 @@ struct FileRenameEdits {
   std::vector<RenameEdit> edits;
   bool unwritable = false;
   NewNameUse new_name = NewNameUse::None;
+  UnreadFile unread = UnreadFile::None;
 };
 
 }  // namespace qmk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "features/rename/color_code_rename.h"
 #include "features/rename/idea_sprite_rename.h"
@@ -207,6 +208,26 @@ NewNameUse new_name_use(const RenameRequest& probe, const RenameSource& source, 
   return edits_in_file(probe, source, text, parse, text_keys).edits.empty() ? NewNameUse::None : NewNameUse::Named;
 }
 
+// Why a closed file that gave no text is no answer's blind spot: none when
+// it is gone or no longer a regular file (the walk takes neither), or when
+// it is not UTF-8 and its bytes hold neither name.
+UnreadFile unread_file(const RenameRequest& request, const std::string& file_key, const DiskText& read) {
+  if (read.not_utf8) {
+    const std::string& bytes = *read.not_utf8;
+    if (bytes.find(searched_word(request.old_name, request.category)) != std::string::npos)
+      return UnreadFile::NotUtf8WithOldName;
+    if (!request.new_name.empty() && bytes.find(request.new_name) != std::string::npos)
+      return UnreadFile::NotUtf8WithNewName;
+    return UnreadFile::None;
+  }
+  if (read.error == FileReadError::Link || read.error == FileReadError::NotRegular) return UnreadFile::None;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(std::filesystem::path(file_key), ec).type() ==
+      std::filesystem::file_type::not_found)
+    return UnreadFile::None;
+  return UnreadFile::Unreadable;
+}
+
 }  // namespace
 
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
@@ -221,12 +242,16 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
   const auto probe_keys = probing ? renamed_text_keys(probe) : std::vector<std::pair<std::string, std::string>>{};
   for (const RenameSource& source : sources) {
     if (stop.stop_requested()) return std::nullopt;
-    std::optional<std::string> read;
+    DiskText read;
     if (!source.text) {
-      read = read_disk_text(std::filesystem::path(source.file_key));
-      if (!read) continue;
+      read = read_disk_file(std::filesystem::path(source.file_key));
+      if (!read.text) {
+        if (const UnreadFile why = unread_file(request, source.file_key, read); why != UnreadFile::None)
+          out.push_back(FileRenameEdits{source.uri, {}, false, NewNameUse::None, why});
+        continue;
+      }
     }
-    const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read);
+    const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read.text);
     // A closed script is parsed once for both searches.
     std::optional<ParsedFile> parsed;
     const ParsedFile* parse = source.text ? source.parse.get() : nullptr;
