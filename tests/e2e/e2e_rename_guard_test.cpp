@@ -321,10 +321,29 @@ TEST_F(E2eRenameGuard, NoRenameBeforeTheStartUpHasBegun) {
     json answer = ask_row(row);
     EXPECT_EQ(answer["error"]["message"], "the workspace is not indexed yet") << answer.dump();
   }
-  ASSERT_TRUE(initialized_and_scanned(server));
-  for (const Row& row : rows) {
+  // Sent right behind `initialized`, in one write: they come after it.
+  std::vector<json> messages = {notification("initialized", json::object())};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const int id = 3000 + static_cast<int>(i);
+    messages.push_back(row.name.empty()
+                           ? request_message(id, "textDocument/prepareRename",
+                                             position_params(row.uri, row.line, row.character))
+                           : request_message(id, "textDocument/rename",
+                                             rename_params(row.uri, row.line, row.character, row.name)));
+  }
+  send_together(server, messages);
+  // The answers may come in any order.
+  std::map<int, json> answers;
+  while (answers.size() < std::size(rows)) {
+    const auto message = server.next_message(60s);
+    ASSERT_TRUE(message) << answers.size() << " answers";
+    if (!message->contains("method") && message->contains("id")) answers[(*message)["id"].get<int>()] = *message;
+  }
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
     SCOPED_TRACE(row.name.empty() ? "prepareRename at " + std::to_string(row.character) : row.name);
-    json answer = ask_row(row);
+    json& answer = answers[3000 + static_cast<int>(i)];
     if (row.after.empty()) EXPECT_TRUE(answer["result"].is_object()) << answer.dump();
     else EXPECT_EQ(answer["error"]["message"], row.after) << answer.dump();
   }
