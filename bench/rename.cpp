@@ -61,6 +61,8 @@ void BM_RenameWidelyUsedEvent(benchmark::State& state) {
   qmk::FrameWriter writer(sink);
   auto channel = std::make_shared<qmk::ClientChannel>(writer);
   qmk::Backend backend(qmk::Client(channel), std::make_shared<qmk::RunTime>(), 2);
+  // The index is filled here, as after the start-up.
+  backend.startup_begun.store(true);
   backend.config->set_workspace_root(game.generic_string());
   qmk::set_scan_roots({game.generic_string()});
   // A file that is not open is read under the server's scan roots only.
@@ -113,6 +115,7 @@ void BM_RenameModVariableOverTheGame(benchmark::State& state) {
   auto channel = std::make_shared<qmk::ClientChannel>(writer);
   {
     qmk::Backend backend(qmk::Client(channel), std::make_shared<qmk::RunTime>(), 2);
+    backend.startup_begun.store(true);
     backend.config->set_workspace_root(root);
     const std::vector<std::string> roots{game.generic_string(), root};
     qmk::set_scan_roots(roots);

@@ -127,6 +127,8 @@ std::string renamed_name(const RenameTarget& target, std::string_view new_name) 
   return target.name.substr(0, target.name.size() - part.size()) + std::string(new_name);
 }
 
+constexpr const char* kNotIndexed = "the workspace is not indexed yet";
+
 ResponseError refusal(std::string message) { return ResponseError{error_code::RequestFailed, std::move(message), {}}; }
 
 // The workspace root with its links resolved.
@@ -286,24 +288,46 @@ std::optional<ResponseError> used_outside_refusal(Backend& backend, const SentSt
   return refusal(fmt::format("\"{}\" is already used in {}", renamed, shown_path(backend, *site->file)));
 }
 
+// The first of `files` by file key that `pick` takes, with its key.
+template <typename Pick>
+std::optional<std::pair<const FileRenameEdits*, std::string>> first_by_key(Backend& backend,
+                                                                           const std::vector<FileRenameEdits>& files,
+                                                                           Pick pick) {
+  std::optional<std::pair<const FileRenameEdits*, std::string>> first;
+  for (const FileRenameEdits& file : files) {
+    if (!pick(file)) continue;
+    std::string key = document_file_key(backend, file.uri).value_or(file.uri);
+    if (!first || key < first->second) first.emplace(&file, std::move(key));
+  }
+  return first;
+}
+
 // Renaming onto a name a file of the workspace already holds (as the
 // rename reads it: an open document's text as sent) as a site of the family
 // would make two names one: refused, naming the first such file by path.
 std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
                                                        const std::string& renamed) {
-  const FileRenameEdits* first = nullptr;
-  std::string first_key;
-  for (const FileRenameEdits& file : files) {
-    if (file.new_name == NewNameUse::None) continue;
-    std::string key = document_file_key(backend, file.uri).value_or(file.uri);
-    if (!first || key < first_key) {
-      first = &file;
-      first_key = std::move(key);
-    }
-  }
+  const auto first =
+      first_by_key(backend, files, [](const FileRenameEdits& file) { return file.new_name != NewNameUse::None; });
   if (!first) return std::nullopt;
-  const char* how = first->new_name == NewNameUse::Read ? "read" : "used";
-  return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first_key)));
+  const char* how = first->first->new_name == NewNameUse::Read ? "read" : "used";
+  return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first->second)));
+}
+
+// A file the walk could not search may hold sites of either name: the
+// rename would leave them behind or merge two names. Refused, naming the
+// first such file by path.
+std::optional<ResponseError> unread_file_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
+                                                 const RenameTarget& target, std::string_view new_name) {
+  const auto first =
+      first_by_key(backend, files, [](const FileRenameEdits& file) { return file.unread != UnreadFile::None; });
+  if (!first) return std::nullopt;
+  const std::string file = shown_path(backend, first->second);
+  if (first->first->unread == UnreadFile::Unreadable)
+    return refusal(fmt::format("cannot read {}; \"{}\" cannot be renamed without it", file, target.name));
+  const std::string_view held = first->first->unread == UnreadFile::NotUtf8WithOldName ? shown_name(target) : new_name;
+  return refusal(fmt::format("{} is not UTF-8 and holds \"{}\"; \"{}\" cannot be renamed without reading it", file,
+                             held, target.name));
 }
 
 // A call `X = yes` in a block that may hold effects or triggers names the
@@ -501,6 +525,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
       RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed, idea.default_sprite});
   auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files) return Json(nullptr);
+  if (auto refused = unread_file_refusal(backend, *files, target, new_name)) return std::move(*refused);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
   if (auto refused = unknown_call_refusal(backend, *files, target)) return std::move(*refused);
   std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });
@@ -522,8 +547,10 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
 HandlerResult prepare_rename(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                              Position position, std::stop_token stop) {
   PendingTask counted(backend);
-  // Decided on a complete index: during the start-up scan it waits for it.
-  if (backend.startup_begun.load() && !backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
+  // Decided on a complete index: before the start-up scan has begun there is
+  // none to wait for; during it, it waits for its stores.
+  if (!backend.startup_begun.load()) return refusal(kNotIndexed);
+  if (!backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
   index_paused_changes(backend, *sent);
   HandlerResult result = prepare_in_state(backend, *sent, uri, position, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();
@@ -537,8 +564,10 @@ HandlerResult prepare_rename(Backend& backend, std::string_view uri, Position po
 HandlerResult rename_symbol(Backend& backend, std::shared_ptr<const SentState> sent, std::string_view uri,
                             Position position, std::string_view new_name, std::stop_token stop) {
   PendingTask counted(backend);
-  // Decided on a complete index: during the start-up scan it waits for it.
-  if (backend.startup_begun.load() && !backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
+  // Decided on a complete index: before the start-up scan has begun there is
+  // none to wait for; during it, it waits for its stores.
+  if (!backend.startup_begun.load()) return refusal(kNotIndexed);
+  if (!backend.index_pending.wait_until_stored(stop)) return Json(nullptr);
   index_paused_changes(backend, *sent);
   HandlerResult result = rename_in_state(backend, *sent, uri, position, new_name, stop);
   if (changed_after(backend, *sent, uri)) return content_modified();

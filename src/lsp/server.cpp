@@ -32,15 +32,18 @@ std::optional<std::string> document_of(const Json& params) {
   return uri->get<std::string>();
 }
 
-// The lanes of settings changes and of watched-file changes: no document URI
-// looks like them.
+// The lanes of settings changes, of watched-file changes and of the start
+// of the start-up: no document URI looks like them.
 constexpr std::string_view kSettingsLane = "workspace/didChangeConfiguration";
 constexpr std::string_view kWatchedFilesLane = "workspace/didChangeWatchedFiles";
+constexpr std::string_view kInitializedLane = "initialized";
 
 // The lane of a notification whose handling keeps the arrival order: its
-// document's, the settings changes' or the watched-file changes' one.
+// document's, the settings changes', the watched-file changes' or
+// `initialized`'s one.
 std::optional<std::string> ordering_key(const Notification& note) {
-  if (note.method == kSettingsLane || note.method == kWatchedFilesLane) return note.method;
+  if (note.method == kSettingsLane || note.method == kWatchedFilesLane || note.method == kInitializedLane)
+    return note.method;
   if (!note.method.starts_with("textDocument/did")) return std::nullopt;
   return document_of(note.params);
 }

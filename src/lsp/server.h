@@ -24,7 +24,7 @@ enum class ServingEnd { ExitNotification, EndOfInput };
 // (initialize, shutdown, exit) and runs the handlers of `router()`. The
 // notifications "textDocument/did*" of one document start one after another
 // in arrival order (see release_notification_order), and so do the settings
-// changes and the watched-file changes; a request naming a document starts
+// changes, the watched-file changes and `initialized`; a request naming a document starts
 // after those sent before it; all else runs as it comes. prepareRename and
 // rename take what they read once every notification sent before them, of
 // every lane, has done its ordered steps and before any later one starts;

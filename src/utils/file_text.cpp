@@ -129,13 +129,18 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   return std::move(read.bytes);
 }
 
-std::optional<std::string> read_disk_text(const std::filesystem::path& path) {
+DiskText read_disk_file(const std::filesystem::path& path) {
   FileBytes read = read_bytes(path, kMaxFileBytes, false);
   if (read.error == FileReadError::TooLarge) std::fprintf(stderr, "[hoi4] %s\n", too_large_note(path).c_str());
-  if (!read.bytes || !is_valid_utf8(*read.bytes)) return std::nullopt;
+  if (!read.bytes) return DiskText{std::nullopt, std::nullopt, read.error};
+  if (!is_valid_utf8(*read.bytes)) return DiskText{std::nullopt, std::move(read.bytes), FileReadError::None};
   const std::size_t mark = read.bytes->size() - skip_bom(*read.bytes).size();
   read.bytes->erase(0, mark);
-  return std::move(read.bytes);
+  return DiskText{std::move(read.bytes), std::nullopt, FileReadError::None};
+}
+
+std::optional<std::string> read_disk_text(const std::filesystem::path& path) {
+  return std::move(read_disk_file(path).text);
 }
 
 }  // namespace qmk

@@ -45,11 +45,21 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path, st
 // A file over the size limit is reported on standard error.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
+// What reading a file as read_disk_text does gives: its text, or its bytes
+// when they are not UTF-8, or why nothing was read (`error`).
+struct DiskText {
+  std::optional<std::string> text;
+  std::optional<std::string> not_utf8;
+  FileReadError error = FileReadError::None;
+};
+
 // A workspace or game file read from disk to answer a request, as an editor
 // shows it: a leading byte-order mark is no part of the text, so line 0 and
 // every position in it count from after the mark. A path that is itself a
-// link is never read (as the walk never follows one); none then, and when
-// read_utf8_file gives none.
+// link is never read (as the walk never follows one).
+DiskText read_disk_file(const std::filesystem::path& path);
+
+// The text of read_disk_file; none when it gives none.
 std::optional<std::string> read_disk_text(const std::filesystem::path& path);
 
 // "{path} is larger than 64 MiB; not read"

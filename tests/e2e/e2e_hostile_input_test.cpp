@@ -110,6 +110,8 @@ TEST(E2eHostileInput, AdvertisedMethodsNotBuiltAnswerANullResult) {
   };
   LspProcess server;
   ASSERT_TRUE(server.initialize());
+  // A rename waits for the start-up (and refuses before it has begun).
+  server.notify("initialized", json::object());
   for (const auto& [method, params] : cases) {
     SCOPED_TRACE(method);
     const auto answer = server.response(server.request(method, params));

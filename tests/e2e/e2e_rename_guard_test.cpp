@@ -287,5 +287,134 @@ TEST_F(E2eRenameGuard, ANameInUseAsTheSameKindIsRefused) {
   }
 }
 
+// Before the start-up scan has begun (no `initialized` yet) the index is
+// empty: prepareRename and rename refuse instead of answering on it. Once
+// it has begun they answer as they do after the scan.
+TEST_F(E2eRenameGuard, NoRenameBeforeTheStartUpHasBegun) {
+  write_file(root / "common/scripted_effects/mine.txt", "mine_eff = { }\n");
+  write_file(game / "common/scripted_effects/ge.txt", "game_eff = { set_variable = { game_v = 1 } }\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}}, file_uri(root))) << server.stderr_text();
+  const std::string effects = file_uri(root / "common/scripted_effects/mine.txt");
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  // Open, as an editor has them: the index holds their own names only.
+  send_together(server, {open_message(effects, 1, "mine_eff = { }\n"),
+                         open_message(effect, 1, "a_effect = { set_variable = { my_v = 1 } }\n")});
+  struct Row {
+    std::string uri;
+    int line, character;
+    std::string name;  // empty: prepareRename
+    std::string after;  // the refusal once the scan has begun; empty: an answer
+  };
+  const Row rows[] = {
+      {effects, 0, 2, "", ""},
+      {effects, 0, 2, "game_eff", "\"game_eff\" is already defined in common/scripted_effects/ge.txt of the game"},
+      {effect, 0, 32, "", ""},
+      {effect, 0, 32, "game_v", "\"game_v\" is already defined in common/scripted_effects/ge.txt of the game"},
+  };
+  const auto ask_row = [&](const Row& row) {
+    return row.name.empty() ? ask(server, "textDocument/prepareRename", position_params(row.uri, row.line, row.character))
+                            : ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, row.name));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name.empty() ? "prepareRename at " + std::to_string(row.character) : row.name);
+    json answer = ask_row(row);
+    EXPECT_EQ(answer["error"]["message"], "the workspace is not indexed yet") << answer.dump();
+  }
+  // Sent right behind `initialized`, in one write: they come after it.
+  std::vector<json> messages = {notification("initialized", json::object())};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const int id = 3000 + static_cast<int>(i);
+    messages.push_back(row.name.empty()
+                           ? request_message(id, "textDocument/prepareRename",
+                                             position_params(row.uri, row.line, row.character))
+                           : request_message(id, "textDocument/rename",
+                                             rename_params(row.uri, row.line, row.character, row.name)));
+  }
+  send_together(server, messages);
+  // The answers may come in any order.
+  std::map<int, json> answers;
+  while (answers.size() < std::size(rows)) {
+    const auto message = server.next_message(60s);
+    ASSERT_TRUE(message) << answers.size() << " answers";
+    if (!message->contains("method") && message->contains("id")) answers[(*message)["id"].get<int>()] = *message;
+  }
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name.empty() ? "prepareRename at " + std::to_string(row.character) : row.name);
+    json& answer = answers[3000 + static_cast<int>(i)];
+    if (row.after.empty()) EXPECT_TRUE(answer["result"].is_object()) << answer.dump();
+    else EXPECT_EQ(answer["error"]["message"], row.after) << answer.dump();
+  }
+}
+
+// A workspace file of a kind the rename reads that is not UTF-8 and whose
+// bytes hold the old or the new name refuses the rename, naming it: its
+// uses would stay behind or merge with the renamed name's. One that holds
+// neither, one of a kind the rename does not read and a link the walk never
+// follows do not.
+TEST_F(E2eRenameGuard, AFileNotUtf8HoldingEitherNameRefusesTheRename) {
+  write_file(base / "outside/bad.txt", "o = { set_variable = { my_v = 3 } }\n\xff\n");
+  LspProcess server({}, root);
+  start(server);
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  const std::string tail = "\"my_v\" cannot be renamed without reading it";
+  struct Row {
+    const char* what;
+    const char* file;
+    std::string bytes;  // empty: a link to a file outside that holds the old name
+    std::string name;
+    std::string message;  // empty: renamed
+  };
+  const Row rows[] = {
+      {"holds the old name", "common/scripted_effects/c.txt", "c_effect = { set_variable = { my_v = 2 } }\n\xff\n",
+       "renamed_v", "common/scripted_effects/c.txt of the workspace is not UTF-8 and holds \"my_v\"; " + tail},
+      {"holds the new name", "localisation/english/c_l_english.yml", "l_english:\n c:0 \"[?taken_v] \xff\"\n",
+       "taken_v", "localisation/english/c_l_english.yml of the workspace is not UTF-8 and holds \"taken_v\"; " + tail},
+      {"holds neither", "common/scripted_effects/c.txt", "c = 1 \xff\n", "renamed_v", ""},
+      {"a kind a variable's rename does not read", "interface/c.gfx", "spriteTypes = { my_v = 1 \xff }\n",
+       "renamed_v", ""},
+      {"a link", "common/scripted_effects/link.txt", "", "renamed_v", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = root / row.file;
+    if (row.bytes.empty()) fs::create_symlink(base / "outside/bad.txt", file);
+    else write_file(file, row.bytes);
+    json answer = ask(server, "textDocument/rename", rename_params(effect, 0, 32, row.name));
+    if (row.message.empty()) EXPECT_TRUE(answer["result"]["changes"].contains(effect)) << answer.dump();
+    else EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
+    fs::remove(file);
+  }
+}
+
+// A workspace file the server cannot open refuses the rename, naming it,
+// whatever the new name: renaming would leave its uses of the old name
+// behind, or merge them with its uses of the new one. Readable again, it is
+// renamed with the rest. The server runs as an ordinary user, whom the
+// file's mode stops.
+TEST_F(E2eRenameGuard, AFileTheServerCannotReadRefusesTheRename) {
+  const fs::path unread = root / "common/scripted_effects/b.txt";
+  write_file(unread, "b_effect = { add_to_variable = { my_v = 1 } set_variable = { taken_v = 1 } }\n");
+  std::string why_not;
+  const auto launcher = ordinary_user_launcher(base, why_not);
+  if (!launcher) GTEST_SKIP() << why_not;
+  fs::permissions(unread, fs::perms::none);
+  LspProcess server({}, root, *launcher);
+  start(server);
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  for (const std::string name : {"renamed_v", "taken_v"}) {
+    SCOPED_TRACE(name);
+    json answer = ask(server, "textDocument/rename", rename_params(effect, 0, 32, name));
+    EXPECT_EQ(answer["error"]["message"],
+              "cannot read common/scripted_effects/b.txt of the workspace; \"my_v\" cannot be renamed without it")
+        << answer.dump();
+  }
+  fs::permissions(unread, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  json answer = ask(server, "textDocument/rename", rename_params(effect, 0, 32, "renamed_v"));
+  EXPECT_TRUE(answer["result"]["changes"].contains(file_uri(unread))) << answer.dump();
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -131,17 +131,6 @@ TEST_F(E2eShadowedFiles, ADocumentOpenedDuringTheScanHidesTheEarlierRootsFile) {
   }
 }
 
-// Makes everything below `root` readable for other users.
-void open_to_others(const fs::path& root) {
-  constexpr fs::perms folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec;
-  constexpr fs::perms file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::others_read;
-  fs::permissions(root, folder);
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    fs::permissions(entry.path(), entry.is_directory() ? folder : file);
-}
-
 // A workspace copy of a game file that the scan cannot read, created on a
 // running server, hides the game's file there as it does on a fresh start:
 // the scan picks the workspace's file for that place and then skips it.
@@ -165,13 +154,14 @@ TEST_F(E2eShadowedFiles, AnUnreadableCopyCreatedLaterHidesTheGameFile) {
     fs::remove_all(mod);
     write_file(mod / "common/ideas/user.txt", "ideas = { }\n");
     std::vector<std::string> launcher;
-    if (c.ordinary_user && ::geteuid() == 0) {
-      if (!fs::exists("/usr/bin/setpriv")) {
-        skipped += std::string(c.label) + ": running as root without setpriv to start the server as another user. ";
+    if (c.ordinary_user) {
+      std::string why_not;
+      auto ordinary = ordinary_user_launcher(base, why_not);
+      if (!ordinary) {
+        skipped += std::string(c.label) + ": " + why_not + ". ";
         continue;
       }
-      open_to_others(base);
-      launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+      launcher = std::move(*ordinary);
     }
     LspProcess server({}, base, launcher);
     ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, uri(mod))) << server.stderr_text();

@@ -64,6 +64,40 @@ TEST(RenameWorkspaceWalkTest, OpenFilesFromTheirTextClosedOnesFromDisk) {
   EXPECT_EQ(starts(*files), expected);
   for (const auto& file : *files)
     for (const auto& edit : file.edits) EXPECT_EQ(edit.new_text, "e.9");
+  // A file not UTF-8 that holds the old name cannot be searched; a folder and
+  // a missing file are no files the walk takes.
+  std::map<std::string, UnreadFile> unread;
+  for (const auto& file : *files)
+    if (file.unread != UnreadFile::None) unread[file.uri] = file.unread;
+  EXPECT_EQ(unread, (std::map<std::string, UnreadFile>{{sources[3].uri, UnreadFile::NotUtf8WithOldName}}));
+}
+
+// A colour code is one letter: a file not UTF-8 holds it only behind a
+// section sign (as UTF-8 or one byte) or as a key of its own.
+TEST(RenameWorkspaceWalkTest, AColourCodeIsHeldByAFileNotUtf8OnlyWhereItStandsAsOne) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    UnreadFile expected;
+  };
+  const std::vector<Case> cases = {
+      {"letter inside words", "l_english:\n key:0 \"Red River \xFF\"\n", UnreadFile::None},
+      {"one-byte section sign", "l_english:\n key:0 \"\xA7Rred\xA7!\"\n", UnreadFile::NotUtf8WithOldName},
+      {"UTF-8 section sign", "l_english:\n key:0 \"\xC2\xA7Rred \xFF\"\n", UnreadFile::NotUtf8WithOldName},
+      {"new code behind a sign", "l_english:\n key:0 \"\xA7Ggreen \xFF\"\n", UnreadFile::NotUtf8WithNewName},
+      {"a key of its own", "textcolors = {\n R = { 255 0 0 } \xFF\n}\n", UnreadFile::NotUtf8WithOldName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.write("localisation/english/c_l_english.yml", c.bytes);
+    const RenameSource source = closed(tree, "localisation/english/c_l_english.yml");
+    const auto files = rename_in_workspace_files({&source, 1}, RenameRequest{RenameCategory::TextColors, "R", "G"}, {});
+    ASSERT_TRUE(files);
+    UnreadFile unread = UnreadFile::None;
+    for (const auto& file : *files) unread = file.unread;
+    EXPECT_EQ(unread, c.expected);
+  }
 }
 
 TEST(RenameWorkspaceWalkTest, CachedParseOfTheOpenTextIsUsed) {

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 class RenameTest : public ::testing::Test {
  protected:
   RenameTest() {
+    // The index is the fixture's, as after the start-up.
+    harness.backend.startup_begun.store(true);
     harness.backend.symbol_index = fixture.shared();
     harness.backend.config->set_workspace_root(workspace.key());
     // Unopened files are read under the scan roots only.

@@ -203,4 +203,31 @@ void write_file(const std::filesystem::path& file, std::string_view text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
+namespace {
+
+// Makes everything below `root` readable for other users.
+void open_to_others(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+  constexpr fs::perms file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read;
+  fs::permissions(root, folder);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    if (!entry.is_symlink()) fs::permissions(entry.path(), entry.is_directory() ? folder : file);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ordinary_user_launcher(const std::filesystem::path& tree,
+                                                               std::string& why_not) {
+  if (::geteuid() != 0) return std::vector<std::string>{};
+  if (!std::filesystem::exists("/usr/bin/setpriv")) {
+    why_not = "running as root without setpriv to start the server as another user";
+    return std::nullopt;
+  }
+  open_to_others(tree);
+  return std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
 }  // namespace qmk::test

@@ -105,6 +105,14 @@ inline nlohmann::json ask(LspProcess& server, std::string_view method, const nlo
 // Writes `text` to `file`, making its folders on the way.
 void write_file(const std::filesystem::path& file, std::string_view text);
 
+// The launcher (see LspProcess) that runs the server as the ordinary user
+// "nobody" when the tests run as root, whom no file mode stops, with
+// everything below `tree` made readable for other users; empty when the
+// tests run as an ordinary user already. None, with the reason in
+// `why_not`, when there is no way (setpriv is missing).
+std::optional<std::vector<std::string>> ordinary_user_launcher(const std::filesystem::path& tree,
+                                                               std::string& why_not);
+
 // Parameters of a request at a position of a document.
 inline nlohmann::json position_params(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};

@@ -20,16 +20,22 @@ struct RenameEdit {
 // sites that only read it (a variable's), or at sites that name it.
 enum class NewNameUse : std::uint8_t { None, Read, Named };
 
+// Why a file on disk went unsearched though it may hold a site: it cannot
+// be read, or it is not UTF-8 and its bytes hold the old or the new name.
+enum class UnreadFile : std::uint8_t { None, Unreadable, NotUtf8WithOldName, NotUtf8WithNewName };
+
 // The edits of one file, under the URI the editor knows it by; `unwritable`
 // when the new name cannot be written at one of the file's sites;
 // `unknown_call`, the first edited call of a scripted effect or trigger
-// standing in a block whose kind is unknown.
+// standing in a block whose kind is unknown; `unread`, why a file on disk
+// went unsearched.
 struct FileRenameEdits {
   std::string uri;
   std::vector<RenameEdit> edits;
   bool unwritable = false;
   NewNameUse new_name = NewNameUse::None;
   std::optional<Range> unknown_call = std::nullopt;
+  UnreadFile unread = UnreadFile::None;
 };
 
 }  // namespace qmk

@@ -1,8 +1,10 @@
 #include "features/rename/workspace_rename.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "features/rename/color_code_rename.h"
 #include "features/rename/idea_sprite_rename.h"
@@ -208,6 +210,41 @@ NewNameUse new_name_use(const RenameRequest& probe, const RenameSource& source, 
   return edits_in_file(probe, source, text, parse, text_keys).edits.empty() ? NewNameUse::None : NewNameUse::Named;
 }
 
+// Whether the bytes of a file that is not UTF-8 hold `name`. A colour code
+// is one letter: it counts only behind a section sign (its last byte, as
+// UTF-8 and as the one-byte code pages write it) or standing alone as a key.
+bool bytes_hold(std::string_view bytes, std::string_view name, RenameCategory category) {
+  if (category != RenameCategory::TextColors) return bytes.find(name) != std::string_view::npos;
+  const auto word_byte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t at = bytes.find(name); at != std::string_view::npos; at = bytes.find(name, at + 1)) {
+    if (at > 0 && bytes[at - 1] == '\xA7') return true;
+    const bool alone_before = at == 0 || !word_byte(bytes[at - 1]);
+    const bool alone_after = at + name.size() >= bytes.size() || !word_byte(bytes[at + name.size()]);
+    if (alone_before && alone_after) return true;
+  }
+  return false;
+}
+
+// Why a closed file that gave no text is no answer's blind spot: none when
+// it is gone or no longer a regular file (the walk takes neither), or when
+// it is not UTF-8 and its bytes hold neither name.
+UnreadFile unread_file(const RenameRequest& request, const std::string& file_key, const DiskText& read) {
+  if (read.not_utf8) {
+    const std::string& bytes = *read.not_utf8;
+    if (bytes_hold(bytes, searched_word(request.old_name, request.category), request.category))
+      return UnreadFile::NotUtf8WithOldName;
+    if (!request.new_name.empty() && bytes_hold(bytes, request.new_name, request.category))
+      return UnreadFile::NotUtf8WithNewName;
+    return UnreadFile::None;
+  }
+  if (read.error == FileReadError::Link || read.error == FileReadError::NotRegular) return UnreadFile::None;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(std::filesystem::path(file_key), ec).type() ==
+      std::filesystem::file_type::not_found)
+    return UnreadFile::None;
+  return UnreadFile::Unreadable;
+}
+
 }  // namespace
 
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
@@ -222,12 +259,16 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
   const auto probe_keys = probing ? renamed_text_keys(probe) : std::vector<std::pair<std::string, std::string>>{};
   for (const RenameSource& source : sources) {
     if (stop.stop_requested()) return std::nullopt;
-    std::optional<std::string> read;
+    DiskText read;
     if (!source.text) {
-      read = read_disk_text(std::filesystem::path(source.file_key));
-      if (!read) continue;
+      read = read_disk_file(std::filesystem::path(source.file_key));
+      if (!read.text) {
+        if (const UnreadFile why = unread_file(request, source.file_key, read); why != UnreadFile::None)
+          out.push_back(FileRenameEdits{source.uri, {}, false, NewNameUse::None, why});
+        continue;
+      }
     }
-    const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read);
+    const std::string_view text = source.text ? std::string_view(*source.text) : std::string_view(*read.text);
     // A closed script is parsed once for both searches.
     std::optional<ParsedFile> parsed;
     const ParsedFile* parse = source.text ? source.parse.get() : nullptr;

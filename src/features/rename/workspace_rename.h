@@ -91,10 +91,12 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
 
 // Visits `sources` in order, each file once: an open one from its text, a
 // closed one read from disk (regular files within the size limit, UTF-8
-// only; others are skipped). Lists only files with at least one edit, with
-// a site where the new name cannot be written, or with a site of the
-// request's `renamed` name by the family's rules (`new_name`). None once
-// `stop` is requested; it is tested between files.
+// only). Lists only files with at least one edit, with a site where the new
+// name cannot be written, with a site of the request's `renamed` name by
+// the family's rules (`new_name`), or that could not be searched (`unread`:
+// unreadable, or not UTF-8 with bytes that hold the old or the new name; a
+// file gone or no longer regular is skipped). None once `stop` is
+// requested; it is tested between files.
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop);
