@@ -263,8 +263,12 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     if (!source.text) {
       read = read_disk_file(std::filesystem::path(source.file_key));
       if (!read.text) {
-        if (const UnreadFile why = unread_file(request, source.file_key, read); why != UnreadFile::None)
-          out.push_back(FileRenameEdits{source.uri, {}, false, NewNameUse::None, why});
+        if (const UnreadFile why = unread_file(request, source.file_key, read); why != UnreadFile::None) {
+          FileRenameEdits unread;
+          unread.uri = source.uri;
+          unread.unread = why;
+          out.push_back(std::move(unread));
+        }
         continue;
       }
     }
