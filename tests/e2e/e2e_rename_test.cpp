@@ -2488,7 +2488,10 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
     const auto places = word_places(lines, row.name);
     ASSERT_FALSE(places.empty()) << row.name;
     const auto [line, start, end] = *places.begin();
-    const EditsByFile got = edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, "n_x")));
+    // An event's new name is an id.
+    const std::string new_name = row.name == "modev.2" ? "modev.9" : "n_x";
+    const EditsByFile got =
+        edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, new_name)));
     EXPECT_FALSE(got.count(file_uri(root / "common/scripted_effects/others.txt"))) << row.name;
     EXPECT_EQ(got.count(file_uri(root / "localisation/english/mod_l_english.yml")), row.name == "mod_idea" ? 1u : 0u)
         << row.name;
@@ -2502,11 +2505,11 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
       EXPECT_EQ(places_of(ask(server, "textDocument/references", params)), edited) << row.name << " at " << l;
     }
     std::set<Edit> expected;
-    for (const auto& [l, s, e] : places) expected.emplace(l, s, e, "n_x");
+    for (const auto& [l, s, e] : places) expected.emplace(l, s, e, new_name);
     EXPECT_EQ(got.count(uses) ? got.at(uses) : std::set<Edit>{}, expected) << row.name;
     EXPECT_TRUE(got.count(file_uri(root / row.defined_in))) << row.name << ": the definition";
     std::set<Edit> in_traits;
-    for (const auto& [l, s, e] : word_places(trait_lines, row.name)) in_traits.emplace(l, s, e, "n_x");
+    for (const auto& [l, s, e] : word_places(trait_lines, row.name)) in_traits.emplace(l, s, e, new_name);
     EXPECT_EQ(got.count(traits) ? got.at(traits) : std::set<Edit>{}, in_traits) << row.name;
   }
 }
