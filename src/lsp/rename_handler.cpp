@@ -244,7 +244,7 @@ std::optional<ResponseError> variable_name_refusal(Backend& backend, const Renam
 // rename reads them). None when the new name is free.
 std::optional<ResponseError> collision_refusal(Backend& backend, const SentState& sent, const RenameTarget& target,
                                                std::string_view new_name, const std::string& real_root) {
-  if (new_name == target.name) return std::nullopt;
+  if (same_name(target.category, new_name, target.name)) return std::nullopt;
   // The game fills its own variables: the renamed one would read theirs.
   if (target.category == RenameCategory::Variables &&
       (is_builtin_variable(new_name) || is_builtin_variable(ascii_lower(new_name))))
@@ -278,7 +278,7 @@ std::optional<ResponseError> collision_refusal(Backend& backend, const SentState
 std::optional<ResponseError> used_outside_refusal(Backend& backend, const SentState& sent, const RenameTarget& target,
                                                   const std::string& renamed, const std::string& real_root,
                                                   std::stop_token stop, bool& unsettled) {
-  if (renamed == target.name || target.category == RenameCategory::Variables ||
+  if (same_name(target.category, renamed, target.name) || target.category == RenameCategory::Variables ||
       target.category == RenameCategory::TextColors)
     return std::nullopt;
   const RenameTarget taken{target.category, renamed, {}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/hover/loc_patterns.h"
+#include "features/rename/reference_rules.h"
 #include "features/rename/site_search.h"
 #include "features/rename/workspace_rename.h"
 #include "index/scan_roots.h"
@@ -147,15 +148,22 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentSt
   };
   // By root order, then by path: the word lists give each root's files sorted.
   std::vector<std::pair<std::size_t, Candidate>> ordered;
-  // The files that spell the name or a text key its rename renames.
-  std::vector<std::string> spelled = files_with_words_of(backend.symbol_index->script_words, target.name);
-  for (const std::string& key : text_keys) {
-    if (key == target.name) continue;
-    std::vector<std::string> more = files_with_words_of(backend.symbol_index->script_words, key);
+  // The files that spell the name or a text key its rename renames; of an
+  // event, whose id has many spellings, those holding a key that names one.
+  std::vector<std::string> spelled;
+  const auto add_files_with = [&](std::string_view words) {
+    std::vector<std::string> more = files_with_words_of(backend.symbol_index->script_words, words);
     std::vector<std::string> both;
     std::set_union(spelled.begin(), spelled.end(), more.begin(), more.end(), std::back_inserter(both));
     spelled = std::move(both);
+  };
+  if (target.category == RenameCategory::Events) {
+    for (const std::string_view key : event_site_keys()) add_files_with(key);
+  } else {
+    add_files_with(target.name);
   }
+  for (const std::string& key : text_keys)
+    if (key != target.name) add_files_with(key);
   for (std::string& file : spelled) {
     const auto root = root_index_of_path(*roots, file);
     if (!root || !outside[*root] || replaced_now(backend, sent, *roots, *root, file, patterns)) continue;

@@ -123,16 +123,14 @@ std::optional<EventIdFault> event_id_fault(std::string_view id, const KindMap<De
   return EventIdFault::NamespaceUndeclared;
 }
 
-bool same_event_id(std::string_view a, std::string_view b) {
-  const std::optional<EventIdParts> pa = event_id_namespace(a);
-  const std::optional<EventIdParts> pb = event_id_namespace(b);
-  if (!pa || !pb) return equals_ignore_ascii_case(a, b);
-  if (!equals_ignore_ascii_case(pa->namespace_part, pb->namespace_part)) return false;
-  const std::optional<std::uint64_t> na = event_id_number(pa->suffix);
-  const std::optional<std::uint64_t> nb = event_id_number(pb->suffix);
-  if (na && nb) return *na == *nb;
-  return !na && !nb && equals_ignore_ascii_case(pa->suffix, pb->suffix);
+std::string event_id_key(std::string_view id) {
+  const std::optional<EventIdParts> parts = event_id_namespace(id);
+  const std::optional<std::uint64_t> number = parts ? event_id_number(parts->suffix) : std::nullopt;
+  if (!number) return ascii_lower(id);
+  return ascii_lower(parts->namespace_part) + '.' + std::to_string(*number);
 }
+
+bool same_event_id(std::string_view a, std::string_view b) { return a == b || event_id_key(a) == event_id_key(b); }
 
 namespace {
 
@@ -140,9 +138,10 @@ namespace {
 // first, then any spelling of the same id (the whole map, on a miss only).
 bool event_defined(const KindMap<EventRecord>& events, std::string_view target) {
   if (events.contains(target)) return true;
+  const std::string key = event_id_key(target);
   for (std::size_t s = 0; s < events.shard_count(); ++s)
-    for (const SharedStr& key : events.keys_of_shard(s))
-      if (same_event_id(key.view(), target)) return true;
+    for (const SharedStr& id : events.keys_of_shard(s))
+      if (event_id_key(id.view()) == key) return true;
   return false;
 }
 
@@ -375,7 +374,7 @@ void EventRule::finish_event(const EventFrame& event, const RuleContext& context
                   "weights.");
   }
   if (event.id) {
-    const auto [it, inserted] = seen_ids_.try_emplace(ascii_lower(*event.id), event.key_range);
+    const auto [it, inserted] = seen_ids_.try_emplace(event_id_key(*event.id), event.key_range);
     if (!inserted) {
       report(diagnostics, context, event.id_range.value_or(event.key_range), DiagnosticCode::QMK3011, "Duplicate event ID '" + *event.id +
                     "' defined more than once in this file. HOI4 loads only one event per ID; the other definition "

@@ -40,9 +40,12 @@ enum class EventIdFault : std::uint8_t {
 std::optional<EventIdFault> event_id_fault(std::string_view id, const KindMap<DefinitionRecord>& namespaces,
                                            const absl::flat_hash_set<std::string>& declared_here = {});
 
-// Whether two ids name one event as the game reads them: the namespaces equal
-// in any ASCII case and the suffixes equal as numbers (or as text when either
-// is not a number).
+// The id as the game tells events apart: the namespace lower-cased (ASCII),
+// "." and the suffix's number in decimal ("MINE.01" gives "mine.1"); a suffix
+// that is no number, and an id without a ".", lower-cased whole.
+std::string event_id_key(std::string_view id);
+
+// Whether two ids name one event as the game reads them: equal keys.
 bool same_event_id(std::string_view a, std::string_view b);
 
 // Event ids, namespaces and references, and the contents of event definitions

@@ -1318,6 +1318,22 @@ TEST_F(E2eRename, ANameTheGameReadsAsSomethingElseIsRefused) {
       {"common/scripted_effects/e.txt", 0, 2, "my_eff", "GER", "as a country tag"},
       {"common/scripted_effects/e.txt", 0, 2, "my_eff", "my_new_eff", ""},
       {"common/scripted_effects/e.txt", 0, 2, "my_eff", "ABC", ""},
+      // One key: never a chain, a target, a parameter, a format or a text command.
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a.b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a:b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a@b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a$b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a|b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a[b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a]b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a^b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "a\u00a0b", "as more than one name"},
+      {"common/scripted_effects/e.txt", 0, 2, "my_eff", "my-eff_2", ""},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "a.b", "as more than one name"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "a:b", "as more than one name"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "a@b", "as more than one name"},
+      {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "a\tb", "as more than one name"},
       {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "has_war", "as a built-in trigger"},
       {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "always", "as a built-in trigger"},
       {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "tag", "as a built-in trigger"},
@@ -1329,6 +1345,19 @@ TEST_F(E2eRename, ANameTheGameReadsAsSomethingElseIsRefused) {
       {"common/scripted_triggers/t.txt", 0, 2, "my_trig", "my_new_trig", ""},
       {"events/m.txt", 2, 8, "mine.1", "nosuchns.1", "its namespace \"nosuchns\" is declared nowhere"},
       {"events/m.txt", 2, 8, "mine.1", "mine.79x", "its suffix \"79x\" is not an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "mine.2.3", "its suffix \"2.3\" is not an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "\u00fcber.1", "its namespace \"\u00fcber\" is declared nowhere"},
+      {"events/m.txt", 2, 8, "mine.1", "5.1", "its namespace \"5\" is declared nowhere"},
+      // No namespace, "." and suffix at all.
+      {"events/m.txt", 2, 8, "mine.1", "fresh_name", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "mine.", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", ".1", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "GER", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "if", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "1abc", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "a|b", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "\u00fcber", "an event id is a namespace, \".\" and an integer"},
+      {"events/m.txt", 2, 8, "mine.1", "MINE.80", ""},
       {"events/m.txt", 2, 8, "mine.1", "mine.80", ""},
       {"events/m.txt", 2, 8, "mine.1", "e.7", ""},
       {"events/m.txt", 2, 8, "mine.1", "gamens.3", ""},
@@ -1362,6 +1391,82 @@ std::string defined_outside(const std::string& name) {
 // The refusal of a name that `file` (its path below its root) uses outside the workspace.
 std::string used_outside(const std::string& name, const std::string& file) {
   return "\"" + name + "\" is used outside the workspace, in " + file + "; it cannot be renamed here";
+}
+
+// An event id is the id the duplicate check compares: the namespace in any
+// letter case, the suffix as a number. A new id equal in that sense to one
+// defined or called in the workspace, a dependency or the game is refused;
+// a rename reaches every spelling of the id, and a new spelling of the
+// renamed id itself is no other name.
+TEST_F(E2eRename, AnEventIdIsTheIdTheDuplicateCheckCompares) {
+  write(root / "events/m.txt",
+        "add_namespace = mine\ncountry_event = {\n\tid = mine.1\n}\ncountry_event = {\n\tid = mine.2\n}\n");
+  write(root / "common/decisions/d.txt",
+        "d = { complete_effect = { country_event = mine.7 country_event = MINE.02 } }\n");
+  write(base / "game/events/generic.txt", "add_namespace = generic\ncountry_event = { id = generic.5 }\n");
+  write(base / "game/common/on_actions/o.txt",
+        "on_actions = { on_startup = { effect = { country_event = generic.9 } } }\n");
+  write(base / "dep/events/d.txt", "add_namespace = dep\ncountry_event = { id = dep.3 }\n");
+  LspProcess server({}, root);
+  start_over_game_and_dependency(server);
+  const std::string events = file_uri(root / "events/m.txt");
+  const std::string decisions = file_uri(root / "common/decisions/d.txt");
+  const auto defined = [](const std::string& name, const std::string& file) {
+    return "\"" + name + "\" is already defined in " + file;
+  };
+  const auto used = [](const std::string& name, const std::string& file) {
+    return "\"" + name + "\" is already used in " + file;
+  };
+  const struct {
+    std::string new_name;
+    std::string refusal;
+  } rows[] = {
+      {"Mine.1", defined("Mine.1", "events/m.txt of the workspace")},
+      {"MINE.1", defined("MINE.1", "events/m.txt of the workspace")},
+      {"mine.01", defined("mine.01", "events/m.txt of the workspace")},
+      {"mine.0001", defined("mine.0001", "events/m.txt of the workspace")},
+      {"mine.+1", defined("mine.+1", "events/m.txt of the workspace")},
+      {"GENERIC.5", defined("GENERIC.5", "events/generic.txt of the game")},
+      {"Dep.03", defined("Dep.03", located("dep/events/d.txt", "events/d.txt"))},
+      {"MINE.07", used("MINE.07", "common/decisions/d.txt of the workspace")},
+      {"generic.009", used("generic.009", "common/on_actions/o.txt of the game")},
+  };
+  for (const auto& row : rows) {
+    const json answer = ask(server, "textDocument/rename", rename_params(events, 5, 8, row.new_name));
+    EXPECT_TRUE(edits_of(answer).empty()) << row.new_name << ": " << answer.dump();
+    EXPECT_EQ(answer.value("error", json::object()).value("message", ""), row.refusal) << answer.dump();
+  }
+  // A free id, and another spelling of the id itself: every spelling of it is edited.
+  for (const std::string name : {"mine.3", "Mine.2"}) {
+    const EditsByFile expected = {{events, {{5, 6, 12, name}}}, {decisions, {{0, 65, 72, name}}}};
+    EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(events, 5, 8, name))), expected) << name;
+  }
+}
+
+// The game adds an advisor's "idea_token" as an idea of that name: an idea
+// renamed onto one, of the workspace or the game, is refused as onto a
+// defined idea, and an idea spelled like a game advisor's token is the
+// game's too.
+TEST_F(E2eRename, AnAdvisorsIdeaTokenIsAnIdea) {
+  write(root / "common/ideas/i.txt", "ideas = {\n\tcountry = {\n\t\tmod_idea = { }\n\t\tgame_token = { }\n\t}\n}\n");
+  write(root / "common/characters/adv.txt",
+        "characters = {\n\tadv_char = {\n\t\tadvisor = { slot = political_advisor idea_token = MOD_adv_token }\n\t}\n}\n");
+  write(base / "game/common/characters/g.txt",
+        "characters = {\n\tg_char = {\n\t\tadvisor = { slot = political_advisor idea_token = game_token }\n\t}\n}\n");
+  LspProcess server({}, root);
+  start_over_game_and_dependency(server);
+  const std::string ideas = file_uri(root / "common/ideas/i.txt");
+  const auto message = [&](int line, const std::string& name) {
+    return ask(server, "textDocument/rename", rename_params(ideas, line, 3, name))
+        .value("error", json::object())
+        .value("message", "");
+  };
+  EXPECT_EQ(message(2, "MOD_adv_token"),
+            "\"MOD_adv_token\" is already defined in common/characters/adv.txt of the workspace");
+  EXPECT_EQ(message(2, "game_token"), "\"game_token\" is already defined in common/ideas/i.txt of the workspace");
+  EXPECT_EQ(message(3, "fresh_idea"), defined_outside("game_token"));
+  const EditsByFile expected = {{ideas, {{2, 2, 10, "mod_adv_other"}}}};
+  EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(ideas, 2, 3, "mod_adv_other"))), expected);
 }
 
 // prepareRename and rename of `name` at (line, character): refused with
@@ -2383,7 +2488,10 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
     const auto places = word_places(lines, row.name);
     ASSERT_FALSE(places.empty()) << row.name;
     const auto [line, start, end] = *places.begin();
-    const EditsByFile got = edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, "n_x")));
+    // An event's new name is an id.
+    const std::string new_name = row.name == "modev.2" ? "modev.9" : "n_x";
+    const EditsByFile got =
+        edits_of(ask(server, "textDocument/rename", rename_params(uses, line, start + 1, new_name)));
     EXPECT_FALSE(got.count(file_uri(root / "common/scripted_effects/others.txt"))) << row.name;
     EXPECT_EQ(got.count(file_uri(root / "localisation/english/mod_l_english.yml")), row.name == "mod_idea" ? 1u : 0u)
         << row.name;
@@ -2397,11 +2505,11 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
       EXPECT_EQ(places_of(ask(server, "textDocument/references", params)), edited) << row.name << " at " << l;
     }
     std::set<Edit> expected;
-    for (const auto& [l, s, e] : places) expected.emplace(l, s, e, "n_x");
+    for (const auto& [l, s, e] : places) expected.emplace(l, s, e, new_name);
     EXPECT_EQ(got.count(uses) ? got.at(uses) : std::set<Edit>{}, expected) << row.name;
     EXPECT_TRUE(got.count(file_uri(root / row.defined_in))) << row.name << ": the definition";
     std::set<Edit> in_traits;
-    for (const auto& [l, s, e] : word_places(trait_lines, row.name)) in_traits.emplace(l, s, e, "n_x");
+    for (const auto& [l, s, e] : word_places(trait_lines, row.name)) in_traits.emplace(l, s, e, new_name);
     EXPECT_EQ(got.count(traits) ? got.at(traits) : std::set<Edit>{}, in_traits) << row.name;
   }
 }

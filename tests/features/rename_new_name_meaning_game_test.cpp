@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/game_lookups.h"
 #include "features/rename/new_name_meaning.h"
 #include "index/symbol_index.h"
+#include "rules/events.h"
 #include "support/game_scan.h"
 
 namespace qmk {
@@ -28,6 +31,8 @@ const char* meaning_name(NewNameMeaning meaning) {
     case NewNameMeaning::Scope: return "scope";
     case NewNameMeaning::BlockWord: return "block word";
     case NewNameMeaning::CountryTag: return "country tag";
+    case NewNameMeaning::SeveralNames: return "more than one name";
+    case NewNameMeaning::NotEventId: return "no event id";
     case NewNameMeaning::NamespaceUndeclared: return "undeclared namespace";
     case NewNameMeaning::SuffixNotInteger: return "suffix not an integer";
   }
@@ -66,6 +71,38 @@ TEST(RenameNewNameMeaningGame, NoNameTheGameDefinesIsReadOtherwise) {
           meaning && !(meaning == NewNameMeaning::SuffixNotInteger && kSuffixNotInteger.contains(name)))
         ADD_FAILURE() << "the game's " << family.what << " \"" << name << "\" read as a " << meaning_name(*meaning);
   }
+
+  // The shape test of a scripted name removes none the game or the database
+  // gives: none holds a character that splits a key.
+  const auto splits = [](std::string_view name) {
+    return name.find_first_of(".:@$|[]^ \t\r\n") != std::string_view::npos;
+  };
+  for (const auto& family : families) {
+    if (family.category == C::Events) continue;
+    const auto held = std::count_if(family.names.begin(), family.names.end(), splits);
+    std::cout << "the game's " << family.what << ": " << family.names.size() << ", holding a key's separator: "
+              << held << '\n';
+    EXPECT_EQ(held, 0) << family.what;
+  }
+  for (const auto& [what, map] : {std::pair("effects", &data.effects), std::pair("triggers", &data.triggers)}) {
+    std::size_t held = 0;
+    for (const auto& [name, entity] : *map) held += splits(name) ? 1 : 0;
+    std::cout << "the database's " << what << ": " << map->size() << ", holding a key's separator: " << held << '\n';
+    EXPECT_EQ(held, 0u) << what;
+  }
+
+  // Compared as the duplicate check compares them, the game's event ids
+  // stay apart: no two of its ids name one event.
+  std::map<std::string, std::vector<std::string>> by_key;
+  for (const std::string& id : families[2].names) by_key[event_id_key(id)].push_back(id);
+  std::size_t merged = 0;
+  for (const auto& [key, ids] : by_key)
+    if (ids.size() > 1) {
+      ++merged;
+      ADD_FAILURE() << "the game's events " << ids.front() << " and " << ids.back() << " are one id";
+    }
+  std::cout << "the game's events: " << families[2].names.size() << " ids, " << by_key.size() << " keys, " << merged
+            << " shared\n";
 
   // The survey: database words and game tags each scripted family refuses.
   std::vector<std::string> words;

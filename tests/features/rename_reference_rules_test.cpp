@@ -53,8 +53,11 @@ const Case kCases[] = {
     {"id not directly inside", C::Events, "country_event = { option = { id = a.1 } }",
      "country_event = { option = { id = a.1 } }"},
     {"key not renamed", C::Events, "a.1 = yes", "a.1 = yes"},
-    {"other case", C::Events, "country_event = { id = A.1 }\nCountry_event = a.1",
-     "country_event = { id = A.1 }\nCountry_event = a.1"},
+    // Any spelling of the id, as the duplicate check compares ids; the event key is exact.
+    {"other spellings of the id", C::Events, "country_event = { id = A.1 }\nnews_event = a.01\nCountry_event = a.1",
+     "country_event = { id = b.2 }\nnews_event = b.2\nCountry_event = a.1"},
+    {"another id", C::Events, "country_event = { id = a.10 }\nnews_event = b.1\nnews_event = a.1x",
+     "country_event = { id = a.10 }\nnews_event = b.1\nnews_event = a.1x"},
     {"every id child, each in its form", C::Events, "country_event = { id = a.1 id = \"a.1\" }",
      "country_event = { id = b.2 id = \"b.2\" }"},
     {"border war outcomes", C::Events,

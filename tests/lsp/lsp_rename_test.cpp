@@ -204,11 +204,16 @@ TEST_F(RenameTest, ScriptedTriggerFromItsCall) {
 }
 
 // A name that cannot stand plain where a site is plain is refused, with a
-// message and no edit.
+// message and no edit; no such name is an event id either.
 TEST_F(RenameTest, NewNameThatCannotStandIsRefused) {
-  for (const char* name : {"", "e 2", "e\"2", "e{2", "e}2", "e=2", "e#2", "e\n2", "e\t2"}) {
-    const HandlerResult answer = rename(uri("events/a.txt"), 1, 6, name);
+  for (const char* name : {"", "e\"2", "e{2", "e}2", "e=2", "e#2"}) {
+    const HandlerResult answer = rename(uri("common/scripted_triggers/t.txt"), 0, 0, name);
     EXPECT_NE(error_of(answer).find("cannot be written"), std::string::npos) << name;
+  }
+  for (const char* name : {"", "e 2", "e\"2", "e{2", "e}2", "e=2", "e#2", "e\n2", "e\t2", "e.2 ", "e.\"2"}) {
+    const HandlerResult answer = rename(uri("events/a.txt"), 1, 6, name);
+    EXPECT_FALSE(error_of(answer).empty()) << name;
+    EXPECT_TRUE(edits_of(answer).empty()) << name;
   }
   EXPECT_FALSE(edits_of(rename(uri("events/a.txt"), 1, 6, "e.2")).empty());
 }

@@ -187,6 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
             "}\ncountry_event = { id = my_ns.1" BODY "}\n",
             {"QMK3012", "QMK3011", "QMK3011"},
             {"Duplicate event ID 'my_ns.1'"}},
+        // The suffix is compared as a number, as the game numbers events.
+        Row{"duplicate_ids_by_number", "/mod/events/x.txt",
+            "add_namespace = my_ns\ncountry_event = { id = my_ns.1" BODY "}\ncountry_event = { id = my_ns.01" BODY
+            "}\ncountry_event = { id = MY_NS.0001" BODY "}\ncountry_event = { id = my_ns.10" BODY "}\n",
+            {"QMK3012", "QMK3011", "QMK3011"},
+            {"Duplicate event ID 'my_ns.01'", "Duplicate event ID 'MY_NS.0001'"}},
         // Folders are whole components of the path below the scan root.
         Row{"events_folder_substring_elsewhere", "/mod/common/events/x.txt",
             "add_namespace = e\ncountry_event = { id = e.1 }\n", {}},
@@ -258,6 +264,8 @@ TEST(EventRuleTest, SameEventId) {
   for (const Case& c : std::initializer_list<Case>{
            {"nsb_news.1", "NSB_news.1", true},
            {"ns.007", "ns.7", true},
+           {"ns.1", "ns.0001", true},
+           {"Mine.01", "mINE.+1", true},
            {"ns.+7", "NS.7", true},
            {"ns.02_north", "NS.02_North", true},
            {"ns.1", "ns.10", false},

@@ -10,6 +10,7 @@
 #include "index/scope_resolution.h"
 #include "rules/events.h"
 #include "utils/ascii_case.h"
+#include "utils/unicode.h"
 
 namespace qmk {
 namespace {
@@ -46,6 +47,19 @@ bool is_block_word(const AllDataV2& data, std::string_view name) {
     return true;
   const HOI4Entity* trigger = entry_of(data.triggers, name);
   return trigger && trigger->block_type == BlockType::FlowControl;
+}
+
+// Whether the game reads `name` as more than one name: it holds a scope
+// chain's ".", a target's ":" or "@", a parameter's "$", a format's "|", a
+// text command's brackets, "^" or white space.
+bool holds_several_names(std::string_view name) {
+  if (name.find_first_of(".:@$|[]^") != std::string_view::npos) return true;
+  for (std::size_t at = 0; at < name.size();) {
+    const DecodedChar c = decode_utf8(name, at);
+    if (is_white_space(c.code_point)) return true;
+    at += c.length;
+  }
+  return false;
 }
 
 bool is_tag(const SymbolIndex& index, std::string_view name) {
@@ -87,10 +101,16 @@ std::string_view family_noun(RenameCategory category) {
 std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const SymbolIndex& index,
                                                RenameCategory category, std::string_view new_name) {
   if (category == RenameCategory::Events) {
-    const auto fault = event_id_fault(new_name, index.event_namespaces);
-    if (!fault) return std::nullopt;
-    return *fault == EventIdFault::SuffixNotInteger ? NewNameMeaning::SuffixNotInteger
-                                                    : NewNameMeaning::NamespaceUndeclared;
+    const auto parts = event_id_namespace(new_name);
+    if (!parts || parts->namespace_part.empty() || parts->suffix.empty()) return NewNameMeaning::NotEventId;
+    if (const auto fault = event_id_fault(new_name, index.event_namespaces))
+      return *fault == EventIdFault::SuffixNotInteger ? NewNameMeaning::SuffixNotInteger
+                                                      : NewNameMeaning::NamespaceUndeclared;
+    // The check passes a namespace of digits alone; a new id takes a declared one.
+    const std::string_view ns = parts->namespace_part;
+    if (ns.find_first_not_of("0123456789") == std::string_view::npos && !index.event_namespaces.contains(ns))
+      return NewNameMeaning::NamespaceUndeclared;
+    return std::nullopt;
   }
   const bool effect = category == RenameCategory::ScriptedEffects;
   if (!effect && category != RenameCategory::ScriptedTriggers) return std::nullopt;
@@ -98,6 +118,7 @@ std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const Symb
   if (is_iterator(data, new_name)) return NewNameMeaning::Iterator;
   if (is_tag(index, new_name)) return NewNameMeaning::CountryTag;
   if (is_scope(data, index, new_name)) return NewNameMeaning::Scope;
+  if (holds_several_names(new_name)) return NewNameMeaning::SeveralNames;
   // The context the call stands in first: a trigger's name also stands in an effect's limit.
   const bool in_effects = entry_of(data.effects, new_name) != nullptr;
   const bool in_triggers = entry_of(data.triggers, new_name) != nullptr;
@@ -108,7 +129,7 @@ std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const Symb
 
 std::optional<std::string> new_name_meaning_refusal(const SymbolIndex& index, const RenameTarget& target,
                                                     std::string_view new_name) {
-  if (new_name == target.name) return std::nullopt;
+  if (same_name(target.category, new_name, target.name)) return std::nullopt;
   const auto meaning = new_name_meaning(*GAME_DATA, index, target.category, new_name);
   if (!meaning) return std::nullopt;
   std::string why;
@@ -119,6 +140,10 @@ std::optional<std::string> new_name_meaning_refusal(const SymbolIndex& index, co
     case NewNameMeaning::Scope: why = fmt::format("the game reads \"{}\" as a scope", new_name); break;
     case NewNameMeaning::BlockWord: why = fmt::format("the game reads \"{}\" as a block keyword", new_name); break;
     case NewNameMeaning::CountryTag: why = fmt::format("the game reads \"{}\" as a country tag", new_name); break;
+    case NewNameMeaning::SeveralNames:
+      why = fmt::format("the game reads \"{}\" as more than one name", new_name);
+      break;
+    case NewNameMeaning::NotEventId: why = "an event id is a namespace, \".\" and an integer"; break;
     case NewNameMeaning::NamespaceUndeclared:
       why = fmt::format("its namespace \"{}\" is declared nowhere", event_id_namespace(new_name)->namespace_part);
       break;

@@ -20,6 +20,8 @@ enum class NewNameMeaning : std::uint8_t {
   Scope,                // THIS, ROOT, PREV, FROM, a link such as owner, a state id, a chain of them
   BlockWord,            // if, else, limit, AND, hidden_effect, ...
   CountryTag,           // a tag or tag alias the index knows
+  SeveralNames,         // a key holding ".", ":", "@", "$", "|", "[", "]", "^" or white space
+  NotEventId,           // no namespace, "." and suffix
   NamespaceUndeclared,  // an event id whose namespace is declared nowhere
   SuffixNotInteger,     // an event id whose suffix is no integer
 };
@@ -27,7 +29,9 @@ enum class NewNameMeaning : std::uint8_t {
 // Why the game would not read `new_name` as a name of `category` where one
 // stands. A scripted effect's or trigger's call is a key, looked up among
 // the built-ins first (any ASCII letter case, as the game does); a tag as
-// the index spells it. An event id is read as the event rule reads it.
+// the index spells it; one plain key, never a chain, a target or a text
+// command. An event id is a namespace declared somewhere, "." and an
+// integer, read as the event rule reads it.
 // None for the other families, and when the game reads the name as such.
 std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const SymbolIndex& index,
                                                RenameCategory category, std::string_view new_name);

@@ -16,6 +16,7 @@
 #include "extract/ideas.h"
 #include "extract/variable_site_rule.h"
 #include "index/call_blocks.h"
+#include "rules/events.h"
 #include "scanner/scan_kinds.h"
 #include "utils/ascii_case.h"
 
@@ -31,6 +32,9 @@ constexpr std::array<std::string_view, 5> kEventKeys = {"country_event", "state_
                                                         "unit_leader_event", "operative_leader_event"};
 // The outcomes of a border war's side: the events fired when it ends.
 constexpr std::array<std::string_view, 3> kBorderWarEvents = {"on_win", "on_lose", "on_cancel"};
+constexpr std::string_view kBorderWar = "start_border_war";
+// An on-action's weighted events.
+constexpr std::string_view kRandomEvents = "random_events";
 constexpr std::array<std::string_view, 2> kBorderWarSides = {"attacker", "defender"};
 constexpr std::array<std::string_view, 6> kIdeaValueKeys = {"add_ideas", "remove_ideas",       "add_timed_idea",
                                                             "swap_ideas", "show_ideas_tooltip", "has_idea"};
@@ -346,7 +350,22 @@ void idea_value_sites(const NodeList& items, const ParsedFile& file, std::string
   }
 }
 
-void event_sites(const NodeList& items, const ParsedFile& file, std::string_view old_name,
+// A value naming the event whose id has the key `id_key` (`event_id_key`):
+// any spelling of that id.
+bool value_names_event(const AstValue& value, const ParsedFile& file, std::string_view id_key) {
+  const auto text = value_text(value, file.text_view());
+  return text && event_id_key(*text) == id_key;
+}
+
+template <std::size_t N>
+void event_children_sites(const NodeList& block, const ParsedFile& file, const std::array<std::string_view, N>& keys,
+                          std::string_view id_key, std::vector<NameSite>& sites) {
+  for (const AstNode& child : block)
+    if (const auto* c = child.statement(); c && one_of(file.key(*c), keys) && value_names_event(c->value, file, id_key))
+      value_site(*c, sites);
+}
+
+void event_sites(const NodeList& items, const ParsedFile& file, std::string_view id_key,
                  std::vector<NameSite>& sites) {
   for (const AstNode& item : items) {
     const auto* s = item.statement();
@@ -355,23 +374,23 @@ void event_sites(const NodeList& items, const ParsedFile& file, std::string_view
     const std::string_view key = file.key(*s);
     if (one_of(key, kEventKeys)) {
       if (block)
-        named_children_sites(*block, file, std::array<std::string_view, 1>{"id"}, old_name, sites);
-      else if (value_is(s->value, file, old_name))
+        event_children_sites(*block, file, std::array<std::string_view, 1>{"id"}, id_key, sites);
+      else if (value_names_event(s->value, file, id_key))
         value_site(*s, sites);
-    } else if (key == "start_border_war" && block) {
+    } else if (key == kBorderWar && block) {
       for (const AstNode& side : *block) {
         const auto* c = side.statement();
         const NodeList* outcomes = c && one_of(file.key(*c), kBorderWarSides) ? block_of(*c) : nullptr;
-        if (outcomes) named_children_sites(*outcomes, file, kBorderWarEvents, old_name, sites);
+        if (outcomes) event_children_sites(*outcomes, file, kBorderWarEvents, id_key, sites);
       }
-    } else if (key == "random_events" && block) {
-      // An on-action's weighted events: 100 = X.
+    } else if (key == kRandomEvents && block) {
+      // 100 = X
       for (const AstNode& child : *block) {
         const auto* c = child.statement();
-        if (c && value_is(c->value, file, old_name)) value_site(*c, sites);
+        if (c && value_names_event(c->value, file, id_key)) value_site(*c, sites);
       }
     }
-    if (block) event_sites(*block, file, old_name, sites);
+    if (block) event_sites(*block, file, id_key, sites);
   }
 }
 
@@ -458,9 +477,21 @@ void visit_idea_references(const ParsedFile& file, std::string_view path, std::s
   idea_value_sites(file.items, file, old_name, sites);
 }
 
+// Any spelling of the id names the event, as the duplicate check compares ids.
 void visit_event_references(const ParsedFile& file, std::string_view, std::string_view old_name,
                             std::vector<NameSite>& sites) {
-  event_sites(file.items, file, old_name, sites);
+  event_sites(file.items, file, event_id_key(old_name), sites);
+}
+
+std::span<const std::string_view> event_site_keys() {
+  static constexpr auto kKeys = [] {
+    std::array<std::string_view, kEventKeys.size() + 2> keys{};
+    std::copy(kEventKeys.begin(), kEventKeys.end(), keys.begin());
+    keys[kEventKeys.size()] = kBorderWar;
+    keys[kEventKeys.size() + 1] = kRandomEvents;
+    return keys;
+  }();
+  return kKeys;
 }
 
 // A key names a leader ability only at its definition; its effects and

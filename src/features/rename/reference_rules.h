@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +31,13 @@ void visit_scripted_trigger_references(const ParsedFile& file, std::string_view 
 // triggers, lists included.
 void visit_idea_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                            std::vector<NameSite>& sites);
-// Event definitions and calls, in block and plain-value form.
+// Event definitions and calls, in block and plain-value form, of any
+// spelling of the old id (`same_event_id`).
 void visit_event_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                             std::vector<NameSite>& sites);
+// The keys whose blocks or values hold every event site: a file holding
+// none of them names no event.
+std::span<const std::string_view> event_site_keys();
 // Leader ability definitions and their effects and triggers.
 void visit_ability_references(const ParsedFile& file, std::string_view path, std::string_view old_name,
                               std::vector<NameSite>& sites);

@@ -8,6 +8,7 @@
 #include "features/variables/variable_sites.h"
 #include "index/layer_fields.h"
 #include "index/symbol_at_position.h"
+#include "rules/events.h"
 
 namespace qmk {
 namespace {
@@ -60,6 +61,31 @@ template <class R>
 void layer_files(const KindMap<R>& map, std::string_view name, std::vector<std::string>& out) {
   if (const auto value = map.get(name))
     for (const R& layer : value->layers()) out.push_back(layer_file(layer).str());
+}
+
+// Every spelling of the event id `name` (`same_event_id`): the name first,
+// then the others.
+void event_files(const KindMap<EventRecord>& events, std::string_view name, std::vector<std::string>& out) {
+  layer_files(events, name, out);
+  const std::string key = event_id_key(name);
+  for (std::size_t shard = 0; shard < events.shard_count(); ++shard)
+    events.for_each_in_shard(shard, [&](const SharedStr& id, const LayeredValue<EventRecord>& value) {
+      if (id.view() == name || event_id_key(id.view()) != key) return;
+      for (const EventRecord& layer : value.layers()) out.push_back(layer.file.str());
+    });
+}
+
+// The characters whose advisor role has `name` as its idea: the game adds
+// it as an idea of that name.
+void idea_token_files(const KindMap<CharacterRecord>& characters, std::string_view name,
+                      std::vector<std::string>& out) {
+  for (std::size_t shard = 0; shard < characters.shard_count(); ++shard)
+    characters.for_each_in_shard(shard, [&](const SharedStr&, const LayeredValue<CharacterRecord>& value) {
+      for (const CharacterRecord& layer : value.layers())
+        if (std::any_of(layer.roles.begin(), layer.roles.end(),
+                        [&](const CharacterRole& role) { return role.idea_token == name; }))
+          out.push_back(layer.file.str());
+    });
 }
 
 bool defines(const SymbolIndex& index, C category, std::string_view name) {
@@ -117,10 +143,13 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
 std::vector<std::string> defining_files(const SymbolIndex& index, RenameCategory category, std::string_view name) {
   std::vector<std::string> out;
   switch (category) {
-    case C::Events: layer_files(index.events, name, out); break;
+    case C::Events: event_files(index.events, name, out); break;
     case C::ScriptedTriggers: layer_files(index.scripted_triggers, name, out); break;
     case C::ScriptedEffects: layer_files(index.scripted_effects, name, out); break;
-    case C::Ideas: layer_files(index.ideas, name, out); break;
+    case C::Ideas:
+      layer_files(index.ideas, name, out);
+      idea_token_files(index.characters, name, out);
+      break;
     case C::Characters: layer_files(index.characters, name, out); break;
     case C::LeaderAbilities: layer_files(index.leader_abilities, name, out); break;
     case C::TextColors: layer_files(index.text_colours, name, out); break;

@@ -33,9 +33,11 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
                                              std::string_view path, std::uint32_t line, std::uint32_t col);
 
 // The file keys of every definition of `name` in the family, in the index's
-// order, repeats included. Of a known variable, every file that names it
-// (its operations' items, "var:x"), then every file that reads it;
-// none of a name that is only read.
+// order, repeats included. Of an event, of every spelling of its id, its
+// own first; of an idea, its definitions, then the characters whose advisor
+// takes it as its `idea_token`. Of a known variable, every file that names
+// it (its operations' items, "var:x"), then every file that reads it; none
+// of a name that is only read.
 std::vector<std::string> defining_files(const SymbolIndex& index, RenameCategory category, std::string_view name);
 
 }  // namespace qmk

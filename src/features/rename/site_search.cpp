@@ -4,6 +4,7 @@
 
 #include "extract/name_site.h"
 #include "features/rename/reference_rules.h"
+#include "features/rename/rename_category.h"
 #include "features/rename/workspace_rename.h"
 #include "parser/parser.h"
 
@@ -11,7 +12,7 @@ namespace qmk {
 
 bool script_holds_site(std::string_view relative_path, std::string_view text, RenameCategory category,
                        std::string_view name) {
-  if (name.empty() || text.find(name) == std::string_view::npos) return false;
+  if (!may_spell(text, name, category)) return false;
   const RenameRequest request{category, std::string(name), std::string(name), {}};
   if (!renamed_text_keys(request).empty())
     return !script_file_rename_edits(request, relative_path, text, nullptr).edits.empty();

@@ -10,6 +10,7 @@
 #include "features/rename/idea_sprite_rename.h"
 #include "features/rename/loc_key_rename.h"
 #include "features/rename/name_spelling.h"
+#include "features/rename/rename_category.h"
 #include "data/variable_reference.h"
 #include "features/variables/variable_sites.h"
 #include "parser/parser.h"
@@ -95,7 +96,7 @@ TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_v
   if (request.category == RenameCategory::Variables)
     return variable_rename_edits({}, text, parse, request.old_name, request.new_name);
   // A cheap test first: a file that never spells the old name has no reference.
-  if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
+  if (!may_spell(text, request.old_name, request.category)) return {};
   const ReferenceRules rules = reference_rules_for(request.category);
   if (parse) return script_rename_edits(relative_path, text, *parse, rules, request.old_name, request.new_name);
   const ParsedFile parsed = parse_script(text);
@@ -132,7 +133,7 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
                                          std::string_view text, const ParsedFile* parse) {
   const auto text_keys = renamed_text_keys(request);
   if (text_keys.empty()) return rename_edits_in_text(request, relative_path, text, parse);
-  if (request.old_name.empty() || text.find(request.old_name) == std::string_view::npos) return {};
+  if (!may_spell(text, request.old_name, request.category)) return {};
   std::optional<ParsedFile> parsed;
   if (!parse) parse = &parsed.emplace(parse_script(text));
   // The family's names stand in scripts; an interface or sprite file only reads text keys.
@@ -174,9 +175,10 @@ bool parsed_for_sites(const RenameRequest& request, std::string_view file_key) {
   return request.category != RenameCategory::Variables || extension_is(name, "txt");
 }
 
-// What every site of `name` spells: of a variable, its own part.
-std::string_view searched_word(std::string_view name, RenameCategory category) {
-  return category == RenameCategory::Variables ? variable_spelling(name).part : name;
+// Whether `text` can hold a site of `name`: of a variable, it spells its own part.
+bool spells(std::string_view text, std::string_view name, RenameCategory category) {
+  if (category == RenameCategory::Variables) return text.find(variable_spelling(name).part) != std::string_view::npos;
+  return may_spell(text, name, category);
 }
 
 // The edits of `request` in one file's text.
@@ -254,7 +256,7 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
   // An idea's name and description texts go with it.
   const auto text_keys = renamed_text_keys(request);
   // The same search for the name the target takes.
-  const bool probing = !request.renamed.empty() && request.renamed != request.old_name;
+  const bool probing = !request.renamed.empty() && !same_name(request.category, request.renamed, request.old_name);
   const RenameRequest probe{request.category, request.renamed, request.renamed, request.root};
   const auto probe_keys = probing ? renamed_text_keys(probe) : std::vector<std::pair<std::string, std::string>>{};
   for (const RenameSource& source : sources) {
@@ -277,8 +279,7 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     std::optional<ParsedFile> parsed;
     const ParsedFile* parse = source.text ? source.parse.get() : nullptr;
     if (!parse && probing && parsed_for_sites(request, source.file_key) &&
-        (text.find(searched_word(request.old_name, request.category)) != std::string_view::npos ||
-         text.find(searched_word(request.renamed, request.category)) != std::string_view::npos))
+        (spells(text, request.old_name, request.category) || spells(text, request.renamed, request.category)))
       parse = &parsed.emplace(parse_script(text));
     TextRenameEdits found = edits_in_file(request, source, text, parse, text_keys);
     const NewNameUse use = probing ? new_name_use(probe, source, text, parse, probe_keys) : NewNameUse::None;
