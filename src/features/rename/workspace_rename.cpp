@@ -216,7 +216,7 @@ NewNameUse new_name_use(const RenameRequest& probe, const RenameSource& source, 
 // is one letter: it counts only behind a section sign (its last byte, as
 // UTF-8 and as the one-byte code pages write it) or standing alone as a key.
 bool bytes_hold(std::string_view bytes, std::string_view name, RenameCategory category) {
-  if (category != RenameCategory::TextColors) return bytes.find(name) != std::string_view::npos;
+  if (category != RenameCategory::TextColors) return spells(bytes, name, category);
   const auto word_byte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (std::size_t at = bytes.find(name); at != std::string_view::npos; at = bytes.find(name, at + 1)) {
     if (at > 0 && bytes[at - 1] == '\xA7') return true;
@@ -233,7 +233,7 @@ bool bytes_hold(std::string_view bytes, std::string_view name, RenameCategory ca
 UnreadFile unread_file(const RenameRequest& request, const std::string& file_key, const DiskText& read) {
   if (read.not_utf8) {
     const std::string& bytes = *read.not_utf8;
-    if (bytes_hold(bytes, searched_word(request.old_name, request.category), request.category))
+    if (bytes_hold(bytes, request.old_name, request.category))
       return UnreadFile::NotUtf8WithOldName;
     if (!request.new_name.empty() && bytes_hold(bytes, request.new_name, request.category))
       return UnreadFile::NotUtf8WithNewName;
