@@ -25,18 +25,24 @@ bool is_defined_name(const SymbolIndex& index, std::string_view name) {
 
 }  // namespace
 
-Json code_actions_json(std::string_view uri, const std::vector<CodeActionValue>& actions) {
+Json code_actions_json(std::string_view uri, std::vector<CodeActionValue> actions) {
   if (actions.empty()) return Json(nullptr);
   Json out = Json::array();
-  for (const CodeActionValue& action : actions) {
+  for (CodeActionValue& action : actions) {
     Json edits = Json::array();
     for (const TextEditValue& e : action.edits) edits.push_back(Json{{"range", e.range}, {"newText", e.new_text}});
     Json changes = Json::object();
     changes[std::string(uri)] = std::move(edits);
     Json item = Json::object();
+    // Room for every member: the object's growth would copy the client's
+    // diagnostic, member by member and level by level, instead of moving it.
+    item.get_ref<Json::object_t&>().reserve(5);
     item["title"] = action.title;
     item["kind"] = "quickfix";
-    if (action.diagnostic) item["diagnostics"] = Json::array({*action.diagnostic});
+    if (action.diagnostic) {
+      item["diagnostics"] = Json::array();
+      item["diagnostics"].push_back(std::move(*action.diagnostic));
+    }
     item["edit"] = Json{{"changes", std::move(changes)}};
     item["isPreferred"] = action.preferred;
     out.push_back(std::move(item));

@@ -17,6 +17,6 @@ Json code_action(Backend& backend, const Json& params);
 Json code_action(Backend& backend, const SentState& sent, const Json& params);
 
 // The protocol form of the actions of one document; null when there are none.
-Json code_actions_json(std::string_view uri, const std::vector<CodeActionValue>& actions);
+Json code_actions_json(std::string_view uri, std::vector<CodeActionValue> actions);
 
 }  // namespace qmk

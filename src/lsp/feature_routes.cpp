@@ -66,10 +66,12 @@ using StateAnswer = std::function<HandlerResult(const Json& params, const SentSt
 // A request that answers for the state the client had sent when it sent it:
 // the open documents' texts are taken before any later message starts; an
 // answer that reads the index first writes to it the changes of that state
-// still in their edit pause.
+// still in their edit pause. The answer keeps the request's parameters,
+// moved, never copied.
 void on_state_request(Router& router, Backend& backend, std::string method, Reads reads, StateAnswer answer) {
-  router.on_taking_request(std::move(method), [&backend, reads, answer = std::move(answer)](const Json& params) {
-    return RequestRun([&backend, reads, answer, params, sent = take_sent_state(backend)](std::stop_token stop) {
+  router.on_taking_request(std::move(method), [&backend, reads, answer = std::move(answer)](Json& params) {
+    return RequestRun([&backend, reads, answer, params = std::move(params),
+                       sent = take_sent_state(backend)](std::stop_token stop) {
       if (reads == Reads::Index) index_paused_changes(backend, *sent);
       return answer(params, *sent, std::move(stop));
     });

@@ -1,5 +1,6 @@
 #include "lsp/router.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "lsp/server_log.h"
@@ -49,16 +50,22 @@ HandlerResult guarded(const std::string& method, Step&& step) {
 }  // namespace
 
 HandlerResult Router::call(const Request& request, std::stop_token stop) const {
-  if (taking_requests_.contains(request.method)) return take(request)(std::move(stop));
+  if (taking_requests_.contains(request.method)) {
+    // The two steps own their parameters; the caller keeps its request.
+    Request own{request.id, request.method, copy_json(request.params)};
+    return take(own)(std::move(stop));
+  }
   const auto it = requests_.find(request.method);
   if (it == requests_.end()) return ResponseError{error_code::MethodNotFound, "Method not found", std::nullopt};
   return guarded(request.method, [&] { return it->second(request.params, std::move(stop)); });
 }
 
-RequestRun Router::take(const Request& request) const {
+RequestRun Router::take(Request& request) const {
   const auto it = taking_requests_.find(request.method);
   if (it == taking_requests_.end())
-    return [this, request](std::stop_token stop) { return call(request, std::move(stop)); };
+    return [this, request = Request{request.id, request.method, std::move(request.params)}](std::stop_token stop) {
+      return call(request, std::move(stop));
+    };
   RequestRun run;
   HandlerResult failed = guarded(request.method, [&]() -> HandlerResult {
     run = it->second(request.params);
@@ -69,6 +76,28 @@ RequestRun Router::take(const Request& request) const {
     return guarded(method, [&] { return run(std::move(stop)); });
   };
 }
+
+namespace {
+
+template <class Map>
+std::vector<std::string> sorted_keys(const Map& map) {
+  std::vector<std::string> out;
+  for (const auto& entry : map) out.push_back(entry.first);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Router::request_methods() const {
+  std::vector<std::string> out = sorted_keys(requests_);
+  for (std::string& method : sorted_keys(taking_requests_)) out.push_back(std::move(method));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::string> Router::notification_methods() const { return sorted_keys(notifications_); }
 
 void Router::call(Notification& notification, std::stop_token stop) const {
   const auto it = notifications_.find(notification.method);

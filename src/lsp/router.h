@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "protocol/json.h"
 #include "lsp/jsonrpc.h"
@@ -12,16 +13,17 @@
 namespace qmk {
 
 // Handlers read their parameters with nlohmann's accessors; a missing member
-// or a wrong type is answered as "invalid params". A notification's parameters
-// are its handler's own: it may move values out of them (a document's text)
-// instead of copying.
+// or a wrong type is answered as "invalid params". The parameters of a
+// notification and of a two-step request are their handler's own: it may
+// move values out of them (a document's text, the parameters a later step
+// reads) instead of copying, as a copy by the library recurses per level.
 using RequestHandler = std::function<HandlerResult(const Json& params, std::stop_token stop)>;
 using NotificationHandler = std::function<void(Json& params, std::stop_token stop)>;
 // The work of a request once it has taken what it reads.
 using RequestRun = std::function<HandlerResult(std::stop_token stop)>;
 // A request in two steps: the first, quick, takes what the request reads
 // while no later message has started; the second runs later on its own.
-using TakingRequestHandler = std::function<RequestRun(const Json& params)>;
+using TakingRequestHandler = std::function<RequestRun(Json& params)>;
 
 // Method names to handlers.
 class Router {
@@ -39,8 +41,12 @@ class Router {
   // handler become error answers, never escape.
   HandlerResult call(const Request& request, std::stop_token stop) const;
   // The first step of a two-step request; of any other request, a run that
-  // calls it. Failures of either step become error answers.
-  RequestRun take(const Request& request) const;
+  // calls it. Either may take values out of the request's parameters.
+  // Failures of either step become error answers.
+  RequestRun take(Request& request) const;
+  // The methods with a handler, sorted.
+  std::vector<std::string> request_methods() const;
+  std::vector<std::string> notification_methods() const;
   // A method without a handler is ignored; failures are logged. The handler
   // may take values out of the notification's parameters.
   void call(Notification& notification, std::stop_token stop) const;

@@ -210,7 +210,7 @@ int LanguageServer::serve() {
       // ordered steps, before any later one starts; then runs on the
       // workers (a rename on its own, so no other request waits behind it).
       lanes.submit_barrier(
-          [this, finish, r = std::move(request)]() -> DocumentLanes::Run {
+          [this, finish, r = std::move(request)]() mutable -> DocumentLanes::Run {
             return [finish, id = r.id, run = router_.take(r)](std::stop_token stop) { finish(id, run, stop); };
           },
           is_rename(request.method) ? rename_pool : pool);

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "lsp/backend.h"
+#include "lsp/client.h"
+#include "lsp/handler.h"
+#include "lsp/router.h"
+#include "lsp/run_time.h"
+#include "lsp/transport.h"
 #include "support/lsp_client.h"
 
 namespace qmk::test {
@@ -90,6 +99,144 @@ TEST(E2eHostileInput, DeeplyNestedValuesInEveryMessageKind) {
   ASSERT_TRUE(status) << "server did not end";
   EXPECT_EQ(*status, 0) << server.stderr_text();
 }
+
+// The methods the server's router serves, taken from the registration the
+// executable makes, so a new route is never left out below.
+struct RoutedMethods {
+  std::vector<std::string> requests;
+  std::vector<std::string> notifications;
+};
+
+RoutedMethods routed_methods() {
+  struct Discard final : ByteSink {
+    bool write(std::string_view) override { return true; }
+  } sink;
+  FrameWriter writer(sink);
+  Backend backend(Client(std::make_shared<ClientChannel>(writer)), std::make_shared<RunTime>(), 1);
+  Router router;
+  register_handlers(router, backend);
+  return {router.request_methods(), router.notification_methods()};
+}
+
+// A message of every route, in the order they are sent; "@" in the
+// parameters stands for the deep value. It sits where the method reads, or in
+// a member of the protocol the method leaves unread, so a copy of the whole
+// parameters meets it as well.
+struct DeepRoute {
+  const char* method;
+  bool request;
+  std::string params;
+};
+
+std::vector<DeepRoute> deep_routes() {
+  const std::string uri = R"("uri":"file:///qmk_deep/a.txt")";
+  const std::string doc = R"("textDocument":{)" + uri + "}";
+  const std::string at = doc + R"(,"position":{"line":0,"character":1})";
+  const std::string range = R"({"start":{"line":0,"character":0},"end":{"line":0,"character":1}})";
+  const std::string item = R"("item":{"name":"a","kind":12,)" + uri + R"(,"range":)" + range +
+                           R"(,"selectionRange":)" + range + R"(,"data":@})";
+  return {
+      {"initialize", true, R"({"processId":null,"rootUri":null,"capabilities":{},"initializationOptions":{"ignoreFiles":@}})"},
+      {"initialized", false, "@"},
+      {"textDocument/didOpen", false,
+       R"({"textDocument":{)" + uri + R"(,"languageId":@,"version":1,"text":"a = { b = c }\n"}})"},
+      {"textDocument/didChange", false,
+       R"({"textDocument":{)" + uri + R"(,"version":2},"contentChanges":[{"range":@,"text":"x"}]})"},
+      {"textDocument/didSave", false, "{" + doc + R"(,"text":@})"},
+      {"workspace/didChangeConfiguration", false, R"({"settings":{"hoi4":{"validator":{"ignoreFiles":@}}}})"},
+      {"workspace/didChangeWatchedFiles", false, R"({"changes":@})"},
+      {"$/cancelRequest", false, R"({"id":@})"},
+      {"workspace/executeCommand", true, R"({"command":"x","arguments":@})"},
+      {"textDocument/definition", true, "{" + at + R"(,"workDoneToken":@})"},
+      {"textDocument/references", true, "{" + at + R"(,"context":@})"},
+      {"textDocument/hover", true, "{" + at + R"(,"workDoneToken":@})"},
+      {"textDocument/completion", true, "{" + at + R"(,"context":@})"},
+      // A diagnostic that has a quick fix: the answer carries it back.
+      {"textDocument/codeAction", true,
+       "{" + doc + R"(,"range":)" + range + R"(,"context":{"diagnostics":[{"range":)" + range +
+           R"(,"message":"m","code":"duplicate_key","data":@}]}})"},
+      {"workspace/symbol", true, R"({"query":@})"},
+      {"textDocument/formatting", true, "{" + doc + R"(,"options":@})"},
+      {"textDocument/semanticTokens/full", true, "{" + doc + R"(,"partialResultToken":@})"},
+      {"textDocument/semanticTokens/range", true, "{" + doc + R"(,"range":@})"},
+      {"textDocument/documentSymbol", true, R"({"textDocument":@})"},
+      {"textDocument/documentColor", true, R"({"textDocument":{"uri":@}})"},
+      {"textDocument/colorPresentation", true, "{" + doc + R"(,"color":@,"range":)" + range + "}"},
+      {"textDocument/prepareRename", true, "{" + at + R"(,"workDoneToken":@})"},
+      {"textDocument/rename", true, "{" + at + R"(,"newName":@})"},
+      {"textDocument/prepareCallHierarchy", true, "{" + at + R"(,"workDoneToken":@})"},
+      {"callHierarchy/incomingCalls", true, "{" + item + "}"},
+      {"callHierarchy/outgoingCalls", true, "{" + item + "}"},
+      {"textDocument/didClose", false, R"({"textDocument":{)" + uri + R"(,"version":@}})"},
+      {"shutdown", true, "@"},
+      {"exit", false, "@"},
+  };
+}
+
+// Methods the server itself serves besides its router's.
+constexpr std::string_view kServerOwnMethods[] = {"$/cancelRequest", "exit"};
+
+TEST(E2eHostileInput, DeepValueRoutesCoverEveryRoutedMethod) {
+  const RoutedMethods routed = routed_methods();
+  std::vector<std::string> requests, notifications;
+  for (const DeepRoute& route : deep_routes()) {
+    if (std::find(std::begin(kServerOwnMethods), std::end(kServerOwnMethods), route.method) !=
+        std::end(kServerOwnMethods))
+      continue;
+    (route.request ? requests : notifications).push_back(route.method);
+  }
+  std::sort(requests.begin(), requests.end());
+  std::sort(notifications.begin(), notifications.end());
+  EXPECT_EQ(requests, routed.requests);
+  EXPECT_EQ(notifications, routed.notifications);
+}
+
+// Each route gets a value nested this deep in its parameters.
+class E2eDeepParams : public ::testing::TestWithParam<std::size_t> {};
+
+// Every request is answered (a result or an error) and the server answers a
+// probe after every message; it ends as `exit` after `shutdown` asks.
+TEST_P(E2eDeepParams, EveryRouteAnswersAndTheServerLivesOn) {
+  const std::size_t depth = GetParam();
+  const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+  LspProcess server;
+  int id = 100'000;
+  for (const DeepRoute& route : deep_routes()) {
+    SCOPED_TRACE(route.method);
+    const std::string_view method = route.method;
+    const auto at = route.params.find('@');
+    ASSERT_NE(at, std::string::npos);
+    std::string body = R"({"jsonrpc":"2.0",)";
+    if (route.request) body += R"("id":)" + std::to_string(++id) + ",";
+    body += R"("method":")" + std::string(method) + R"(","params":)";
+    body.append(route.params, 0, at).append(deep).append(route.params, at + 1).append("}");
+    server.send_raw(frame(body));
+    if (method == "exit") break;
+    if (route.request) {
+      const auto answer = server.response(id, 60s);
+      ASSERT_TRUE(answer) << "no answer: " << server.stderr_text();
+      EXPECT_TRUE(answer->contains("result") || answer->contains("error")) << *answer;
+      // The quick fix carries the client's diagnostic back.
+      if (method == "textDocument/codeAction") {
+        const auto& result = answer->at("result");
+        ASSERT_TRUE(result.is_array() && !result.empty());
+        EXPECT_TRUE(result[0].at("diagnostics").at(0).at("data").is_array());
+      }
+      // Refused: the session starts with a plain handshake.
+      if (method == "initialize" && !answer->contains("result")) {
+        ASSERT_TRUE(server.initialize());
+      }
+    }
+    const auto probe = server.response(server.request("workspace/executeCommand", {{"command", "none"}}), 60s);
+    ASSERT_TRUE(probe) << "server stopped serving: " << server.stderr_text();
+  }
+  const auto status = server.wait_exit(60s);
+  ASSERT_TRUE(status) << "server did not end";
+  EXPECT_EQ(*status, 0) << server.stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, E2eDeepParams, ::testing::Values(100'000, 1'000'000),
+                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
 TEST(E2eHostileInput, AdvertisedMethodsNotBuiltAnswerANullResult) {
   const json position = {{"textDocument", {{"uri", "file:///a.txt"}}}, {"position", {{"line", 0}, {"character", 0}}}};

@@ -231,7 +231,7 @@ std::vector<CodeActionValue> single_diagnostic_fixes(const Json& diagnostics, co
       if (action && !range) continue;
     }
     if (!action) continue;
-    action->diagnostic = diagnostic;
+    action->diagnostic = copy_json(diagnostic);
     action->preferred = true;
     actions.push_back(std::move(*action));
   }
