@@ -22,6 +22,7 @@
 #include "lsp/document_revisions.h"
 #include "lsp/document_timings.h"
 #include "lsp/index_pending.h"
+#include "lsp/index_readers.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
 #include "lsp/unindexed_changes.h"
@@ -71,6 +72,9 @@ class Backend {
   // it, so the last writer writes what the messages so far ask for, whatever
   // order the handlers reach their writes in.
   std::mutex index_writes;
+  // The requests reading the index: a message's write waits, before it
+  // takes `index_writes`, for the ones that came before the message.
+  IndexReaders index_readers;
   // What the index took last from the editor for each open file; used under
   // `index_writes`.
   IndexedEditorTexts indexed_editor_texts;

@@ -65,15 +65,29 @@ using StateAnswer = std::function<HandlerResult(const Json& params, const SentSt
 
 // A request that answers for the state the client had sent when it sent it:
 // the open documents' texts are taken before any later message starts; an
-// answer that reads the index first writes to it the changes of that state
-// still in their edit pause.
+// answer that reads the index registers as its reader there, so no later
+// message writes it before the answer is done, and first writes to it the
+// changes of that state still in their edit pause.
 void on_state_request(Router& router, Backend& backend, std::string method, Reads reads, StateAnswer answer) {
-  router.on_taking_request(std::move(method), [&backend, reads, answer = std::move(answer)](const Json& params) {
-    return RequestRun([&backend, reads, answer, params, sent = take_sent_state(backend)](std::stop_token stop) {
-      if (reads == Reads::Index) index_paused_changes(backend, *sent);
-      return answer(params, *sent, std::move(stop));
-    });
-  });
+  const bool reads_index = reads == Reads::Index;
+  router.on_taking_request(
+      std::move(method),
+      [&backend, reads_index, answer = std::move(answer)](const Json& params) {
+        IndexReaders::Reading reading = reads_index ? backend.index_readers.begin() : nullptr;
+        return RequestRun([&backend, reading = std::move(reading), answer, params,
+                           sent = take_sent_state(backend)](std::stop_token stop) {
+          if (reading) index_paused_changes(backend, *sent);
+          return answer(params, *sent, std::move(stop));
+        });
+      },
+      reads_index);
+}
+
+// A rename's registration as an index reader. One taken during the start-up
+// scan waits for the scan's stores first, so it pins nothing: a later write
+// meanwhile makes it answer ContentModified instead.
+IndexReaders::Reading rename_reading(Backend& backend) {
+  return backend.index_pending.load() ? nullptr : backend.index_readers.begin();
 }
 
 }  // namespace
@@ -137,19 +151,26 @@ void register_feature_routes(Router& router, Backend& backend) {
 
   // Both answer for the documents as the client had sent them: the state is
   // taken before any later message starts, the search runs after.
-  router.on_taking_request("textDocument/prepareRename", [&backend](const Json& params) -> RequestRun {
-    auto p = position_params(params);
-    return [&backend, p = std::move(p), sent = take_sent_state(backend)](std::stop_token stop) {
-      return prepare_rename(backend, sent, p.text_document.uri, p.position, std::move(stop));
-    };
-  });
-  router.on_taking_request("textDocument/rename", [&backend](const Json& params) -> RequestRun {
-    auto p = position_params(params);
-    return [&backend, p = std::move(p), name = params.at("newName").get<std::string>(),
-            sent = take_sent_state(backend)](std::stop_token stop) {
-      return rename_symbol(backend, sent, p.text_document.uri, p.position, name, std::move(stop));
-    };
-  });
+  router.on_taking_request(
+      "textDocument/prepareRename",
+      [&backend](const Json& params) -> RequestRun {
+        auto p = position_params(params);
+        return [&backend, p = std::move(p), reading = rename_reading(backend),
+                sent = take_sent_state(backend)](std::stop_token stop) {
+          return prepare_rename(backend, sent, p.text_document.uri, p.position, std::move(stop));
+        };
+      },
+      true);
+  router.on_taking_request(
+      "textDocument/rename",
+      [&backend](const Json& params) -> RequestRun {
+        auto p = position_params(params);
+        return [&backend, p = std::move(p), name = params.at("newName").get<std::string>(),
+                reading = rename_reading(backend), sent = take_sent_state(backend)](std::stop_token stop) {
+          return rename_symbol(backend, sent, p.text_document.uri, p.position, name, std::move(stop));
+        };
+      },
+      true);
   state_request("textDocument/prepareCallHierarchy", Reads::Index,
                 [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
     return prepare_call_hierarchy(backend, sent, params);
