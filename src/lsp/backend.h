@@ -23,6 +23,7 @@
 #include "lsp/document_timings.h"
 #include "lsp/index_pending.h"
 #include "lsp/index_readers.h"
+#include "lsp/parses_in_flight.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
 #include "lsp/unindexed_changes.h"
@@ -49,6 +50,8 @@ class Backend {
   std::shared_ptr<DocumentMap> documents;
   std::shared_ptr<ParsedScriptMap> parsed_scripts;
   std::shared_ptr<ParsedLocMap> parsed_loc_files;
+  // Script parses under way, shared by whoever asks for the same text.
+  ParsesInFlight parses_in_flight;
   PendingValidationMap pending_validations;
   // The file key of each open document, made when it opens.
   OpenFileKeys open_files;

@@ -251,14 +251,20 @@ void finish_change(const PausedChange& change) {
   if (kind != DocumentKind::MapData) {
     auto path = document_file_key(backend, uri);
     const bool localisation = kind == DocumentKind::Localisation;
-    // The older tree goes before the newer one is built, so a huge document
-    // never holds two; a request in between parses the stored text itself.
-    if (!localisation) backend.parsed_scripts->remove(uri);
+    // A request that wrote the text early parsed it already, or is parsing
+    // it: that parse serves. Else the older tree goes before the newer one
+    // is built, so a huge document never holds two; a request in between
+    // parses the stored text itself.
+    const auto cached = localisation ? std::nullopt : backend.parsed_scripts->get(uri);
+    const bool current = cached && cached->first && parse_is_current(*cached->first, *text);
+    if (!localisation && !current) backend.parsed_scripts->remove(uri);
     // Already on a blocking thread: parsed here, so a burst of changes never
     // waits on the pool for a second thread.
     DocumentParse parse = localisation ? DocumentParse(empty_loc_parse()) : DocumentParse(empty_script_parse());
     try {
-      parse = parse_document_job(text, path, localisation);
+      if (localisation) parse = parse_document_job(text, path, true);
+      else if (current) parse = *cached;
+      else parse = backend.parses_in_flight.parse(text, [&] { return parse_script_job(text); });
     } catch (...) {
       std::fprintf(stderr, "[hoi4] Parse task panicked: %s\n", panic_message(std::current_exception()).c_str());
     }
