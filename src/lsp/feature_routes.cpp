@@ -83,13 +83,6 @@ void on_state_request(Router& router, Backend& backend, std::string method, Read
       reads_index);
 }
 
-// A rename's registration as an index reader. One taken during the start-up
-// scan waits for the scan's stores first, so it pins nothing: a later write
-// meanwhile makes it answer ContentModified instead.
-IndexReaders::Reading rename_reading(Backend& backend) {
-  return backend.index_pending.load() ? nullptr : backend.index_readers.begin();
-}
-
 }  // namespace
 
 void register_feature_routes(Router& router, Backend& backend) {
@@ -151,26 +144,22 @@ void register_feature_routes(Router& router, Backend& backend) {
 
   // Both answer for the documents as the client had sent them: the state is
   // taken before any later message starts, the search runs after.
-  router.on_taking_request(
-      "textDocument/prepareRename",
-      [&backend](const Json& params) -> RequestRun {
-        auto p = position_params(params);
-        return [&backend, p = std::move(p), reading = rename_reading(backend),
-                sent = take_sent_state(backend)](std::stop_token stop) {
-          return prepare_rename(backend, sent, p.text_document.uri, p.position, std::move(stop));
-        };
-      },
-      true);
-  router.on_taking_request(
-      "textDocument/rename",
-      [&backend](const Json& params) -> RequestRun {
-        auto p = position_params(params);
-        return [&backend, p = std::move(p), name = params.at("newName").get<std::string>(),
-                reading = rename_reading(backend), sent = take_sent_state(backend)](std::stop_token stop) {
-          return rename_symbol(backend, sent, p.text_document.uri, p.position, name, std::move(stop));
-        };
-      },
-      true);
+  // They register as no index reader: a rename may read the whole game, and
+  // no later write waits for it. It answers ContentModified instead once a
+  // later message wrote the index.
+  router.on_taking_request("textDocument/prepareRename", [&backend](const Json& params) -> RequestRun {
+    auto p = position_params(params);
+    return [&backend, p = std::move(p), sent = take_sent_state(backend)](std::stop_token stop) {
+      return prepare_rename(backend, sent, p.text_document.uri, p.position, std::move(stop));
+    };
+  });
+  router.on_taking_request("textDocument/rename", [&backend](const Json& params) -> RequestRun {
+    auto p = position_params(params);
+    return [&backend, p = std::move(p), name = params.at("newName").get<std::string>(),
+            sent = take_sent_state(backend)](std::stop_token stop) {
+      return rename_symbol(backend, sent, p.text_document.uri, p.position, name, std::move(stop));
+    };
+  });
   state_request("textDocument/prepareCallHierarchy", Reads::Index,
                 [&backend](const Json& params, const SentState& sent, std::stop_token) -> HandlerResult {
     return prepare_call_hierarchy(backend, sent, params);
