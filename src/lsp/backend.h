@@ -22,6 +22,8 @@
 #include "lsp/document_revisions.h"
 #include "lsp/document_timings.h"
 #include "lsp/index_pending.h"
+#include "lsp/index_readers.h"
+#include "lsp/parses_in_flight.h"
 #include "lsp/run_time.h"
 #include "lsp/scan_pool.h"
 #include "lsp/unindexed_changes.h"
@@ -48,6 +50,8 @@ class Backend {
   std::shared_ptr<DocumentMap> documents;
   std::shared_ptr<ParsedScriptMap> parsed_scripts;
   std::shared_ptr<ParsedLocMap> parsed_loc_files;
+  // Script parses under way, shared by whoever asks for the same text.
+  ParsesInFlight parses_in_flight;
   PendingValidationMap pending_validations;
   // The file key of each open document, made when it opens.
   OpenFileKeys open_files;
@@ -71,6 +75,9 @@ class Backend {
   // it, so the last writer writes what the messages so far ask for, whatever
   // order the handlers reach their writes in.
   std::mutex index_writes;
+  // The requests reading the index: a message's write waits, before it
+  // takes `index_writes`, for the ones that came before the message.
+  IndexReaders index_readers;
   // What the index took last from the editor for each open file; used under
   // `index_writes`.
   IndexedEditorTexts indexed_editor_texts;

@@ -29,7 +29,7 @@ std::optional<ScriptParse> parse_of_text(Backend& backend, std::string_view uri,
   if (auto cached = backend.parsed_scripts->get(uri);
       cached && cached->first && parse_is_current(*cached->first, *text))
     return cached;
-  ScriptParse parse = parse_script_job(text);
+  ScriptParse parse = backend.parses_in_flight.parse(text, [&] { return parse_script_job(text); });
   // Cached for the text the store holds: a request's state may hold an older one.
   if (backend.documents->get(uri) == text) backend.parsed_scripts->insert(std::string(uri), parse);
   return parse;

@@ -65,17 +65,23 @@ using StateAnswer = std::function<HandlerResult(const Json& params, const SentSt
 
 // A request that answers for the state the client had sent when it sent it:
 // the open documents' texts are taken before any later message starts; an
-// answer that reads the index first writes to it the changes of that state
-// still in their edit pause. The answer keeps the request's parameters,
-// moved, never copied.
+// answer that reads the index registers as its reader there, so no later
+// message writes it before the answer is done, and first writes to it the
+// changes of that state still in their edit pause. The answer keeps the
+// request's parameters, moved, never copied.
 void on_state_request(Router& router, Backend& backend, std::string method, Reads reads, StateAnswer answer) {
-  router.on_taking_request(std::move(method), [&backend, reads, answer = std::move(answer)](Json& params) {
-    return RequestRun([&backend, reads, answer, params = std::move(params),
-                       sent = take_sent_state(backend)](std::stop_token stop) {
-      if (reads == Reads::Index) index_paused_changes(backend, *sent);
-      return answer(params, *sent, std::move(stop));
-    });
-  });
+  const bool reads_index = reads == Reads::Index;
+  router.on_taking_request(
+      std::move(method),
+      [&backend, reads_index, answer = std::move(answer)](Json& params) {
+        IndexReaders::Reading reading = reads_index ? backend.index_readers.begin() : nullptr;
+        return RequestRun([&backend, reading = std::move(reading), answer, params = std::move(params),
+                           sent = take_sent_state(backend)](std::stop_token stop) {
+          if (reading) index_paused_changes(backend, *sent);
+          return answer(params, *sent, std::move(stop));
+        });
+      },
+      reads_index);
 }
 
 }  // namespace
@@ -139,6 +145,9 @@ void register_feature_routes(Router& router, Backend& backend) {
 
   // Both answer for the documents as the client had sent them: the state is
   // taken before any later message starts, the search runs after.
+  // They register as no index reader: a rename may read the whole game, and
+  // no later write waits for it. It answers ContentModified instead once a
+  // later message wrote the index.
   router.on_taking_request("textDocument/prepareRename", [&backend](const Json& params) -> RequestRun {
     auto p = position_params(params);
     return [&backend, p = std::move(p), sent = take_sent_state(backend)](std::stop_token stop) {

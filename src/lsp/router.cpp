@@ -15,7 +15,9 @@ void Router::on_notification(std::string method, NotificationHandler handler) {
   notifications_[std::move(method)] = std::move(handler);
 }
 
-void Router::on_taking_request(std::string method, TakingRequestHandler handler) {
+void Router::on_taking_request(std::string method, TakingRequestHandler handler, bool reads_index) {
+  if (reads_index) index_readers_.insert(method);
+  else index_readers_.erase(method);
   taking_requests_[std::move(method)] = std::move(handler);
 }
 
@@ -24,6 +26,8 @@ bool Router::has_request(std::string_view method) const {
 }
 
 bool Router::takes(std::string_view method) const { return taking_requests_.contains(std::string(method)); }
+
+bool Router::reads_index(std::string_view method) const { return index_readers_.contains(std::string(method)); }
 
 bool Router::has_notification(std::string_view method) const {
   return notifications_.contains(std::string(method));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <unordered_set>
 
 #include "protocol/json.h"
 #include "lsp/jsonrpc.h"
@@ -30,12 +31,15 @@ class Router {
  public:
   void on_request(std::string method, RequestHandler handler);
   void on_notification(std::string method, NotificationHandler handler);
-  void on_taking_request(std::string method, TakingRequestHandler handler);
+  // `reads_index`: the request reads the index, and runs where the index
+  // readers run.
+  void on_taking_request(std::string method, TakingRequestHandler handler, bool reads_index = false);
 
   bool has_request(std::string_view method) const;
   bool has_notification(std::string_view method) const;
   // Whether the method is a two-step request.
   bool takes(std::string_view method) const;
+  bool reads_index(std::string_view method) const;
 
   // A method without a handler answers "Method not found"; failures inside a
   // handler become error answers, never escape.
@@ -55,6 +59,7 @@ class Router {
   std::unordered_map<std::string, RequestHandler> requests_;
   std::unordered_map<std::string, NotificationHandler> notifications_;
   std::unordered_map<std::string, TakingRequestHandler> taking_requests_;
+  std::unordered_set<std::string> index_readers_;
 };
 
 }  // namespace qmk

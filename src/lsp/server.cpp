@@ -93,6 +93,9 @@ int LanguageServer::serve() {
   InFlightRequests in_flight;
   WorkerPool pool(kMaxConcurrentHandlers, "qmk-lsp-");
   WorkerPool rename_pool(kMaxRenameHandlers, "qmk-rename-");
+  // The requests that read the index: a notification on `pool` may wait for
+  // the ones before it, so they never queue behind one.
+  WorkerPool index_pool(kMaxIndexReaders, "qmk-read-");
   DocumentLanes lanes(pool);
   std::stop_source inline_stop;
   Phase phase = Phase::Uninitialized;
@@ -208,12 +211,16 @@ int LanguageServer::serve() {
     if (is_rename(request.method) || router_.takes(request.method)) {
       // Takes what it reads once every message before it has done its
       // ordered steps, before any later one starts; then runs on the
-      // workers (a rename on its own, so no other request waits behind it).
+      // workers: a rename on its own, so no other request waits behind it,
+      // another index reader on the readers' own, in the order they took.
+      WorkerPool& own = is_rename(request.method)            ? rename_pool
+                        : router_.reads_index(request.method) ? index_pool
+                                                              : pool;
       lanes.submit_barrier(
           [this, finish, r = std::move(request)]() mutable -> DocumentLanes::Run {
             return [finish, id = r.id, run = router_.take(r)](std::stop_token stop) { finish(id, run, stop); };
           },
-          is_rename(request.method) ? rename_pool : pool);
+          own);
       continue;
     }
     auto run = [this, finish, r = std::move(request)](std::stop_token pool_stop) {
@@ -226,8 +233,10 @@ int LanguageServer::serve() {
   channel_->close();
   inline_stop.request_stop();
   if (end_hook_) end_hook_(status, why);
-  pool.shutdown();
+  // The readers go first: a notification may wait for them.
+  index_pool.shutdown();
   rename_pool.shutdown();
+  pool.shutdown();
   return status;
 }
 

@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxConcurrentHandlers = 4;
 // prepareRename and rename run on workers of their own, at most this many
 // at once, so the other requests never wait behind them.
 inline constexpr std::size_t kMaxRenameHandlers = 2;
+// The other requests that read the index run on workers of their own, in the
+// order they took their state: a notification's index write may wait for
+// the ones before it, so none of them queues behind a notification.
+inline constexpr std::size_t kMaxIndexReaders = 4;
 
 // How serving ended.
 enum class ServingEnd { ExitNotification, EndOfInput };
@@ -25,10 +29,11 @@ enum class ServingEnd { ExitNotification, EndOfInput };
 // notifications "textDocument/did*" of one document start one after another
 // in arrival order (see release_notification_order), and so do the settings
 // changes, the watched-file changes and `initialized`; a request naming a document starts
-// after those sent before it; all else runs as it comes. prepareRename and
-// rename take what they read once every notification sent before them, of
-// every lane, has done its ordered steps and before any later one starts;
-// they then run on workers of their own (DocumentLanes).
+// after those sent before it; all else runs as it comes. The feature
+// requests take what they read once every notification sent before them, of
+// every lane, has done its ordered steps and before any later one starts
+// (DocumentLanes); prepareRename and rename then run on workers of their
+// own, the other requests that read the index on workers of theirs.
 // `$/cancelRequest` stops the token of the running request with that id,
 // which is then answered with the error "Request cancelled".
 class LanguageServer {

@@ -137,6 +137,8 @@ void did_change_configuration(Backend& backend, const Json& params, std::stop_to
                               const std::function<void()>& ordered) {
   PendingTask pending(backend);
   backend.revisions.changed_everything();
+  // The requests before the change read the index and the settings without it.
+  backend.index_readers.wait_for_earlier();
   const IgnorePatterns ignored_before = backend.config->ignore_files();
   const SettingsOutcome outcome = apply_settings(*backend.config, params);
   // Before that the start-up compares the list it walked with the new one.

@@ -128,6 +128,8 @@ DidCloseParams read_did_close(const Json& params) {
 
 void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
+  // The requests before it read the index and the documents without it.
+  backend.index_readers.wait_for_earlier();
   // One copy of the text, shared by the store, the parse and the validation.
   const DocumentText text = std::make_shared<const std::string>(std::move(params.text));
   // The file key is made once, here: every later step of the document and
@@ -199,15 +201,18 @@ struct PausedChange {
   std::shared_ptr<std::stop_source> token;
   DocumentText text;         // the text the change stored
   std::uint64_t generation;  // of the change's ordered steps
+  std::uint64_t readers;     // the index readers before the change
   PendingTask pending;
 
-  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t, DocumentText x, std::uint64_t g)
+  PausedChange(Backend& b, std::string u, std::shared_ptr<std::stop_source> t, DocumentText x, std::uint64_t g,
+               std::uint64_t r)
       : hold(b.deferred.hold()),
         backend(b),
         uri(std::move(u)),
         token(std::move(t)),
         text(std::move(x)),
         generation(g),
+        readers(r),
         pending(b) {}
 };
 
@@ -246,14 +251,20 @@ void finish_change(const PausedChange& change) {
   if (kind != DocumentKind::MapData) {
     auto path = document_file_key(backend, uri);
     const bool localisation = kind == DocumentKind::Localisation;
-    // The older tree goes before the newer one is built, so a huge document
-    // never holds two; a request in between parses the stored text itself.
-    if (!localisation) backend.parsed_scripts->remove(uri);
+    // A request that wrote the text early parsed it already, or is parsing
+    // it: that parse serves. Else the older tree goes before the newer one
+    // is built, so a huge document never holds two; a request in between
+    // parses the stored text itself.
+    const auto cached = localisation ? std::nullopt : backend.parsed_scripts->get(uri);
+    const bool current = cached && cached->first && parse_is_current(*cached->first, *text);
+    if (!localisation && !current) backend.parsed_scripts->remove(uri);
     // Already on a blocking thread: parsed here, so a burst of changes never
     // waits on the pool for a second thread.
     DocumentParse parse = localisation ? DocumentParse(empty_loc_parse()) : DocumentParse(empty_script_parse());
     try {
-      parse = parse_document_job(text, path, localisation);
+      if (localisation) parse = parse_document_job(text, path, true);
+      else if (current) parse = *cached;
+      else parse = backend.parses_in_flight.parse(text, [&] { return parse_script_job(text); });
     } catch (...) {
       std::fprintf(stderr, "[hoi4] Parse task panicked: %s\n", panic_message(std::current_exception()).c_str());
     }
@@ -264,6 +275,8 @@ void finish_change(const PausedChange& change) {
       auto& script = std::get<ScriptParse>(parse);
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
+      // The requests before the change read the index without it.
+      if (path && backend.unindexed_changes.holds(uri, text)) backend.index_readers.wait_through(change.readers);
       if (path)
         names_changed = write_change_to_index(backend, uri, *path, text, tree, change.generation,
                                               [&] { return change.token->stop_requested(); });
@@ -302,15 +315,17 @@ void did_change(Backend& backend, DidChangeParams params, const OrderedStepsDone
   const std::uint64_t generation =
       backend.revisions.changed(params.uri, file_key_of_uri(params.uri), params.version);
   backend.documents->insert(params.uri, text);
+  // No request after the change has taken its state yet.
+  const std::uint64_t readers = backend.index_readers.epoch();
   if (document_kind(backend, params.uri) == DocumentKind::Script)
-    backend.unindexed_changes.add(params.uri, text, generation);
+    backend.unindexed_changes.add(params.uri, text, generation, readers);
   auto token = std::make_shared<std::stop_source>();
   if (auto previous = backend.pending_validations.insert(params.uri, token)) (*previous)->request_stop();
   done(ordered);
 
   // The pause is a timer: no thread waits it out. A newer change or the close
   // stops the token, and the rest never runs.
-  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token, std::move(text), generation);
+  auto change = std::make_shared<PausedChange>(backend, std::move(params.uri), token, std::move(text), generation, readers);
   backend.run_time->timer->call_after(backend.timings.debounce_delay, token->get_token(),
                                       [change] { finish_change(*change); });
 }
@@ -324,6 +339,10 @@ void index_paused_changes(Backend& backend, const SentState& sent) {
     if (!path) continue;
     // Cached for the request, which reads the same text.
     const auto tree = current_script_parse(backend, change.uri, change.text);
+    // The requests before the change read the index without it; this one
+    // came after it, so it never waits for itself or a later one.
+    if (!backend.unindexed_changes.holds(change.uri, change.text)) continue;
+    backend.index_readers.wait_through(change.readers);
     if (write_change_to_index(backend, change.uri, *path, change.text, tree, change.generation))
       backend.unindexed_changes.names_changed(change.uri);
   }
@@ -331,6 +350,7 @@ void index_paused_changes(Backend& backend, const SentState& sent) {
 
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
+  backend.index_readers.wait_for_earlier();
   const DocumentText stored = backend.documents->get(params.uri);
   if (!stored) {
     // Not open here: the saved file is what the disk holds, as a watched
@@ -370,6 +390,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
 }
 
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {
+  backend.index_readers.wait_for_earlier();
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
   // Stamped first, as a change is.
   const std::uint64_t generation = backend.revisions.closed(params.uri, file_key_of_uri(params.uri));

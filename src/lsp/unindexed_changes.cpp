@@ -11,12 +11,13 @@ std::optional<std::size_t> UnindexedChanges::find(const Chain& chain, const Docu
   return std::nullopt;
 }
 
-void UnindexedChanges::add(const std::string& uri, DocumentText text, std::uint64_t generation) {
+void UnindexedChanges::add(const std::string& uri, DocumentText text, std::uint64_t generation,
+                           std::uint64_t readers) {
   std::lock_guard lock(mutex_);
   Chain& chain = chains_[uri];
   // Texts nobody holds any more can never be asked for.
   std::erase_if(chain.texts, [](const Waiting& waiting) { return waiting.text.expired(); });
-  chain.texts.push_back(Waiting{text, generation});
+  chain.texts.push_back(Waiting{text, generation, readers});
   chain.newest = std::move(text);
 }
 
@@ -47,7 +48,7 @@ std::vector<UnindexedChanges::Entry> UnindexedChanges::entries() const {
   std::vector<Entry> out;
   for (const auto& [uri, chain] : chains_)
     for (const Waiting& waiting : chain.texts)
-      if (DocumentText text = waiting.text.lock()) out.push_back(Entry{uri, std::move(text), waiting.generation});
+      if (DocumentText text = waiting.text.lock()) out.push_back(Entry{uri, std::move(text), waiting.generation, waiting.readers});
   return out;
 }
 

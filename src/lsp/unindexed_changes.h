@@ -26,9 +26,10 @@ class UnindexedChanges {
     std::string uri;
     DocumentText text;
     std::uint64_t generation = 0;  // of the change that stored the text
+    std::uint64_t readers = 0;     // the index readers' epoch at the change: its write waits for them
   };
 
-  void add(const std::string& uri, DocumentText text, std::uint64_t generation);
+  void add(const std::string& uri, DocumentText text, std::uint64_t generation, std::uint64_t readers);
   // Whether `text` of `uri` waits for the index: no newer text was taken.
   bool holds(const std::string& uri, const DocumentText& text) const;
   // The index took `text`: it and every older text of `uri` are forgotten.
@@ -47,6 +48,7 @@ class UnindexedChanges {
   struct Waiting {
     std::weak_ptr<const std::string> text;
     std::uint64_t generation = 0;
+    std::uint64_t readers = 0;
   };
   struct Chain {
     DocumentText newest;

@@ -248,6 +248,8 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
   backend.revisions.changed_everything();
   // The start-up applies them after its scan, then validates every open document.
   if (backend.held_file_events.keep(events)) return;
+  // The requests before the events read the index without them.
+  backend.index_readers.wait_for_earlier();
   std::vector<std::string> affected;
   bool everything = false;
   auto note = [&](std::string_view key) {

@@ -24,16 +24,20 @@ WorkerPool::~WorkerPool() { shutdown(); }
 void WorkerPool::post(Job job) {
   {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;  // dropped outside the lock
     queue_.push_back(std::move(job));
   }
   ready_.notify_one();
 }
 
 void WorkerPool::shutdown() {
+  std::deque<Job> dropped;
   {
     std::lock_guard lock(mutex_);
-    queue_.clear();
+    stopped_ = true;
+    dropped.swap(queue_);
   }
+  dropped.clear();
   for (auto& t : threads_) t.request_stop();
   for (auto& t : threads_)
     if (t.joinable()) t.join();

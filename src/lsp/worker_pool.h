@@ -22,6 +22,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // After the shutdown a job is dropped at once.
   void post(Job job);
   // Drops the jobs not yet started, asks the running ones to stop and joins.
   void shutdown();
@@ -32,6 +33,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable_any ready_;
   std::deque<Job> queue_;
+  bool stopped_ = false;
   std::vector<std::jthread> threads_;
 };
 
