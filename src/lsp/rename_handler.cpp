@@ -340,20 +340,12 @@ std::optional<ResponseError> unknown_call_refusal(Backend& backend, const std::v
   const SymbolIndex& index = *backend.symbol_index;
   if (!index.scripted_effects.contains(target.name) || !index.scripted_triggers.contains(target.name))
     return std::nullopt;
-  const FileRenameEdits* first = nullptr;
-  std::string first_key;
-  for (const FileRenameEdits& file : files) {
-    if (!file.unknown_call) continue;
-    std::string key = document_file_key(backend, file.uri).value_or(file.uri);
-    if (!first || key < first_key) {
-      first = &file;
-      first_key = std::move(key);
-    }
-  }
+  const auto first =
+      first_by_key(backend, files, [](const FileRenameEdits& file) { return file.unknown_call.has_value(); });
   if (!first) return std::nullopt;
   return refusal(fmt::format("\"{}\" is called in {}, line {}, in a block that may hold effects or triggers, and both "
                              "a scripted effect and a scripted trigger have that name; it cannot be renamed here",
-                             target.name, shown_path(backend, first_key), first->unknown_call->start.line + 1));
+                             target.name, shown_path(backend, first->second), first->first->unknown_call->start.line + 1));
 }
 
 // A file the walk may visit: its real path, and whether the path it was
