@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +86,59 @@ class Session {
     }
     return false;
   }
+  // Messages written at once; the ids given to the requests among them, in order.
+  std::vector<int> send_all(const std::vector<json>& messages) {
+    std::string bytes;
+    std::vector<int> ids;
+    for (json message : messages) {
+      if (message.contains("method") && message.contains("id")) {
+        message["id"] = next_id_++;
+        ids.push_back(message["id"].get<int>());
+      }
+      bytes += LspPipe::frame(message);
+    }
+    sent_ = Clock::now();
+    server_.send_frame(bytes);
+    return ids;
+  }
+  // Milliseconds from the last send_all to each of `ids`' answers and to the
+  // first diagnostics of each of `uris`; missing ones at the time limit are left out.
+  std::pair<std::map<int, double>, std::map<std::string, double>> collect(const std::vector<int>& ids,
+                                                                          const std::vector<std::string>& uris,
+                                                                          std::chrono::seconds limit) {
+    std::map<int, double> answers;
+    std::map<std::string, double> diagnostics;
+    std::set<int> wanted(ids.begin(), ids.end());
+    std::set<std::string> wanted_uris(uris.begin(), uris.end());
+    const auto deadline = Clock::now() + limit;
+    while (!wanted.empty() || !wanted_uris.empty()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) break;
+      auto m = server_.next_body(left);
+      if (!m) break;
+      const double ms = std::chrono::duration<double, std::milli>(m->second - sent_).count();
+      const std::string& body = m->first;
+      if (body.starts_with("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\"")) {
+        for (auto it = wanted_uris.begin(); it != wanted_uris.end(); ++it)
+          if (body.find("\"uri\":" + json(*it).dump()) != std::string::npos) {
+            diagnostics[*it] = ms;
+            wanted_uris.erase(it);
+            break;
+          }
+        continue;
+      }
+      const auto at = body.rfind(",\"id\":");
+      if (at == std::string::npos || body.starts_with("{\"jsonrpc\":\"2.0\",\"method\"")) continue;
+      const int id = std::atoi(body.c_str() + at + 6);
+      if (wanted.erase(id)) answers[id] = ms;
+    }
+    return {answers, diagnostics};
+  }
+  // Reads until the server has been quiet for `quiet`.
+  void drain(std::chrono::milliseconds quiet) {
+    while (server_.next_body(quiet)) {
+    }
+  }
   // Milliseconds from the request's last byte to the answer's, and the answer's size; negative on failure.
   std::pair<double, std::size_t> request(const char* method, json params) {
     const int id = next_id_++;
@@ -102,7 +158,22 @@ class Session {
  private:
   LspPipe server_;
   int next_id_ = 1;
+  Clock::time_point sent_;
 };
+
+json notification(const char* method, json params) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+}
+json request(const char* method, json params) {
+  return {{"jsonrpc", "2.0"}, {"id", 0}, {"method", method}, {"params", std::move(params)}};
+}
+json change_of(const std::string& uri, int version, const std::string& text) {
+  return notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                                 {"contentChanges", json::array({{{"text", text}}})}});
+}
+json position_of(const std::string& uri, const qmk::Position& p) {
+  return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", p.line}, {"character", p.character}}}};
+}
 
 void print(const char* what, std::vector<double> ms, std::size_t bytes) {
   if (ms.empty()) return;
@@ -200,6 +271,92 @@ int main() {
       print(hover ? "hover right after a change of another doc" : "workspace symbols after another doc's change",
             ms, bytes);
       session.diagnostics_of(changed, std::chrono::seconds(60));
+    }
+
+    // Behind a search of a name used across the game (its references read
+    // every file): a hover right after a change of another document, and
+    // that document's diagnostics.
+    const fs::path trigger_file = game / "common/scripted_triggers/CHI_scripted_triggers.txt";
+    const std::string trigger_uri = *qmk::path_to_uri(trigger_file.string());
+    json search = request("textDocument/references", position_of(trigger_uri, {64, 3}));
+    search["params"]["context"] = {{"includeDeclaration", true}};
+    {
+      std::vector<double> hover_ms, diagnostics_ms, search_ms;
+      for (std::size_t i = 0; i < 20 && !at.empty(); ++i) {
+        ++version;
+        const auto ids = session.send_all({search, change_of(changed, version, changed_text + "\n# " + std::to_string(version) + "\n"),
+                                           request("textDocument/hover", position_of(hovered, at[i % at.size()]))});
+        const auto [answers, diagnostics] = session.collect(ids, {changed}, std::chrono::seconds(120));
+        if (answers.size() != 2 || diagnostics.size() != 1) break;
+        search_ms.push_back(answers.at(ids[0]));
+        hover_ms.push_back(answers.at(ids[1]));
+        diagnostics_ms.push_back(diagnostics.begin()->second);
+      }
+      print("references of a game-wide name", search_ms, 0);
+      print("hover after a change behind the references", hover_ms, 0);
+      print("the change's diagnostics behind the references", diagnostics_ms, 0);
+    }
+
+    // A burst: 300 rounds of a change, a definition, a hover and the
+    // references, written at once; the time until the last answer.
+    {
+      std::vector<json> burst;
+      for (std::size_t i = 0; i < 300 && !at.empty(); ++i) {
+        ++version;
+        burst.push_back(change_of(changed, version, changed_text + "\n# " + std::to_string(version) + "\n"));
+        burst.push_back(request("textDocument/definition", position_of(hovered, at[i % at.size()])));
+        burst.push_back(request("textDocument/hover", position_of(hovered, at[(i + 1) % at.size()])));
+        burst.push_back(search);
+      }
+      const auto ids = session.send_all(burst);
+      const auto [answers, diagnostics] = session.collect(ids, {}, std::chrono::seconds(600));
+      double last = 0;
+      for (const auto& [id, ms] : answers) last = std::max(last, ms);
+      std::printf("%-44s %4zu of %zu answered, the last after %.0f ms\n", "burst of 300 rounds", answers.size(),
+                  ids.size(), last);
+      session.drain(std::chrono::seconds(3));
+    }
+
+    // A storm: 3,000 notifications (changes of ten documents, with a save
+    // every tenth) and 358 requests among them, written at once; the time
+    // until the last answer and the last document's diagnostics.
+    {
+      std::vector<std::pair<std::string, std::string>> docs;
+      for (const fs::path& dir : {game / "common/national_focus", game / "events"}) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir))
+          if (entry.path().extension() == ".txt") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (std::size_t k = 0; k < files.size() && k < 5; ++k) docs.push_back(session.open(files[k]));
+      }
+      std::vector<json> storm;
+      std::size_t notifications = 0, requests = 0;
+      const char* methods[] = {"textDocument/hover", "textDocument/definition", "textDocument/completion"};
+      for (std::size_t i = 0; notifications < 3000; ++i) {
+        const auto& [uri, text] = docs[i % docs.size()];
+        ++version;
+        const std::string changed_doc = text + "\n# " + std::to_string(version) + "\n";
+        storm.push_back(change_of(uri, version, changed_doc));
+        ++notifications;
+        if (i % 10 == 9) {
+          storm.push_back(notification("textDocument/didSave", {{"textDocument", {{"uri", uri}}}, {"text", changed_doc}}));
+          ++notifications;
+        }
+        if (i % 9 == 0 && requests < 358) {
+          const auto p = qmk::bench::sample_positions(text, 997);
+          if (requests % 40 == 39) storm.push_back(request("textDocument/references", search["params"]));
+          else if (requests % 20 == 19) storm.push_back(request("workspace/symbol", {{"query", "ger"}}));
+          else storm.push_back(request(methods[requests % 3], position_of(uri, p[requests % p.size()])));
+          ++requests;
+        }
+      }
+      const auto ids = session.send_all(storm);
+      const auto [answers, diagnostics] = session.collect(ids, {}, std::chrono::seconds(600));
+      double last = 0;
+      for (const auto& [id, ms] : answers) last = std::max(last, ms);
+      std::printf("%-44s %4zu of %zu answered, the last after %.0f ms\n", "storm of 3,000 notifications",
+                  answers.size(), ids.size(), last);
+      session.drain(std::chrono::seconds(3));
     }
 
     // A document of 13 MB: the focus file repeated.

@@ -24,7 +24,7 @@ class PathInterner {
   std::size_t size() const { return map_.size(); }
 
  private:
-  ShardedMap<std::string, SharedStr> map_;
+  ShardedMap<std::string, SharedStr> map_{ShardedMap<std::string, SharedStr>::Unversioned{}};
 };
 
 }  // namespace qmk

@@ -22,6 +22,7 @@
 #include "lsp/document_revisions.h"
 #include "lsp/document_timings.h"
 #include "lsp/index_pending.h"
+#include "lsp/completion_names.h"
 #include "lsp/index_readers.h"
 #include "lsp/parses_in_flight.h"
 #include "lsp/run_time.h"
@@ -75,8 +76,8 @@ class Backend {
   // it, so the last writer writes what the messages so far ask for, whatever
   // order the handlers reach their writes in.
   std::mutex index_writes;
-  // The requests reading the index: a message's write waits, before it
-  // takes `index_writes`, for the ones that came before the message.
+  // The requests reading the index: a message's writes are commits the
+  // ones that came before the message do not see (IndexWrite).
   IndexReaders index_readers;
   // What the index took last from the editor for each open file; used under
   // `index_writes`.
@@ -96,6 +97,8 @@ class Backend {
   SnapshotCell<KnownKeys> known_keys;
   SnapshotCell<KindTable> kind_table;
   SnapshotCell<SymbolCompletionList> name_index;
+  // The completion items of the indexed names, as each request reads the index.
+  CompletionNames completion_names;
   // Line indexes of defining files kept for workspace-symbol queries.
   LineIndexStore symbol_lines;
 

@@ -29,7 +29,7 @@ HandlerResult completion(Backend& backend, const SentState& sent, std::string_vi
       },
       localisation ? std::string() : map_config_for_path(backend, uri).adjacencies,
       *backend.symbol_index,
-      backend.name_index.load(),
+      backend.completion_names.get(*backend.symbol_index),
   };
   const auto answer = compute_completions(request);
   if (!answer) return Json(nullptr);

@@ -12,6 +12,7 @@
 #include "lsp/definition_handler.h"
 #include "lsp/document_revisions.h"
 #include "lsp/hover_handler.h"
+#include "index/index_versions.h"
 #include "protocol/protocol_types.h"
 #include "lsp/references_handler.h"
 #include "lsp/rename_handler.h"
@@ -65,19 +66,20 @@ using StateAnswer = std::function<HandlerResult(const Json& params, const SentSt
 
 // A request that answers for the state the client had sent when it sent it:
 // the open documents' texts are taken before any later message starts; an
-// answer that reads the index registers as its reader there, so no later
-// message writes it before the answer is done, and first writes to it the
-// changes of that state still in their edit pause. The answer keeps the
-// request's parameters, moved, never copied.
+// answer that reads the index registers as its reader there and reads it
+// through its view, so what a later message writes meanwhile stays out of
+// its sight, and first writes to it the changes of that state still in their
+// edit pause. The answer keeps the request's parameters, moved, never copied.
 void on_state_request(Router& router, Backend& backend, std::string method, Reads reads, StateAnswer answer) {
   const bool reads_index = reads == Reads::Index;
   router.on_taking_request(
       std::move(method),
       [&backend, reads_index, answer = std::move(answer)](Json& params) {
-        IndexReaders::Reading reading = reads_index ? backend.index_readers.begin() : nullptr;
+        IndexReaders::Reading reading = reads_index ? backend.index_readers.begin() : IndexReaders::Reading();
         return RequestRun([&backend, reading = std::move(reading), answer, params = std::move(params),
                            sent = take_sent_state(backend)](std::stop_token stop) {
           if (reading) index_paused_changes(backend, *sent);
+          const IndexViewScope view(reading.view());
           return answer(params, *sent, std::move(stop));
         });
       },

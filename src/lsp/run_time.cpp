@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "index/index_versions.h"
+
 namespace qmk {
 
 std::string panic_message(std::exception_ptr error) {
@@ -21,6 +23,12 @@ BlockingPool::BlockingPool(std::size_t max_threads, std::chrono::milliseconds ke
 BlockingPool::~BlockingPool() { shutdown(); }
 
 void BlockingPool::post(std::function<void()> job) {
+  // The job reads the index as the posting thread's view sees it.
+  if (auto view = current_index_view_handle())
+    job = [view = std::move(view), job = std::move(job)] {
+      const IndexViewScope scope(view);
+      job();
+    };
   std::lock_guard lock(mutex_);
   if (stopping_) return;  // dropping the job closes its channel: the task reads as cancelled
   // Reap threads that retired.

@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "lsp/document_lanes.h"
@@ -80,6 +81,34 @@ class InFlightRequests {
  private:
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<std::stop_source>> running_;
+};
+
+// The work of a request waiting for a worker. A cancel drops it at once,
+// with what it holds (the texts it took, its registration as an index
+// reader), instead of when a worker takes it off the queue.
+class QueuedRun {
+ public:
+  QueuedRun(RequestRun run, std::stop_token cancel) : run_(std::move(run)), on_cancel_(std::move(cancel), Drop{this}) {}
+
+  // Empty once dropped.
+  RequestRun take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(run_, nullptr);
+  }
+
+ private:
+  struct Drop {
+    QueuedRun* self;
+    void operator()() const {
+      RequestRun dropped;  // released outside the lock
+      std::lock_guard lock(self->mutex_);
+      dropped.swap(self->run_);
+    }
+  };
+
+  std::mutex mutex_;
+  RequestRun run_;
+  std::stop_callback<Drop> on_cancel_;
 };
 
 }  // namespace
@@ -217,8 +246,9 @@ int LanguageServer::serve() {
                         : router_.reads_index(request.method) ? index_pool
                                                               : pool;
       lanes.submit_barrier(
-          [this, finish, r = std::move(request)]() mutable -> DocumentLanes::Run {
-            return [finish, id = r.id, run = router_.take(r)](std::stop_token stop) { finish(id, run, stop); };
+          [this, finish, cancel = source->get_token(), r = std::move(request)]() mutable -> DocumentLanes::Run {
+            auto queued = std::make_shared<QueuedRun>(router_.take(r), cancel);
+            return [finish, id = r.id, queued](std::stop_token stop) { finish(id, queued->take(), stop); };
           },
           own);
       continue;

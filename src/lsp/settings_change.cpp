@@ -13,6 +13,7 @@
 #include "lsp/backend.h"
 #include "lsp/config.h"
 #include "lsp/document_keys.h"
+#include "lsp/index_write.h"
 #include "lsp/ignore_pattern_compiler.h"
 #include "lsp/startup_sequence.h"
 #include "lsp/watched_files.h"
@@ -128,17 +129,21 @@ void apply_ignore_files_change(Backend& backend, const IgnorePatterns& before) {
       opened.insert(*key);
   }
   for (const std::string& file : opened) refresh_file(backend, file);
+  const IndexWrite write(backend);
   if (const auto workspace = backend.config->workspace_root())
     record_known_files(*backend.symbol_index, *workspace, *backend.config);
   refresh_derived_tables(backend);
+  backend.completion_names.names_changed(backend.name_index.load());
 }
 
 void did_change_configuration(Backend& backend, const Json& params, std::stop_token stop,
                               const std::function<void()>& ordered) {
   PendingTask pending(backend);
   backend.revisions.changed_everything();
-  // The requests before the change read the index and the settings without it.
-  backend.index_readers.wait_for_earlier();
+  // The requests before the change read the index without it.
+  const std::uint64_t readers = backend.index_readers.epoch();
+  const MessageEpoch epoch(readers);
+  write_changes_for_earlier_readers(backend, readers);
   const IgnorePatterns ignored_before = backend.config->ignore_files();
   const SettingsOutcome outcome = apply_settings(*backend.config, params);
   // Before that the start-up compares the list it walked with the new one.

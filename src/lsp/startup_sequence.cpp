@@ -20,6 +20,7 @@
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
+#include "lsp/index_write.h"
 #include "lsp/color_codes_handler.h"
 #include "lsp/scan_roots_setup.h"
 #include "lsp/settings_change.h"
@@ -149,7 +150,7 @@ void record_known_files(SymbolIndex& index, const std::string& root, const Confi
 
 void reindex_open_documents(Backend& backend) {
   // A document message's own write, before or after, sees the same state.
-  std::lock_guard lock(backend.index_writes);
+  const IndexWrite write(backend);
   for (const std::string& uri : backend.documents->uris()) {
     const auto path = document_file_key(backend, uri);
     const DocumentText text = backend.documents->get(uri);
@@ -207,6 +208,7 @@ void on_initialized(Backend& backend, std::stop_token stop) {
   release_held.apply();
   rebuild_file_index(*backend.symbol_index);
   refresh_derived_tables(backend);
+  backend.completion_names.names_changed(backend.name_index.load());
 
   client.send_notification("hoi4/colorCodes", color_codes_json(backend));
   // The first workspace-symbol query then finds its files' line indexes read.

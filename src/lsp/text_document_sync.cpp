@@ -17,6 +17,7 @@
 #include "lsp/document_keys.h"
 #include "lsp/document_kind.h"
 #include "lsp/document_revisions.h"
+#include "lsp/index_write.h"
 #include "lsp/document_store.h"
 #include "protocol/protocol_types.h"
 #include "lsp/validation_scheduler.h"
@@ -65,7 +66,9 @@ template <class Update>
 bool update_names(Backend& backend, const std::string& path, Update&& update) {
   const FileNames before = names_of_file(*backend.symbol_index, path);
   update();
-  return names_of_file(*backend.symbol_index, path) != before;
+  const bool changed = names_of_file(*backend.symbol_index, path) != before;
+  if (changed) backend.completion_names.names_changed();
+  return changed;
 }
 
 // True while the document is open as `key` and holds `text`: no close, reopen
@@ -128,8 +131,9 @@ DidCloseParams read_did_close(const Json& params) {
 
 void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  // The requests before it read the index and the documents without it.
-  backend.index_readers.wait_for_earlier();
+  // The requests before it read the index without it.
+  const std::uint64_t epoch = backend.index_readers.epoch();
+  write_changes_for_earlier_readers(backend, epoch);
   // One copy of the text, shared by the store, the parse and the validation.
   const DocumentText text = std::make_shared<const std::string>(std::move(params.text));
   // The file key is made once, here: every later step of the document and
@@ -171,7 +175,7 @@ void did_open(Backend& backend, DidOpenParams params, const OrderedStepsDone& or
       // The editor's text is what the index holds for the file while it is
       // open. A close or a newer text that came meanwhile writes its own.
       if (key && tree) {
-        std::lock_guard lock(backend.index_writes);
+        const IndexWrite write(backend, epoch);
         if (still_open_with(backend, params.uri, *key, text)) {
           backend.revisions.wrote_index(generation);
           names_changed = update_names(backend, *key, [&] {
@@ -216,14 +220,14 @@ struct PausedChange {
         pending(b) {}
 };
 
-// Writes a change's text of an open script to the index, under
-// `index_writes`, unless a close came since, `stop` says so, or the index
-// took that text or a newer one already (a request may write an older text
-// than the newest, the one of its state); true when the file's names changed.
-bool write_change_to_index(Backend& backend, const std::string& uri, const std::string& path, const DocumentText& text,
-                           const std::shared_ptr<const ParsedFile>& tree, std::uint64_t generation,
-                           const std::function<bool()>& stop = {}) {
-  std::lock_guard lock(backend.index_writes);
+// Writes a change's text of an open script to the index, the caller holding
+// `index_writes` in a commit of the change, unless a close came since, `stop`
+// says so, or the index took that text or a newer one already (a request may
+// write an older text than the newest, the one of its state); true when the
+// file's names changed.
+bool write_change_under_lock(Backend& backend, const std::string& uri, const std::string& path,
+                             const DocumentText& text, const std::shared_ptr<const ParsedFile>& tree,
+                             std::uint64_t generation, const std::function<bool()>& stop = {}) {
   if ((stop && stop()) || backend.open_files.key_of(uri) != path || !backend.documents->contains(uri) ||
       !backend.unindexed_changes.holds(uri, text))
     return false;
@@ -235,6 +239,15 @@ bool write_change_to_index(Backend& backend, const std::string& uri, const std::
   backend.indexed_editor_texts.took(path, *text);
   backend.unindexed_changes.taken(uri, text);
   return names_changed;
+}
+
+// The same, taking `index_writes` for a commit of the readers' `epoch` the
+// change came after.
+bool write_change_to_index(Backend& backend, const std::string& uri, const std::string& path, const DocumentText& text,
+                           const std::shared_ptr<const ParsedFile>& tree, std::uint64_t generation,
+                           std::uint64_t epoch, const std::function<bool()>& stop = {}) {
+  const IndexWrite write(backend, epoch);
+  return write_change_under_lock(backend, uri, path, text, tree, generation, stop);
 }
 
 // The part of a change after its pause, on a blocking-pool thread: parses the
@@ -276,9 +289,8 @@ void finish_change(const PausedChange& change) {
       auto tree = script.first;
       backend.parsed_scripts->insert(uri, std::move(script));
       // The requests before the change read the index without it.
-      if (path && backend.unindexed_changes.holds(uri, text)) backend.index_readers.wait_through(change.readers);
       if (path)
-        names_changed = write_change_to_index(backend, uri, *path, text, tree, change.generation,
+        names_changed = write_change_to_index(backend, uri, *path, text, tree, change.generation, change.readers,
                                               [&] { return change.token->stop_requested(); });
     }
   }
@@ -339,18 +351,34 @@ void index_paused_changes(Backend& backend, const SentState& sent) {
     if (!path) continue;
     // Cached for the request, which reads the same text.
     const auto tree = current_script_parse(backend, change.uri, change.text);
-    // The requests before the change read the index without it; this one
-    // came after it, so it never waits for itself or a later one.
     if (!backend.unindexed_changes.holds(change.uri, change.text)) continue;
-    backend.index_readers.wait_through(change.readers);
-    if (write_change_to_index(backend, change.uri, *path, change.text, tree, change.generation))
+    // The requests before the change do not see it.
+    if (write_change_to_index(backend, change.uri, *path, change.text, tree, change.generation, change.readers))
+      backend.unindexed_changes.names_changed(change.uri);
+  }
+}
+
+void write_paused_changes_before(Backend& backend, std::uint64_t epoch) {
+  std::vector<UnindexedChanges::Entry> changes = backend.unindexed_changes.entries();
+  // In the order of their messages: each document's own are oldest first.
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const UnindexedChanges::Entry& a, const UnindexedChanges::Entry& b) { return a.readers < b.readers; });
+  for (const UnindexedChanges::Entry& change : changes) {
+    if (change.readers >= epoch) break;
+    const auto path = document_file_key(backend, change.uri);
+    if (!path || !backend.unindexed_changes.holds(change.uri, change.text)) continue;
+    const auto tree = current_script_parse(backend, change.uri, change.text);
+    const IndexCommitScope commit(backend.index_readers.begin_commit(change.readers));
+    if (write_change_under_lock(backend, change.uri, *path, change.text, tree, change.generation))
       backend.unindexed_changes.names_changed(change.uri);
   }
 }
 
 void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& ordered, std::stop_token stop) {
   PendingTask pending(backend);
-  backend.index_readers.wait_for_earlier();
+  // The requests before it read the index without it.
+  const std::uint64_t epoch = backend.index_readers.epoch();
+  write_changes_for_earlier_readers(backend, epoch);
   const DocumentText stored = backend.documents->get(params.uri);
   if (!stored) {
     // Not open here: the saved file is what the disk holds, as a watched
@@ -367,7 +395,7 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
   bool names_changed = false;
   if (path) {
     // A close or a newer change that came meanwhile writes its own.
-    std::lock_guard lock(backend.index_writes);
+    const IndexWrite write(backend, epoch);
     if (still_open_with(backend, params.uri, *path, stored)) {
       backend.revisions.wrote_index(generation);
       names_changed = update_names(backend, *path, [&] {
@@ -390,7 +418,10 @@ void did_save(Backend& backend, DidSaveParams params, const OrderedStepsDone& or
 }
 
 void did_close(Backend& backend, const DidCloseParams& params, const OrderedStepsDone& ordered) {
-  backend.index_readers.wait_for_earlier();
+  // The requests before it read the index without it.
+  const std::uint64_t readers = backend.index_readers.epoch();
+  const MessageEpoch epoch(readers);
+  write_changes_for_earlier_readers(backend, readers);
   if (auto pending = backend.pending_validations.remove(params.uri)) pending->second->request_stop();
   // Stamped first, as a change is.
   const std::uint64_t generation = backend.revisions.closed(params.uri, file_key_of_uri(params.uri));
@@ -410,7 +441,7 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
   const std::vector<std::string> others = path ? backend.open_files.uris_of(*path) : std::vector<std::string>{};
   const bool outside = path && closed && others.empty() && !is_under_scan_roots(backend, *path);
   if (!others.empty() || outside) {
-    std::lock_guard lock(backend.index_writes);
+    const IndexWrite write(backend);
     if (!others.empty()) {
       if (const DocumentText text = take_open_text(backend, *path))
         update_index_from_text(*backend.symbol_index, *path, *text, backend.config->ignore_files(),
@@ -429,7 +460,7 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
     std::optional<TextPrint> indexed;
     bool reopened = false;
     {
-      std::lock_guard lock(backend.index_writes);
+      const IndexWrite write(backend);
       // Opened again meanwhile: that document's writes hold the index now.
       reopened = !backend.open_files.uris_of(key).empty();
       if (!reopened) indexed = backend.indexed_editor_texts.forget(key);
@@ -442,11 +473,15 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
       if (!unchanged) refresh_file_from_disk(backend, key);
     }
   }
+  // The index went back to the disk (or out): other documents may read otherwise now.
+  const bool names_moved = written_early || (path && names_of_file(*backend.symbol_index, *path) != before);
+  if (names_moved) {
+    const IndexWrite write(backend);
+    backend.completion_names.names_changed();
+  }
   done(ordered);
   backend.symbol_index->purge_interner();
-  // The index went back to the disk (or out): other documents may read otherwise now.
-  if (written_early || (path && names_of_file(*backend.symbol_index, *path) != before))
-    validate_open_documents(backend, backend.lifetime.get_token(), params.uri);
+  if (names_moved) validate_open_documents(backend, backend.lifetime.get_token(), params.uri);
 }
 
 }  // namespace qmk

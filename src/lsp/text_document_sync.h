@@ -68,4 +68,9 @@ void did_close(Backend& backend, const DidCloseParams& params, const OrderedStep
 // too where the names of the file changed.
 void index_paused_changes(Backend& backend, const SentState& sent);
 
+// Under the lock of index writes: writes every change still in its pause
+// that came before the readers' `epoch`, in the order of the changes, each as
+// a commit of its own, so the readers after it read it.
+void write_paused_changes_before(Backend& backend, std::uint64_t epoch);
+
 }  // namespace qmk

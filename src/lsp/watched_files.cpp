@@ -13,6 +13,7 @@
 #include "lsp/backend.h"
 #include "lsp/client_log.h"
 #include "lsp/document_keys.h"
+#include "lsp/index_write.h"
 #include "lsp/run_time.h"
 #include "lsp/validation_scheduler.h"
 #include "scanner/affected_folders.h"
@@ -171,7 +172,7 @@ bool index_open_text(Backend& backend, const std::string& key) {
 
 FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
   if (file_is_gone(key)) {
-    std::lock_guard lock(backend.index_writes);
+    const IndexWrite write(backend);
     // Opened meanwhile: its text counts, not the disk.
     if (index_open_text(backend, key)) return FileRefresh::Updated;
     purge(backend, key);
@@ -185,7 +186,7 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
   const FileBytes& bytes = *read.value;
   std::string why;
   {
-    std::lock_guard lock(backend.index_writes);
+    const IndexWrite write(backend);
     if (index_open_text(backend, key)) return FileRefresh::Updated;
     // Gone since it was read: what was read is no longer the file.
     if (bytes.bytes && file_is_gone(key)) {
@@ -216,7 +217,7 @@ FileRefresh refresh_file_from_disk(Backend& backend, const std::string& key) {
 
 FileRefresh refresh_file(Backend& backend, const std::string& key) {
   {
-    std::lock_guard lock(backend.index_writes);
+    const IndexWrite write(backend);
     if (index_open_text(backend, key)) return FileRefresh::Updated;
   }
   return refresh_file_from_disk(backend, key);
@@ -249,7 +250,9 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
   // The start-up applies them after its scan, then validates every open document.
   if (backend.held_file_events.keep(events)) return;
   // The requests before the events read the index without them.
-  backend.index_readers.wait_for_earlier();
+  const std::uint64_t readers = backend.index_readers.epoch();
+  const MessageEpoch epoch(readers);
+  write_changes_for_earlier_readers(backend, readers);
   std::vector<std::string> affected;
   bool everything = false;
   auto note = [&](std::string_view key) {
@@ -272,7 +275,11 @@ void did_change_watched_files(Backend& backend, const std::vector<FileEvent>& ev
     }
     for (const std::string& file : applied.touched) note(file);
   }
-  refresh_derived_tables(backend);
+  {
+    const IndexWrite write(backend);
+    refresh_derived_tables(backend);
+    backend.completion_names.names_changed(backend.name_index.load());
+  }
   // The index is as the events leave it: the next notification may start.
   if (ordered) ordered();
 

@@ -19,6 +19,8 @@ class DerivedCache {
   template <class Build>
   std::shared_ptr<const Table> get(const Map& map, Build&& build) {
     const auto version = map.version();
+    // A reader of an older state of the map builds its own table.
+    if (!map.reads_as_it_stands()) return std::make_shared<const Table>(build(map));
     {
       std::lock_guard lock(mu_);
       if (table_ && version_ == version) return table_;

@@ -2,6 +2,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,18 +26,15 @@ bool retain_layers_of_other_files(LayeredValue<R>& value, std::string_view path)
 }
 
 namespace detail {
-template <class K, class V, class Keep>
-void sweep_entries(ShardedMap<K, V>& map, Keep&& keep) {
-  for (std::size_t s = 0; s < map.shard_count(); ++s) {
-    auto guard = map.lock_shard(s);
-    auto& table = guard.table();
-    for (auto it = table.begin(); it != table.end();) {
-      if (keep(it->second))
-        ++it;
-      else
-        table.erase(it++);
-    }
-  }
+// Changes the entries `touches` selects, one shard at a time; an entry goes
+// when `change` answers false.
+template <class K, class V, class Touches, class Change>
+void sweep_entries(ShardedMap<K, V>& map, Touches&& touches, Change&& change) {
+  for (std::size_t s = 0; s < map.shard_count(); ++s) map.lock_shard(s).sweep(touches, change);
+}
+template <class R>
+bool of_file(const R& record, std::string_view path) {
+  return is_same_file(layer_file_text(record.file), path);
 }
 }  // namespace detail
 
@@ -44,18 +42,30 @@ void sweep_entries(ShardedMap<K, V>& map, Keep&& keep) {
 // occurrences, or numbered records) go, and every entry left empty goes.
 template <class R>
 void retain_other_files(KindMap<R>& map, std::string_view path) {
-  detail::sweep_entries(map, [&](LayeredValue<R>& v) { return retain_layers_of_other_files(v, path); });
+  detail::sweep_entries(
+      map,
+      [&](const LayeredValue<R>& v) {
+        const auto layers = v.layers();
+        return std::any_of(layers.begin(), layers.end(), [&](const R& r) { return detail::of_file(r, path); });
+      },
+      [&](LayeredValue<R>& v) { return retain_layers_of_other_files(v, path); });
 }
 template <class R>
 void retain_other_files(OccurrenceMap<R>& map, std::string_view path) {
-  detail::sweep_entries(map, [&](std::vector<R>& list) {
-    std::erase_if(list, [&](const R& r) { return is_same_file(detail::layer_file_text(r.file), path); });
-    return !list.empty();
-  });
+  detail::sweep_entries(
+      map,
+      [&](const std::vector<R>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const R& r) { return detail::of_file(r, path); });
+      },
+      [&](std::vector<R>& list) {
+        std::erase_if(list, [&](const R& r) { return detail::of_file(r, path); });
+        return !list.empty();
+      });
 }
 template <class R>
 void retain_other_files(ShardedMap<std::uint32_t, R>& map, std::string_view path) {
-  detail::sweep_entries(map, [&](const R& r) { return !is_same_file(detail::layer_file_text(r.file), path); });
+  detail::sweep_entries(
+      map, [&](const R& r) { return detail::of_file(r, path); }, [](R&) { return false; });
 }
 
 // Drops the file's layers from each of `names`; a name left without layers

@@ -44,14 +44,7 @@ class E2eRequestState : public ::testing::Test {
   }
   // Messages written at once, so the server reads them all before it has
   // answered the first.
-  static void at_once(LspProcess& server, const std::vector<json>& messages) {
-    std::string bytes;
-    for (const json& message : messages) {
-      const std::string body = message.dump();
-      bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    }
-    server.send_raw(bytes);
-  }
+  static void at_once(LspProcess& server, const std::vector<json>& messages) { send_at_once(server, messages); }
   static json answer_to(LspProcess& server, int id) {
     const auto answer = server.response(id);
     return answer ? *answer : json("no answer");

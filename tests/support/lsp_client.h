@@ -113,6 +113,17 @@ void write_file(const std::filesystem::path& file, std::string_view text);
 std::optional<std::vector<std::string>> ordinary_user_launcher(const std::filesystem::path& tree,
                                                                std::string& why_not);
 
+// Messages written at once, so the server reads them all before it has
+// answered the first.
+inline void send_at_once(LspProcess& server, const std::vector<nlohmann::json>& messages) {
+  std::string bytes;
+  for (const nlohmann::json& message : messages) {
+    const std::string body = message.dump();
+    bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+  server.send_raw(bytes);
+}
+
 // Parameters of a request at a position of a document.
 inline nlohmann::json position_params(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
