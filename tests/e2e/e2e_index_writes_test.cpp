@@ -41,17 +41,41 @@ struct Traffic {
   std::map<int, json> answers;
   std::map<std::string, int> published;
   std::vector<std::string> order;  // "answer <id>" or "diagnostics <uri>"
+  std::vector<long> at_ms;          // of each, from the start of the wait
+
+  // The order of arrival with the times, for a failure's message.
+  std::string timeline() const {
+    std::string out;
+    for (std::size_t i = 0; i < order.size(); ++i) out += std::to_string(at_ms[i]) + " ms " + order[i] + "\n";
+    return out;
+  }
 
   bool answered(int id) const { return answers.contains(id); }
+  // How many of `uris` published a list.
+  std::size_t published_of(const std::vector<std::string>& uris) const {
+    return static_cast<std::size_t>(
+        std::count_if(uris.begin(), uris.end(), [&](const std::string& uri) { return published.contains(uri); }));
+  }
   std::size_t position(const std::string& what) const {
     return static_cast<std::size_t>(std::find(order.begin(), order.end(), what) - order.begin());
   }
 };
 
+// Reads until the server has sent nothing for a while: the work of earlier
+// messages is done.
+void settle(LspProcess& server) {
+  while (server.next_message(std::chrono::milliseconds(500))) {
+  }
+}
+
 template <class Done>
 Traffic read_until(LspProcess& server, std::chrono::seconds limit, Done&& done) {
   Traffic traffic;
-  const auto deadline = Clock::now() + limit;
+  const auto start = Clock::now();
+  const auto deadline = start + limit;
+  const auto elapsed = [&] {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  };
   while (!done(traffic)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
@@ -61,10 +85,12 @@ Traffic read_until(LspProcess& server, std::chrono::seconds limit, Done&& done) 
       const std::string uri = (*message)["params"].value("uri", "");
       ++traffic.published[uri];
       traffic.order.push_back("diagnostics " + uri);
+      traffic.at_ms.push_back(elapsed());
     } else if (!message->contains("method") && message->contains("id") && (*message)["id"].is_number_integer()) {
       const int id = (*message)["id"].get<int>();
       traffic.answers[id] = *message;
       traffic.order.push_back("answer " + std::to_string(id));
+      traffic.at_ms.push_back(elapsed());
     }
   }
   return traffic;
@@ -94,11 +120,14 @@ class E2eIndexWrites : public ::testing::Test {
                  "caller_" + std::to_string(i) + "_eff = { if = { limit = { wide_trig = yes } } }\n" + tail);
   }
 
-  // A server on the workspace, its start-up scan done.
+  // A server on the workspace, its start-up scan done, the trigger's file open.
   std::unique_ptr<LspProcess> start() const {
     auto server = std::make_unique<LspProcess>(std::vector<std::string>{}, root);
     EXPECT_TRUE(server->initialize(nullptr, file_uri(root))) << server->stderr_text();
     EXPECT_TRUE(initialized_and_scanned(*server));
+    const std::string trigger = uri_of("common/scripted_triggers/t.txt");
+    server->send(open_message(trigger, "wide_trig = { always = yes }\n"));
+    settle(*server);
     return server;
   }
 
@@ -117,47 +146,52 @@ class E2eIndexWrites : public ::testing::Test {
 // cancelled: every request is answered, every document's diagnostics are
 // published, and the server answers on.
 TEST_F(E2eIndexWrites, EveryDocumentOfALargeWriteBehindReadersIsChecked) {
-  write_callers(3000, 0);
+  write_callers(3000, 200);
+  // The documents are on disk as they are opened, so no open changes a name
+  // (which would check every open document again).
+  const auto text_of = [](int i) {
+    return "open_" + std::to_string(i) + "_eff = { if = { limit = { wide_trig = yes } } }\n";
+  };
+  for (int i = 0; i < 2000; ++i) write_file(root / ("common/scripted_effects/open_" + std::to_string(i) + ".txt"), text_of(i));
   for (const int documents : {600, 2000}) {
     SCOPED_TRACE(documents);
     auto server = start();
     std::vector<std::string> uris;
     std::vector<json> opens;
     for (int i = 0; i < documents; ++i) {
-      const std::string uri = uri_of("common/scripted_effects/open_" + std::to_string(i) + ".txt");
-      uris.push_back(uri);
-      opens.push_back(open_message(uri, "open_" + std::to_string(i) + "_eff = { if = { limit = { wide_trig = yes } } }\n"));
+      uris.push_back(uri_of("common/scripted_effects/open_" + std::to_string(i) + ".txt"));
+      opens.push_back(open_message(uris.back(), text_of(i)));
     }
     send_at_once(*server, opens);
-    const Traffic opened = read_until(*server, std::chrono::seconds(300), [&](const Traffic& t) {
-      return t.published.size() == uris.size();
+    const Traffic opened = read_until(*server, std::chrono::seconds(120), [&](const Traffic& t) {
+      return t.published_of(uris) == uris.size();
     });
-    ASSERT_EQ(opened.published.size(), uris.size());
+    ASSERT_EQ(opened.published_of(uris), uris.size());
 
-    // Five searches (the first four run, the fifth waits), the symbols,
-    // the second and fifth cancelled, then every document changed, then a hover.
+    // Six searches (the first four run, the others wait for a worker), the
+    // symbols, the second and sixth cancelled, then every document
+    // changed, then a hover.
     std::vector<json> write;
-    const std::vector<int> searches = {1, 2, 3, 4, 5};
-    for (const int id : searches) write.push_back(request(id, "textDocument/references", references_params()));
-    write.push_back(request(6, "workspace/symbol", {{"query", "eff"}}));
+    for (int id = 1; id <= 6; ++id) write.push_back(request(id, "textDocument/references", references_params()));
+    write.push_back(request(7, "workspace/symbol", {{"query", "eff"}}));
     write.push_back(cancel_message(2));
-    write.push_back(cancel_message(5));
+    write.push_back(cancel_message(6));
     for (int i = 0; i < documents; ++i)
-      write.push_back(change_message(uris[static_cast<std::size_t>(i)], 2,
-                                     "open_" + std::to_string(i) + "_eff = { if = { limit = { wide_trig = yes } } }\n# 2\n"));
-    write.push_back(request(7, "textDocument/hover", position_params(uris[0], 0, 36)));
+      write.push_back(change_message(uris[static_cast<std::size_t>(i)], 2, text_of(i) + "# 2\n"));
+    write.push_back(request(8, "textDocument/hover", position_params(uris[0], 0, 36)));
     send_at_once(*server, write);
-    const Traffic after = read_until(*server, std::chrono::seconds(300), [&](const Traffic& t) {
-      for (int id = 1; id <= 7; ++id)
+    const Traffic after = read_until(*server, std::chrono::seconds(120), [&](const Traffic& t) {
+      for (int id = 1; id <= 8; ++id)
         if (!t.answered(id)) return false;
-      return t.published.size() == uris.size();
+      return t.published_of(uris) == uris.size();
     });
-    for (int id = 1; id <= 7; ++id) EXPECT_TRUE(after.answered(id)) << "request " << id;
-    for (const int id : {1, 3, 4}) {
-      ASSERT_TRUE(after.answered(id));
-      EXPECT_GE(after.answers.at(id)["result"].size(), 3001u) << after.answers.at(id).dump().substr(0, 200);
+    for (int id = 1; id <= 8; ++id) EXPECT_TRUE(after.answered(id)) << "request " << id;
+    for (const int id : {1, 3, 4, 5}) {
+      if (!after.answered(id)) continue;
+      EXPECT_GE(after.answers.at(id)["result"].size(), 3000u + static_cast<std::size_t>(documents))
+          << after.answers.at(id).dump().substr(0, 200);
     }
-    EXPECT_EQ(after.published.size(), uris.size()) << "documents checked after the change";
+    EXPECT_EQ(after.published_of(uris), uris.size()) << "documents checked after the change";
     // And the server answers on.
     const json later = ask(*server, "textDocument/hover", position_params(uris[1], 0, 36));
     EXPECT_TRUE(later.contains("result")) << later.dump();
@@ -169,13 +203,15 @@ TEST_F(E2eIndexWrites, EveryDocumentOfALargeWriteBehindReadersIsChecked) {
 // behind four running searches and a cancelled request still waiting for a
 // worker, a change's diagnostics come before every search's answer.
 TEST_F(E2eIndexWrites, NoWriteWaitsForAReader) {
-  write_callers(1500, 400);
+  write_callers(2500, 500);
+  const std::string hovered_text = "hovered_eff = { if = { limit = { wide_trig = yes } } }\n";
+  write_file(root / "common/scripted_effects/changed.txt", "changed_eff = { }\n");
+  write_file(root / "common/scripted_effects/hovered.txt", hovered_text);
   auto server = start();
   const std::string changed = uri_of("common/scripted_effects/changed.txt");
   const std::string hovered = uri_of("common/scripted_effects/hovered.txt");
-  const std::string hovered_text = "hovered_eff = { if = { limit = { wide_trig = yes } } }\n";
   send_at_once(*server, {open_message(changed, "changed_eff = { }\n"), open_message(hovered, hovered_text)});
-  read_until(*server, std::chrono::seconds(60), [&](const Traffic& t) { return t.published.size() == 2; });
+  settle(*server);
   const std::string diagnostics = "diagnostics " + changed;
 
   {
@@ -187,8 +223,9 @@ TEST_F(E2eIndexWrites, NoWriteWaitsForAReader) {
       return t.answered(1) && t.answered(2) && t.published.contains(changed);
     });
     ASSERT_TRUE(t.answered(1) && t.answered(2) && t.published.contains(changed));
-    EXPECT_LT(t.position("answer 2"), t.position("answer 1"));
-    EXPECT_LT(t.position(diagnostics), t.position("answer 1"));
+    EXPECT_LT(t.position("answer 2"), t.position("answer 1")) << t.timeline() << t.answers.at(1).dump().substr(0, 300);
+    EXPECT_LT(t.position(diagnostics), t.position("answer 1")) << t.timeline();
+    settle(*server);
   }
   {
     SCOPED_TRACE("four searches, a cancelled hover waiting for a worker, then a change");
@@ -204,7 +241,8 @@ TEST_F(E2eIndexWrites, NoWriteWaitsForAReader) {
       return t.published.contains(changed);
     });
     ASSERT_TRUE(t.published.contains(changed));
-    for (int id = 10; id < 14; ++id) EXPECT_LT(t.position(diagnostics), t.position("answer " + std::to_string(id)));
+    for (int id = 10; id < 14; ++id)
+      EXPECT_LT(t.position(diagnostics), t.position("answer " + std::to_string(id))) << t.timeline();
   }
 }
 

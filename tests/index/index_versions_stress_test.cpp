@@ -16,7 +16,7 @@ namespace qmk {
 namespace {
 
 constexpr int kKeys = 48;
-constexpr int kCommits = 400;
+constexpr int kCommits = 2000;
 
 // Readers registered between commits, each given its limit by the first
 // commit after it, as the server's readers are.
@@ -84,6 +84,8 @@ TEST(IndexVersionsStress, AReaderSeesOneStateWhateverCommitsCome) {
       }
       cell.store(std::make_shared<const int>(n));
       done.store(n);
+      // Readers join between commits now and then.
+      if (n % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     stop = true;
   });
@@ -128,7 +130,7 @@ TEST(IndexVersionsStress, AReaderSeesOneStateWhateverCommitsCome) {
   for (int i = 0; i < 4; ++i) threads.emplace_back(reader);
   writer.join();
   for (auto& t : threads) t.join();
-  EXPECT_GT(checks.load(), 0);
+  EXPECT_GT(checks.load(), kCommits / 10);
   EXPECT_EQ(oldest_index_limit(), kNoIndexLimit);
 }
 
