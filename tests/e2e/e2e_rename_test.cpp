@@ -1383,6 +1383,72 @@ TEST_F(E2eRename, ANameTheGameReadsAsSomethingElseIsRefused) {
   }
 }
 
+// A character's key stands where the game reads effects, triggers and
+// scopes first ("X = { ... }" in a decision's available and its
+// complete_effect): a new name the game reads there as something else is
+// refused, as for a scripted effect, and so is a scripted effect or trigger
+// of any file. A name nothing uses still renames.
+TEST_F(E2eRename, ACharactersNewNameIsReadWhereEffectsAndTriggersAre) {
+  write(root / "common/characters/c.txt", "characters = {\n\tMOD_gen = {\n\t\tcorps_commander = { skill = 1 }\n\t}\n}\n");
+  write(root / "common/decisions/d.txt",
+        "cat = {\n\tdec = {\n\t\tavailable = { MOD_gen = { is_unit_leader = yes } }\n"
+        "\t\tcomplete_effect = { MOD_gen = { add_skill_level = 1 } }\n\t}\n}\n");
+  write(root / "common/scripted_effects/e.txt", "mod_eff = { add_stability = 0.1 }\n");
+  write(root / "common/scripted_triggers/t.txt", "mod_trig = { has_war = yes }\n");
+  write(base / "game/common/scripted_effects/g.txt", "game_eff = { add_stability = 0.1 }\n");
+  write(base / "dep/common/scripted_triggers/d.txt", "dep_trig = { always = yes }\n");
+  write(base / "game/common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string characters = file_uri(root / "common/characters/c.txt");
+  const std::string decisions = file_uri(root / "common/decisions/d.txt");
+  struct Row {
+    const char* new_name;
+    std::string why;  // empty: renamed
+  };
+  const Row rows[] = {
+      {"has_idea", "as a built-in trigger"},
+      {"is_unit_leader", "as a built-in trigger"},
+      {"Is_Unit_Leader", "as a built-in trigger"},
+      {"add_skill_level", "as a built-in effect"},
+      {"mod_eff", "as a scripted effect, defined in common/scripted_effects/e.txt of the workspace"},
+      {"mod_trig", "as a scripted trigger, defined in common/scripted_triggers/t.txt of the workspace"},
+      {"game_eff", "as a scripted effect, defined in common/scripted_effects/g.txt of the game"},
+      {"dep_trig", "as a scripted trigger, defined in " + located("dep/common/scripted_triggers/d.txt",
+                                                                  "common/scripted_triggers/d.txt")},
+      {"every_country", "as a built-in iterator"},
+      {"if", "as a block keyword"},
+      {"limit", "as a block keyword"},
+      {"ROOT", "as a scope"},
+      {"owner", "as a scope"},
+      {"FROM.owner", "as a scope"},
+      {"123", "as a scope"},
+      {"GER", "as a country tag"},
+      {"a.b", "as more than one name"},
+      {"a:b", "as more than one name"},
+      {"a@b", "as more than one name"},
+      {"a b", "as more than one name"},
+      {"MOD_new_gen", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.new_name);
+    for (const auto& [uri, line, character] : {std::tuple(characters, 1, 3), std::tuple(decisions, 3, 25)}) {
+      const json answer = ask(server, "textDocument/rename", rename_params(uri, line, character, row.new_name));
+      if (row.why.empty()) {
+        const EditsByFile renamed = {{characters, {{1, 1, 8, row.new_name}}},
+                                     {decisions, {{2, 16, 23, row.new_name}, {3, 22, 29, row.new_name}}}};
+        EXPECT_EQ(edits_of(answer), renamed) << answer.dump();
+        continue;
+      }
+      EXPECT_TRUE(edits_of(answer).empty()) << answer.dump();
+      EXPECT_EQ(answer.value("error", json::object()).value("message", ""),
+                "\"" + std::string(row.new_name) + "\" cannot replace the character \"MOD_gen\": the game reads \"" +
+                    row.new_name + "\" " + row.why)
+          << answer.dump();
+    }
+  }
+}
+
 // The refusal of a name defined outside the workspace.
 std::string defined_outside(const std::string& name) {
   return "\"" + name + "\" is defined outside the workspace; it cannot be renamed here";

@@ -108,8 +108,23 @@ std::vector<std::pair<std::string, std::string>> renamed_text_keys(const RenameR
   if (!names_localisation_keys(request.category)) return out;
   const auto from = idea_localisation_keys(request.old_name);
   const auto to = idea_localisation_keys(request.new_name);
-  for (std::size_t i = 0; i < from.size(); ++i) out.emplace_back(from[i], to[i]);
+  // The first key is the name's own.
+  const std::size_t count = request.name_only ? std::min<std::size_t>(1, from.size()) : from.size();
+  for (std::size_t i = 0; i < count; ++i) out.emplace_back(from[i], to[i]);
   return out;
+}
+
+Range name_range(const RenameEdit& edit) {
+  Range range = edit.range;
+  if (range.start.line != range.end.line) return range;
+  const std::string_view text = edit.new_text;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"' && range.end.character >= range.start.character + 2) {
+    ++range.start.character;
+    --range.end.character;
+  } else if (text.starts_with("\xC2\xA7") && range.end.character > range.start.character) {
+    ++range.start.character;  // one UTF-16 unit
+  }
+  return range;
 }
 
 std::vector<RenameEdit> script_text_key_edits(std::string_view text, const ParsedFile& parse, TextKeyFile file,
