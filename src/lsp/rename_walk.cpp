@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/variable_reference.h"
+#include "features/rename/color_code_rename.h"
 #include "features/rename/rename_category.h"
 #include "features/variables/variable_sites.h"
 #include "index/document_identity.h"
@@ -78,16 +79,22 @@ struct Candidate {
 }  // namespace
 
 // The parse counts line 0 from after a byte-order mark, the editor counts
-// the mark as one character.
+// the mark as one character. In a localisation file a colour code's use
+// ("§R") is one too.
 std::optional<TargetHit> target_at(Backend& backend, const SentState& sent, std::string_view uri, Position position) {
   const auto path = readable_file_key(backend, uri);
   if (!path) return std::nullopt;
   DocumentText text = document_text(backend, sent, uri, *path);
   if (!text) return std::nullopt;
-  if (is_localisation_path(*path) || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
+  const bool localisation = is_localisation_path(*path);
+  if (localisation || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
     auto found = variable_named_at(*path, *text, nullptr, position, known_variable(*backend.symbol_index));
-    if (!found || !backend.symbol_index->variable_occurrences.knows(found->name)) return std::nullopt;
-    return TargetHit{RenameTarget{RenameCategory::Variables, std::move(found->name), {}}, found->site.range};
+    if (found && backend.symbol_index->variable_occurrences.knows(found->name))
+      return TargetHit{RenameTarget{RenameCategory::Variables, std::move(found->name), {}}, found->site.range};
+    // A colour code's use in a text.
+    auto code = localisation ? color_code_at(*text, position) : std::nullopt;
+    if (!code || !backend.symbol_index->text_colours.contains(code->code)) return std::nullopt;
+    return TargetHit{RenameTarget{RenameCategory::TextColors, std::move(code->code), {}}, code->range};
   }
   const auto parse = parse_of(backend, uri, text);
   const bool bom = starts_with_bom(*text) && parse->text_view().size() + kBomBytes == text->size();

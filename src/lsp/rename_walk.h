@@ -25,8 +25,8 @@ struct TargetHit {
 
 // The renamable name under the position of the document at `uri` (its text
 // as sent, else the disk's): a definition's name or a site of it. In a
-// localisation or interface file only a variable's "[?...]" is one. None
-// when the position names none.
+// localisation or interface file only a variable's "[?...]" is one, and in
+// a localisation file a colour code's use. None when the position names none.
 std::optional<TargetHit> target_at(Backend& backend, const SentState& sent, std::string_view uri, Position position);
 
 // The name the editor shows and the user replaces: of a variable, its own

@@ -88,9 +88,22 @@ void idea_token_files(const KindMap<CharacterRecord>& characters, std::string_vi
     });
 }
 
+// The id the index defines the event `name` under: `name` itself, else
+// another spelling of it (`same_event_id`), the first met.
+std::optional<std::string> defined_event_id(const KindMap<EventRecord>& events, std::string_view name) {
+  if (events.contains(name)) return std::string(name);
+  std::optional<std::string> found;
+  const std::string key = event_id_key(name);
+  for (std::size_t shard = 0; shard < events.shard_count() && !found; ++shard)
+    events.for_each_in_shard(shard, [&](const SharedStr& id, const LayeredValue<EventRecord>&) {
+      if (!found && event_id_key(id.view()) == key) found.emplace(id.view());
+    });
+  return found;
+}
+
 bool defines(const SymbolIndex& index, C category, std::string_view name) {
   switch (category) {
-    case C::Events: return index.events.contains(name);
+    case C::Events: return defined_event_id(index.events, name).has_value();
     case C::ScriptedTriggers: return index.scripted_triggers.contains(name);
     case C::ScriptedEffects: return index.scripted_effects.contains(name);
     case C::Ideas: return index.ideas.contains(name);
@@ -132,6 +145,12 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
         const Token at{found->site.range, {}, found->site.form == VariableSiteForm::Quoted};
         return RenameTarget{category, found->name, name_range(at)};
       }
+      continue;
+    }
+    if (category == C::Events) {
+      // Any spelling of an id names the event the index defines.
+      if (auto id = defined_event_id(index.events, token->text); id && site_of(category, *token))
+        return RenameTarget{category, std::move(*id), name_range(*token)};
       continue;
     }
     if (defines(index, category, token->text) && site_of(category, *token))
