@@ -2775,9 +2775,13 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
   }
   own += "}\n";
   write(root / "common/scripted_effects/own.txt", own);
+  // A dependency's use comes after the game's.
+  const std::string dependency_use = "d = { complete_effect = { recruit_character = MOD_adv } }";
+  write(base / "dep/common/decisions/x.txt", dependency_use + "\n");
   LspProcess server({}, root);
   ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
   const std::string uri = file_uri(root / "common/scripted_effects/own.txt");
+  notify_open(server, uri, own);
   auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
@@ -2785,6 +2789,19 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
     rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name,
                 "\"" + std::string(row.name) + "\" is used outside the workspace, in " + row.game +
                     " of the game; it cannot be renamed here");
+    // References list the uses that stop the rename, outside the workspace too.
+    const auto place = [&](const fs::path& file, const std::string& line) {
+      const int at = static_cast<int>(line.find(row.name));
+      return Place{file_uri(file), 0, at, at + static_cast<int>(std::string_view(row.name).size())};
+    };
+    std::set<Place> outside = {place(base / "game" / row.game, row.use)};
+    if (std::string_view(row.name) == "MOD_adv") outside.insert(place(base / "dep/common/decisions/x.txt", dependency_use));
+    json params = position_params(uri, static_cast<int>(i) + 1, character);
+    params["context"] = {{"includeDeclaration", true}};
+    const json listed = ask(server, "textDocument/references", params);
+    std::set<Place> listed_outside = listed_places(listed);
+    std::erase_if(listed_outside, [&](const Place& p) { return std::get<0>(p).starts_with(file_uri(root) + "/"); });
+    EXPECT_EQ(listed_outside, outside) << row.name << ": " << listed.dump();
   }
 }
 
