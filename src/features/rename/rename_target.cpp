@@ -89,7 +89,7 @@ void idea_token_files(const KindMap<CharacterRecord>& characters, std::string_vi
 }
 
 // The id the index defines the event `name` under: `name` itself, else
-// another spelling of it (`same_event_id`), the first met.
+// another spelling of it (`same_event_id`), the first met. Reads every id.
 std::optional<std::string> defined_event_id(const KindMap<EventRecord>& events, std::string_view name) {
   if (events.contains(name)) return std::string(name);
   std::optional<std::string> found;
@@ -103,7 +103,7 @@ std::optional<std::string> defined_event_id(const KindMap<EventRecord>& events, 
 
 bool defines(const SymbolIndex& index, C category, std::string_view name) {
   switch (category) {
-    case C::Events: return defined_event_id(index.events, name).has_value();
+    case C::Events: return index.events.contains(name);
     case C::ScriptedTriggers: return index.scripted_triggers.contains(name);
     case C::ScriptedEffects: return index.scripted_effects.contains(name);
     case C::Ideas: return index.ideas.contains(name);
@@ -148,8 +148,12 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
       continue;
     }
     if (category == C::Events) {
-      // Any spelling of an id names the event the index defines.
-      if (auto id = defined_event_id(index.events, token->text); id && site_of(category, *token))
+      // Any spelling of an id names the event the index defines. The index is
+      // searched for another spelling only at an event's site of an id with a namespace.
+      const bool exact = index.events.contains(token->text);
+      if (!exact && token->text.find('.') == std::string_view::npos) continue;
+      if (!site_of(category, *token)) continue;
+      if (auto id = exact ? std::optional<std::string>(token->text) : defined_event_id(index.events, token->text))
         return RenameTarget{category, std::move(*id), name_range(*token)};
       continue;
     }
