@@ -19,7 +19,9 @@
 
 #include "extract/extractor_kernel.h"
 #include "features/rename/reference_rules.h"
+#include "features/rename/new_name_meaning.h"
 #include "features/rename/workspace_rename.h"
+#include "index/call_blocks.h"
 #include "index/symbol_index.h"
 #include "parser/grammar.h"
 #include "parser/parser.h"
@@ -251,6 +253,8 @@ struct Counts {
   std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
   // Edits of a rename at no whole word: count and one place.
   std::pair<std::size_t, std::string> off_word;
+  // Sites that are keys, by the kind of the block they stand in.
+  std::map<CallBlock, std::size_t> key_sites;
 
   void add(const Counts& other) {
     occurrences += other.occurrences;
@@ -260,6 +264,7 @@ struct Counts {
     for (const auto& [key, seen] : other.missed) merge(missed[key], seen);
     for (const auto& [key, seen] : other.wrongly_taken) merge(wrongly_taken[key], seen);
     merge(off_word, other.off_word);
+    for (const auto& [kind, n] : other.key_sites) key_sites[kind] += n;
   }
   static void merge(std::pair<std::size_t, std::string>& into, const std::pair<std::size_t, std::string>& from) {
     if (into.first == 0) into.second = from.second;
@@ -284,6 +289,33 @@ std::pair<Place, std::string> place_of(const Occurrence& o, const std::vector<To
 // The new name of the survey's renames.
 constexpr std::string_view kNewName = "qmk_renamed";
 
+// The start (UTF-16 column) of every key of `items` and below, with the kind
+// of the block it stands in.
+void key_blocks(const NodeList& items, const ParsedFile& parse, const LineIndex& lines, CallBlockWalk& walk,
+                std::map<std::pair<std::uint32_t, std::uint32_t>, CallBlock>& out) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    const Range key = lines.to_lsp_range(s->key_range());
+    out.emplace(std::pair(key.start.line, key.start.character), walk.current());
+    if (const auto* block = s->value.block()) {
+      walk.enter(parse.key(*s));
+      key_blocks(block->children, parse, lines, walk, out);
+      walk.leave();
+    }
+  }
+}
+
+const char* block_name(CallBlock kind) {
+  switch (kind) {
+    case CallBlock::Effects: return "effects";
+    case CallBlock::Triggers: return "triggers";
+    case CallBlock::Data: return "data";
+    case CallBlock::Unknown: return "unknown";
+  }
+  return "";
+}
+
 // One file: every whole word that is a name of a family is edited by a
 // rename of the name (the family's rule) or stands under a named exception,
 // and the rename edits whole words only.
@@ -307,6 +339,9 @@ void survey_file(const std::string& path, const std::vector<Family>& families,
   collect_tokens(parse.items, parse.text_view(), std::string(), tokens);
   const LineIndex lines(parse.text_view());
   const std::string relative = fs::relative(fs::path(path), kGame).generic_string();
+  std::map<std::pair<std::uint32_t, std::uint32_t>, CallBlock> keys;
+  CallBlockWalk walk(relative);
+  key_blocks(parse.items, parse, lines, walk, keys);
   for (std::size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
     Counts& c = counts[f];
@@ -314,8 +349,11 @@ void survey_file(const std::string& path, const std::vector<Family>& families,
       // The rename's edits stand at the sites of the family's rule.
       const RenameRequest request{family.category, std::string(name), std::string(kNewName)};
       std::set<Spot> edits;
-      for (const RenameEdit& edit : rename_edits_in_text(request, relative, *text, &parse).edits)
+      for (const RenameEdit& edit : rename_edits_in_text(request, relative, *text, &parse).edits) {
         edits.insert(spot_of(edit.range, edit.new_text.starts_with('"')));
+        if (const auto key = keys.find(std::pair(edit.range.start.line, edit.range.start.character)); key != keys.end())
+          ++c.key_sites[key->second];
+      }
       c.edits += edits.size();
       std::set<Spot> at_words;
       for (const Occurrence* o : occurrences) {
@@ -344,6 +382,14 @@ void report(const Family& family, const Counts& c) {
   std::cout << family.what << ": names " << family.names.size() << ", occurrences " << c.occurrences << ", sites "
             << c.sites << ", renamed " << c.edits << "\n";
   for (const auto& [reason, count] : c.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
+  // Where the game reads a key as an effect, a trigger or a scope first, a
+  // new name is judged as such: only families whose keys stand there.
+  std::cout << "  key sites:";
+  for (const auto& [kind, count] : c.key_sites) std::cout << ' ' << block_name(kind) << ' ' << count << ';';
+  std::cout << "\n";
+  const std::size_t in_calls = (c.key_sites.contains(CallBlock::Effects) ? c.key_sites.at(CallBlock::Effects) : 0) +
+                               (c.key_sites.contains(CallBlock::Triggers) ? c.key_sites.at(CallBlock::Triggers) : 0);
+  EXPECT_EQ(in_calls > 0, read_where_effects_are(family.category)) << family.what;
   EXPECT_GT(c.sites, 0u) << family.what;
   for (const auto& [where, seen] : c.missed)
     ADD_FAILURE() << family.what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "

@@ -209,7 +209,24 @@ struct Counts {
   std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
   // Sites a rename leaves, and edits of a rename at no site: count and one place.
   std::pair<std::size_t, std::string> unedited, stray_edits;
+  // Sites that are a whole key, by the block holding the key: a variable
+  // operation's, a random list's, another's (one place).
+  std::map<std::string, std::size_t> key_sites;
+  std::pair<std::size_t, std::string> key_elsewhere;
 };
+
+// Every key of `items` and below (UTF-16 columns, one line) with the key of
+// the block holding it.
+void key_parents(const NodeList& items, const ParsedFile& parse, const LineIndex& lines, std::string_view parent,
+                 std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::string_view>& out) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    const Range key = lines.to_lsp_range(s->key_range());
+    if (key.start.line == key.end.line) out.emplace(std::tuple(key.start.line, key.start.character, key.end.character), parent);
+    if (const auto* block = s->value.block()) key_parents(block->children, parse, lines, parse.key(*s), out);
+  }
+}
 
 class Survey {
  public:
@@ -266,10 +283,26 @@ class Survey {
     std::map<const std::string*, std::set<Spot>> sites_of;
     std::map<const std::string*, std::map<Spot, std::string>> edits_of;
     const bool script = extension_is(path.filename().string(), "txt");
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::string_view> keys;
+    const std::string relative_path = fs::relative(path, kGame).generic_string();
+    if (script) key_parents(parse->items, *parse, LineIndex(parse->text_view()), {}, keys);
     for (const std::string* name : names) {
       for (const VariableSite& site : variable_sites(key, *text, script ? &*parse : nullptr, *name)) {
         sites.emplace(site.range.start.line, site.range.start.character, site.range.end.character);
         sites_of[name].insert(spot_of(site.range));
+        // A site that is a whole key, and the block holding it.
+        const auto holder = keys.find(std::tuple(site.range.start.line, site.range.start.character, site.range.end.character));
+        if (holder == keys.end()) continue;
+        const std::string_view parent = holder->second;
+        if (is_variable_operation(parent)) {
+          ++counts.key_sites["a variable operation's"];
+        } else if (equals_ignore_ascii_case(parent, "random_list")) {
+          ++counts.key_sites["a random list's"];
+        } else {
+          ++counts.key_sites["another's"];
+          note(counts.key_elsewhere, relative_path + ":" + std::to_string(site.range.start.line + 1) + " " + *name +
+                                         " in " + std::string(parent));
+        }
       }
       for (const RenameEdit& edit :
            variable_rename_edits(key, *text, script ? &*parse : nullptr, *name, kNewName).edits)
@@ -383,6 +416,14 @@ void report(const char* what, std::size_t names, const Counts& counts) {
   if (counts.stray_edits.first > 0)
     ADD_FAILURE() << what << ", a rename's edit at no site, " << counts.stray_edits.first << " times, e.g. "
                   << counts.stray_edits.second;
+  // A variable's name is a whole key only inside a variable operation's
+  // block or as a random list's weight, where those read it: never where
+  // the game reads a key as an effect, trigger or scope first, so its new
+  // name is not judged as one.
+  std::cout << "  whole keys in blocks:";
+  for (const auto& [block, count] : counts.key_sites) std::cout << ' ' << block << ' ' << count << ';';
+  std::cout << "\n";
+  EXPECT_EQ(counts.key_elsewhere.first, 0u) << what << ", e.g. " << counts.key_elsewhere.second;
 }
 
 // Every whole-word occurrence of a variable the game sets, in the game's
