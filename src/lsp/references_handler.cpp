@@ -13,7 +13,6 @@
 #include "features/navigation/state_sites.h"
 #include "features/rename/rename_target.h"
 #include "features/variables/variable_sites.h"
-#include "index/document_identity.h"
 #include "lsp/backend.h"
 #include "index/scan_roots.h"
 #include "index/scope_resolution.h"
