@@ -316,18 +316,18 @@ std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const s
 
 // A file the walk could not search may hold sites of either name: the
 // rename would leave them behind or merge two names. Refused, naming the
-// first such file by path.
+// first such file by path, and of a file not UTF-8 the spelling of the name
+// it holds.
 std::optional<ResponseError> unread_file_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
-                                                 const RenameTarget& target, std::string_view new_name) {
+                                                 const RenameTarget& target) {
   const auto first =
       first_by_key(backend, files, [](const FileRenameEdits& file) { return file.unread != UnreadFile::None; });
   if (!first) return std::nullopt;
   const std::string file = shown_path(backend, first->second);
   if (first->first->unread == UnreadFile::Unreadable)
     return refusal(fmt::format("cannot read {}; \"{}\" cannot be renamed without it", file, target.name));
-  const std::string_view held = first->first->unread == UnreadFile::NotUtf8WithOldName ? shown_name(target) : new_name;
   return refusal(fmt::format("{} is not UTF-8 and holds \"{}\"; \"{}\" cannot be renamed without reading it", file,
-                             held, target.name));
+                             first->first->held, target.name));
 }
 
 // A call `X = yes` in a block that may hold effects or triggers names the
@@ -517,7 +517,7 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
       RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed, idea.default_sprite});
   auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
   if (!files) return Json(nullptr);
-  if (auto refused = unread_file_refusal(backend, *files, target, new_name)) return std::move(*refused);
+  if (auto refused = unread_file_refusal(backend, *files, target)) return std::move(*refused);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
   if (auto refused = unknown_call_refusal(backend, *files, target)) return std::move(*refused);
   std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });

@@ -28,7 +28,8 @@ enum class UnreadFile : std::uint8_t { None, Unreadable, NotUtf8WithOldName, Not
 // when the new name cannot be written at one of the file's sites;
 // `unknown_call`, the first edited call of a scripted effect or trigger
 // standing in a block whose kind is unknown; `unread`, why a file on disk
-// went unsearched.
+// went unsearched, and `held`, of one not UTF-8, the name as its bytes
+// spell it.
 struct FileRenameEdits {
   std::string uri;
   std::vector<RenameEdit> edits;
@@ -36,6 +37,7 @@ struct FileRenameEdits {
   NewNameUse new_name = NewNameUse::None;
   std::optional<Range> unknown_call = std::nullopt;
   UnreadFile unread = UnreadFile::None;
+  std::string held{};
 };
 
 }  // namespace qmk
