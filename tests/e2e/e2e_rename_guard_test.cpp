@@ -468,5 +468,59 @@ TEST_F(E2eRenameGuard, AFileTheServerCannotReadRefusesTheRename) {
   EXPECT_TRUE(answer["result"]["changes"].contains(file_uri(unread))) << answer.dump();
 }
 
+// A workspace folder the server cannot list, or list but not enter, refuses
+// the rename, naming it, as an unreadable file does: the calls below it
+// would stay behind. A folder the walk leaves out (ignored, ".git") and a
+// link to a folder, which the walk never follows, refuse nothing. The
+// server runs as an ordinary user, whom the folders' modes stop.
+TEST_F(E2eRenameGuard, AFolderTheServerCannotListOrEnterRefusesTheRename) {
+  write_file(base / "outside/closed/b.txt", "b_effect = { add_to_variable = { my_v = 1 } }\n");
+  std::string why_not;
+  const auto launcher = ordinary_user_launcher(base, why_not);
+  if (!launcher) GTEST_SKIP() << why_not;
+  LspProcess server({}, root, *launcher);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"ignoreFiles", {"/skipped$"}}}, file_uri(root)))
+      << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  constexpr fs::perms kNoEntry = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read;
+  const auto cannot_read = [](const std::string& folder) {
+    return "cannot read " + folder + " of the workspace; \"my_v\" cannot be renamed without it";
+  };
+  struct Row {
+    const char* what;
+    const char* folder;   // made with a call to the variable in it
+    const char* closed;   // the folder given `mode`; empty: a link to a folder outside that it cannot list
+    fs::perms mode;
+    std::string message;  // empty: renamed
+  };
+  const Row rows[] = {
+      {"a folder it cannot list", "common/hidden", "common/hidden", fs::perms::none, cannot_read("common/hidden")},
+      {"a folder it can list but not enter", "common/shut", "common/shut", kNoEntry, cannot_read("common/shut")},
+      {"a folder below one it cannot enter", "common/shut/inner", "common/shut", kNoEntry,
+       cannot_read("common/shut")},
+      {"an ignored folder", "common/skipped", "common/skipped", fs::perms::none, ""},
+      {"a .git folder", ".git", ".git", fs::perms::none, ""},
+      {"a link to a folder it cannot list", "common/link", "", fs::perms::none, ""},
+  };
+  fs::permissions(base / "outside/closed", fs::perms::none);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (*row.closed) {
+      write_file(root / row.folder / "b.txt", "b_effect = { add_to_variable = { my_v = 1 } }\n");
+      fs::permissions(root / row.closed, row.mode);
+    } else {
+      fs::create_directory_symlink(base / "outside/closed", root / row.folder);
+    }
+    json answer = ask(server, "textDocument/rename", rename_params(effect, 0, 32, "renamed_v"));
+    if (row.message.empty()) EXPECT_TRUE(answer["result"]["changes"].contains(effect)) << answer.dump();
+    else EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
+    if (*row.closed) fs::permissions(root / row.closed, fs::perms::owner_all);
+    fs::remove_all(root / (*row.closed ? row.closed : row.folder));
+  }
+  fs::permissions(base / "outside/closed", fs::perms::owner_all);
+}
+
 }  // namespace
 }  // namespace qmk::test

@@ -20,8 +20,9 @@ struct RenameEdit {
 // sites that only read it (a variable's), or at sites that name it.
 enum class NewNameUse : std::uint8_t { None, Read, Named };
 
-// Why a file on disk went unsearched though it may hold a site: it cannot
-// be read, or it is not UTF-8 and its bytes hold the old or the new name.
+// Why a file on disk went unsearched though it may hold a site: it (or a
+// folder holding files) cannot be read, or it is not UTF-8 and its bytes
+// hold the old or the new name.
 enum class UnreadFile : std::uint8_t { None, Unreadable, NotUtf8WithOldName, NotUtf8WithNewName };
 
 // The edits of one file, under the URI the editor knows it by; `unwritable`
