@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/rename/name_in_bytes.h"
+#include "features/rename/reference_rules.h"
+#include "parser/parser.h"
+#include "scanner/file_walk.h"
+#include "utils/file_text.h"
 
 namespace qmk {
 namespace {
@@ -65,6 +72,36 @@ TEST(RenameNameInBytesTest, HoldsTheNameOnlyWhereTheWalkCouldReadIt) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(name_in_bytes(c.bytes, c.name, c.category, c.localisation).value_or(""), c.held);
   }
+}
+
+// Every colour code the game defines in its interface files (a key of a
+// "textcolors" block, as the colour rename reads it) is held by the bytes of
+// its file, were they not UTF-8.
+TEST(RenameNameInBytesTest, TheGamesColourDefinitionsAreHeld) {
+  const std::filesystem::path game = std::filesystem::path(QMK_REFERENCE_DIR) / "game";
+  if (!std::filesystem::exists(game / "interface")) GTEST_SKIP() << "no game files";
+  constexpr std::string_view kGfx[] = {"gfx"};
+  std::size_t files = 0;
+  std::size_t defined = 0;
+  std::size_t held = 0;
+  for (const auto& path : collect_files(game, kGfx, {}, false)) {
+    const auto text = read_disk_text(path);
+    if (!text || text->find("textcolors") == std::string::npos) continue;
+    ++files;
+    const ParsedFile parse = parse_script(*text);
+    for (char c = '!'; c <= '~'; ++c) {
+      const std::string code(1, c);
+      std::vector<NameSite> sites;
+      visit_color_code_definitions(parse, {}, code, sites);
+      if (sites.empty()) continue;
+      ++defined;
+      if (name_in_bytes(*text, code, RenameCategory::TextColors, false)) ++held;
+      else ADD_FAILURE() << path.generic_string() << " defines " << code;
+    }
+  }
+  std::cout << "interface files with colours " << files << ", codes defined per file " << defined << ", held " << held
+            << "\n";
+  EXPECT_GT(defined, 0u);
 }
 
 }  // namespace
