@@ -314,20 +314,20 @@ std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const s
   return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first->second)));
 }
 
-// A file the walk could not search may hold sites of either name: the
-// rename would leave them behind or merge two names. Refused, naming the
-// first such file by path.
+// A file the walk could not search, or a folder it could not list, may
+// hold sites of either name: the rename would leave them behind or merge
+// two names. Refused, naming the first such file or folder by path, and of
+// a file not UTF-8 the spelling of the name it holds.
 std::optional<ResponseError> unread_file_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
-                                                 const RenameTarget& target, std::string_view new_name) {
+                                                 const RenameTarget& target) {
   const auto first =
       first_by_key(backend, files, [](const FileRenameEdits& file) { return file.unread != UnreadFile::None; });
   if (!first) return std::nullopt;
   const std::string file = shown_path(backend, first->second);
   if (first->first->unread == UnreadFile::Unreadable)
     return refusal(fmt::format("cannot read {}; \"{}\" cannot be renamed without it", file, target.name));
-  const std::string_view held = first->first->unread == UnreadFile::NotUtf8WithOldName ? shown_name(target) : new_name;
   return refusal(fmt::format("{} is not UTF-8 and holds \"{}\"; \"{}\" cannot be renamed without reading it", file,
-                             held, target.name));
+                             first->first->held, target.name));
 }
 
 // A call `X = yes` in a block that may hold effects or triggers names the
@@ -355,12 +355,19 @@ struct Candidate {
   bool natural = false;
 };
 
+// What a rename reads: its files, and the folders of the root its walk
+// cannot list or enter (file keys below the real root).
+struct RenameFiles {
+  std::vector<RenameSource> sources;
+  std::vector<std::string> unlisted;
+};
+
 // The files a rename visits, one per real file whose real path lies under
 // the workspace's real root: open documents from their editor text, then
 // every other file of the root from disk. Of several names of one file, an
 // open document wins, then the natural name, then the one met first.
-std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent, const std::string& root,
-                                         const std::string& real_root, RenameCategory category, std::stop_token stop) {
+RenameFiles rename_sources(Backend& backend, const SentState& sent, const std::string& root,
+                           const std::string& real_root, RenameCategory category, std::stop_token stop) {
   const std::span<const std::string_view> extensions =
       category == RenameCategory::TextColors  ? std::span<const std::string_view>(kColourExtensions)
       : category == RenameCategory::Variables ? std::span<const std::string_view>(kVariableExtensions)
@@ -404,7 +411,14 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
                         const auto path = uri_to_path(uri).path;
                         consider(path ? to_forward_slashes(*path) : key, key, uri, text);
                       }
-                      for (const fs::path& file : collect_files(fs::path(root), extensions, patterns, true, stop)) {
+                      // The walk follows no link: a folder's real path is the real root's.
+                      std::vector<std::string> unlisted;
+                      const auto unlisted_folder = [&](const fs::path& folder) {
+                        const fs::path below = folder.lexically_relative(root);
+                        unlisted.push_back(below == "." ? real_root : (fs::path(real_root) / below).generic_string());
+                      };
+                      for (const fs::path& file :
+                           collect_files(fs::path(root), extensions, patterns, true, stop, unlisted_folder)) {
                         if (stop.stop_requested()) break;
                         const std::string key = file.generic_string();
                         if (auto uri = path_to_uri(key)) consider(key, key, std::move(*uri), nullptr);
@@ -412,12 +426,14 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
                       std::vector<Candidate> out;
                       out.reserve(chosen.size());
                       for (auto& [real, candidate] : chosen) out.push_back(std::move(candidate));
-                      return out;
+                      return std::pair(std::move(out), std::move(unlisted));
                     })
                     .join();
-  std::vector<RenameSource> sources;
-  if (listed.status != TaskStatus::Finished || !listed.value) return sources;
-  for (Candidate& candidate : *listed.value) {
+  RenameFiles files;
+  if (listed.status != TaskStatus::Finished || !listed.value) return files;
+  files.unlisted = std::move(listed.value->second);
+  std::vector<RenameSource>& sources = files.sources;
+  for (Candidate& candidate : listed.value->first) {
     RenameSource source = std::move(candidate.source);
     if (source.text && category != RenameCategory::TextColors)
       if (auto cached = backend.parsed_scripts->get(source.uri);
@@ -425,7 +441,7 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
         source.parse = cached->first;
     sources.push_back(std::move(source));
   }
-  return sources;
+  return files;
 }
 
 // Runs the walk over consecutive slices of `sources` on the blocking pool;
@@ -510,14 +526,21 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
     return std::move(*refused);
   if (unsettled) return Json(nullptr);
 
-  auto sources =
-      std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
+  RenameFiles read = rename_sources(backend, sent, *root, *real_root, target.category, stop);
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(
       RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed, idea.default_sprite});
-  auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
+  auto files = walk_on_blocking_pool(
+      backend, std::make_shared<const std::vector<RenameSource>>(std::move(read.sources)), std::move(request), stop);
   if (!files) return Json(nullptr);
-  if (auto refused = unread_file_refusal(backend, *files, target, new_name)) return std::move(*refused);
+  // A folder the walk could not list or enter may hold files of either name, as an unreadable file may.
+  for (const std::string& folder : read.unlisted) {
+    FileRenameEdits unlisted;
+    unlisted.uri = path_to_uri(folder).value_or(folder);
+    unlisted.unread = UnreadFile::Unreadable;
+    files->push_back(std::move(unlisted));
+  }
+  if (auto refused = unread_file_refusal(backend, *files, target)) return std::move(*refused);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
   if (auto refused = unknown_call_refusal(backend, *files, target)) return std::move(*refused);
   std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });
