@@ -34,6 +34,7 @@
 #include "utils/file_extension.h"
 #include "utils/paths.h"
 #include "utils/real_paths.h"
+#include "utils/uri.h"
 
 namespace qmk {
 namespace {
@@ -227,20 +228,20 @@ std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const s
   return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first->second)));
 }
 
-// A file the walk could not search may hold sites of either name: the
-// rename would leave them behind or merge two names. Refused, naming the
-// first such file by path.
+// A file the walk could not search, or a folder it could not list, may
+// hold sites of either name: the rename would leave them behind or merge
+// two names. Refused, naming the first such file or folder by path, and of
+// a file not UTF-8 the spelling of the name it holds.
 std::optional<ResponseError> unread_file_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
-                                                 const RenameTarget& target, std::string_view new_name) {
+                                                 const RenameTarget& target) {
   const auto first =
       first_by_key(backend, files, [](const FileRenameEdits& file) { return file.unread != UnreadFile::None; });
   if (!first) return std::nullopt;
   const std::string file = shown_path(backend, first->second);
   if (first->first->unread == UnreadFile::Unreadable)
     return refusal(fmt::format("cannot read {}; \"{}\" cannot be renamed without it", file, target.name));
-  const std::string_view held = first->first->unread == UnreadFile::NotUtf8WithOldName ? shown_name(target) : new_name;
   return refusal(fmt::format("{} is not UTF-8 and holds \"{}\"; \"{}\" cannot be renamed without reading it", file,
-                             held, target.name));
+                             first->first->held, target.name));
 }
 
 // A call `X = yes` in a block that may hold effects or triggers names the
@@ -315,14 +316,21 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
     return std::move(*refused);
   if (unsettled) return Json(nullptr);
 
-  auto sources =
-      std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
+  RenameFiles read = rename_sources(backend, sent, *root, *real_root, target.category, stop);
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(
       RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed, idea.default_sprite});
-  auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
+  auto files = walk_on_blocking_pool(
+      backend, std::make_shared<const std::vector<RenameSource>>(std::move(read.sources)), std::move(request), stop);
   if (!files) return Json(nullptr);
-  if (auto refused = unread_file_refusal(backend, *files, target, new_name)) return std::move(*refused);
+  // A folder the walk could not list or enter may hold files of either name, as an unreadable file may.
+  for (const std::string& folder : read.unlisted) {
+    FileRenameEdits unlisted;
+    unlisted.uri = path_to_uri(folder).value_or(folder);
+    unlisted.unread = UnreadFile::Unreadable;
+    files->push_back(std::move(unlisted));
+  }
+  if (auto refused = unread_file_refusal(backend, *files, target)) return std::move(*refused);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
   if (auto refused = unknown_call_refusal(backend, *files, target)) return std::move(*refused);
   std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });

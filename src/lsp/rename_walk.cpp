@@ -127,8 +127,8 @@ std::optional<std::string> real_workspace_root(Backend& backend) {
 
 // Of several names of one file, an open document wins, then the natural
 // name, then the one met first.
-std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent, const std::string& root,
-                                         const std::string& real_root, RenameCategory category, std::stop_token stop) {
+RenameFiles rename_sources(Backend& backend, const SentState& sent, const std::string& root,
+                           const std::string& real_root, RenameCategory category, std::stop_token stop) {
   const std::span<const std::string_view> extensions = rename_extensions(category);
   auto wanted = [&](std::string_view key) {
     const std::string_view extension = file_extension(key.substr(key.rfind('/') + 1));
@@ -168,7 +168,14 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
                         const auto path = uri_to_path(uri).path;
                         consider(path ? to_forward_slashes(*path) : key, key, uri, text);
                       }
-                      for (const fs::path& file : collect_files(fs::path(root), extensions, patterns, true, stop)) {
+                      // The walk follows no link: a folder's real path is the real root's.
+                      std::vector<std::string> unlisted;
+                      const auto unlisted_folder = [&](const fs::path& folder) {
+                        const fs::path below = folder.lexically_relative(root);
+                        unlisted.push_back(below == "." ? real_root : (fs::path(real_root) / below).generic_string());
+                      };
+                      for (const fs::path& file :
+                           collect_files(fs::path(root), extensions, patterns, true, stop, unlisted_folder)) {
                         if (stop.stop_requested()) break;
                         const std::string key = file.generic_string();
                         if (auto uri = path_to_uri(key)) consider(key, key, std::move(*uri), nullptr);
@@ -176,12 +183,14 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
                       std::vector<Candidate> out;
                       out.reserve(chosen.size());
                       for (auto& [real, candidate] : chosen) out.push_back(std::move(candidate));
-                      return out;
+                      return std::pair(std::move(out), std::move(unlisted));
                     })
                     .join();
-  std::vector<RenameSource> sources;
-  if (listed.status != TaskStatus::Finished || !listed.value) return sources;
-  for (Candidate& candidate : *listed.value) {
+  RenameFiles files;
+  if (listed.status != TaskStatus::Finished || !listed.value) return files;
+  files.unlisted = std::move(listed.value->second);
+  std::vector<RenameSource>& sources = files.sources;
+  for (Candidate& candidate : listed.value->first) {
     RenameSource source = std::move(candidate.source);
     if (source.text && category != RenameCategory::TextColors)
       if (auto cached = backend.parsed_scripts->get(source.uri);
@@ -189,7 +198,7 @@ std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent
         source.parse = cached->first;
     sources.push_back(std::move(source));
   }
-  return sources;
+  return files;
 }
 
 // The walk runs over consecutive slices of `sources`.
@@ -227,7 +236,7 @@ std::optional<std::vector<Location>> workspace_name_sites(Backend& backend, cons
   const auto real_root = real_workspace_root(backend);
   if (!root || !real_root) return std::nullopt;
   auto sources = std::make_shared<const std::vector<RenameSource>>(
-      rename_sources(backend, sent, *root, *real_root, target.category, stop));
+      rename_sources(backend, sent, *root, *real_root, target.category, stop).sources);
   if (stop.stop_requested()) return std::nullopt;
   RenameRequest request{target.category, target.name, std::string(shown_name(target)), *real_root};
   request.name_only = true;

@@ -36,12 +36,19 @@ std::string_view shown_name(const RenameTarget& target);
 // The workspace root with its links resolved; none without a workspace.
 std::optional<std::string> real_workspace_root(Backend& backend);
 
+// What a rename reads: its files, and the folders of the root its walk
+// cannot list or enter (file keys below the real root).
+struct RenameFiles {
+  std::vector<RenameSource> sources;
+  std::vector<std::string> unlisted;
+};
+
 // The files a rename of `category` visits, one per real file whose real
 // path lies under the workspace's real root: open documents from their
 // editor text, then every other file of the root from disk, of the
 // extensions the family's names stand in.
-std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent, const std::string& root,
-                                         const std::string& real_root, RenameCategory category, std::stop_token stop);
+RenameFiles rename_sources(Backend& backend, const SentState& sent, const std::string& root,
+                           const std::string& real_root, RenameCategory category, std::stop_token stop);
 
 // Runs the walk of `request` over `sources` on the blocking pool; none when
 // it was cancelled or a task failed.

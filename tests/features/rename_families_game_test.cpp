@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extract/extractor_kernel.h"
+#include "features/rename/name_in_bytes.h"
 #include "features/rename/reference_rules.h"
 #include "features/rename/new_name_meaning.h"
 #include "features/rename/workspace_rename.h"
@@ -255,6 +256,11 @@ struct Counts {
   std::pair<std::size_t, std::string> off_word;
   // Sites that are keys, by the kind of the block they stand in.
   std::map<CallBlock, std::size_t> key_sites;
+  // Files holding sites of a name (one per name), those whose bytes the
+  // search of a file not UTF-8 finds the name in, and the others.
+  std::size_t edited = 0;
+  std::size_t held = 0;
+  std::pair<std::size_t, std::string> not_held;
 
   void add(const Counts& other) {
     occurrences += other.occurrences;
@@ -265,6 +271,9 @@ struct Counts {
     for (const auto& [key, seen] : other.wrongly_taken) merge(wrongly_taken[key], seen);
     merge(off_word, other.off_word);
     for (const auto& [kind, n] : other.key_sites) key_sites[kind] += n;
+    edited += other.edited;
+    held += other.held;
+    merge(not_held, other.not_held);
   }
   static void merge(std::pair<std::size_t, std::string>& into, const std::pair<std::size_t, std::string>& from) {
     if (into.first == 0) into.second = from.second;
@@ -355,6 +364,12 @@ void survey_file(const std::string& path, const std::vector<Family>& families,
           ++c.key_sites[key->second];
       }
       c.edits += edits.size();
+      // Were the file not UTF-8, its bytes would still hold the name.
+      if (!edits.empty()) {
+        ++c.edited;
+        if (name_in_bytes(*text, name, family.category, false)) ++c.held;
+        else note(c.not_held, relative + " " + std::string(name));
+      }
       std::set<Spot> at_words;
       for (const Occurrence* o : occurrences) {
         at_words.insert(o->spot);
@@ -390,7 +405,11 @@ void report(const Family& family, const Counts& c) {
   const std::size_t in_calls = (c.key_sites.contains(CallBlock::Effects) ? c.key_sites.at(CallBlock::Effects) : 0) +
                                (c.key_sites.contains(CallBlock::Triggers) ? c.key_sites.at(CallBlock::Triggers) : 0);
   EXPECT_EQ(in_calls > 0, read_where_effects_are(family.category)) << family.what;
+  std::cout << "  files with sites of a name " << c.edited << ", holding it by the byte search " << c.held << "\n";
   EXPECT_GT(c.sites, 0u) << family.what;
+  if (c.not_held.first > 0)
+    ADD_FAILURE() << family.what << ", a file with sites whose bytes do not hold the name, " << c.not_held.first
+                  << " times, e.g. " << c.not_held.second;
   for (const auto& [where, seen] : c.missed)
     ADD_FAILURE() << family.what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "
                   << seen.first << " times, e.g. " << seen.second;
@@ -407,7 +426,9 @@ void report(const Family& family, const Counts& c) {
 // the script files the scan reads, is edited by a rename of the name over
 // the file (the family's rule, which references and the refusal share) or
 // stands where the game names something else of the same name; no edit
-// stands there, and every edit is such an occurrence.
+// stands there, and every edit is such an occurrence. A file with sites of a
+// name holds it by the search of a file not UTF-8 (`name_in_bytes`), which
+// finds whole names only.
 TEST(RenameFamiliesGame, EveryOccurrenceOfANameIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;

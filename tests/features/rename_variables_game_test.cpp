@@ -16,6 +16,7 @@
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
+#include "features/rename/name_in_bytes.h"
 #include "features/rename/workspace_rename.h"
 #include "features/variables/variable_sites.h"
 #include "parser/parser.h"
@@ -213,6 +214,11 @@ struct Counts {
   // operation's, a random list's, another's (one place).
   std::map<std::string, std::size_t> key_sites;
   std::pair<std::size_t, std::string> key_elsewhere;
+  // Files holding sites of a name (one per name), those whose bytes the
+  // search of a file not UTF-8 finds the name in, and the others.
+  std::size_t edited = 0;
+  std::size_t held = 0;
+  std::pair<std::size_t, std::string> not_held;
 };
 
 // Every key of `items` and below (UTF-16 columns, one line) with the key of
@@ -310,6 +316,13 @@ class Survey {
     }
 
     const std::string relative = fs::relative(path, kGame).generic_string();
+    // Were the file not UTF-8, its bytes would still hold the name.
+    for (const auto& [name, edits] : edits_of) {
+      if (edits.empty()) continue;
+      ++counts.edited;
+      if (name_in_bytes(*text, *name, RenameCategory::Variables, localisation)) ++counts.held;
+      else note(counts.not_held, relative + " " + *name);
+    }
     ProtocolLineReader lines(*text);
     std::string_view line;
     std::uint32_t at_line = 0;
@@ -403,7 +416,12 @@ void report(const char* what, std::size_t names, const Counts& counts) {
   std::cout << what << " " << names << ", occurrences " << counts.occurrences << ", sites " << counts.sites
             << ", renamed " << counts.edits << "\n";
   for (const auto& [reason, count] : counts.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
+  std::cout << "  files with sites of a name " << counts.edited << ", holding it by the byte search " << counts.held
+            << "\n";
   EXPECT_GT(counts.sites, 0u) << what;
+  if (counts.not_held.first > 0)
+    ADD_FAILURE() << what << ", a file with sites whose bytes do not hold the name, " << counts.not_held.first
+                  << " times, e.g. " << counts.not_held.second;
   for (const auto& [where, seen] : counts.missed)
     ADD_FAILURE() << what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "
                   << seen.first << " times, e.g. " << seen.second;
@@ -431,7 +449,9 @@ void report(const char* what, std::size_t names, const Counts& counts) {
 // temporary variable in the script that sets it, is a site of that
 // variable for rename and references, or stands where the game names
 // something else of the same name; and no site stands there. A rename of
-// the variable edits exactly its sites.
+// the variable edits exactly its sites. A file with sites of a name holds it
+// by the search of a file not UTF-8 (`name_in_bytes`), which finds whole
+// names only.
 TEST(RenameVariablesGame, EveryOccurrenceOfAVariableIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   const std::vector<fs::path> files = game_files();

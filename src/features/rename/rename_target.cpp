@@ -64,15 +64,11 @@ void layer_files(const KindMap<R>& map, std::string_view name, std::vector<std::
 }
 
 // Every spelling of the event id `name` (`same_event_id`): the name first,
-// then the others.
+// then the others in byte order.
 void event_files(const KindMap<EventRecord>& events, std::string_view name, std::vector<std::string>& out) {
   layer_files(events, name, out);
-  const std::string key = event_id_key(name);
-  for (std::size_t shard = 0; shard < events.shard_count(); ++shard)
-    events.for_each_in_shard(shard, [&](const SharedStr& id, const LayeredValue<EventRecord>& value) {
-      if (id.view() == name || event_id_key(id.view()) != key) return;
-      for (const EventRecord& layer : value.layers()) out.push_back(layer.file.str());
-    });
+  for (const SharedStr& id : event_id_spellings(events, name))
+    if (id.view() != name) layer_files(events, id.view(), out);
 }
 
 // The characters whose advisor role has `name` as its idea: the game adds

@@ -102,9 +102,10 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
 // only). Lists only files with at least one edit, with a site where the new
 // name cannot be written, with a site of the request's `renamed` name by
 // the family's rules (`new_name`), or that could not be searched (`unread`:
-// unreadable, or not UTF-8 with bytes that hold the old or the new name; a
-// file gone or no longer regular is skipped). None once `stop` is
-// requested; it is tested between files.
+// unreadable, or not UTF-8 with bytes that hold the old or the new name
+// where the walk could read it, `name_in_bytes`, with `held` that name as
+// the bytes spell it; a file gone or no longer regular is skipped). None
+// once `stop` is requested; it is tested between files.
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop);
