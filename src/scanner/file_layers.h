@@ -46,7 +46,8 @@ void retain_other_files(KindMap<R>& map, std::string_view path) {
       map,
       [&](const LayeredValue<R>& v) {
         const auto layers = v.layers();
-        return std::any_of(layers.begin(), layers.end(), [&](const R& r) { return detail::of_file(r, path); });
+        return layers.empty() ||
+               std::any_of(layers.begin(), layers.end(), [&](const R& r) { return detail::of_file(r, path); });
       },
       [&](LayeredValue<R>& v) { return retain_layers_of_other_files(v, path); });
 }
@@ -55,7 +56,7 @@ void retain_other_files(OccurrenceMap<R>& map, std::string_view path) {
   detail::sweep_entries(
       map,
       [&](const std::vector<R>& list) {
-        return std::any_of(list.begin(), list.end(), [&](const R& r) { return detail::of_file(r, path); });
+        return list.empty() || std::any_of(list.begin(), list.end(), [&](const R& r) { return detail::of_file(r, path); });
       },
       [&](std::vector<R>& list) {
         std::erase_if(list, [&](const R& r) { return detail::of_file(r, path); });
