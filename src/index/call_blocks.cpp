@@ -81,6 +81,8 @@ constexpr CallRow kCombatTactics[] = {{"*/base/modifier", K::Triggers}};
 constexpr CallRow kGeneration[] = {{"idea_generation/*/*/*", K::Triggers}};
 // A war goal's tests of the states it takes and of puppeting or liberating.
 constexpr CallRow kWargoals[] = {{"wargoal_types/*/take_states|puppet|liberate", K::Triggers}};
+// An order of battle's units are data; its instant effects run on the country.
+constexpr CallRow kOrdersOfBattle[] = {{"units", K::Data}, {"instant_effect", K::Effects}};
 // Equipment and buildings: whether they may be built or lent.
 constexpr CallRow kUnits[] = {{"equipments/*/can_be_produced|can_be_lend_leased", K::Triggers}};
 constexpr CallRow kBuildings[] = {{"buildings/*/dlc_allowed", K::Triggers}};
@@ -90,7 +92,8 @@ constexpr CallFile file(std::string_view folder, CallBlock top, const CallRow (&
   return CallFile{folder, top, std::span<const CallRow>(rows, N)};
 }
 
-// A country's history runs its effects from the file's top.
+// A country's history and the game's general history run their effects from
+// the file's top.
 constexpr std::array kFiles = {
     file("/common/scripted_effects/", K::Data, kScriptedEffects),
     file("/common/scripted_triggers/", K::Data, kScriptedTriggers),
@@ -112,7 +115,9 @@ constexpr std::array kFiles = {
     file("/common/combat_tactics.txt", K::Unknown, kCombatTactics),
     file("/common/generation/", K::Unknown, kGeneration),
     file("/common/wargoals/", K::Unknown, kWargoals),
+    file("/history/units/", K::Unknown, kOrdersOfBattle),
     CallFile{"/history/countries/", K::Effects, {}},
+    CallFile{"/history/general/", K::Effects, {}},
 };
 
 // The keys of definitions' and entries' blocks that hold triggers, and
@@ -140,10 +145,11 @@ constexpr std::string_view kScriptEffectsWithArguments[] = {
     "while_loop_effect",
 };
 // Effects the database lists without arguments whose block holds them.
-constexpr std::string_view kArgumentEffects[] = {"set_portraits"};
+constexpr std::string_view kArgumentEffects[] = {"create_unit", "damage_units", "generate_character", "set_portraits"};
 
 // The arguments of effects that hold triggers: which characters stay and
-// which states go with a civil war or a transfer of units.
+// which states go with a civil war or a transfer of units, and where new
+// units are placed.
 struct TriggerArgument {
   std::string_view effect;
   std::string_view argument;
@@ -153,6 +159,7 @@ constexpr TriggerArgument kTriggerArguments[] = {
     {"start_civil_war", "keep_scientists_trigger"},
     {"start_civil_war", "states_filter"},
     {"transfer_units_fraction", "keep_unit_leaders_trigger"},
+    {"create_unit", "country_score"},
 };
 
 bool listed(std::span<const std::string_view> keys, std::string_view lower) {

@@ -56,6 +56,8 @@ constexpr Argument kArguments[] = {
     {"transfer_navy", "is_government_in_exile", "whether the fleet goes into exile"},
     {"transfer_units_fraction", "stockpile_ratio", "the share of stockpiled equipment transferred"},
     {"add_ace|ace", "is_female", "the ace's sex"},
+    {"corps_commander|field_marshal|navy_leader", "skill", "the leader's skill"},
+    {"division", "division_template", "the division's template"},
     {"tooltip", "focus", "an argument of the tooltip's text"},
     {"check_variable", "random", "the game's random number, read as a variable"},
     {"ai_strategy", "area|tag|state|seller", "what the AI strategy is about"},
