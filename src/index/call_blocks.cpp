@@ -81,6 +81,10 @@ constexpr CallRow kCombatTactics[] = {{"*/base/modifier", K::Triggers}};
 constexpr CallRow kGeneration[] = {{"idea_generation/*/*/*", K::Triggers}};
 // A war goal's tests of the states it takes and of puppeting or liberating.
 constexpr CallRow kWargoals[] = {{"wargoal_types/*/take_states|puppet|liberate", K::Triggers}};
+// The test that makes an agency's logo a country's default.
+constexpr CallRow kIntelligenceAgencies[] = {{"intelligence_agency/default", K::Triggers}};
+// The test of each image an inlay window may show.
+constexpr CallRow kFocusInlays[] = {{"*/scripted_images/*/*", K::Triggers}};
 // An order of battle's units are data; its instant effects run on the country.
 constexpr CallRow kOrdersOfBattle[] = {{"units", K::Data}, {"instant_effect", K::Effects}};
 // Equipment and buildings: whether they may be built or lent.
@@ -116,6 +120,8 @@ constexpr std::array kFiles = {
     file("/common/generation/", K::Unknown, kGeneration),
     file("/common/wargoals/", K::Unknown, kWargoals),
     file("/history/units/", K::Unknown, kOrdersOfBattle),
+    file("/common/intelligence_agencies/", K::Unknown, kIntelligenceAgencies),
+    file("/common/focus_inlay_windows/", K::Unknown, kFocusInlays),
     CallFile{"/history/countries/", K::Effects, {}},
     CallFile{"/history/general/", K::Effects, {}},
 };
