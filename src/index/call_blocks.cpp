@@ -48,6 +48,7 @@ constexpr CallRow kRaids[] = {
     {"types/*/target_type/state", K::Triggers},
     {"types/*/success_levels/*/actor_effects|victim_effects|division_effects", K::Effects},
 };
+// The effects of reaching a level of compliance.
 constexpr CallRow kComplianceModifiers[] = {{"*/on_enable", K::Effects}};
 // The sender is ROOT, the receiver THIS; `ai_acceptance` names its weights.
 constexpr CallRow kDiplomaticActions[] = {

@@ -10,7 +10,9 @@ namespace {
 using B = DefinitionBlock;
 
 // A block of data.
-constexpr B data(std::string_view pattern) { return B{pattern, Scope::Unknown, Scope::Unknown, Scope::Unknown, true}; }
+constexpr B data(std::string_view pattern) {
+  return B{pattern, Scope::Unknown, Scope::Unknown, Scope::Unknown, true};
+}
 // The scope of script that runs on something the model has no value for.
 constexpr Scope kUnnamed = Scope::Unknown;
 
@@ -53,7 +55,7 @@ constexpr B kIdeas[] = {
 };
 
 // An organisation is data; its script runs on the organisation, which the
-// model has no value for, but its `allowed`, which runs on the country.
+// model has no value for, except `allowed`, which runs on the country.
 constexpr B kOrganisations[] = {
     data("*"),
     {"*/allowed", Scope::Country},
