@@ -211,7 +211,9 @@ void print_kinds(const char* what, const std::array<std::size_t, 4>& counts) {
 // Every script file the scan reads, walked with the kinds of its blocks:
 // each key that the database knows as an effect and not a trigger stands in
 // a block of effects or of unknown kind, each trigger-only key in one of
-// triggers or unknown kind; an entry's own arguments are named above.
+// triggers or unknown kind; the arguments and fields spelled like them are
+// named above, and a key the database lists as a modifier too witnesses
+// nothing.
 // Printed by folder: the blocks, the effect-only and the trigger-only
 // entries, each by the kind of their block (effects, triggers, data,
 // unknown), the arguments passed and the entries in a block of another kind.
