@@ -15,9 +15,12 @@ namespace qmk {
 class Backend;
 struct SentState;
 
-// textDocument/references: every whole-word occurrence of the name under the
-// cursor (of a variable, also its scoped forms) in the script, localisation and interface files of the workspace
-// folder named in the handshake and of the game folder; null when there is
+// textDocument/references of an open document. A name a rename takes (the
+// rename's target at the position): the places its rename edits in the
+// workspace, and the sites outside it that keep it from renaming. Any other
+// word: every whole-word occurrence (of a state's number, where a state is
+// named) in the script, localisation and interface files of the workspace
+// folder named in the handshake and of the game folder. Null when there is
 // none. Only regular files up to the size limit are read. The search runs on
 // the blocking pool and ends early, answering null, once `stop` is requested.
 Json references(Backend& backend, std::string_view uri, Position position, std::stop_token stop);

@@ -4,14 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "data/builtin_variables.h"
@@ -25,100 +21,25 @@
 #include "features/variables/variable_sites.h"
 #include "features/rename/workspace_rename.h"
 #include "data/variable_reference.h"
-#include "index/document_identity.h"
 #include "index/scan_roots.h"
 #include "lsp/backend.h"
 #include "lsp/document_keys.h"
 #include "lsp/file_location.h"
 #include "lsp/idea_rename_checks.h"
 #include "lsp/rename_outside_sites.h"
+#include "lsp/rename_walk.h"
 #include "lsp/text_document_sync.h"
 #include "parser/loc_parser.h"
-#include "parser/parser.h"
-#include "scanner/file_walk.h"
 #include "utils/ascii_case.h"
 #include "utils/file_extension.h"
-#include "utils/file_text.h"
-#include "utils/line_index.h"
 #include "utils/paths.h"
 #include "utils/real_paths.h"
-#include "utils/text_lines.h"
 #include "utils/uri.h"
 
 namespace qmk {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t kBomBytes = 3;
-constexpr std::string_view kScriptExtensions[] = {"txt", "yml"};
-// A variable is also read in interface texts.
-constexpr std::string_view kVariableExtensions[] = {"txt", "yml", "gui"};
-constexpr std::string_view kColourExtensions[] = {"yml", "gfx"};
-// An idea's text keys are also read in interface, sprite and asset files.
-constexpr std::string_view kIdeaExtensions[] = {"txt", "yml", "gui", "gfx", "asset"};
-// Files are read and searched by this many blocking tasks at once.
-constexpr std::size_t kRenameTasks = 8;
-
-struct TargetHit {
-  RenameTarget target;
-  Range range;  // the name under the cursor, in the editor's terms
-};
-
-// The open document's text as sent, else the file read on the blocking pool.
-DocumentText document_text(Backend& backend, const SentState& sent, std::string_view uri, const std::string& path) {
-  if (DocumentText open = sent.text(uri)) return open;
-  auto read = backend.run_time->blocking.spawn([path] { return read_disk_text(fs::path(path)); }).join();
-  if (read.status != TaskStatus::Finished || !read.value || !*read.value) return nullptr;
-  return std::make_shared<const std::string>(std::move(**read.value));
-}
-
-bool starts_with_bom(std::string_view text) { return text.size() >= kBomBytes && has_bom(text); }
-
-// The cached parse of the open text when it was made from it, else a new one.
-std::shared_ptr<const ParsedFile> parse_of(Backend& backend, std::string_view uri, const DocumentText& text) {
-  if (auto cached = backend.parsed_scripts->get(uri); cached && cached->first && parse_is_current(*cached->first, *text))
-    return cached->first;
-  return std::make_shared<const ParsedFile>(parse_script(text));
-}
-
-// The name under the position. In a localisation or interface file only a
-// variable's "[?...]" is one. The parse counts line 0 from after a
-// byte-order mark, the editor counts the mark as one character.
-std::optional<TargetHit> target_at(Backend& backend, const SentState& sent, std::string_view uri, Position position) {
-  const auto path = readable_file_key(backend, uri);
-  if (!path) return std::nullopt;
-  DocumentText text = document_text(backend, sent, uri, *path);
-  if (!text) return std::nullopt;
-  if (is_localisation_path(*path) || extension_is(path->substr(path->rfind('/') + 1), "gui")) {
-    auto found = variable_named_at(*path, *text, nullptr, position, known_variable(*backend.symbol_index));
-    if (!found || !backend.symbol_index->variable_occurrences.knows(found->name)) return std::nullopt;
-    return TargetHit{RenameTarget{RenameCategory::Variables, std::move(found->name), {}}, found->site.range};
-  }
-  const auto parse = parse_of(backend, uri, text);
-  const bool bom = starts_with_bom(*text) && parse->text_view().size() + kBomBytes == text->size();
-  if (bom && position.line == 0) position.character = position.character > 0 ? position.character - 1 : 0;
-  const auto [line, col] = position_to_byte_column(parse->text_view(), position.line, position.character);
-  static const std::vector<std::string> kNoRoots;
-  const auto roots = backend.scan_roots.load();
-  const std::string relative = identify_file(*path, roots ? *roots : kNoRoots).relative_path;
-  auto target = rename_target_at(*backend.symbol_index, *parse, relative, line, col);
-  if (!target) return std::nullopt;
-  LineColRange range = target->range;
-  if (starts_with_bom(*text)) {
-    if (range.start_line == 0) range.start_col += kBomBytes;
-    if (range.end_line == 0) range.end_col += kBomBytes;
-  }
-  const Range shown = LineIndex(*text).to_lsp_range(range);
-  return TargetHit{std::move(*target), shown};
-}
-
-// The name the editor shows and the user replaces: of a variable, its own
-// part ("x" of "global.x").
-std::string_view shown_name(const RenameTarget& target) {
-  return target.category == RenameCategory::Variables ? variable_spelling(target.name).part
-                                                      : std::string_view(target.name);
-}
 
 // The name the target takes after the rename: of a variable, its index name
 // with the new part ("global.y").
@@ -130,13 +51,6 @@ std::string renamed_name(const RenameTarget& target, std::string_view new_name) 
 constexpr const char* kNotIndexed = "the workspace is not indexed yet";
 
 ResponseError refusal(std::string message) { return ResponseError{error_code::RequestFailed, std::move(message), {}}; }
-
-// The workspace root with its links resolved.
-std::optional<std::string> real_workspace_root(Backend& backend) {
-  const auto root = backend.config->workspace_root();
-  if (!root) return std::nullopt;
-  return real_path(fs::path(*root)).value_or(*root);
-}
 
 // A file as the refusal names it: its path below its scan root, and where
 // that root lies.
@@ -314,20 +228,20 @@ std::optional<ResponseError> used_in_workspace_refusal(Backend& backend, const s
   return refusal(fmt::format("\"{}\" is already {} in {}", renamed, how, shown_path(backend, first->second)));
 }
 
-// A file the walk could not search may hold sites of either name: the
-// rename would leave them behind or merge two names. Refused, naming the
-// first such file by path.
+// A file the walk could not search, or a folder it could not list, may
+// hold sites of either name: the rename would leave them behind or merge
+// two names. Refused, naming the first such file or folder by path, and of
+// a file not UTF-8 the spelling of the name it holds.
 std::optional<ResponseError> unread_file_refusal(Backend& backend, const std::vector<FileRenameEdits>& files,
-                                                 const RenameTarget& target, std::string_view new_name) {
+                                                 const RenameTarget& target) {
   const auto first =
       first_by_key(backend, files, [](const FileRenameEdits& file) { return file.unread != UnreadFile::None; });
   if (!first) return std::nullopt;
   const std::string file = shown_path(backend, first->second);
   if (first->first->unread == UnreadFile::Unreadable)
     return refusal(fmt::format("cannot read {}; \"{}\" cannot be renamed without it", file, target.name));
-  const std::string_view held = first->first->unread == UnreadFile::NotUtf8WithOldName ? shown_name(target) : new_name;
   return refusal(fmt::format("{} is not UTF-8 and holds \"{}\"; \"{}\" cannot be renamed without reading it", file,
-                             held, target.name));
+                             first->first->held, target.name));
 }
 
 // A call `X = yes` in a block that may hold effects or triggers names the
@@ -346,116 +260,6 @@ std::optional<ResponseError> unknown_call_refusal(Backend& backend, const std::v
   return refusal(fmt::format("\"{}\" is called in {}, line {}, in a block that may hold effects or triggers, and both "
                              "a scripted effect and a scripted trigger have that name; it cannot be renamed here",
                              target.name, shown_path(backend, first->second), first->first->unknown_call->start.line + 1));
-}
-
-// A file the walk may visit: its real path, and whether the path it was
-// found under names it the same way below the root (no link on the way).
-struct Candidate {
-  RenameSource source;
-  bool natural = false;
-};
-
-// The files a rename visits, one per real file whose real path lies under
-// the workspace's real root: open documents from their editor text, then
-// every other file of the root from disk. Of several names of one file, an
-// open document wins, then the natural name, then the one met first.
-std::vector<RenameSource> rename_sources(Backend& backend, const SentState& sent, const std::string& root,
-                                         const std::string& real_root, RenameCategory category, std::stop_token stop) {
-  const std::span<const std::string_view> extensions =
-      category == RenameCategory::TextColors  ? std::span<const std::string_view>(kColourExtensions)
-      : category == RenameCategory::Variables ? std::span<const std::string_view>(kVariableExtensions)
-      : category == RenameCategory::Ideas     ? std::span<const std::string_view>(kIdeaExtensions)
-                                              : std::span<const std::string_view>(kScriptExtensions);
-  auto wanted = [&](std::string_view key) {
-    const std::string_view extension = file_extension(key.substr(key.rfind('/') + 1));
-    return std::any_of(extensions.begin(), extensions.end(),
-                       [&](std::string_view e) { return equals_ignore_ascii_case(extension, e); });
-  };
-  // (URI, text, file key) of the open documents.
-  std::vector<std::tuple<std::string, DocumentText, std::string>> documents;
-  for (const auto& [uri, document] : sent.documents)
-    if (auto key = document_file_key(backend, uri); document.text && key)
-      documents.emplace_back(uri, document.text, std::move(*key));
-  const IgnorePatterns patterns = backend.config->ignore_files();
-  auto listed = backend.run_time->blocking
-                    .spawn([root, real_root, extensions, patterns, documents, wanted, stop] {
-                      RealPathCache reals;
-                      // Real path -> the chosen name; open documents first.
-                      std::map<std::string, Candidate> chosen;
-                      // `written`: the path as the URI or the walk spells it; `key`: its file key.
-                      auto consider = [&](const std::string& written, const std::string& key, std::string uri,
-                                          DocumentText text) {
-                        const auto real = reals.resolve(fs::path(key));
-                        if (!real || !key_is_under(real_root, *real) || !wanted(*real)) return;
-                        const bool natural = written.size() >= root.size() && real->size() >= real_root.size() &&
-                                             written.substr(root.size()) == real->substr(real_root.size());
-                        Candidate candidate{RenameSource{*real, std::move(uri), std::move(text), nullptr}, natural};
-                        auto [it, inserted] = chosen.try_emplace(*real, candidate);
-                        if (inserted) return;
-                        const Candidate& held = it->second;
-                        const bool open = candidate.source.text != nullptr;
-                        const bool held_open = held.source.text != nullptr;
-                        if (std::tie(open, candidate.natural) > std::tie(held_open, held.natural) ||
-                            (open && held_open && candidate.natural == held.natural &&
-                             candidate.source.uri < held.source.uri))
-                          it->second = std::move(candidate);
-                      };
-                      for (const auto& [uri, text, key] : documents) {
-                        const auto path = uri_to_path(uri).path;
-                        consider(path ? to_forward_slashes(*path) : key, key, uri, text);
-                      }
-                      for (const fs::path& file : collect_files(fs::path(root), extensions, patterns, true, stop)) {
-                        if (stop.stop_requested()) break;
-                        const std::string key = file.generic_string();
-                        if (auto uri = path_to_uri(key)) consider(key, key, std::move(*uri), nullptr);
-                      }
-                      std::vector<Candidate> out;
-                      out.reserve(chosen.size());
-                      for (auto& [real, candidate] : chosen) out.push_back(std::move(candidate));
-                      return out;
-                    })
-                    .join();
-  std::vector<RenameSource> sources;
-  if (listed.status != TaskStatus::Finished || !listed.value) return sources;
-  for (Candidate& candidate : *listed.value) {
-    RenameSource source = std::move(candidate.source);
-    if (source.text && category != RenameCategory::TextColors)
-      if (auto cached = backend.parsed_scripts->get(source.uri);
-          cached && cached->first && parse_is_current(*cached->first, *source.text))
-        source.parse = cached->first;
-    sources.push_back(std::move(source));
-  }
-  return sources;
-}
-
-// Runs the walk over consecutive slices of `sources` on the blocking pool;
-// none when it was cancelled.
-std::optional<std::vector<FileRenameEdits>> walk_on_blocking_pool(Backend& backend,
-                                                                  std::shared_ptr<const std::vector<RenameSource>> sources,
-                                                                  std::shared_ptr<const RenameRequest> request,
-                                                                  std::stop_token stop) {
-  std::vector<BlockingTask<std::optional<std::vector<FileRenameEdits>>>> tasks;
-  const std::size_t slice = std::max<std::size_t>(1, (sources->size() + kRenameTasks - 1) / kRenameTasks);
-  for (std::size_t begin = 0; begin < sources->size(); begin += slice) {
-    const std::size_t count = std::min(slice, sources->size() - begin);
-    tasks.push_back(backend.run_time->blocking.spawn([sources, request, begin, count, stop] {
-      return rename_in_workspace_files(std::span<const RenameSource>(sources->data() + begin, count), *request, stop);
-    }));
-  }
-  std::vector<FileRenameEdits> out;
-  bool complete = true;
-  for (auto& task : tasks) {
-    auto outcome = task.join();
-    if (outcome.status != TaskStatus::Finished || !outcome.value || !*outcome.value) {
-      complete = false;
-      continue;
-    }
-    auto& files = **outcome.value;
-    out.insert(out.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-  }
-  // A partial rename would leave dangling names: nothing is answered instead.
-  if (!complete || stop.stop_requested()) return std::nullopt;
-  return out;
 }
 
 ResponseError content_modified() {
@@ -503,21 +307,30 @@ HandlerResult rename_in_state(Backend& backend, const SentState& sent, std::stri
                                "letters, digits, \"_\", \".\" and \"-\"",
                                new_name, target.name));
   if (auto refused = variable_name_refusal(backend, target, new_name)) return std::move(*refused);
-  if (auto why = new_name_meaning_refusal(*backend.symbol_index, target, new_name)) return refusal(std::move(*why));
+  const auto shown = [&](const std::string& file) { return shown_path(backend, file); };
+  if (auto why = new_name_meaning_refusal(*backend.symbol_index, target, new_name, shown))
+    return refusal(std::move(*why));
   const std::string renamed = renamed_name(target, new_name);
   if (auto refused = collision_refusal(backend, sent, target, renamed, *real_root)) return std::move(*refused);
   if (auto refused = used_outside_refusal(backend, sent, target, renamed, *real_root, stop, unsettled))
     return std::move(*refused);
   if (unsettled) return Json(nullptr);
 
-  auto sources =
-      std::make_shared<const std::vector<RenameSource>>(rename_sources(backend, sent, *root, *real_root, target.category, stop));
+  RenameFiles read = rename_sources(backend, sent, *root, *real_root, target.category, stop);
   if (stop.stop_requested()) return Json(nullptr);
   auto request = std::make_shared<const RenameRequest>(
       RenameRequest{target.category, target.name, std::string(new_name), *real_root, renamed, idea.default_sprite});
-  auto files = walk_on_blocking_pool(backend, std::move(sources), std::move(request), stop);
+  auto files = walk_on_blocking_pool(
+      backend, std::make_shared<const std::vector<RenameSource>>(std::move(read.sources)), std::move(request), stop);
   if (!files) return Json(nullptr);
-  if (auto refused = unread_file_refusal(backend, *files, target, new_name)) return std::move(*refused);
+  // A folder the walk could not list or enter may hold files of either name, as an unreadable file may.
+  for (const std::string& folder : read.unlisted) {
+    FileRenameEdits unlisted;
+    unlisted.uri = path_to_uri(folder).value_or(folder);
+    unlisted.unread = UnreadFile::Unreadable;
+    files->push_back(std::move(unlisted));
+  }
+  if (auto refused = unread_file_refusal(backend, *files, target)) return std::move(*refused);
   if (auto refused = used_in_workspace_refusal(backend, *files, renamed)) return std::move(*refused);
   if (auto refused = unknown_call_refusal(backend, *files, target)) return std::move(*refused);
   std::erase_if(*files, [](const FileRenameEdits& file) { return file.edits.empty() && !file.unwritable; });

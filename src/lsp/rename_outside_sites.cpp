@@ -12,6 +12,7 @@
 
 #include "features/hover/loc_patterns.h"
 #include "features/rename/reference_rules.h"
+#include "features/rename/rename_category.h"
 #include "features/rename/site_search.h"
 #include "features/rename/workspace_rename.h"
 #include "index/scan_roots.h"
@@ -121,35 +122,32 @@ std::optional<std::pair<std::size_t, std::string>> text_outside_reading(const Ba
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentState& sent, const RenameTarget& target,
-                                                  const std::string& real_root, std::stop_token stop) {
-  const auto roots = backend.scan_roots.load();
-  if (!roots) return OutsideSite{};
+// The scan roots, and which of them lie outside the workspace's real root
+// (all of them without one).
+struct OutsideRoots {
+  std::shared_ptr<const std::vector<std::string>> roots;
   std::vector<bool> outside;
-  for (const std::string& root : *roots) {
-    const auto real = real_path(fs::path(root));
-    outside.push_back(!real || !key_is_under(real_root, *real));
-  }
-  if (std::none_of(outside.begin(), outside.end(), [](bool o) { return o; })) return OutsideSite{};
+  bool any() const { return std::find(outside.begin(), outside.end(), true) != outside.end(); }
+};
 
-  const IgnorePatterns patterns = backend.config->ignore_files();
-  // A localisation text of the game or a dependency that reads a text key the rename renames.
-  std::vector<std::string> text_keys;
-  for (auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name}))
-    text_keys.push_back(std::move(key));
-  const auto text = text_outside_reading(backend, sent, *roots, outside, text_keys, patterns);
-  const auto with_text = [&](std::optional<std::string> script) {
-    if (!text) return OutsideSite{std::move(script)};
-    const auto root = script ? root_index_of_path(*roots, *script) : std::nullopt;
-    if (root && std::pair(*root, *script) < *text) return OutsideSite{std::move(script)};
-    return OutsideSite{text->second};
-  };
-  // By root order, then by path: the word lists give each root's files sorted.
-  std::vector<std::pair<std::size_t, Candidate>> ordered;
-  // The files that spell the name or a text key its rename renames; of an
-  // event, whose id has many spellings, those holding a key that names one.
+OutsideRoots outside_roots(const Backend& backend, const std::string& real_root) {
+  OutsideRoots out{backend.scan_roots.load(), {}};
+  if (!out.roots) return out;
+  for (const std::string& root : *out.roots) {
+    const auto real = real_path(fs::path(root));
+    out.outside.push_back(!real || !key_is_under(real_root, *real));
+  }
+  return out;
+}
+
+// The script files of the roots outside the workspace that may hold a site
+// of `target` or a use of one of `text_keys`, by root order, then path: the
+// files that spell the name or such a key (of an event, whose id has many
+// spellings, those holding a key that names one), but those a later root
+// replaces now.
+std::vector<Candidate> outside_scripts(const Backend& backend, const SentState& sent, const RenameTarget& target,
+                                       const OutsideRoots& roots, const std::vector<std::string>& text_keys,
+                                       const IgnorePatterns& patterns) {
   std::vector<std::string> spelled;
   const auto add_files_with = [&](std::string_view words) {
     std::vector<std::string> more = files_with_words_of(backend.symbol_index->script_words, words);
@@ -164,19 +162,66 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentSt
   }
   for (const std::string& key : text_keys)
     if (key != target.name) add_files_with(key);
+  // By root order, then by path: the word lists give each root's files sorted.
+  std::vector<std::pair<std::size_t, Candidate>> ordered;
   for (std::string& file : spelled) {
-    const auto root = root_index_of_path(*roots, file);
-    if (!root || !outside[*root] || replaced_now(backend, sent, *roots, *root, file, patterns)) continue;
+    const auto root = root_index_of_path(*roots.roots, file);
+    if (!root || !roots.outside[*root] || replaced_now(backend, sent, *roots.roots, *root, file, patterns)) continue;
     DocumentText open = sent_file_text(backend, sent, file);
-    const std::string& own = (*roots)[*root];
+    const std::string& own = (*roots.roots)[*root];
     std::string relative = file.substr(std::min(file.size(), own.size() + (own.ends_with('/') ? 0 : 1)));
     ordered.emplace_back(*root, Candidate{std::move(file), std::move(relative), std::move(open)});
   }
-  if (ordered.empty()) return with_text(std::nullopt);
   std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto files = std::make_shared<std::vector<Candidate>>();
-  files->reserve(ordered.size());
-  for (auto& [root, candidate] : ordered) files->push_back(std::move(candidate));
+  std::vector<Candidate> out;
+  out.reserve(ordered.size());
+  for (auto& [root, candidate] : ordered) out.push_back(std::move(candidate));
+  return out;
+}
+
+// The name's own sites in `files`, in their order, as references list them.
+std::vector<std::pair<std::string, std::vector<Range>>> name_sites_in(std::span<const Candidate> files,
+                                                                      const RenameTarget& target,
+                                                                      std::stop_token stop) {
+  std::vector<std::pair<std::string, std::vector<Range>>> out;
+  RenameRequest request{target.category, target.name, target.name};
+  request.name_only = true;
+  for (const Candidate& file : files) {
+    if (stop.stop_requested()) break;
+    std::optional<std::string> read;
+    if (!file.open) read = read_disk_text(fs::path(file.key));
+    if (!file.open && !read) continue;
+    const std::string_view text = file.open ? std::string_view(*file.open) : std::string_view(*read);
+    if (!may_spell(text, target.name, target.category)) continue;
+    std::vector<Range> ranges;
+    for (const RenameEdit& edit : script_file_rename_edits(request, file.relative, text, nullptr).edits)
+      ranges.push_back(name_range(edit));
+    if (!ranges.empty()) out.emplace_back(file.key, std::move(ranges));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentState& sent, const RenameTarget& target,
+                                                  const std::string& real_root, std::stop_token stop) {
+  const OutsideRoots roots = outside_roots(backend, real_root);
+  if (!roots.roots || !roots.any()) return OutsideSite{};
+
+  const IgnorePatterns patterns = backend.config->ignore_files();
+  // A localisation text of the game or a dependency that reads a text key the rename renames.
+  std::vector<std::string> text_keys;
+  for (auto& [key, unused] : renamed_text_keys(RenameRequest{target.category, target.name, target.name}))
+    text_keys.push_back(std::move(key));
+  const auto text = text_outside_reading(backend, sent, *roots.roots, roots.outside, text_keys, patterns);
+  const auto with_text = [&](std::optional<std::string> script) {
+    if (!text) return OutsideSite{std::move(script)};
+    const auto root = script ? root_index_of_path(*roots.roots, *script) : std::nullopt;
+    if (root && std::pair(*root, *script) < *text) return OutsideSite{std::move(script)};
+    return OutsideSite{text->second};
+  };
+  auto files = std::make_shared<std::vector<Candidate>>(outside_scripts(backend, sent, target, roots, text_keys, patterns));
+  if (files->empty()) return with_text(std::nullopt);
 
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   auto first = std::make_shared<std::atomic<std::size_t>>(kNone);
@@ -200,6 +245,39 @@ std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentSt
   if (unfinished < found || (found == kNone && stop.stop_requested())) return std::nullopt;
   if (found == kNone) return with_text(std::nullopt);
   return with_text((*files)[found].key);
+}
+
+std::optional<std::vector<Location>> outside_name_sites(Backend& backend, const SentState& sent,
+                                                        const RenameTarget& target,
+                                                        const std::optional<std::string>& real_root,
+                                                        std::stop_token stop) {
+  std::vector<Location> out;
+  const OutsideRoots roots = outside_roots(backend, real_root.value_or(std::string()));
+  if (!roots.roots || !roots.any()) return out;
+  auto files = std::make_shared<std::vector<Candidate>>(
+      outside_scripts(backend, sent, target, roots, {}, backend.config->ignore_files()));
+  std::vector<BlockingTask<std::vector<std::pair<std::string, std::vector<Range>>>>> searches;
+  const std::size_t slice = std::max<std::size_t>(1, (files->size() + kSearchTasks - 1) / kSearchTasks);
+  for (std::size_t begin = 0; begin < files->size(); begin += slice) {
+    const std::span<const Candidate> part(files->data() + begin, std::min(slice, files->size() - begin));
+    searches.push_back(
+        backend.run_time->blocking.spawn([files, part, target, stop] { return name_sites_in(part, target, stop); }));
+  }
+  bool complete = true;
+  for (auto& search : searches) {
+    auto outcome = search.join();
+    if (outcome.status != TaskStatus::Finished || !outcome.value) {
+      complete = false;
+      continue;
+    }
+    for (auto& [key, ranges] : *outcome.value) {
+      const auto uri = answer_uri(backend, key);
+      if (!uri) continue;
+      for (const Range& range : ranges) out.push_back(Location{*uri, range});
+    }
+  }
+  if (!complete || stop.stop_requested()) return std::nullopt;
+  return out;
 }
 
 }  // namespace qmk

@@ -3,8 +3,10 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "features/rename/rename_target.h"
+#include "protocol/protocol_types.h"
 
 namespace qmk {
 
@@ -29,5 +31,15 @@ struct OutsideSite {
 // cancelled or a task failed before the first file holding a site was known.
 std::optional<OutsideSite> site_outside_workspace(Backend& backend, const SentState& sent, const RenameTarget& target,
                                                   const std::string& real_root, std::stop_token stop);
+
+// Every site of the target's name (an idea's own text key, not its
+// description's) in the script files that search reads: those of the roots
+// outside `real_root` (every root without a workspace) that no later root
+// replaces, open ones from their text in `sent`. By root order, then path;
+// none when the search was cancelled or a task failed.
+std::optional<std::vector<Location>> outside_name_sites(Backend& backend, const SentState& sent,
+                                                        const RenameTarget& target,
+                                                        const std::optional<std::string>& real_root,
+                                                        std::stop_token stop);
 
 }  // namespace qmk

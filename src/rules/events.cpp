@@ -1,9 +1,11 @@
 #include "rules/events.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "extract/scripted_definitions.h"
+#include "index/derived_cache.h"
 #include "utils/ascii_case.h"
 #include "utils/lower_key.h"
 #include "rules/rule_report.h"
@@ -134,18 +136,37 @@ bool same_event_id(std::string_view a, std::string_view b) { return a == b || ev
 
 namespace {
 
-// Whether some indexed event has the id `target` names: the exact spelling
-// first, then any spelling of the same id (the whole map, on a miss only).
-bool event_defined(const KindMap<EventRecord>& events, std::string_view target) {
-  if (events.contains(target)) return true;
-  const std::string key = event_id_key(target);
-  for (std::size_t s = 0; s < events.shard_count(); ++s)
-    for (const SharedStr& id : events.keys_of_shard(s))
-      if (event_id_key(id.view()) == key) return true;
-  return false;
+using EventIdSpellings = absl::flat_hash_map<std::string, std::vector<SharedStr>>;  // key -> ids, byte order
+
+EventIdSpellings spellings_by_key(const KindMap<EventRecord>& events) {
+  EventIdSpellings out;
+  for (std::size_t shard = 0; shard < events.shard_count(); ++shard)
+    events.for_each_in_shard(shard, [&](const SharedStr& id, const auto&) {
+      out[event_id_key(id.view())].push_back(id);
+    });
+  const auto by_text = [](const SharedStr& a, const SharedStr& b) { return a.view() < b.view(); };
+  for (auto& [key, ids] : out) std::sort(ids.begin(), ids.end(), by_text);
+  return out;
+}
+
+std::shared_ptr<const EventIdSpellings> spellings_table(const KindMap<EventRecord>& events) {
+  static DerivedCache<KindMap<EventRecord>, EventIdSpellings> cache;
+  return cache.get(events, spellings_by_key);
 }
 
 }  // namespace
+
+std::vector<SharedStr> event_id_spellings(const KindMap<EventRecord>& events, std::string_view id) {
+  const auto table = spellings_table(events);
+  const auto it = table->find(event_id_key(id));
+  if (it == table->end()) return {};
+  return it->second;
+}
+
+bool event_id_defined(const KindMap<EventRecord>& events, std::string_view id) {
+  if (events.contains(id)) return true;
+  return spellings_table(events)->contains(event_id_key(id));
+}
 
 void EventRule::check_id(std::string_view id, const LineColRange& range, const RuleContext& context,
                          std::vector<Diagnostic>& diagnostics) const {
@@ -250,7 +271,7 @@ void EventRule::enter(const AstStatement& node, const RuleContext& context, std:
   const bool event_key = is_event_type_key(key);
   if (!options_.empty() && event_key) {
     const auto target = event_target(node.value, context.text);
-    if (target && !event_defined(context.events, *target)) {
+    if (target && !event_id_defined(context.events, *target)) {
       report(diagnostics, context, node.key_range(), DiagnosticCode::QMK3022, "Event reference '" + std::string(*target) +
                     "' does not match any defined event in the workspace.");
     }

@@ -48,6 +48,13 @@ std::string event_id_key(std::string_view id);
 // Whether two ids name one event as the game reads them: equal keys.
 bool same_event_id(std::string_view a, std::string_view b);
 
+// The ids of `events` that name the event `id` names (`same_event_id`), in
+// byte order. The key of every id is worked out once per state of the map.
+std::vector<SharedStr> event_id_spellings(const KindMap<EventRecord>& events, std::string_view id);
+
+// Whether `events` holds an id that names the event `id` names.
+bool event_id_defined(const KindMap<EventRecord>& events, std::string_view id);
+
 // Event ids, namespaces and references, and the contents of event definitions
 // (QMK3008-QMK3011, QMK3013, QMK3016-QMK3020, QMK3022).
 class EventRule final : public StatefulRule {

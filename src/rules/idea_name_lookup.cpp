@@ -1,40 +1,13 @@
 #include "rules/idea_name_lookup.h"
 
-#include <memory>
-#include <mutex>
-
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "index/derived_cache.h"
 #include "utils/ascii_case.h"
 
 namespace qmk {
 namespace {
-
-// One derived table and the version of the map it was taken from. The last
-// table built is kept; a reader of an older one keeps its own handle.
-template <class Map, class Table>
-class DerivedCache {
- public:
-  template <class Build>
-  std::shared_ptr<const Table> get(const Map& map, Build&& build) {
-    const auto version = map.version();
-    {
-      std::lock_guard lock(mu_);
-      if (table_ && version_ == version) return table_;
-    }
-    auto table = std::make_shared<const Table>(build(map));
-    std::lock_guard lock(mu_);
-    table_ = table;
-    version_ = version;
-    return table;
-  }
-
- private:
-  std::mutex mu_;
-  std::shared_ptr<const Table> table_;
-  typename Map::Version version_;
-};
 
 using FoldedNames = absl::flat_hash_map<std::string, std::string>;  // lower case -> defined name
 using FoldedTokens = absl::flat_hash_set<std::string>;

@@ -1,7 +1,10 @@
 #include "scanner/file_walk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <system_error>
@@ -30,27 +33,56 @@ std::set<FolderId> folders_above(const fs::path& root) {
   return out;
 }
 
+// Whether an error says the path is gone (or no folder any more).
+bool gone(const std::error_code& ec) {
+  return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
 }  // namespace
 
 void walk_tree(const fs::path& root, const FolderTest& enter, const FileVisit& visit, std::stop_token stop,
-               const FileVisit& passed_link) {
+               const FileVisit& passed_link, const FileVisit& unlisted) {
   std::set<FolderId> entered = folders_above(root);
   std::vector<fs::path> pending{root};
   while (!pending.empty() && !stop.stop_requested()) {
     const fs::path folder = std::move(pending.back());
     pending.pop_back();
+    // `unlisted` hears of the folder once, for an error that is no sign of it gone.
+    bool told = false;
+    const auto tell = [&](const std::error_code& ec) {
+      if (!unlisted || told || gone(ec)) return;
+      told = true;
+      unlisted(folder);
+    };
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !entered.emplace(info.st_dev, info.st_ino).second) continue;
+    if (::stat(folder.c_str(), &info) != 0) {
+      tell(last_error());
+      continue;
+    }
+    if (!entered.emplace(info.st_dev, info.st_ino).second) continue;
+    // Listing takes reading the folder; reaching its entries, searching it.
+    if (unlisted && ::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0) {
+      tell(last_error());
+      continue;
+    }
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) continue;
+    if (ec) {
+      tell(ec);
+      continue;
+    }
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
       if (ec || stop.stop_requested()) break;
       const fs::directory_entry& entry = *it;
       // The entry itself, not what a link names.
       std::error_code type_ec;
       const fs::file_type type = entry.symlink_status(type_ec).type();
-      if (type_ec) continue;
+      if (type_ec) {
+        tell(type_ec);
+        continue;
+      }
       if (type == fs::file_type::directory) {
         if (enter(entry.path())) pending.push_back(entry.path());
       } else if (type == fs::file_type::regular) {
@@ -59,11 +91,13 @@ void walk_tree(const fs::path& root, const FolderTest& enter, const FileVisit& v
         passed_link(entry.path());
       }
     }
+    // A failed step of the listing ends it.
+    if (ec) tell(ec);
   }
 }
 
 void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_git, const FileVisit& visit,
-                std::stop_token stop) {
+                std::stop_token stop, const FileVisit& unlisted) {
   if (is_ignored_path(root.native(), patterns)) return;
   walk_tree(
       root,
@@ -74,7 +108,7 @@ void walk_files(const fs::path& root, const IgnorePatterns& patterns, bool skip_
       [&](const fs::path& file) {
         if (!is_ignored_path(file.native(), patterns)) visit(file);
       },
-      stop);
+      stop, {}, unlisted);
 }
 
 std::optional<fs::path> real_folder_below(const fs::path& root, std::string_view relative) {
@@ -89,7 +123,8 @@ std::optional<fs::path> real_folder_below(const fs::path& root, std::string_view
 }
 
 std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::string_view> extensions,
-                                    const IgnorePatterns& patterns, bool skip_git, std::stop_token stop) {
+                                    const IgnorePatterns& patterns, bool skip_git, std::stop_token stop,
+                                    const FileVisit& unlisted) {
   std::vector<fs::path> out;
   walk_files(root, patterns, skip_git, [&](const fs::path& file) {
     const std::string name = file.filename().string();
@@ -99,7 +134,7 @@ std::vector<fs::path> collect_files(const fs::path& root, std::span<const std::s
         return;
       }
     }
-  }, stop);
+  }, stop, unlisted);
   return out;
 }
 

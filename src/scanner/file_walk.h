@@ -27,13 +27,17 @@ using FileVisit = std::function<void(const std::filesystem::path& file)>;
 // entered. Folders `enter` refuses are not listed; unlistable folders are
 // passed over. Stops early once `stop` is requested. `passed_link`, when
 // given, hears every link the walk passes over (to a folder or a file).
+// `unlisted`, when given, hears each folder it would enter but cannot list
+// whole or enter (no permission to read or search it, an error while
+// listing), once, and the walk then passes over it; a folder gone since it
+// was found is no such folder.
 void walk_tree(const std::filesystem::path& root, const FolderTest& enter, const FileVisit& visit,
-               std::stop_token stop = {}, const FileVisit& passed_link = {});
+               std::stop_token stop = {}, const FileVisit& passed_link = {}, const FileVisit& unlisted = {});
 
 // walk_tree, leaving out ignored paths (the root included) and, when
 // `skip_git` is set, ".git" folders.
 void walk_files(const std::filesystem::path& root, const IgnorePatterns& patterns, bool skip_git,
-                const FileVisit& visit, std::stop_token stop = {});
+                const FileVisit& visit, std::stop_token stop = {}, const FileVisit& unlisted = {});
 
 // `root` joined with `relative` ("/" separators) when every folder on the way
 // is a real folder, not a link: where a walk of a folder inside a root starts,
@@ -46,6 +50,6 @@ std::optional<std::filesystem::path> real_folder_below(const std::filesystem::pa
 std::vector<std::filesystem::path> collect_files(const std::filesystem::path& root,
                                                  std::span<const std::string_view> extensions,
                                                  const IgnorePatterns& patterns, bool skip_git,
-                                                 std::stop_token stop = {});
+                                                 std::stop_token stop = {}, const FileVisit& unlisted = {});
 
 }  // namespace qmk

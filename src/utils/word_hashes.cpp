@@ -92,6 +92,8 @@ WordHash hash_word(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
+bool is_word_byte(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
+
 std::vector<WordHash> word_hashes(std::string_view text) {
   thread_local HashSet seen;
   seen.clear();

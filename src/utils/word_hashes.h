@@ -7,7 +7,10 @@
 
 namespace qmk {
 
-// A 32-bit hash of one word: a maximal run of ASCII letters, digits and "_".
+// Whether `c` is a byte of a word: an ASCII letter, digit or "_".
+bool is_word_byte(char c);
+
+// A 32-bit hash of one word: a maximal run of word bytes.
 using WordHash = std::uint32_t;
 
 // The hashes of the words of `text`, sorted, each once.

@@ -389,6 +389,58 @@ TEST_F(E2eRenameGuard, AFileNotUtf8HoldingEitherNameRefusesTheRename) {
   }
 }
 
+// A file not UTF-8 refuses a rename only where its bytes hold the old or the
+// new name as the walk reads names: a whole name, an event id in any of its
+// spellings, a colour code behind a section sign. The refusal names the
+// spelling the file holds.
+TEST_F(E2eRenameGuard, AFileNotUtf8RefusesOnlyWhereItHoldsTheName) {
+  write_file(root / "common/scripted_effects/s.txt", "my_eff = { }\n");
+  write_file(root / "events/e.txt", "add_namespace = mine\ncountry_event = { id = mine.2 }\n");
+  write_file(root / "interface/colours.gfx", "textcolors = { Q = { 1 2 3 } }\n");
+  LspProcess server({}, root);
+  start(server);
+  const std::string effects = file_uri(root / "common/scripted_effects/s.txt");
+  const std::string events = file_uri(root / "events/e.txt");
+  const std::string colours = file_uri(root / "interface/colours.gfx");
+  const auto refused = [](const std::string& file, const std::string& held, const std::string& old) {
+    return file + " of the workspace is not UTF-8 and holds \"" + held + "\"; \"" + old +
+           "\" cannot be renamed without reading it";
+  };
+  struct Row {
+    const char* what;
+    std::string uri;
+    int line, character;
+    std::string name;
+    const char* file;
+    std::string bytes;
+    std::string message;  // empty: renamed
+  };
+  const Row rows[] = {
+      {"a longer name", effects, 0, 2, "new_eff", "common/scripted_effects/x.txt",
+       "x = { my_eff_extra = yes } \xff\n", ""},
+      {"the whole name", effects, 0, 2, "new_eff", "common/scripted_effects/x.txt", "x = { my_eff = yes } \xff\n",
+       refused("common/scripted_effects/x.txt", "my_eff", "my_eff")},
+      {"a word holding the namespace", events, 1, 25, "mine.3", "events/x.txt", "determine.that = yes \xff\n", ""},
+      {"the id in another spelling", events, 1, 25, "mine.3", "events/x.txt",
+       "country_event = { id = MINE.02 } \xff\n", refused("events/x.txt", "MINE.02", "mine.2")},
+      {"the new id in another spelling", events, 1, 25, "mine.3", "events/x.txt", "country_event = Mine.03 \xff\n",
+       refused("events/x.txt", "Mine.03", "mine.2")},
+      {"a lone letter in a text", colours, 0, 15, "P", "localisation/english/x_l_english.yml",
+       "l_english:\n k:0 \"Q \xff\"\n", ""},
+      {"the code behind a section sign", colours, 0, 15, "P", "localisation/english/x_l_english.yml",
+       "l_english:\n k:0 \"\xa7Qtext\xa7!\"\n", refused("localisation/english/x_l_english.yml", "Q", "Q")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = root / row.file;
+    write_file(file, row.bytes);
+    json answer = ask(server, "textDocument/rename", rename_params(row.uri, row.line, row.character, row.name));
+    if (row.message.empty()) EXPECT_TRUE(answer["result"]["changes"].contains(row.uri)) << answer.dump();
+    else EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
+    fs::remove(file);
+  }
+}
+
 // A workspace file the server cannot open refuses the rename, naming it,
 // whatever the new name: renaming would leave its uses of the old name
 // behind, or merge them with its uses of the new one. Readable again, it is
@@ -414,6 +466,60 @@ TEST_F(E2eRenameGuard, AFileTheServerCannotReadRefusesTheRename) {
   fs::permissions(unread, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   json answer = ask(server, "textDocument/rename", rename_params(effect, 0, 32, "renamed_v"));
   EXPECT_TRUE(answer["result"]["changes"].contains(file_uri(unread))) << answer.dump();
+}
+
+// A workspace folder the server cannot list, or list but not enter, refuses
+// the rename, naming it, as an unreadable file does: the calls below it
+// would stay behind. A folder the walk leaves out (ignored, ".git") and a
+// link to a folder, which the walk never follows, refuse nothing. The
+// server runs as an ordinary user, whom the folders' modes stop.
+TEST_F(E2eRenameGuard, AFolderTheServerCannotListOrEnterRefusesTheRename) {
+  write_file(base / "outside/closed/b.txt", "b_effect = { add_to_variable = { my_v = 1 } }\n");
+  std::string why_not;
+  const auto launcher = ordinary_user_launcher(base, why_not);
+  if (!launcher) GTEST_SKIP() << why_not;
+  LspProcess server({}, root, *launcher);
+  ASSERT_TRUE(server.initialize({{"gamePath", game.string()}, {"ignoreFiles", {"/skipped$"}}}, file_uri(root)))
+      << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string effect = file_uri(root / "common/scripted_effects/a.txt");
+  constexpr fs::perms kNoEntry = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read;
+  const auto cannot_read = [](const std::string& folder) {
+    return "cannot read " + folder + " of the workspace; \"my_v\" cannot be renamed without it";
+  };
+  struct Row {
+    const char* what;
+    const char* folder;   // made with a call to the variable in it
+    const char* closed;   // the folder given `mode`; empty: a link to a folder outside that it cannot list
+    fs::perms mode;
+    std::string message;  // empty: renamed
+  };
+  const Row rows[] = {
+      {"a folder it cannot list", "common/hidden", "common/hidden", fs::perms::none, cannot_read("common/hidden")},
+      {"a folder it can list but not enter", "common/shut", "common/shut", kNoEntry, cannot_read("common/shut")},
+      {"a folder below one it cannot enter", "common/shut/inner", "common/shut", kNoEntry,
+       cannot_read("common/shut")},
+      {"an ignored folder", "common/skipped", "common/skipped", fs::perms::none, ""},
+      {"a .git folder", ".git", ".git", fs::perms::none, ""},
+      {"a link to a folder it cannot list", "common/link", "", fs::perms::none, ""},
+  };
+  fs::permissions(base / "outside/closed", fs::perms::none);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (*row.closed) {
+      write_file(root / row.folder / "b.txt", "b_effect = { add_to_variable = { my_v = 1 } }\n");
+      fs::permissions(root / row.closed, row.mode);
+    } else {
+      fs::create_directory_symlink(base / "outside/closed", root / row.folder);
+    }
+    json answer = ask(server, "textDocument/rename", rename_params(effect, 0, 32, "renamed_v"));
+    if (row.message.empty()) EXPECT_TRUE(answer["result"]["changes"].contains(effect)) << answer.dump();
+    else EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
+    if (*row.closed) fs::permissions(root / row.closed, fs::perms::owner_all);
+    fs::remove_all(root / (*row.closed ? row.closed : row.folder));
+  }
+  fs::permissions(base / "outside/closed", fs::perms::owner_all);
 }
 
 }  // namespace

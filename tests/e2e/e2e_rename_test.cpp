@@ -1563,6 +1563,72 @@ TEST_F(E2eRename, ANameTheGameReadsAsSomethingElseIsRefused) {
   }
 }
 
+// A character's key stands where the game reads effects, triggers and
+// scopes first ("X = { ... }" in a decision's available and its
+// complete_effect): a new name the game reads there as something else is
+// refused, as for a scripted effect, and so is a scripted effect or trigger
+// of any file. A name nothing uses still renames.
+TEST_F(E2eRename, ACharactersNewNameIsReadWhereEffectsAndTriggersAre) {
+  write(root / "common/characters/c.txt", "characters = {\n\tMOD_gen = {\n\t\tcorps_commander = { skill = 1 }\n\t}\n}\n");
+  write(root / "common/decisions/d.txt",
+        "cat = {\n\tdec = {\n\t\tavailable = { MOD_gen = { is_unit_leader = yes } }\n"
+        "\t\tcomplete_effect = { MOD_gen = { add_skill_level = 1 } }\n\t}\n}\n");
+  write(root / "common/scripted_effects/e.txt", "mod_eff = { add_stability = 0.1 }\n");
+  write(root / "common/scripted_triggers/t.txt", "mod_trig = { has_war = yes }\n");
+  write(base / "game/common/scripted_effects/g.txt", "game_eff = { add_stability = 0.1 }\n");
+  write(base / "dep/common/scripted_triggers/d.txt", "dep_trig = { always = yes }\n");
+  write(base / "game/common/country_tags/00_countries.txt", "GER = \"countries/Germany.txt\"\n");
+  LspProcess server({}, root);
+  ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
+  const std::string characters = file_uri(root / "common/characters/c.txt");
+  const std::string decisions = file_uri(root / "common/decisions/d.txt");
+  struct Row {
+    const char* new_name;
+    std::string why;  // empty: renamed
+  };
+  const Row rows[] = {
+      {"has_idea", "as a built-in trigger"},
+      {"is_unit_leader", "as a built-in trigger"},
+      {"Is_Unit_Leader", "as a built-in trigger"},
+      {"add_skill_level", "as a built-in effect"},
+      {"mod_eff", "as a scripted effect, defined in common/scripted_effects/e.txt of the workspace"},
+      {"mod_trig", "as a scripted trigger, defined in common/scripted_triggers/t.txt of the workspace"},
+      {"game_eff", "as a scripted effect, defined in common/scripted_effects/g.txt of the game"},
+      {"dep_trig", "as a scripted trigger, defined in " + located("dep/common/scripted_triggers/d.txt",
+                                                                  "common/scripted_triggers/d.txt")},
+      {"every_country", "as a built-in iterator"},
+      {"if", "as a block keyword"},
+      {"limit", "as a block keyword"},
+      {"ROOT", "as a scope"},
+      {"owner", "as a scope"},
+      {"FROM.owner", "as a scope"},
+      {"123", "as a scope"},
+      {"GER", "as a country tag"},
+      {"a.b", "as more than one name"},
+      {"a:b", "as more than one name"},
+      {"a@b", "as more than one name"},
+      {"a b", "as more than one name"},
+      {"MOD_new_gen", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.new_name);
+    for (const auto& [uri, line, character] : {std::tuple(characters, 1, 3), std::tuple(decisions, 3, 25)}) {
+      const json answer = ask(server, "textDocument/rename", rename_params(uri, line, character, row.new_name));
+      if (row.why.empty()) {
+        const EditsByFile renamed = {{characters, {{1, 1, 8, row.new_name}}},
+                                     {decisions, {{2, 16, 23, row.new_name}, {3, 22, 29, row.new_name}}}};
+        EXPECT_EQ(edits_of(answer), renamed) << answer.dump();
+        continue;
+      }
+      EXPECT_TRUE(edits_of(answer).empty()) << answer.dump();
+      EXPECT_EQ(answer.value("error", json::object()).value("message", ""),
+                "\"" + std::string(row.new_name) + "\" cannot replace the character \"MOD_gen\": the game reads \"" +
+                    row.new_name + "\" " + row.why)
+          << answer.dump();
+    }
+  }
+}
+
 // The refusal of a name defined outside the workspace.
 std::string defined_outside(const std::string& name) {
   return "\"" + name + "\" is defined outside the workspace; it cannot be renamed here";
@@ -2694,6 +2760,172 @@ TEST_F(E2eRename, EveryFamilyRenamesEveryPlaceTheGameReadsItsNames) {
   }
 }
 
+// A place of a name: (uri, line, start, end).
+using Place = std::tuple<std::string, int, int, int>;
+
+std::set<Place> listed_places(const json& answer) {
+  std::set<Place> out;
+  if (answer.contains("result") && answer["result"].is_array())
+    for (const json& location : answer["result"]) {
+      const json& range = location["range"];
+      EXPECT_EQ(range["start"]["line"], range["end"]["line"]) << location.dump();
+      out.emplace(location["uri"], range["start"]["line"], range["start"]["character"], range["end"]["character"]);
+    }
+  return out;
+}
+
+// The places of the name that a rename onto `new_name` edits: each edit
+// that writes the name itself (not an idea's description key or sprite),
+// without the quotes of a quoted site or the "§" before a colour code.
+std::set<Place> name_places(const EditsByFile& edits, const std::string& new_name) {
+  std::set<Place> out;
+  for (const auto& [uri, file_edits] : edits)
+    for (const auto& [line, start, end, text] : file_edits) {
+      if (text == new_name) out.emplace(uri, line, start, end);
+      else if (text == "\"" + new_name + "\"") out.emplace(uri, line, start + 1, end - 1);
+      else if (text == "\u00a7" + new_name) out.emplace(uri, line, start + 1, end);
+    }
+  return out;
+}
+
+// An event id is one name in all its spellings: its rename edits the id
+// wherever a file spells it, and references from its definition and from
+// each call list exactly those places.
+TEST_F(E2eRename, ReferencesListEverySpellingOfAnEventIdItsRenameEdits) {
+  write(root / "events/e.txt",
+        "add_namespace = mine\ncountry_event = {\n\tid = mine.2\n\timmediate = { country_event = mine.0002 }\n}\n");
+  write(root / "events/f.txt",
+        "add_namespace = other\ncountry_event = {\n\tid = other.1\n\timmediate = { country_event = MINE.02 }\n}\n");
+  write(root / "common/on_actions/o.txt",
+        "on_actions = {\n\ton_startup = {\n\t\trandom_events = {\n\t\t\t100 = mine.02\n\t\t\t50 = MINE.2\n\t\t}\n\t}\n}\n");
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  const std::string e = file_uri(root / "events/e.txt");
+  const std::string f = file_uri(root / "events/f.txt");
+  const std::string o = file_uri(root / "common/on_actions/o.txt");
+  // References start in an open document.
+  notify_open(server, e, "add_namespace = mine\ncountry_event = {\n\tid = mine.2\n\timmediate = { country_event = mine.0002 }\n}\n");
+  notify_open(server, f,
+              "add_namespace = other\ncountry_event = {\n\tid = other.1\n\timmediate = { country_event = MINE.02 }\n}\n");
+  notify_open(server, o,
+              "on_actions = {\n\ton_startup = {\n\t\trandom_events = {\n\t\t\t100 = mine.02\n\t\t\t50 = MINE.2\n\t\t}\n\t}\n}\n");
+  const EditsByFile expected = {{e, {{2, 6, 12, "mine.7"}, {3, 31, 40, "mine.7"}}},
+                                {f, {{3, 31, 38, "mine.7"}}},
+                                {o, {{3, 9, 16, "mine.7"}, {4, 8, 14, "mine.7"}}}};
+  const std::set<Place> places = name_places(expected, "mine.7");
+  for (const auto& [uri, line, start, end] : places) {
+    SCOPED_TRACE(uri + ":" + std::to_string(line));
+    EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(uri, line, start + 1, "mine.7"))), expected);
+    json params = position_params(uri, line, start + 1);
+    params["context"] = {{"includeDeclaration", true}};
+    EXPECT_EQ(listed_places(ask(server, "textDocument/references", params)), places);
+  }
+}
+
+// For every family, references list exactly the places the rename edits,
+// from every place a rename starts from: the same files (open documents as
+// sent, a file with a byte-order mark, no ".git" folder, only the kinds of
+// file the family's rename reads), the same rule sets (an event id in any
+// spelling, quoted names), an idea's own text key but not its
+// description's, a colour code's uses in texts.
+TEST_F(E2eRename, ReferencesListExactlyWhatTheRenameEditsForEveryFamily) {
+  for (const auto& [file, text] : kFamilyDefinitions) write(root / file, text);
+  write(root / "events/e.txt", "add_namespace = mine\ncountry_event = {\n\tid = mine.2\n}\n");
+  write(root / "events/f.txt",
+        "add_namespace = other\ncountry_event = {\n\tid = other.1\n"
+        "\timmediate = { country_event = MINE.02 news_event = { id = \"Mine.2\" days = 1 } }\n}\n");
+  write(root / "common/on_actions/o.txt",
+        "on_actions = {\n\ton_startup = {\n\t\trandom_events = {\n\t\t\t100 = mine.02\n\t\t\t50 = modev.02\n\t\t}\n\t}\n}\n");
+  write(root / "common/scripted_effects/e.txt", "mod_eff = { add_stability = 0.1 }\n");
+  write(root / "interface/core.gfx", "textcolors = {\n\tQ = { 1 2 3 }\n}\n");
+  // A variable's text in a sprite file is none the game reads.
+  write(root / "interface/v.gfx", "spriteTypes = {\n\tspriteType = { name = \"GFX_v\" texturefile = \"[?mod_var]\" }\n}\n");
+  write(root / "localisation/english/m_l_english.yml",
+        "l_english:\n mod_idea:0 \"Idea\"\n mod_idea_desc:0 \"About $mod_idea$\"\n v:0 \"[?mod_var] \u00a7Qcoloured\u00a7!\"\n"
+        " w:0 \"\u00a7Qone\u00a7! \u00a7Qtwo\u00a7!\"\n");
+  write(root / "common/scripted_effects/bom.txt", "\xEF\xBB\xBF" "bom_user = { mod_eff = yes recruit_character = MOD_adv }\n");
+  write(root / ".git/x.txt",
+        "x = { recruit_character = MOD_adv add_ideas = mod_idea mod_eff = yes country_event = mine.2 "
+        "set_variable = { mod_var = 2 } }\n");
+  const std::vector<std::string> uses = {
+      "use_effect = {",
+      "\trecruit_character = MOD_adv",
+      "\tMOD_adv = { add_skill_level = 1 }",
+      "\tadd_ideas = mod_idea",
+      "\tadd_ideas = \"mod_idea\"",
+      "\tif = { limit = { mod_trig = yes } }",
+      "\tadd_relation_rule_override = { trigger = mod_trig }",
+      "\tmod_eff = yes",
+      "\trandom_unit_leader = { has_ability = mod_abil }",
+      "\tset_variable = { mod_var = 1 }",
+      "\tadd_to_variable = { var = mod_var value = 1 }",
+      "\tcountry_event = mine.0002",
+      "}",
+  };
+  write(root / "common/scripted_effects/uses.txt", joined(uses));
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  // Unsaved: the editor's text holds one more use of each name than the disk.
+  std::vector<std::string> unsaved = uses;
+  unsaved.insert(unsaved.end() - 1, {"\tcountry_event = { id = MINE.2 }", "\tmod_eff = yes", "\thas_character = MOD_adv"});
+  std::set<std::string> open = {file_uri(root / "common/scripted_effects/uses.txt")};
+  notify_open(server, *open.begin(), joined(unsaved));
+  // References start in an open document: each file is opened with its text on disk, as an editor shows it.
+  std::map<std::string, fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files.emplace(file_uri(entry.path()), entry.path());
+  const auto open_once = [&](const std::string& uri) {
+    if (!open.insert(uri).second) return;
+    std::ifstream in(files.at(uri), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    notify_open(server, uri, text);
+  };
+  struct Row {
+    const char* family;
+    const char* file;  // the definition's
+    int line, character;
+    const char* new_name;
+  };
+  const Row rows[] = {
+      {"event", "events/e.txt", 2, 8, "mine.7"},
+      {"scripted effect", "common/scripted_effects/e.txt", 0, 2, "n_x"},
+      {"scripted trigger", "common/scripted_triggers/mod.txt", 0, 2, "n_x"},
+      {"idea", "common/ideas/mod.txt", 2, 4, "n_x"},
+      {"character", "common/characters/mod.txt", 1, 3, "n_x"},
+      {"leader ability", "common/abilities/mod.txt", 1, 3, "n_x"},
+      {"variable", "common/scripted_effects/uses.txt", 9, 20, "n_x"},
+      {"text colour", "interface/core.gfx", 1, 1, "Z"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.family);
+    const EditsByFile edits =
+        edits_of(ask(server, "textDocument/rename", rename_params(file_uri(root / row.file), row.line, row.character,
+                                                                   row.new_name)));
+    const std::set<Place> places = name_places(edits, row.new_name);
+    EXPECT_GE(places.size(), 2u);
+    int starts = 0;
+    for (const auto& [uri, line, start, end] : places) {
+      SCOPED_TRACE(uri + ":" + std::to_string(line) + ":" + std::to_string(start));
+      json params = position_params(uri, line, start);
+      const json prepared = ask(server, "textDocument/prepareRename", params);
+      const bool starting = prepared.contains("result") && prepared["result"].is_object();
+      // Every place but an idea's text key starts a rename.
+      if (!uri.ends_with(".yml") || std::string(row.family) != "idea") EXPECT_TRUE(starting) << prepared.dump();
+      if (!starting) continue;
+      ++starts;
+      EXPECT_EQ(edits_of(ask(server, "textDocument/rename", rename_params(uri, line, start, row.new_name))), edits);
+      params["context"] = {{"includeDeclaration", true}};
+      open_once(uri);
+      const json listed = ask(server, "textDocument/references", params);
+      EXPECT_EQ(listed_places(listed), places) << listed.dump();
+    }
+    EXPECT_GE(starts, 2);
+  }
+}
+
 // A name is not renamed while a game file uses it by any key its family's
 // rename edits, even a key that is the file's only use of it.
 TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
@@ -2723,9 +2955,13 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
   }
   own += "}\n";
   write(root / "common/scripted_effects/own.txt", own);
+  // A dependency's use comes after the game's.
+  const std::string dependency_use = "d = { complete_effect = { recruit_character = MOD_adv } }";
+  write(base / "dep/common/decisions/x.txt", dependency_use + "\n");
   LspProcess server({}, root);
   ASSERT_NO_FATAL_FAILURE(start_over_game_and_dependency(server));
   const std::string uri = file_uri(root / "common/scripted_effects/own.txt");
+  notify_open(server, uri, own);
   auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
@@ -2733,6 +2969,19 @@ TEST_F(E2eRename, AGameFileUsingANameByAnyKeyOfItsFamilyRefusesTheRename) {
     rename_from(asking, uri, static_cast<int>(i) + 1, character, row.name,
                 "\"" + std::string(row.name) + "\" is used outside the workspace, in " + row.game +
                     " of the game; it cannot be renamed here");
+    // References list the uses that stop the rename, outside the workspace too.
+    const auto place = [&](const fs::path& file, const std::string& line) {
+      const int at = static_cast<int>(line.find(row.name));
+      return Place{file_uri(file), 0, at, at + static_cast<int>(std::string_view(row.name).size())};
+    };
+    std::set<Place> outside = {place(base / "game" / row.game, row.use)};
+    if (std::string_view(row.name) == "MOD_adv") outside.insert(place(base / "dep/common/decisions/x.txt", dependency_use));
+    json params = position_params(uri, static_cast<int>(i) + 1, character);
+    params["context"] = {{"includeDeclaration", true}};
+    const json listed = ask(server, "textDocument/references", params);
+    std::set<Place> listed_outside = listed_places(listed);
+    std::erase_if(listed_outside, [&](const Place& p) { return std::get<0>(p).starts_with(file_uri(root) + "/"); });
+    EXPECT_EQ(listed_outside, outside) << row.name << ": " << listed.dump();
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,37 @@ TEST(RenameColorCodesTest, OccurrencesOfTheSectionSignAndCode) {
       EXPECT_EQ(e.new_text, sign + c.new_code) << c.what;
     }
     EXPECT_EQ(ranges, c.ranges) << c.what;
+  }
+}
+
+// The code a position touches is the one whose edit `collect_color_code_edits`
+// makes: either end of the code counts, the sign itself does not.
+TEST(RenameColorCodesTest, TheCodeAtAPosition) {
+  const std::string sign = "\xC2\xA7";
+  struct At {
+    const char* what;
+    std::string text;
+    Position position;
+    std::optional<std::string> code;
+    Range range;
+  };
+  const At cases[] = {
+      {"before the code", "k:0 \"" + sign + "Rx\"", {0, 6}, "R", on(0, 6, 7)},
+      {"after the code", "k:0 \"" + sign + "Rx\"", {0, 7}, "R", on(0, 6, 7)},
+      {"on the sign", "k:0 \"" + sign + "Rx\"", {0, 5}, std::nullopt, {}},
+      {"past the code", "k:0 \"" + sign + "Rx\"", {0, 8}, std::nullopt, {}},
+      {"the second of two", sign + "R" + sign + "G", {0, 3}, "G", on(0, 3, 4)},
+      {"wide character before", "\xF0\x9F\x98\x80" + sign + "R", {0, 3}, "R", on(0, 3, 4)},
+      {"code outside the basic plane", sign + "\xF0\x9F\x98\x80", {0, 1}, "\xF0\x9F\x98\x80", on(0, 1, 3)},
+      {"another line", "a\r\n" + sign + "R", {1, 1}, "R", on(1, 1, 2)},
+      {"a sign at the end", "x" + sign, {0, 2}, std::nullopt, {}},
+  };
+  for (const At& c : cases) {
+    const auto found = color_code_at(c.text, c.position);
+    ASSERT_EQ(found.has_value(), c.code.has_value()) << c.what;
+    if (!found) continue;
+    EXPECT_EQ(found->code, *c.code) << c.what;
+    EXPECT_EQ(found->range, c.range) << c.what;
   }
 }
 

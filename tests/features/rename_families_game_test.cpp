@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "extract/extractor_kernel.h"
+#include "features/rename/name_in_bytes.h"
 #include "features/rename/reference_rules.h"
+#include "features/rename/new_name_meaning.h"
 #include "features/rename/workspace_rename.h"
+#include "index/call_blocks.h"
 #include "index/symbol_index.h"
 #include "parser/grammar.h"
 #include "parser/parser.h"
@@ -251,6 +254,13 @@ struct Counts {
   std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
   // Edits of a rename at no whole word: count and one place.
   std::pair<std::size_t, std::string> off_word;
+  // Sites that are keys, by the kind of the block they stand in.
+  std::map<CallBlock, std::size_t> key_sites;
+  // Files holding sites of a name (one per name), those whose bytes the
+  // search of a file not UTF-8 finds the name in, and the others.
+  std::size_t edited = 0;
+  std::size_t held = 0;
+  std::pair<std::size_t, std::string> not_held;
 
   void add(const Counts& other) {
     occurrences += other.occurrences;
@@ -260,6 +270,10 @@ struct Counts {
     for (const auto& [key, seen] : other.missed) merge(missed[key], seen);
     for (const auto& [key, seen] : other.wrongly_taken) merge(wrongly_taken[key], seen);
     merge(off_word, other.off_word);
+    for (const auto& [kind, n] : other.key_sites) key_sites[kind] += n;
+    edited += other.edited;
+    held += other.held;
+    merge(not_held, other.not_held);
   }
   static void merge(std::pair<std::size_t, std::string>& into, const std::pair<std::size_t, std::string>& from) {
     if (into.first == 0) into.second = from.second;
@@ -284,6 +298,33 @@ std::pair<Place, std::string> place_of(const Occurrence& o, const std::vector<To
 // The new name of the survey's renames.
 constexpr std::string_view kNewName = "qmk_renamed";
 
+// The start (UTF-16 column) of every key of `items` and below, with the kind
+// of the block it stands in.
+void key_blocks(const NodeList& items, const ParsedFile& parse, const LineIndex& lines, CallBlockWalk& walk,
+                std::map<std::pair<std::uint32_t, std::uint32_t>, CallBlock>& out) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    const Range key = lines.to_lsp_range(s->key_range());
+    out.emplace(std::pair(key.start.line, key.start.character), walk.current());
+    if (const auto* block = s->value.block()) {
+      walk.enter(parse.key(*s));
+      key_blocks(block->children, parse, lines, walk, out);
+      walk.leave();
+    }
+  }
+}
+
+const char* block_name(CallBlock kind) {
+  switch (kind) {
+    case CallBlock::Effects: return "effects";
+    case CallBlock::Triggers: return "triggers";
+    case CallBlock::Data: return "data";
+    case CallBlock::Unknown: return "unknown";
+  }
+  return "";
+}
+
 // One file: every whole word that is a name of a family is edited by a
 // rename of the name (the family's rule) or stands under a named exception,
 // and the rename edits whole words only.
@@ -307,6 +348,9 @@ void survey_file(const std::string& path, const std::vector<Family>& families,
   collect_tokens(parse.items, parse.text_view(), std::string(), tokens);
   const LineIndex lines(parse.text_view());
   const std::string relative = fs::relative(fs::path(path), kGame).generic_string();
+  std::map<std::pair<std::uint32_t, std::uint32_t>, CallBlock> keys;
+  CallBlockWalk walk(relative);
+  key_blocks(parse.items, parse, lines, walk, keys);
   for (std::size_t f = 0; f < families.size(); ++f) {
     const Family& family = families[f];
     Counts& c = counts[f];
@@ -314,9 +358,18 @@ void survey_file(const std::string& path, const std::vector<Family>& families,
       // The rename's edits stand at the sites of the family's rule.
       const RenameRequest request{family.category, std::string(name), std::string(kNewName)};
       std::set<Spot> edits;
-      for (const RenameEdit& edit : rename_edits_in_text(request, relative, *text, &parse).edits)
+      for (const RenameEdit& edit : rename_edits_in_text(request, relative, *text, &parse).edits) {
         edits.insert(spot_of(edit.range, edit.new_text.starts_with('"')));
+        if (const auto key = keys.find(std::pair(edit.range.start.line, edit.range.start.character)); key != keys.end())
+          ++c.key_sites[key->second];
+      }
       c.edits += edits.size();
+      // Were the file not UTF-8, its bytes would still hold the name.
+      if (!edits.empty()) {
+        ++c.edited;
+        if (name_in_bytes(*text, name, family.category, false)) ++c.held;
+        else note(c.not_held, relative + " " + std::string(name));
+      }
       std::set<Spot> at_words;
       for (const Occurrence* o : occurrences) {
         at_words.insert(o->spot);
@@ -344,7 +397,19 @@ void report(const Family& family, const Counts& c) {
   std::cout << family.what << ": names " << family.names.size() << ", occurrences " << c.occurrences << ", sites "
             << c.sites << ", renamed " << c.edits << "\n";
   for (const auto& [reason, count] : c.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
+  // Where the game reads a key as an effect, a trigger or a scope first, a
+  // new name is judged as such: only families whose keys stand there.
+  std::cout << "  key sites:";
+  for (const auto& [kind, count] : c.key_sites) std::cout << ' ' << block_name(kind) << ' ' << count << ';';
+  std::cout << "\n";
+  const std::size_t in_calls = (c.key_sites.contains(CallBlock::Effects) ? c.key_sites.at(CallBlock::Effects) : 0) +
+                               (c.key_sites.contains(CallBlock::Triggers) ? c.key_sites.at(CallBlock::Triggers) : 0);
+  EXPECT_EQ(in_calls > 0, read_where_effects_are(family.category)) << family.what;
+  std::cout << "  files with sites of a name " << c.edited << ", holding it by the byte search " << c.held << "\n";
   EXPECT_GT(c.sites, 0u) << family.what;
+  if (c.not_held.first > 0)
+    ADD_FAILURE() << family.what << ", a file with sites whose bytes do not hold the name, " << c.not_held.first
+                  << " times, e.g. " << c.not_held.second;
   for (const auto& [where, seen] : c.missed)
     ADD_FAILURE() << family.what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "
                   << seen.first << " times, e.g. " << seen.second;
@@ -361,7 +426,9 @@ void report(const Family& family, const Counts& c) {
 // the script files the scan reads, is edited by a rename of the name over
 // the file (the family's rule, which references and the refusal share) or
 // stands where the game names something else of the same name; no edit
-// stands there, and every edit is such an occurrence.
+// stands there, and every edit is such an occurrence. A file with sites of a
+// name holds it by the search of a file not UTF-8 (`name_in_bytes`), which
+// finds whole names only.
 TEST(RenameFamiliesGame, EveryOccurrenceOfANameIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;

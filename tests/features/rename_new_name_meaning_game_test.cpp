@@ -35,6 +35,8 @@ const char* meaning_name(NewNameMeaning meaning) {
     case NewNameMeaning::NotEventId: return "no event id";
     case NewNameMeaning::NamespaceUndeclared: return "undeclared namespace";
     case NewNameMeaning::SuffixNotInteger: return "suffix not an integer";
+    case NewNameMeaning::ScriptedEffect: return "scripted effect";
+    case NewNameMeaning::ScriptedTrigger: return "scripted trigger";
   }
   return "";
 }
@@ -46,9 +48,10 @@ const std::set<std::string, std::less<>> kSuffixNotInteger = {
     "BBA_italy_missiolinis.05_south"};
 
 // The refusal of a new name the game reads otherwise removes no name the
-// game itself gives a scripted effect, a scripted trigger or an event: each
-// is free as a new name of its own family. The survey prints how many of
-// the database's words and the game's tags each family refuses, by meaning.
+// game itself gives a scripted effect, a scripted trigger, a character or an
+// event: each is free as a new name of its own family. The survey prints how
+// many of the database's words, the game's tags and the game's scripted
+// effects and triggers each family read where effects are refuses, by meaning.
 TEST(RenameNewNameMeaningGame, NoNameTheGameDefinesIsReadOtherwise) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;
@@ -62,6 +65,7 @@ TEST(RenameNewNameMeaningGame, NoNameTheGameDefinesIsReadOtherwise) {
       {"scripted effects", C::ScriptedEffects, names_of(index.scripted_effects)},
       {"scripted triggers", C::ScriptedTriggers, names_of(index.scripted_triggers)},
       {"events", C::Events, names_of(index.events)},
+      {"characters", C::Characters, names_of(index.characters)},
   };
   const AllDataV2& data = *GAME_DATA;
   for (const auto& family : families) {
@@ -104,16 +108,25 @@ TEST(RenameNewNameMeaningGame, NoNameTheGameDefinesIsReadOtherwise) {
   std::cout << "the game's events: " << families[2].names.size() << " ids, " << by_key.size() << " keys, " << merged
             << " shared\n";
 
-  // The survey: database words and game tags each scripted family refuses.
-  std::vector<std::string> words;
+  // The survey: database words, game tags and the game's scripted effects
+  // and triggers that each family read where effects are refuses.
+  std::set<std::string> words;
   for (const EntityMap* map : {&data.effects, &data.triggers})
-    for (const auto& [name, entity] : *map) words.emplace_back(name);
-  for (const std::string& tag : names_of(index.country_tags)) words.push_back(tag);
-  for (C category : {C::ScriptedEffects, C::ScriptedTriggers}) {
+    for (const auto& [name, entity] : *map) words.emplace(name);
+  for (const std::string& tag : names_of(index.country_tags)) words.insert(tag);
+  for (const auto& family : families)
+    if (family.category != C::Events && family.category != C::Characters)
+      words.insert(family.names.begin(), family.names.end());
+  for (const auto& family : families) {
+    if (!read_where_effects_are(family.category)) continue;
     std::map<std::string, int> counts;
+    int total = 0;
     for (const std::string& word : words)
-      if (const auto meaning = new_name_meaning(data, index, category, word)) ++counts[meaning_name(*meaning)];
-    std::cout << (category == C::ScriptedEffects ? "scripted effects" : "scripted triggers") << " refuse:";
+      if (const auto meaning = new_name_meaning(data, index, family.category, word)) {
+        ++counts[meaning_name(*meaning)];
+        ++total;
+      }
+    std::cout << family.what << " refuse " << total << " of " << words.size() << ":";
     for (const auto& [meaning, count] : counts) std::cout << ' ' << meaning << ' ' << count << ';';
     std::cout << '\n';
   }

@@ -16,6 +16,7 @@
 
 #include "data/variable_reference.h"
 #include "extract/extractor_kernel.h"
+#include "features/rename/name_in_bytes.h"
 #include "features/rename/workspace_rename.h"
 #include "features/variables/variable_sites.h"
 #include "parser/parser.h"
@@ -209,7 +210,29 @@ struct Counts {
   std::map<std::pair<Place, std::string>, std::pair<std::size_t, std::string>> missed, wrongly_taken;
   // Sites a rename leaves, and edits of a rename at no site: count and one place.
   std::pair<std::size_t, std::string> unedited, stray_edits;
+  // Sites that are a whole key, by the block holding the key: a variable
+  // operation's, a random list's, another's (one place).
+  std::map<std::string, std::size_t> key_sites;
+  std::pair<std::size_t, std::string> key_elsewhere;
+  // Files holding sites of a name (one per name), those whose bytes the
+  // search of a file not UTF-8 finds the name in, and the others.
+  std::size_t edited = 0;
+  std::size_t held = 0;
+  std::pair<std::size_t, std::string> not_held;
 };
+
+// Every key of `items` and below (UTF-16 columns, one line) with the key of
+// the block holding it.
+void key_parents(const NodeList& items, const ParsedFile& parse, const LineIndex& lines, std::string_view parent,
+                 std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::string_view>& out) {
+  for (const AstNode& item : items) {
+    const auto* s = item.statement();
+    if (!s) continue;
+    const Range key = lines.to_lsp_range(s->key_range());
+    if (key.start.line == key.end.line) out.emplace(std::tuple(key.start.line, key.start.character, key.end.character), parent);
+    if (const auto* block = s->value.block()) key_parents(block->children, parse, lines, parse.key(*s), out);
+  }
+}
 
 class Survey {
  public:
@@ -266,10 +289,26 @@ class Survey {
     std::map<const std::string*, std::set<Spot>> sites_of;
     std::map<const std::string*, std::map<Spot, std::string>> edits_of;
     const bool script = extension_is(path.filename().string(), "txt");
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::string_view> keys;
+    const std::string relative_path = fs::relative(path, kGame).generic_string();
+    if (script) key_parents(parse->items, *parse, LineIndex(parse->text_view()), {}, keys);
     for (const std::string* name : names) {
       for (const VariableSite& site : variable_sites(key, *text, script ? &*parse : nullptr, *name)) {
         sites.emplace(site.range.start.line, site.range.start.character, site.range.end.character);
         sites_of[name].insert(spot_of(site.range));
+        // A site that is a whole key, and the block holding it.
+        const auto holder = keys.find(std::tuple(site.range.start.line, site.range.start.character, site.range.end.character));
+        if (holder == keys.end()) continue;
+        const std::string_view parent = holder->second;
+        if (is_variable_operation(parent)) {
+          ++counts.key_sites["a variable operation's"];
+        } else if (equals_ignore_ascii_case(parent, "random_list")) {
+          ++counts.key_sites["a random list's"];
+        } else {
+          ++counts.key_sites["another's"];
+          note(counts.key_elsewhere, relative_path + ":" + std::to_string(site.range.start.line + 1) + " " + *name +
+                                         " in " + std::string(parent));
+        }
       }
       for (const RenameEdit& edit :
            variable_rename_edits(key, *text, script ? &*parse : nullptr, *name, kNewName).edits)
@@ -277,6 +316,13 @@ class Survey {
     }
 
     const std::string relative = fs::relative(path, kGame).generic_string();
+    // Were the file not UTF-8, its bytes would still hold the name.
+    for (const auto& [name, edits] : edits_of) {
+      if (edits.empty()) continue;
+      ++counts.edited;
+      if (name_in_bytes(*text, *name, RenameCategory::Variables, localisation)) ++counts.held;
+      else note(counts.not_held, relative + " " + *name);
+    }
     ProtocolLineReader lines(*text);
     std::string_view line;
     std::uint32_t at_line = 0;
@@ -370,7 +416,12 @@ void report(const char* what, std::size_t names, const Counts& counts) {
   std::cout << what << " " << names << ", occurrences " << counts.occurrences << ", sites " << counts.sites
             << ", renamed " << counts.edits << "\n";
   for (const auto& [reason, count] : counts.excepted) std::cout << "  excepted " << count << ": " << reason << "\n";
+  std::cout << "  files with sites of a name " << counts.edited << ", holding it by the byte search " << counts.held
+            << "\n";
   EXPECT_GT(counts.sites, 0u) << what;
+  if (counts.not_held.first > 0)
+    ADD_FAILURE() << what << ", a file with sites whose bytes do not hold the name, " << counts.not_held.first
+                  << " times, e.g. " << counts.not_held.second;
   for (const auto& [where, seen] : counts.missed)
     ADD_FAILURE() << what << ", not a site: " << place_name(where.first) << " \"" << where.second << "\", "
                   << seen.first << " times, e.g. " << seen.second;
@@ -383,6 +434,14 @@ void report(const char* what, std::size_t names, const Counts& counts) {
   if (counts.stray_edits.first > 0)
     ADD_FAILURE() << what << ", a rename's edit at no site, " << counts.stray_edits.first << " times, e.g. "
                   << counts.stray_edits.second;
+  // A variable's name is a whole key only inside a variable operation's
+  // block or as a random list's weight, where those read it: never where
+  // the game reads a key as an effect, trigger or scope first, so its new
+  // name is not judged as one.
+  std::cout << "  whole keys in blocks:";
+  for (const auto& [block, count] : counts.key_sites) std::cout << ' ' << block << ' ' << count << ';';
+  std::cout << "\n";
+  EXPECT_EQ(counts.key_elsewhere.first, 0u) << what << ", e.g. " << counts.key_elsewhere.second;
 }
 
 // Every whole-word occurrence of a variable the game sets, in the game's
@@ -390,7 +449,9 @@ void report(const char* what, std::size_t names, const Counts& counts) {
 // temporary variable in the script that sets it, is a site of that
 // variable for rename and references, or stands where the game names
 // something else of the same name; and no site stands there. A rename of
-// the variable edits exactly its sites.
+// the variable edits exactly its sites. A file with sites of a name holds it
+// by the search of a file not UTF-8 (`name_in_bytes`), which finds whole
+// names only.
 TEST(RenameVariablesGame, EveryOccurrenceOfAVariableIsASiteOrNamedAsAnother) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   const std::vector<fs::path> files = game_files();

@@ -72,31 +72,83 @@ TEST(RenameWorkspaceWalkTest, OpenFilesFromTheirTextClosedOnesFromDisk) {
   EXPECT_EQ(unread, (std::map<std::string, UnreadFile>{{sources[3].uri, UnreadFile::NotUtf8WithOldName}}));
 }
 
-// A colour code is one letter: a file not UTF-8 holds it only behind a
-// section sign (as UTF-8 or one byte) or as a key of its own.
+// A colour code is one letter: a file not UTF-8 holds it only where the
+// colour rename reads one, behind a section sign (as UTF-8 or one byte) in a
+// localisation file, as a key of a "textcolors" block in an interface file.
 TEST(RenameWorkspaceWalkTest, AColourCodeIsHeldByAFileNotUtf8OnlyWhereItStandsAsOne) {
+  constexpr const char* kText = "localisation/english/c_l_english.yml";
+  constexpr const char* kInterface = "interface/c.gfx";
   struct Case {
     const char* name;
+    const char* file;
     std::string bytes;
     UnreadFile expected;
   };
   const std::vector<Case> cases = {
-      {"letter inside words", "l_english:\n key:0 \"Red River \xFF\"\n", UnreadFile::None},
-      {"one-byte section sign", "l_english:\n key:0 \"\xA7Rred\xA7!\"\n", UnreadFile::NotUtf8WithOldName},
-      {"UTF-8 section sign", "l_english:\n key:0 \"\xC2\xA7Rred \xFF\"\n", UnreadFile::NotUtf8WithOldName},
-      {"new code behind a sign", "l_english:\n key:0 \"\xA7Ggreen \xFF\"\n", UnreadFile::NotUtf8WithNewName},
-      {"a key of its own", "textcolors = {\n R = { 255 0 0 } \xFF\n}\n", UnreadFile::NotUtf8WithOldName},
+      {"letter inside words", kText, "l_english:\n key:0 \"Red River \xFF\"\n", UnreadFile::None},
+      {"a lone letter", kText, "l_english:\n key:0 \"R is a letter \xFF\"\n", UnreadFile::None},
+      {"one-byte section sign", kText, "l_english:\n key:0 \"\xA7Rred\xA7!\"\n", UnreadFile::NotUtf8WithOldName},
+      {"UTF-8 section sign", kText, "l_english:\n key:0 \"\xC2\xA7Rred \xFF\"\n", UnreadFile::NotUtf8WithOldName},
+      {"new code behind a sign", kText, "l_english:\n key:0 \"\xA7Ggreen \xFF\"\n", UnreadFile::NotUtf8WithNewName},
+      {"a key of its own", kInterface, "textcolors = {\n R = { 255 0 0 } \xFF\n}\n", UnreadFile::NotUtf8WithOldName},
+      {"a key in a localisation file", kText, "textcolors = {\n R = { 255 0 0 } \xFF\n}\n", UnreadFile::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempTree tree;
-    tree.write("localisation/english/c_l_english.yml", c.bytes);
-    const RenameSource source = closed(tree, "localisation/english/c_l_english.yml");
+    tree.write(c.file, c.bytes);
+    const RenameSource source = closed(tree, c.file);
     const auto files = rename_in_workspace_files({&source, 1}, RenameRequest{RenameCategory::TextColors, "R", "G"}, {});
     ASSERT_TRUE(files);
     UnreadFile unread = UnreadFile::None;
     for (const auto& file : *files) unread = file.unread;
     EXPECT_EQ(unread, c.expected);
+  }
+}
+
+// An idea's rename also edits its text keys and, with its default sprite,
+// the sprite's names: a file not UTF-8 holds the idea under each of them,
+// and the walk tells which.
+TEST(RenameWorkspaceWalkTest, AFileNotUtf8HoldsAnIdeaUnderTheNamesItsRenameEdits) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    bool default_sprite;
+    UnreadFile expected;
+    std::string held;
+  };
+  const std::vector<Case> cases = {
+      {"its description key", "localisation/english/i_l_english.yml", "l_english:\n my_idea_desc:0 \"\xFF\"\n",
+       false, UnreadFile::NotUtf8WithOldName, "my_idea_desc"},
+      {"its default sprite", "interface/i.gfx", "spriteType = { name = GFX_idea_my_idea } \xFF\n", true,
+       UnreadFile::NotUtf8WithOldName, "GFX_idea_my_idea"},
+      {"a sprite that does not go with it", "interface/i.gfx", "spriteType = { name = GFX_idea_my_idea } \xFF\n",
+       false, UnreadFile::None, ""},
+      {"its picture by the idea's name", "common/ideas/i.txt", "x = { picture = idea_my_idea } \xFF\n", true,
+       UnreadFile::NotUtf8WithOldName, "idea_my_idea"},
+      {"a longer name", "common/ideas/i.txt", "ideas = { country = { my_idea_extra = { } } } \xFF\n", true,
+       UnreadFile::None, ""},
+      {"the new name's description key", "localisation/english/i_l_english.yml",
+       "l_english:\n new_idea_desc:0 \"\xFF\"\n", false, UnreadFile::NotUtf8WithNewName, "new_idea_desc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.write(c.file, c.bytes);
+    const RenameSource source = closed(tree, c.file);
+    RenameRequest request{RenameCategory::Ideas, "my_idea", "new_idea"};
+    request.default_sprite = c.default_sprite;
+    const auto files = rename_in_workspace_files({&source, 1}, request, {});
+    ASSERT_TRUE(files);
+    UnreadFile unread = UnreadFile::None;
+    std::string held;
+    for (const auto& file : *files) {
+      unread = file.unread;
+      held = file.held;
+    }
+    EXPECT_EQ(unread, c.expected);
+    EXPECT_EQ(held, c.held);
   }
 }
 

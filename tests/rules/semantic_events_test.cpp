@@ -1,6 +1,7 @@
 // Event ids, namespaces, references and definitions; namespace ownership.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,53 @@ TEST(EventRuleTest, SameEventId) {
            {"ns", "ns.0", false},
        })
     EXPECT_EQ(same_event_id(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+// The spellings of an id follow every write of the events map, and each
+// index answers from its own map.
+TEST(EventRuleTest, IdSpellingsFollowTheMap) {
+  const auto spellings = [](const KindMap<EventRecord>& map, std::string_view id) {
+    std::vector<std::string> out;
+    for (const SharedStr& s : event_id_spellings(map, id)) out.push_back(s.str());
+    return out;
+  };
+  IndexFixture fx;
+  KindMap<EventRecord>& events = fx.index().events;
+  const auto missing_calls = [&] {
+    const auto diagnostics = run_rules_on(
+        fx.index(), "/mod/events/x.txt",
+        "add_namespace = a\ncountry_event = { id = a.1 option = { name = x country_event = MY_NS.2 } }\n", {});
+    return findings_with_codes(diagnostics, {"QMK3022"}).size();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+    std::vector<std::string> spelled;
+  };
+  const std::vector<Step> steps{
+      {"none yet", [] {}, {}},
+      {"one added", [&] { fx.add(IndexKind::Event, "my_ns.2", "/mod/events/a.txt"); }, {"my_ns.2"}},
+      {"another spelling added", [&] { fx.add(IndexKind::Event, "My_Ns.02", "/mod/events/b.txt"); },
+       {"My_Ns.02", "my_ns.2"}},
+      {"the first removed", [&] { events.remove("my_ns.2"); }, {"My_Ns.02"}},
+      {"all removed", [&] { events.remove("My_Ns.02"); }, {}},
+  };
+  for (const Step& step : steps) {
+    step.write();
+    EXPECT_EQ(spellings(events, "MY_NS.2"), step.spelled) << step.what;
+    EXPECT_EQ(event_id_defined(events, "MY_NS.2"), !step.spelled.empty()) << step.what;
+    EXPECT_EQ(missing_calls(), step.spelled.empty() ? 1u : 0u) << step.what;
+  }
+
+  // Two indexes written as often.
+  IndexFixture a;
+  IndexFixture b;
+  a.add(IndexKind::Event, "a_ns.1", "/mod/events/a.txt");
+  b.add(IndexKind::Event, "b_ns.1", "/mod/events/b.txt");
+  EXPECT_TRUE(event_id_defined(a.index().events, "A_NS.1"));
+  EXPECT_FALSE(event_id_defined(b.index().events, "A_NS.1"));
+  EXPECT_EQ(spellings(b.index().events, "B_NS.01"), std::vector<std::string>{"b_ns.1"});
+  EXPECT_TRUE(spellings(a.index().events, "B_NS.01").empty());
 }
 
 TEST(DuplicateNamespaceRuleTest, OwnerDecides) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,6 +132,55 @@ TEST_F(FileWalk, StopsOnceAsked) {
       },
       during.get_token());
   EXPECT_EQ(seen.size(), 1u);
+}
+
+// A walk asked to tell of the folders it cannot list or enter names each
+// once and passes over it; the folders it reads give their files as ever.
+// Runs in a child as an ordinary user, whom the folders' modes stop (root
+// reads any folder).
+TEST_F(FileWalk, FoldersItCannotListOrEnterAreTold) {
+  std::ofstream(root / "common" / "shut.txt") << "s\n";
+  for (const char* folder : {"hidden", "shut/inner"}) fs::create_directories(root / folder);
+  std::ofstream(root / "hidden" / "h.txt") << "h\n";
+  std::ofstream(root / "shut" / "s.txt") << "s\n";
+  fs::permissions(root / "hidden", fs::perms::none);
+  fs::permissions(root / "shut", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(77);
+    std::string out;
+    const auto files = collect_files(root, kText, {}, false, {}, [&](const fs::path& folder) {
+      out += "told " + folder.lexically_relative(root).generic_string() + "\n";
+    });
+    for (const auto& file : files) out += file.lexically_relative(root).generic_string() + "\n";
+    if (::write(pipe_ends[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(root / "hidden", fs::perms::owner_all);
+  fs::permissions(root / "shut", fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = got.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(got.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());
+  const std::vector<std::string> expected = {"common/a.txt", "common/inner/b.TXT", "common/shut.txt", "told hidden",
+                                             "told shut"};
+  EXPECT_EQ(lines, expected);
 }
 
 // A folder mounted inside the tree a second time is entered once. Runs in a

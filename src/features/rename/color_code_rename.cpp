@@ -38,4 +38,24 @@ std::vector<RenameEdit> collect_color_code_edits(std::string_view text, std::str
   return out;
 }
 
+std::optional<ColorCodeAt> color_code_at(std::string_view text, Position position) {
+  constexpr std::string_view kSign = "\xC2\xA7";
+  ProtocolLineReader reader(text);
+  std::string_view line;
+  for (std::uint32_t number = 0; reader.next(line); ++number) {
+    if (number < position.line) continue;
+    const std::vector<std::uint32_t> utf16 = utf16_offsets(line);
+    for (std::size_t pos = line.find(kSign); pos != std::string_view::npos; pos = line.find(kSign, pos + 1)) {
+      const std::size_t at = pos + kSign.size();
+      if (at >= line.size()) break;
+      const auto code = decode_utf8(line, at);
+      const std::uint32_t start = utf16[at], end = utf16[at + code.length];
+      if (position.character < start) break;
+      if (position.character <= end) return ColorCodeAt{std::string(line.substr(at, code.length)), {{number, start}, {number, end}}};
+    }
+    break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace qmk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +17,14 @@ bool is_one_character(std::string_view text);
 // overlapping. Both codes must be exactly one character, else nothing.
 std::vector<RenameEdit> collect_color_code_edits(std::string_view text, std::string_view old_code,
                                                  std::string_view new_code);
+
+// A colour code written in a text at a protocol position: the code after a
+// "§" whose character the position touches (either end counts), as
+// `collect_color_code_edits` finds it, and the code's range.
+struct ColorCodeAt {
+  std::string code;
+  Range range;
+};
+std::optional<ColorCodeAt> color_code_at(std::string_view text, Position position);
 
 }  // namespace qmk

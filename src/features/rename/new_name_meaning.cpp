@@ -92,11 +92,39 @@ std::string_view family_noun(RenameCategory category) {
   switch (category) {
     case RenameCategory::ScriptedEffects: return "scripted effect";
     case RenameCategory::ScriptedTriggers: return "scripted trigger";
+    case RenameCategory::Characters: return "character";
     default: return "event";
   }
 }
 
+// Why the game reads `name` otherwise, standing as the key of a block of
+// effects, of triggers or of both (`effects`, `triggers`): a block word, an
+// iterator, a tag, a scope, more than one name, a built-in of such a block.
+std::optional<NewNameMeaning> key_meaning(const AllDataV2& data, const SymbolIndex& index, std::string_view name,
+                                          bool effects, bool triggers) {
+  if (is_block_word(data, name)) return NewNameMeaning::BlockWord;
+  if (is_iterator(data, name)) return NewNameMeaning::Iterator;
+  if (is_tag(index, name)) return NewNameMeaning::CountryTag;
+  if (is_scope(data, index, name)) return NewNameMeaning::Scope;
+  if (holds_several_names(name)) return NewNameMeaning::SeveralNames;
+  // The context the call stands in first: a trigger's name also stands in an effect's limit.
+  const bool in_effects = entry_of(data.effects, name) != nullptr;
+  const bool in_triggers = entry_of(data.triggers, name) != nullptr;
+  if (in_effects && (effects || !in_triggers)) return NewNameMeaning::BuiltinEffect;
+  if (in_triggers) return NewNameMeaning::BuiltinTrigger;
+  if (effects && triggers) {
+    if (index.scripted_effects.contains(name)) return NewNameMeaning::ScriptedEffect;
+    if (index.scripted_triggers.contains(name)) return NewNameMeaning::ScriptedTrigger;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool read_where_effects_are(RenameCategory category) {
+  return category == RenameCategory::ScriptedEffects || category == RenameCategory::ScriptedTriggers ||
+         category == RenameCategory::Characters;
+}
 
 std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const SymbolIndex& index,
                                                RenameCategory category, std::string_view new_name) {
@@ -112,23 +140,16 @@ std::optional<NewNameMeaning> new_name_meaning(const AllDataV2& data, const Symb
       return NewNameMeaning::NamespaceUndeclared;
     return std::nullopt;
   }
-  const bool effect = category == RenameCategory::ScriptedEffects;
-  if (!effect && category != RenameCategory::ScriptedTriggers) return std::nullopt;
-  if (is_block_word(data, new_name)) return NewNameMeaning::BlockWord;
-  if (is_iterator(data, new_name)) return NewNameMeaning::Iterator;
-  if (is_tag(index, new_name)) return NewNameMeaning::CountryTag;
-  if (is_scope(data, index, new_name)) return NewNameMeaning::Scope;
-  if (holds_several_names(new_name)) return NewNameMeaning::SeveralNames;
-  // The context the call stands in first: a trigger's name also stands in an effect's limit.
-  const bool in_effects = entry_of(data.effects, new_name) != nullptr;
-  const bool in_triggers = entry_of(data.triggers, new_name) != nullptr;
-  if (in_effects && (effect || !in_triggers)) return NewNameMeaning::BuiltinEffect;
-  if (in_triggers) return NewNameMeaning::BuiltinTrigger;
-  return std::nullopt;
+  if (!read_where_effects_are(category)) return std::nullopt;
+  // A scripted family's own names are the rename's collision test; a character stands in both kinds of block.
+  const bool character = category == RenameCategory::Characters;
+  return key_meaning(data, index, new_name, character || category == RenameCategory::ScriptedEffects,
+                     character || category == RenameCategory::ScriptedTriggers);
 }
 
 std::optional<std::string> new_name_meaning_refusal(const SymbolIndex& index, const RenameTarget& target,
-                                                    std::string_view new_name) {
+                                                    std::string_view new_name,
+                                                    const std::function<std::string(const std::string&)>& shown_file) {
   if (same_name(target.category, new_name, target.name)) return std::nullopt;
   const auto meaning = new_name_meaning(*GAME_DATA, index, target.category, new_name);
   if (!meaning) return std::nullopt;
@@ -150,6 +171,15 @@ std::optional<std::string> new_name_meaning_refusal(const SymbolIndex& index, co
     case NewNameMeaning::SuffixNotInteger:
       why = fmt::format("its suffix \"{}\" is not an integer", event_id_namespace(new_name)->suffix);
       break;
+    case NewNameMeaning::ScriptedEffect:
+    case NewNameMeaning::ScriptedTrigger: {
+      const bool effect = *meaning == NewNameMeaning::ScriptedEffect;
+      why = fmt::format("the game reads \"{}\" as a scripted {}", new_name, effect ? "effect" : "trigger");
+      const auto files = defining_files(index, effect ? RenameCategory::ScriptedEffects : RenameCategory::ScriptedTriggers,
+                                        new_name);
+      if (shown_file && !files.empty()) why += ", defined in " + shown_file(files.front());
+      break;
+    }
   }
   return fmt::format("\"{}\" cannot replace the {} \"{}\": {}", new_name, family_noun(target.category), target.name,
                      why);

@@ -64,15 +64,11 @@ void layer_files(const KindMap<R>& map, std::string_view name, std::vector<std::
 }
 
 // Every spelling of the event id `name` (`same_event_id`): the name first,
-// then the others.
+// then the others in byte order.
 void event_files(const KindMap<EventRecord>& events, std::string_view name, std::vector<std::string>& out) {
   layer_files(events, name, out);
-  const std::string key = event_id_key(name);
-  for (std::size_t shard = 0; shard < events.shard_count(); ++shard)
-    events.for_each_in_shard(shard, [&](const SharedStr& id, const LayeredValue<EventRecord>& value) {
-      if (id.view() == name || event_id_key(id.view()) != key) return;
-      for (const EventRecord& layer : value.layers()) out.push_back(layer.file.str());
-    });
+  for (const SharedStr& id : event_id_spellings(events, name))
+    if (id.view() != name) layer_files(events, id.view(), out);
 }
 
 // The characters whose advisor role has `name` as its idea: the game adds
@@ -86,6 +82,19 @@ void idea_token_files(const KindMap<CharacterRecord>& characters, std::string_vi
                         [&](const CharacterRole& role) { return role.idea_token == name; }))
           out.push_back(layer.file.str());
     });
+}
+
+// The id the index defines the event `name` under: `name` itself, else
+// another spelling of it (`same_event_id`), the first met. Reads every id.
+std::optional<std::string> defined_event_id(const KindMap<EventRecord>& events, std::string_view name) {
+  if (events.contains(name)) return std::string(name);
+  std::optional<std::string> found;
+  const std::string key = event_id_key(name);
+  for (std::size_t shard = 0; shard < events.shard_count() && !found; ++shard)
+    events.for_each_in_shard(shard, [&](const SharedStr& id, const LayeredValue<EventRecord>&) {
+      if (!found && event_id_key(id.view()) == key) found.emplace(id.view());
+    });
+  return found;
 }
 
 bool defines(const SymbolIndex& index, C category, std::string_view name) {
@@ -132,6 +141,16 @@ std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const Par
         const Token at{found->site.range, {}, found->site.form == VariableSiteForm::Quoted};
         return RenameTarget{category, found->name, name_range(at)};
       }
+      continue;
+    }
+    if (category == C::Events) {
+      // Any spelling of an id names the event the index defines. The index is
+      // searched for another spelling only at an event's site of an id with a namespace.
+      const bool exact = index.events.contains(token->text);
+      if (!exact && token->text.find('.') == std::string_view::npos) continue;
+      if (!site_of(category, *token)) continue;
+      if (auto id = exact ? std::optional<std::string>(token->text) : defined_event_id(index.events, token->text))
+        return RenameTarget{category, std::move(*id), name_range(*token)};
       continue;
     }
     if (defines(index, category, token->text) && site_of(category, *token))

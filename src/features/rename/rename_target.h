@@ -26,7 +26,9 @@ struct RenameTarget {
 // take it) when the index defines it in a family whose rule set takes that
 // very key or value as a site: a definition's name or a reference to it.
 // Families are tried in a fixed order, scripted triggers and effects last; a
-// key or value that no family takes gives none. A variable is the one of
+// key or value that no family takes gives none. Any spelling of an event id
+// names the event (`same_event_id`); the target takes the id the index
+// defines it under. A variable is the one of
 // `script_variable_named_at`: its name is the index name ("global.x"), its
 // range the site's part ("x").
 std::optional<RenameTarget> rename_target_at(const SymbolIndex& index, const ParsedFile& parse,

@@ -1,7 +1,6 @@
 #include "features/rename/workspace_rename.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "features/rename/color_code_rename.h"
 #include "features/rename/idea_sprite_rename.h"
 #include "features/rename/loc_key_rename.h"
+#include "features/rename/name_in_bytes.h"
 #include "features/rename/name_spelling.h"
 #include "features/rename/rename_category.h"
 #include "data/variable_reference.h"
@@ -108,8 +108,23 @@ std::vector<std::pair<std::string, std::string>> renamed_text_keys(const RenameR
   if (!names_localisation_keys(request.category)) return out;
   const auto from = idea_localisation_keys(request.old_name);
   const auto to = idea_localisation_keys(request.new_name);
-  for (std::size_t i = 0; i < from.size(); ++i) out.emplace_back(from[i], to[i]);
+  // The first key is the name's own.
+  const std::size_t count = request.name_only ? std::min<std::size_t>(1, from.size()) : from.size();
+  for (std::size_t i = 0; i < count; ++i) out.emplace_back(from[i], to[i]);
   return out;
+}
+
+Range name_range(const RenameEdit& edit) {
+  Range range = edit.range;
+  if (range.start.line != range.end.line) return range;
+  const std::string_view text = edit.new_text;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"' && range.end.character >= range.start.character + 2) {
+    ++range.start.character;
+    --range.end.character;
+  } else if (text.starts_with("\xC2\xA7") && range.end.character > range.start.character) {
+    ++range.start.character;  // one UTF-16 unit
+  }
+  return range;
 }
 
 std::vector<RenameEdit> script_text_key_edits(std::string_view text, const ParsedFile& parse, TextKeyFile file,
@@ -212,39 +227,43 @@ NewNameUse new_name_use(const RenameRequest& probe, const RenameSource& source, 
   return edits_in_file(probe, source, text, parse, text_keys).edits.empty() ? NewNameUse::None : NewNameUse::Named;
 }
 
-// Whether the bytes of a file that is not UTF-8 hold `name`. A colour code
-// is one letter: it counts only behind a section sign (its last byte, as
-// UTF-8 and as the one-byte code pages write it) or standing alone as a key.
-bool bytes_hold(std::string_view bytes, std::string_view name, RenameCategory category) {
-  if (category != RenameCategory::TextColors) return spells(bytes, name, category);
-  const auto word_byte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  for (std::size_t at = bytes.find(name); at != std::string_view::npos; at = bytes.find(name, at + 1)) {
-    if (at > 0 && bytes[at - 1] == '\xA7') return true;
-    const bool alone_before = at == 0 || !word_byte(bytes[at - 1]);
-    const bool alone_after = at + name.size() >= bytes.size() || !word_byte(bytes[at + name.size()]);
-    if (alone_before && alone_after) return true;
+// The names a file may spell where the walk would find a site of `name`:
+// the name; of an idea, its text keys and, when its default sprite goes
+// with it, the sprite as a value and a picture write it.
+std::vector<std::string> spellings_searched(const RenameRequest& request, std::string_view name) {
+  if (!names_localisation_keys(request.category)) return {std::string(name)};
+  std::vector<std::string> out = idea_localisation_keys(name);
+  if (request.default_sprite) {
+    out.push_back(idea_default_sprite(name));
+    out.push_back("idea_" + std::string(name));
   }
-  return false;
+  return out;
 }
 
-// Why a closed file that gave no text is no answer's blind spot: none when
-// it is gone or no longer a regular file (the walk takes neither), or when
-// it is not UTF-8 and its bytes hold neither name.
-UnreadFile unread_file(const RenameRequest& request, const std::string& file_key, const DiskText& read) {
+// Why a closed file that gave no text is a blind spot of the answer (with
+// the spelling of the name its bytes hold): none when it is gone or no
+// longer a regular file (the walk takes neither), or when it is not UTF-8
+// and its bytes hold neither name where the walk could read it.
+std::pair<UnreadFile, std::string> unread_file(const RenameRequest& request, const std::string& file_key,
+                                               const DiskText& read) {
   if (read.not_utf8) {
-    const std::string& bytes = *read.not_utf8;
-    if (bytes_hold(bytes, request.old_name, request.category))
-      return UnreadFile::NotUtf8WithOldName;
-    if (!request.new_name.empty() && bytes_hold(bytes, request.new_name, request.category))
-      return UnreadFile::NotUtf8WithNewName;
-    return UnreadFile::None;
+    const bool localisation = is_localisation_path(file_key);
+    const auto held = [&](std::string_view name) -> std::optional<std::string> {
+      if (name.empty()) return std::nullopt;
+      for (const std::string& spelling : spellings_searched(request, name))
+        if (auto found = name_in_bytes(*read.not_utf8, spelling, request.category, localisation)) return found;
+      return std::nullopt;
+    };
+    if (auto found = held(request.old_name)) return {UnreadFile::NotUtf8WithOldName, std::move(*found)};
+    if (auto found = held(request.new_name)) return {UnreadFile::NotUtf8WithNewName, std::move(*found)};
+    return {UnreadFile::None, {}};
   }
-  if (read.error == FileReadError::Link || read.error == FileReadError::NotRegular) return UnreadFile::None;
+  if (read.error == FileReadError::Link || read.error == FileReadError::NotRegular) return {UnreadFile::None, {}};
   std::error_code ec;
   if (std::filesystem::symlink_status(std::filesystem::path(file_key), ec).type() ==
       std::filesystem::file_type::not_found)
-    return UnreadFile::None;
-  return UnreadFile::Unreadable;
+    return {UnreadFile::None, {}};
+  return {UnreadFile::Unreadable, {}};
 }
 
 }  // namespace
@@ -265,10 +284,11 @@ std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<
     if (!source.text) {
       read = read_disk_file(std::filesystem::path(source.file_key));
       if (!read.text) {
-        if (const UnreadFile why = unread_file(request, source.file_key, read); why != UnreadFile::None) {
+        if (auto [why, held] = unread_file(request, source.file_key, read); why != UnreadFile::None) {
           FileRenameEdits unread;
           unread.uri = source.uri;
           unread.unread = why;
+          unread.held = std::move(held);
           out.push_back(std::move(unread));
         }
         continue;

@@ -40,7 +40,14 @@ struct RenameRequest {
   std::string renamed{};
   // An idea without a picture whose default sprite goes with it (idea_sprite_edits).
   bool default_sprite = false;
+  // Only the sites of the name itself: of an idea, its own text key, not
+  // its description's (references list these).
+  bool name_only = false;
 };
+
+// The range of the name an edit of a site replaces: without the quotes of
+// a quoted site or the "§" before a colour code.
+Range name_range(const RenameEdit& edit);
 
 // The edits of one text, and whether the new name cannot be written at one
 // of its sites (`name_fits_site`); the first call of a scripted effect or
@@ -73,7 +80,8 @@ TextRenameEdits rename_edits_in_text(const RenameRequest& request, std::string_v
                                      std::string_view text, const ParsedFile* parse);
 
 // The text keys a rename of `request` renames, old and new: of an idea, its
-// name and description keys; none of another family.
+// name and description keys (its name key alone with `name_only`); none of
+// another family.
 std::vector<std::pair<std::string, std::string>> renamed_text_keys(const RenameRequest& request);
 
 // The edits of the uses of `renames`' keys in one parsed script text
@@ -94,9 +102,10 @@ TextRenameEdits script_file_rename_edits(const RenameRequest& request, std::stri
 // only). Lists only files with at least one edit, with a site where the new
 // name cannot be written, with a site of the request's `renamed` name by
 // the family's rules (`new_name`), or that could not be searched (`unread`:
-// unreadable, or not UTF-8 with bytes that hold the old or the new name; a
-// file gone or no longer regular is skipped). None once `stop` is
-// requested; it is tested between files.
+// unreadable, or not UTF-8 with bytes that hold the old or the new name
+// where the walk could read it, `name_in_bytes`, with `held` that name as
+// the bytes spell it; a file gone or no longer regular is skipped). None
+// once `stop` is requested; it is tested between files.
 std::optional<std::vector<FileRenameEdits>> rename_in_workspace_files(std::span<const RenameSource> sources,
                                                                       const RenameRequest& request,
                                                                       std::stop_token stop);
