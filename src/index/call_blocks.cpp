@@ -166,6 +166,7 @@ constexpr TriggerArgument kTriggerArguments[] = {
     {"start_civil_war", "keep_scientists_trigger"},
     {"start_civil_war", "states_filter"},
     {"transfer_units_fraction", "keep_unit_leaders_trigger"},
+    {"transfer_units_fraction", "states_filter"},
     {"create_unit", "country_score"},
 };
 

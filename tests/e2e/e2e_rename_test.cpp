@@ -940,6 +940,7 @@ TEST_F(E2eRename, CallsInTheScriptBlocksOfDefinitionsGoWithTheirFamily) {
        "\t\t\ttransfer_units_fraction = {\n"
        "\t\t\t\ttarget = ROOT\n"
        "\t\t\t\tkeep_unit_leaders_trigger = { mod_trig = yes same_x = yes }\n"
+       "\t\t\t\tstates_filter = { mod_trig = yes same_x = yes }\n"
        "\t\t\t}\n"
        "\t\t}\n"
        "\t}\n"

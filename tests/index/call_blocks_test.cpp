@@ -44,6 +44,8 @@ TEST(CallBlocks, KindsByNesting) {
       {"common/decisions/d.txt",
        {"c", "d", "complete_effect", "transfer_units_fraction", "keep_unit_leaders_trigger"},
        K::Triggers},
+      {"common/decisions/d.txt", {"c", "d", "complete_effect", "transfer_units_fraction", "states_filter"},
+       K::Triggers},
       {"common/dynamic_modifiers/m.txt", {"m"}, K::Data},
       {"common/dynamic_modifiers/m.txt", {"m", "enable"}, K::Triggers},
   };
