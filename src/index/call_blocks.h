@@ -24,10 +24,13 @@ inline bool calls_triggers(CallBlock kind) { return kind == CallBlock::Triggers 
 // The kinds of the blocks of one script file, entered and left in the order
 // of a walk over its tree. The file's kind comes from its path (below its
 // root, or a whole path); the blocks' kinds from the definition's own blocks
-// (a decision's `available` holds triggers, its `complete_effect` effects)
-// and, inside script, from the enclosing keys (`limit` and the triggers of
-// the database switch an effect block to triggers; a trigger block holds
-// triggers throughout; an effect's own arguments hold data).
+// (a decision's `available` holds triggers, its `complete_effect` effects,
+// an operation's `outcome_execute` effects), from the rows of data and
+// modifiers of the scope table and, inside script, from the enclosing keys
+// (`limit` and the triggers of the database switch an effect block to
+// triggers; a trigger block holds triggers throughout; an effect's own
+// arguments hold data, but those that hold triggers). A block below data
+// that nothing places holds data; one of script no table places is Unknown.
 class CallBlockWalk {
  public:
   explicit CallBlockWalk(std::string_view path);

@@ -8,14 +8,20 @@ namespace qmk {
 namespace {
 
 using B = DefinitionBlock;
-constexpr Scope kData = Scope::Unknown;
+
+// A block of data.
+constexpr B data(std::string_view pattern) {
+  return B{pattern, Scope::Unknown, Scope::Unknown, Scope::Unknown, true};
+}
+// The scope of script that runs on something the model has no value for.
+constexpr Scope kUnnamed = Scope::Unknown;
 
 // A character's roles and its own script run on the character; the country
 // that owns it is reached through country triggers (see the scope rule). An
 // advisor is hired and dismissed by a country: that country is ROOT there.
 constexpr B kCharacters[] = {
     {"characters/*", Scope::Character},
-    {"characters/*/portraits", kData},
+    data("characters/*/instance?/portraits"),
     {"characters/*/instance?/*/available", Scope::Character},
     // Whether a role may exist at all is a test on the country.
     {"characters/*/instance?/*/allowed", Scope::Country},
@@ -28,7 +34,7 @@ constexpr B kLeaderTraits[] = {
 
 // A unit leader's trait: data, modifiers, and triggers on the leader.
 constexpr B kUnitLeaderTraits[] = {
-    {"leader_traits/*", kData},
+    data("leader_traits/*"),
     {"leader_traits/*/unit_trigger|allowed|prerequisites|new_commander_weight", Scope::Character},
     {"leader_traits/*/new_commander_weight/modifier", Scope::Character},
     // An army leader gains experience in combat: the test runs on its units;
@@ -45,30 +51,31 @@ constexpr B kUnitLeaderTraits[] = {
 
 constexpr B kIdeas[] = {
     {"ideas/*/*/modifier|targeted_modifier|research_bonus|equipment_bonus", Scope::ModifierBag},
-    {"ideas/*/*/rule", kData},
+    data("ideas/*/*/rule"),
 };
 
-// An organisation runs on a scope the model has no value for; only its
-// `allowed` runs on the country.
+// An organisation is data; its script runs on the organisation, which the
+// model has no value for, except `allowed`, which runs on the country.
 constexpr B kOrganisations[] = {
-    {"*", kData},
+    data("*"),
     {"*/allowed", Scope::Country},
 };
 
 constexpr B kTechnologySharing[] = {
-    {"technology_sharing_group", kData},
+    data("technology_sharing_group"),
     {"technology_sharing_group/available", Scope::Country},
 };
 
 constexpr B kProfilePictures[] = {
-    {"profile_pictures|profile_backgrounds", kData},
-    {"profile_pictures|profile_backgrounds/*", kData},
+    data("profile_pictures|profile_backgrounds"),
+    data("profile_pictures|profile_backgrounds/*"),
 };
 
-// Tactics run on a combatant, which the model has no value for.
+// A tactic is data; the weights of its `base` test the combatant, which the
+// model has no value for.
 constexpr B kCombatTactics[] = {
-    {"*", kData},
-    {"*/base/modifier", kData},
+    data("*"),
+    {"*/base/modifier", kUnnamed},
 };
 
 // A balance of power and its ranges run on the country that holds it.
@@ -77,11 +84,11 @@ constexpr B kBalanceOfPower[] = {
     {"*/side?/range/modifier", Scope::ModifierBag},
 };
 
-// Raids run on a raid, which the model has no value for; who may use them is
-// a country test.
+// A raid is data; its script runs on the raid, which the model has no value
+// for; who may use it is a country test.
 constexpr B kRaids[] = {
-    {"categories/*", kData},
-    {"types/*", kData},
+    data("categories/*"),
+    data("types/*"),
     {"categories/*/visible|available", Scope::Country},
     {"types/*/allowed", Scope::Country},
 };
@@ -94,7 +101,7 @@ constexpr B kResistanceActivities[] = {
 
 // A law applies to an occupied state; who may pick it is a country test.
 constexpr B kOccupationLaws[] = {
-    {"*", kData},
+    data("*"),
     {"*/visible", Scope::Country},
     {"*/ai_will_do", Scope::State},
     {"*/ai_will_do/modifier", Scope::State},
@@ -102,7 +109,7 @@ constexpr B kOccupationLaws[] = {
 };
 
 constexpr B kAgencyUpgrades[] = {
-    {"*/*", kData},
+    data("*/*"),
     {"*/*/available|visible|ai_will_do", Scope::Country},
 };
 
@@ -111,20 +118,21 @@ constexpr B kStateCategories[] = {
 };
 
 constexpr B kGeneration[] = {
-    {"*", kData},
+    data("*"),
 };
 
 // An inlay window's tests run on the country whose focus tree shows it.
 constexpr B kFocusInlays[] = {
-    {"*", kData},
+    data("*"),
     {"*/visible", Scope::Country},
     {"*/scripted_images/*/*", Scope::Country},
 };
 
 // A special project and its rewards: data around effects on the country,
-// the facility's state and the scientist.
+// the facility's state and the scientist; the rest of its script runs on the
+// project, which the model has no value for.
 constexpr B kSpecialProjects[] = {
-    {"*", kData},
+    data("*"),
     {"*/allowed", Scope::Country},
     {"*/project_output|option/iteration_output?/country_effects", Scope::Country},
     {"*/project_output|option/iteration_output?/facility_state_effects", Scope::State},
@@ -132,15 +140,15 @@ constexpr B kSpecialProjects[] = {
 };
 
 constexpr B kAiResearch[] = {
-    {"*/research", kData},
+    data("*/research"),
 };
 
 constexpr B kAiStrategies[] = {
-    {"*/ai_strategy", kData},
+    data("*/ai_strategy"),
 };
 
 constexpr B kResistanceModifiers[] = {
-    {"*", kData},
+    data("*"),
     {"*/visible", Scope::Country},
     {"*/state_modifier", Scope::ModifierBag},
 };
@@ -163,13 +171,13 @@ constexpr B kTerrain[] = {
 };
 
 constexpr B kWargoals[] = {
-    {"wargoal_types/*", kData},
+    data("wargoal_types/*"),
     {"wargoal_types/*/allowed|available", Scope::Country},
     {"wargoal_types/*/take_states", Scope::State},
 };
 
 constexpr B kWeather[] = {
-    {"settings", kData},
+    data("settings"),
 };
 
 constexpr B kContinuousFocuses[] = {
@@ -177,44 +185,44 @@ constexpr B kContinuousFocuses[] = {
 };
 
 constexpr B kBuildings[] = {
-    {"buildings/*", kData},
+    data("buildings/*"),
 };
 
 constexpr B kModifierDefinitions[] = {
-    {"*", kData},
+    data("*"),
 };
 
 constexpr B kOperationPhases[] = {
-    {"*", kData},
+    data("*"),
     {"*/requirements", Scope::Country},
 };
 
 constexpr B kOrdersOfBattle[] = {
-    {"air_wings/*/ace", kData},
+    data("air_wings/*/ace"),
 };
 
 constexpr B kAutonomousStates[] = {
-    {"autonomy_state", kData},
+    data("autonomy_state"),
     {"autonomy_state/allowed|ai_overlord_wants_garrison|ai_overlord_wants_lower|ai_subject_wants_higher|"
      "can_lose_level|can_take_level|use_for_peace_conference_weight",
      Scope::Country},
     {"autonomy_state/modifier", Scope::ModifierBag},
-    {"autonomy_state/rule", kData},
+    data("autonomy_state/rule"),
 };
 
 constexpr B kIntelligenceAgencies[] = {
-    {"intelligence_agency", kData},
+    data("intelligence_agency"),
     {"intelligence_agency/available|default", Scope::Country},
 };
 
-// Operations, peace conference costs and AI wishes run on scopes the model
-// has no value for.
+// An operation is data; its script runs on the operation, which the model
+// has no value for. A peace conference's costs are data.
 constexpr B kOperations[] = {
-    {"*", kData},
+    data("*"),
 };
 
 constexpr B kPeaceConference[] = {
-    {"*/*", kData},
+    data("*/*"),
 };
 
 constexpr B kStaticModifiers[] = {
@@ -223,22 +231,22 @@ constexpr B kStaticModifiers[] = {
 };
 
 constexpr B kUnits[] = {
-    {"equipments|equipment_modules|sub_units", kData},
+    data("equipments|equipment_modules|sub_units"),
     {"*/can_use", Scope::Country},
     {"upgrades/*/level_requirements/*", Scope::Country},
-    {"duplicate_archetypes", kData},
+    data("duplicate_archetypes"),
 };
 
 // A focus's complete_tooltip lists effects to show, not to run: the game
 // writes them without the scope changes of the real reward.
 constexpr B kFocusTrees[] = {
-    {"focus_tree/focus/complete_tooltip", kData},
-    {"shared_focus|joint_focus/complete_tooltip", kData},
+    {"focus_tree/focus/complete_tooltip", kUnnamed},
+    {"shared_focus|joint_focus/complete_tooltip", kUnnamed},
 };
 
 // Whether a strait or canal is closed is asked of the country passing it.
 constexpr B kAdjacencyRules[] = {
-    {"adjacency_rule", kData},
+    data("adjacency_rule"),
     {"adjacency_rule/is_disabled", Scope::Country},
 };
 
@@ -259,16 +267,16 @@ constexpr B kEvents[] = {
 // A scripted GUI's tests and button effects run on the country of its
 // context, which is also ROOT.
 constexpr B kScriptedGuis[] = {
-    {"scripted_gui/*", kData},
+    data("scripted_gui/*"),
     {"scripted_gui/*/visible|available|ai_enabled|ai_check", Scope::Country, Scope::Country},
-    {"scripted_gui/*/effects|triggers|ai_weights", kData},
+    data("scripted_gui/*/effects|triggers|ai_weights"),
     {"scripted_gui/*/effects|triggers|ai_weights/*", Scope::Country, Scope::Country},
 };
 
 // A diplomatic action runs on the country it targets; ROOT is the sender.
 constexpr B kScriptedDiplomaticActions[] = {
-    {"scripted_diplomatic_actions/*", kData},
-    {"scripted_diplomatic_actions/*/ai_acceptance", kData},
+    data("scripted_diplomatic_actions/*"),
+    data("scripted_diplomatic_actions/*/ai_acceptance"),
     {"scripted_diplomatic_actions/*/ai_acceptance/*", Scope::Country, Scope::Country},
     {"scripted_diplomatic_actions/*/*", Scope::Country, Scope::Country},
 };
@@ -277,18 +285,18 @@ constexpr B kScriptedDiplomaticActions[] = {
 // demands run on scopes the model has no value for. Taking a state is
 // weighed with ROOT the taking country and FROM the state.
 constexpr B kAiPeace[] = {
-    {"*", kData},
+    data("*"),
     {"*/enable", Scope::Country},
-    {"*/take_states", kData, Scope::Country, Scope::State},
-    {"*/*", kData},
-    {"*/*/*", kData},
+    {"*/take_states", kUnnamed, Scope::Country, Scope::State},
+    {"*/*", kUnnamed},
+    {"*/*/*", kUnnamed},
 };
 
 // A dynamic modifier holds modifiers; its tests run on whatever it was added
 // to (a country, a state, a character or a special project).
 constexpr B kDynamicModifiers[] = {
     {"*", Scope::ModifierBag},
-    {"*/enable|remove_trigger", kData},
+    {"*/enable|remove_trigger", kUnnamed},
 };
 
 template <std::size_t N>

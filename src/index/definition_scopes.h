@@ -8,18 +8,22 @@
 
 namespace qmk {
 
-// One block of a definition file whose contents run in a known scope.
-// `pattern` is the key path from the file's top to the block, '/' between
-// keys: "*" stands for any key (a definition's name), "a|b" for either key,
-// and a trailing "?" makes a key optional. Keys compare ignoring ASCII case.
+// One block of a definition file: its scope, or data. `pattern` is the key
+// path from the file's top to the block, '/' between keys: "*" stands for
+// any key (a definition's name), "a|b" for either key, and a trailing "?"
+// makes a key optional. Keys compare ignoring ASCII case.
 struct DefinitionBlock {
   std::string_view pattern;
-  Scope scope;  // Unknown: the block holds data, not script
+  // Unknown: data, or script on something the model has no value for (an
+  // operation, a raid, a combatant).
+  Scope scope;
   // ROOT of the script in the block, where the game sets it apart from the
   // block's own scope; Unknown otherwise.
   Scope root = Scope::Unknown;
   // FROM of the script in the block, where the game names it; Unknown otherwise.
   Scope from = Scope::Unknown;
+  // The block holds data, not script.
+  bool data = false;
 };
 
 // The blocks of one kind of definition file, found by its folder.

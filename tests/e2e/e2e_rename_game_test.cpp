@@ -449,6 +449,31 @@ TEST_F(E2eRenameGame, AVariableIsNotRenamedOntoANameTheGameOnlyReads) {
   fs::remove_all(mod);
 }
 
+// The game writes "civilian", "army" and "navy" as keys of portraits only,
+// inside a character or one of its instances, an officer or a change of
+// portraits: they hold data, never a call, so a mod's scripted effect
+// renames onto them.
+TEST_F(E2eRenameGame, AScriptedEffectRenamesOntoTheKeysOfPortraits) {
+  QMK_REQUIRE_GAME();
+  const fs::path mod = fs::temp_directory_path() / ("qmk_rename_portraits_" + std::to_string(::getpid()));
+  fs::remove_all(mod);
+  fs::create_directories(mod / "common/scripted_effects");
+  write(mod / "common/scripted_effects/m.txt", "qmk_mod_eff = { }\nqmk_user = { qmk_mod_eff = yes }\n");
+  const std::string uri = file_uri(mod / "common/scripted_effects/m.txt");
+  LspProcess server({}, mod);
+  ASSERT_TRUE(server.initialize({{"gamePath", game_dir().string()}}, file_uri(mod))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  json params = position_params(uri, 0, 3);
+  for (const char* name : {"civilian", "army", "navy"}) {
+    params["newName"] = name;
+    const json renamed = ask(server, "textDocument/rename", params);
+    ASSERT_TRUE(renamed.value("result", json()).is_object()) << name << ": " << renamed.dump();
+    EXPECT_EQ(renamed["result"]["changes"][uri].size(), 2u) << name << ": " << renamed.dump();
+  }
+  stop(server);
+  fs::remove_all(mod);
+}
+
 // A mod replaces the game's file of Spain's scripted triggers, so it holds
 // the only definition of SPR_scw_in_progress, and calls it from its own
 // event: the game's files it does not replace call it too, so it is not

@@ -829,22 +829,33 @@ TEST_F(E2eRename, ACallOfUnknownKindStopsTheRenameOfANameBothFamiliesDefine) {
             lone);
 }
 
-// A new name that only another kind of name uses renames: a key of a
-// character's portraits, an AI plan's research, a state's manpower, an
-// effect's arguments, a game scripted trigger's name for an effect and a
-// game scripted effect's for a trigger. A new name the family itself uses
-// in the game is refused.
+// A new name that only another kind of name uses renames: a key of
+// portraits (a character's, one of its instances', a new unit's officer's,
+// a generated character's, an order of battle's officer's), an AI plan's
+// research, a state's manpower, an effect's arguments, a game scripted
+// trigger's name for an effect and a game scripted effect's for a trigger.
+// A new name the family itself uses in the game is refused.
 TEST_F(E2eRename, ANewNameOnlyOtherKindsUseRenames) {
   write(base / "game/common/characters/CRO.txt",
         "characters = {\n\tCRO_x = {\n\t\tportraits = {\n\t\t\tnavy = { large = p }\n\t\t\tarmy = { large = p }\n"
         "\t\t}\n\t}\n}\n");
+  write(base / "game/common/characters/DEN.txt",
+        "characters = {\n\tDEN_x = {\n\t\tinstance = {\n\t\t\tportraits = {\n\t\t\t\tcivilian = { large = p }\n"
+        "\t\t\t\tarmy = { large = p }\n\t\t\t\tnavy = { large = p }\n\t\t\t}\n\t\t}\n\t}\n}\n");
   write(base / "game/common/ai_strategy_plans/p.txt", "plan = {\n\tresearch = { x = 1 }\n}\n");
   write(base / "game/history/states/1.txt", "state = {\n\tid = 1\n\tmanpower = 100\n\thistory = { owner = GER }\n}\n");
   write(base / "game/common/scripted_effects/g.txt",
         "game_eff = { set_portraits = { civilian = { large = p } } }\ngame_eff_user = { game_eff = yes }\n");
   write(base / "game/common/scripted_triggers/g.txt", "game_trig = { always = yes }\n");
   write(base / "game/common/decisions/g.txt",
-        "c = {\n\td = {\n\t\tavailable = { game_trig = yes }\n\t\tcomplete_effect = { game_eff = yes }\n\t}\n}\n");
+        "c = {\n\td = {\n\t\tavailable = { game_trig = yes }\n\t\tcomplete_effect = {\n\t\t\tgame_eff = yes\n"
+        "\t\t\tdamage_units = { army = no navy = yes }\n"
+        "\t\t\tcreate_unit = { officer = { portraits = { army = { large = p } } } }\n\t\t}\n\t}\n}\n");
+  write(base / "game/history/general/g.txt",
+        "every_possible_country = {\n\tgenerate_character = {\n\t\tportraits = { civilian = { large = p } }\n\t}\n}\n");
+  write(base / "game/history/units/GER_1936.txt",
+        "units = {\n\tdivision = {\n\t\tofficer = {\n\t\t\tportraits = { army = { large = p } navy = { large = p } }\n"
+        "\t\t}\n\t}\n}\n");
   write(root / "common/scripted_effects/m.txt", "mod_eff = { }\nuse = { mod_eff = yes }\n");
   write(root / "common/scripted_triggers/m.txt", "mod_trig = { always = yes }\nuse_t = { mod_trig = yes }\n");
   LspProcess server({}, root);
@@ -881,6 +892,176 @@ TEST_F(E2eRename, ANewNameOnlyOtherKindsUseRenames) {
       EXPECT_EQ(answer["error"]["message"], row.message) << answer.dump();
     }
   }
+}
+
+// The script blocks of definitions, in the nesting the game writes them,
+// each holding calls of its kind: a scripted effect's calls in an
+// operation's outcomes, a raid's effects, a compliance level's `on_enable`
+// and a diplomatic action's effects; a scripted trigger's in an advisor's
+// `do_effect`, a civil war's and a transfer's trigger arguments, an
+// operation's target test, a raid's tests, a diplomatic action's tests and
+// weights, a reward's weight, a unit leader trait's tests and weight, an
+// autonomy level's garrison wish and the tests of equipment and buildings;
+// a character scope in an operation's outcome and a diplomatic action's
+// effect. `same_x` names a scripted effect and a scripted trigger, called
+// beside `mod_eff` and beside `mod_trig`. Each name renames, is listed and
+// is prepared from every one of its places, and from none of the other's.
+TEST_F(E2eRename, CallsInTheScriptBlocksOfDefinitionsGoWithTheirFamily) {
+  const std::map<std::string, std::string> files = {
+      {"common/scripted_effects/e.txt", "mod_eff = { add_political_power = 1 }\nsame_x = { add_stability = 0.1 }\n"},
+      {"common/scripted_triggers/t.txt", "mod_trig = { always = yes }\nsame_x = { always = yes }\n"},
+      {"common/characters/c.txt",
+       "characters = {\n"
+       "\tMOD_char = {\n"
+       "\t\tadvisor = {\n"
+       "\t\t\tslot = political_advisor\n"
+       "\t\t\tidea_token = MOD_char_token\n"
+       "\t\t\tdo_effect = { mod_trig = yes same_x = yes }\n"
+       "\t\t}\n"
+       "\t}\n"
+       "}\n"},
+      {"common/ideas/i.txt",
+       "ideas = {\n"
+       "\tpolitical_advisor = {\n"
+       "\t\tMOD_idea = {\n"
+       "\t\t\tdo_effect = { mod_trig = yes same_x = yes }\n"
+       "\t\t}\n"
+       "\t}\n"
+       "}\n"},
+      {"common/decisions/d.txt",
+       "MOD_category = {\n"
+       "\tMOD_decision = {\n"
+       "\t\tcomplete_effect = {\n"
+       "\t\t\tstart_civil_war = {\n"
+       "\t\t\t\tideology = fascism\n"
+       "\t\t\t\tkeep_unit_leaders_trigger = { mod_trig = yes same_x = yes }\n"
+       "\t\t\t\tstates_filter = { mod_trig = yes same_x = yes }\n"
+       "\t\t\t}\n"
+       "\t\t\ttransfer_units_fraction = {\n"
+       "\t\t\t\ttarget = ROOT\n"
+       "\t\t\t\tkeep_unit_leaders_trigger = { mod_trig = yes same_x = yes }\n"
+       "\t\t\t\tstates_filter = { mod_trig = yes same_x = yes }\n"
+       "\t\t\t}\n"
+       "\t\t}\n"
+       "\t}\n"
+       "}\n"},
+      {"common/operations/o.txt",
+       "MOD_operation = {\n"
+       "\tselection_target_state = { mod_trig = yes same_x = yes }\n"
+       "\toutcome_execute = {\n"
+       "\t\tmod_eff = yes same_x = yes\n"
+       "\t\tMOD_char = { set_character_flag = moved }\n"
+       "\t}\n"
+       "\toutcome_extra_execute = { mod_eff = yes same_x = yes }\n"
+       "\toutcome_potential = { mod_eff = yes same_x = yes }\n"
+       "}\n"},
+      {"common/raids/r.txt",
+       "types = {\n"
+       "\tMOD_raid = {\n"
+       "\t\tshow_target = { mod_trig = yes same_x = yes }\n"
+       "\t\tlaunchable = { mod_trig = yes same_x = yes }\n"
+       "\t\tsuccess_levels = {\n"
+       "\t\t\tsuccess = {\n"
+       "\t\t\t\tvictim_effects = { mod_eff = yes same_x = yes }\n"
+       "\t\t\t\tactor_effects = { mod_eff = yes same_x = yes }\n"
+       "\t\t\t}\n"
+       "\t\t}\n"
+       "\t}\n"
+       "}\n"},
+      {"common/resistance_compliance_modifiers/m.txt", "MOD_compliance = {\n\ton_enable = { mod_eff = yes same_x = yes }\n}\n"},
+      {"common/scripted_diplomatic_actions/a.txt",
+       "scripted_diplomatic_actions = {\n"
+       "\tMOD_action = {\n"
+       "\t\tselectable = { mod_trig = yes same_x = yes }\n"
+       "\t\ton_sent_effect = {\n"
+       "\t\t\tmod_eff = yes same_x = yes\n"
+       "\t\t\tMOD_char = { set_character_flag = sent }\n"
+       "\t\t}\n"
+       "\t\treject_effect = { mod_eff = yes same_x = yes }\n"
+       "\t\tai_acceptance = {\n"
+       "\t\t\tMOD_reason = {\n"
+       "\t\t\t\tbase = 1\n"
+       "\t\t\t\tmodifier = { mod_trig = yes same_x = yes add = 1 }\n"
+       "\t\t\t}\n"
+       "\t\t}\n"
+       "\t\tai_desire = {\n"
+       "\t\t\tbase = 1\n"
+       "\t\t\tmodifier = { mod_trig = yes same_x = yes add = 1 }\n"
+       "\t\t}\n"
+       "\t}\n"
+       "}\n"},
+      {"common/special_projects/prototype_rewards/p.txt",
+       "MOD_reward = {\n\tweight = {\n\t\tbase = 1\n\t\tmodifier = { mod_trig = yes same_x = yes factor = 2 }\n\t}\n}\n"},
+      {"common/unit_leader/l.txt",
+       "leader_traits = {\n"
+       "\tMOD_trait = {\n"
+       "\t\tgain_xp = { mod_trig = yes same_x = yes }\n"
+       "\t\tgain_xp_leader = { mod_trig = yes same_x = yes }\n"
+       "\t\tnew_commander_weight = {\n"
+       "\t\t\tmodifier = { mod_trig = yes same_x = yes factor = 2 }\n"
+       "\t\t}\n"
+       "\t}\n"
+       "}\n"},
+      {"common/autonomous_states/s.txt",
+       "autonomy_state = {\n\tid = MOD_autonomy\n\tai_overlord_wants_garrison = { mod_trig = yes same_x = yes }\n}\n"},
+      {"common/units/equipment/q.txt",
+       "equipments = {\n"
+       "\tMOD_equipment = {\n"
+       "\t\tcan_be_produced = { mod_trig = yes same_x = yes }\n"
+       "\t\tcan_be_lend_leased = { mod_trig = yes same_x = yes }\n"
+       "\t}\n"
+       "}\n"},
+      {"common/buildings/b.txt", "buildings = {\n\tMOD_building = {\n\t\tdlc_allowed = { mod_trig = yes same_x = yes }\n\t}\n}\n"},
+  };
+  for (const auto& [file, text] : files) write(root / file, text);
+  LspProcess server({}, root);
+  ASSERT_TRUE(server.initialize(nullptr, file_uri(root))) << server.stderr_text();
+  ASSERT_TRUE(initialized_and_scanned(server));
+  // References read the document under the cursor from the editor.
+  for (const auto& [file, text] : files) notify_open(server, file_uri(root / file), text);
+
+  // The places of `name` as a whole word, in the lines `takes` takes.
+  const auto places = [&](const std::string& name, const auto& takes) {
+    EditsByFile out;
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const auto& [file, text] : files) {
+      int line = 0;
+      for (std::size_t begin = 0; begin < text.size(); ++line) {
+        const std::size_t end = text.find('\n', begin);
+        const std::string row = text.substr(begin, end - begin);
+        for (std::size_t at = row.find(name); at != std::string::npos; at = row.find(name, at + 1)) {
+          const std::size_t after = at + name.size();
+          if ((at == 0 || !word(row[at - 1])) && (after == row.size() || !word(row[after])) && takes(file, row))
+            out[file_uri(root / file)].emplace(line, static_cast<int>(at), static_cast<int>(after), "n");
+        }
+        begin = end == std::string::npos ? text.size() : end + 1;
+      }
+    }
+    return out;
+  };
+  const auto anywhere = [](const std::string&, const std::string&) { return true; };
+  // `same_x` as an effect: its definition and the calls beside `mod_eff`.
+  const auto beside = [](const char* call, const char* definitions) {
+    return [=](const std::string& file, const std::string& row) {
+      return file == definitions || row.find(call) != std::string::npos;
+    };
+  };
+  const EditsByFile effect = places("mod_eff", anywhere);
+  const EditsByFile trigger = places("mod_trig", anywhere);
+  const EditsByFile character = places("MOD_char", anywhere);
+  const EditsByFile same_effect = places("same_x", beside("mod_eff", "common/scripted_effects/e.txt"));
+  const EditsByFile same_trigger = places("same_x", beside("mod_trig", "common/scripted_triggers/t.txt"));
+  ASSERT_EQ(effect.size(), 5u);
+  ASSERT_EQ(trigger.size(), 12u);
+  ASSERT_EQ(character.size(), 3u);
+  const auto asking = [&](const std::string& method, const json& params) { return ask(server, method, params); };
+  for (const auto& [name, edits] : {std::pair("mod_eff", &effect), std::pair("mod_trig", &trigger),
+                                    std::pair("MOD_char", &character), std::pair("same_x", &same_effect),
+                                    std::pair("same_x", &same_trigger)})
+    for (const auto& [uri, sites] : *edits)
+      for (const Edit& site : sites)
+        expect_rename_and_references(asking, uri + ":" + std::to_string(std::get<0>(site)) + " " + name, uri,
+                                     std::get<0>(site), std::get<1>(site) + 1, name, *edits);
 }
 
 // A character shares its spelling with a variable and an idea: a key names
