@@ -277,7 +277,8 @@ int main() {
     // every file): a hover right after a change of another document, and
     // that document's diagnostics.
     const fs::path trigger_file = game / "common/scripted_triggers/CHI_scripted_triggers.txt";
-    const std::string trigger_uri = *qmk::path_to_uri(trigger_file.string());
+    // References answer from an open document.
+    const std::string trigger_uri = session.open(trigger_file).first;
     json search = request("textDocument/references", position_of(trigger_uri, {64, 3}));
     search["params"]["context"] = {{"includeDeclaration", true}};
     {
@@ -342,7 +343,7 @@ int main() {
           storm.push_back(notification("textDocument/didSave", {{"textDocument", {{"uri", uri}}}, {"text", changed_doc}}));
           ++notifications;
         }
-        if (i % 9 == 0 && requests < 358) {
+        if (i % 7 == 0 && requests < 358) {
           const auto p = qmk::bench::sample_positions(text, 997);
           if (requests % 40 == 39) storm.push_back(request("textDocument/references", search["params"]));
           else if (requests % 20 == 19) storm.push_back(request("workspace/symbol", {{"query", "ger"}}));
