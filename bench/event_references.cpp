@@ -101,21 +101,7 @@ int through_server(const fs::path& game) {
     std::fprintf(stderr, "server did not start\n");
     return 1;
   }
-  server.send({{"jsonrpc", "2.0"},
-               {"id", 1},
-               {"method", "initialize"},
-               {"params",
-                {{"rootUri", *qmk::path_to_uri(game.string())}, {"initializationOptions", {{"gamePath", game.string()}}}}}});
-  if (!server.wait_for("", std::chrono::seconds(60))) {
-    std::fprintf(stderr, "no initialize answer\n");
-    return 1;
-  }
-  server.send(notification("initialized", json::object()));
-  // The colour codes go out once the scan and the derived tables are done.
-  if (!server.wait_for("hoi4/colorCodes", std::chrono::seconds(300))) {
-    std::fprintf(stderr, "the start-up did not complete\n");
-    return 1;
-  }
+  if (!qmk::bench::start_over_game(server, *qmk::path_to_uri(game.string()), game)) return 1;
   const std::string uri = *qmk::path_to_uri((game / kFileBelowGame).string());
   const std::string text = document_text();
   for (int round = 1; round <= 2; ++round) {

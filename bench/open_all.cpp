@@ -77,20 +77,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string root = *qmk::path_to_uri(workspace.string());
-  server.send({{"jsonrpc", "2.0"},
-               {"id", 1},
-               {"method", "initialize"},
-               {"params", {{"rootUri", root}, {"initializationOptions", {{"gamePath", game.string()}}}}}});
-  if (!server.wait_for("", std::chrono::seconds(60))) {
-    std::fprintf(stderr, "no initialize answer\n");
-    return 1;
-  }
-  server.send(notification("initialized", json::object()));
-  // The colour codes go out once the scan and the derived tables are done.
-  if (!server.wait_for("hoi4/colorCodes", std::chrono::seconds(300))) {
-    std::fprintf(stderr, "the start-up did not complete\n");
-    return 1;
-  }
+  if (!qmk::bench::start_over_game(server, root, game)) return 1;
 
   std::vector<std::pair<double, fs::path>> took;  // milliseconds, file
   std::size_t silent = 0;

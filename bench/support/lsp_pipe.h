@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -110,6 +111,27 @@ class LspPipe {
   int out_ = -1;
   std::string buffer_;
 };
+
+// Initializes `server` with the workspace `root_uri` over the game folder
+// `game`, then waits until the start-up is done (the colour codes go out once
+// the scan and the derived tables are); false, with a line on standard
+// error, when it is not.
+inline bool start_over_game(LspPipe& server, const std::string& root_uri, const std::filesystem::path& game) {
+  server.send({{"jsonrpc", "2.0"},
+               {"id", 1},
+               {"method", "initialize"},
+               {"params", {{"rootUri", root_uri}, {"initializationOptions", {{"gamePath", game.string()}}}}}});
+  if (!server.wait_for("", std::chrono::seconds(60))) {
+    std::fprintf(stderr, "no initialize answer\n");
+    return false;
+  }
+  server.send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", nlohmann::json::object()}});
+  if (!server.wait_for("hoi4/colorCodes", std::chrono::seconds(300))) {
+    std::fprintf(stderr, "the start-up did not complete\n");
+    return false;
+  }
+  return true;
+}
 
 // The value at fraction `p` of the samples (nearest rank).
 double percentile(std::vector<double> v, double p) {

@@ -315,16 +315,6 @@ void key_blocks(const NodeList& items, const ParsedFile& parse, const LineIndex&
   }
 }
 
-const char* block_name(CallBlock kind) {
-  switch (kind) {
-    case CallBlock::Effects: return "effects";
-    case CallBlock::Triggers: return "triggers";
-    case CallBlock::Data: return "data";
-    case CallBlock::Unknown: return "unknown";
-  }
-  return "";
-}
-
 // One file: every whole word that is a name of a family is edited by a
 // rename of the name (the family's rule) or stands under a named exception,
 // and the rename edits whole words only.
@@ -400,7 +390,7 @@ void report(const Family& family, const Counts& c) {
   // Where the game reads a key as an effect, a trigger or a scope first, a
   // new name is judged as such: only families whose keys stand there.
   std::cout << "  key sites:";
-  for (const auto& [kind, count] : c.key_sites) std::cout << ' ' << block_name(kind) << ' ' << count << ';';
+  for (const auto& [kind, count] : c.key_sites) std::cout << ' ' << call_block_name(kind) << ' ' << count << ';';
   std::cout << "\n";
   const std::size_t in_calls = (c.key_sites.contains(CallBlock::Effects) ? c.key_sites.at(CallBlock::Effects) : 0) +
                                (c.key_sites.contains(CallBlock::Triggers) ? c.key_sites.at(CallBlock::Triggers) : 0);
@@ -448,9 +438,7 @@ TEST(RenameFamiliesGame, EveryOccurrenceOfANameIsASiteOrNamedAsAnother) {
     for (const std::string& name : families[f].names) lookups[f].insert(name);
   }
   // The script files the scan reads: those whose words the index keeps.
-  std::vector<std::string> scripts;
-  for (const SharedStr& file : index.script_words.keys()) scripts.push_back(file.str());
-  std::sort(scripts.begin(), scripts.end());
+  std::vector<std::string> scripts = script_files_of(index);
   ASSERT_FALSE(scripts.empty());
 
   // The largest files first, taken one by one by each task.

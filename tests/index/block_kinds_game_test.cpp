@@ -107,16 +107,6 @@ bool is_argument(const std::string& relative, const std::vector<std::string_view
 
 std::size_t index_of(CallBlock kind) { return static_cast<std::size_t>(kind); }
 
-const char* kind_name(CallBlock kind) {
-  switch (kind) {
-    case CallBlock::Effects: return "effects";
-    case CallBlock::Triggers: return "triggers";
-    case CallBlock::Data: return "data";
-    case CallBlock::Unknown: return "unknown";
-  }
-  return "";
-}
-
 // What a database key says of the block it stands in.
 enum class Witness { None, Effect, Trigger };
 
@@ -187,7 +177,7 @@ struct FileWalk {
         if (effect ? !calls_effects(kind) : !calls_triggers(kind)) {
           ++counts.violations;
           Violation& v = survey.violations[folder_of(relative) + " " + (effect ? "effect " : "trigger ") + lower +
-                                           " in " + kind_name(kind) + " " + joined(keys)];
+                                           " in " + call_block_name(kind) + " " + joined(keys)];
           if (v.count++ == 0)
             v.example = relative + ":" + std::to_string(s->key_range().start_line + 1);
         }
@@ -221,9 +211,7 @@ TEST(BlockKindsGame, EveryEntryOfTheGameStandsInABlockOfItsKind) {
   if (!fs::exists(kGame / "common")) GTEST_SKIP() << "no game files";
   SymbolIndex index;
   scan_game(index, kGame);
-  std::vector<std::string> scripts;
-  for (const SharedStr& file : index.script_words.keys()) scripts.push_back(file.str());
-  std::sort(scripts.begin(), scripts.end());
+  const std::vector<std::string> scripts = script_files_of(index);
   ASSERT_FALSE(scripts.empty());
   const AllDataV2& data = *GAME_DATA;
   Survey survey;

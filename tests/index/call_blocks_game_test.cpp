@@ -131,9 +131,7 @@ TEST(CallBlocksGame, EveryScriptedCallOfTheGameStandsInABlockOfItsKind) {
   for (std::string& name : names_of(index.leader_abilities)) names.abilities.insert(std::move(name));
   ASSERT_FALSE(names.effects.empty());
   ASSERT_FALSE(names.triggers.empty());
-  std::vector<std::string> scripts;
-  for (const SharedStr& file : index.script_words.keys()) scripts.push_back(file.str());
-  std::sort(scripts.begin(), scripts.end());
+  const std::vector<std::string> scripts = script_files_of(index);
   Survey survey;
   for (const std::string& path : scripts) {
     const auto text = read_disk_text(fs::path(path));

@@ -1,5 +1,6 @@
 #include "support/game_scan.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ void scan_game(SymbolIndex& index, const std::filesystem::path& game) {
   ThreadScanExecutor executor(4);
   QuietSink sink;
   run_full_scan(index, FullScanInput{roots, true, &files, {}, {}}, executor, sink);
+}
+
+std::vector<std::string> script_files_of(const SymbolIndex& index) {
+  std::vector<std::string> out;
+  for (const SharedStr& file : index.script_words.keys()) out.push_back(file.str());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace qmk

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "index/call_blocks.h"
 #include "index/symbol_index.h"
 
 namespace qmk {
@@ -12,6 +13,21 @@ namespace qmk {
 // with it as the only scan root (set for the process too); the scan's
 // messages are dropped.
 void scan_game(SymbolIndex& index, const std::filesystem::path& game);
+
+// The script files the scan read into `index`: those whose words it keeps,
+// in byte order.
+std::vector<std::string> script_files_of(const SymbolIndex& index);
+
+// The name a survey prints for a kind of block.
+inline const char* call_block_name(CallBlock kind) {
+  switch (kind) {
+    case CallBlock::Effects: return "effects";
+    case CallBlock::Triggers: return "triggers";
+    case CallBlock::Data: return "data";
+    case CallBlock::Unknown: return "unknown";
+  }
+  return "";
+}
 
 // The names of a kind map; a script constant ("@x = 1" at the top of a
 // file) is no name of a family.
