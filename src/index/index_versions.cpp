@@ -105,8 +105,7 @@ void drop_unneeded_index_versions() {
   // Held throughout: a store leaving waits, so none goes while it is dropped
   // from. A store's writers never take this lock.
   std::lock_guard lock(s.mutex);
-  const std::uint64_t oldest = oldest_index_limit();
-  for (KeptVersions* store : s.all) store->drop_(store->owner_, oldest);
+  for (KeptVersions* store : s.all) store->drop_(store->owner_);
 }
 
 }  // namespace qmk

@@ -82,10 +82,12 @@ std::uint64_t oldest_index_limit();
 // It registers itself while it lives, so that values no view needs any more
 // are dropped from every store at once. Declared as the last member of its
 // owner, so it registers once the owner is whole and leaves before any other
-// member goes.
+// member goes. `Drop` reads the oldest limit under the lock of the values it
+// drops: a commit holds its limit before it writes, so a limit held meanwhile
+// is seen there.
 class KeptVersions {
  public:
-  using Drop = void (*)(void* owner, std::uint64_t oldest);
+  using Drop = void (*)(void* owner);
   KeptVersions(void* owner, Drop drop);
   ~KeptVersions();
   KeptVersions(const KeptVersions&) = delete;

@@ -450,9 +450,9 @@ class ShardedMap {
     }
   }
 
-  // Drops the values kept for commits before `oldest` (every value when no
-  // limit is held).
-  void drop_kept_before(std::uint64_t oldest) {
+  // Drops the values kept for commits before the oldest limit held (every
+  // value when none is), read under each shard's lock.
+  void drop_unneeded_kept() {
     if (kept_keys_.load(std::memory_order_acquire) == 0) return;
     for (Shard& s : shards_) {
       if (s.kept_count.load(std::memory_order_acquire) == 0) continue;
@@ -460,6 +460,7 @@ class ShardedMap {
       {
         std::unique_lock lock(s.mu);
         if (!s.kept) continue;
+        const std::uint64_t oldest = oldest_index_limit();
         std::size_t gone = 0;
         for (auto it = s.kept->begin(); it != s.kept->end();) {
           std::erase_if(it->second, [&](const Before& b) { return b.first < oldest; });
@@ -502,9 +503,7 @@ class ShardedMap {
   std::atomic<std::uint64_t> last_kept_{0};   // the newest commit whose values were kept
   bool versioned_ = true;
   // Last: registers once the map is whole, leaves before anything else goes.
-  KeptVersions versions_{this, [](void* map, std::uint64_t oldest) {
-                           static_cast<ShardedMap*>(map)->drop_kept_before(oldest);
-                         }};
+  KeptVersions versions_{this, [](void* map) { static_cast<ShardedMap*>(map)->drop_unneeded_kept(); }};
 };
 
 // A set is a map whose value carries nothing.

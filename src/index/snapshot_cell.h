@@ -48,10 +48,13 @@ class SnapshotCell {
   }
 
  private:
-  void drop_kept_before(std::uint64_t oldest) {
+  // Drops the tables kept for commits before the oldest limit held, read
+  // under the lock.
+  void drop_unneeded_kept() {
     std::vector<std::pair<std::uint64_t, std::shared_ptr<const T>>> dropped;  // released outside the lock
     std::lock_guard lock(mutex_);
     if (kept_.empty()) return;
+    const std::uint64_t oldest = oldest_index_limit();
     auto keep_from = kept_.begin();
     while (keep_from != kept_.end() && keep_from->first < oldest) ++keep_from;
     dropped.assign(std::make_move_iterator(kept_.begin()), std::make_move_iterator(keep_from));
@@ -63,9 +66,7 @@ class SnapshotCell {
   // The tables stores of commits a view must not see replaced, oldest first.
   std::vector<std::pair<std::uint64_t, std::shared_ptr<const T>>> kept_;
   // Last: registers once the cell is whole, leaves before anything else goes.
-  KeptVersions versions_{this, [](void* cell, std::uint64_t oldest) {
-                           static_cast<SnapshotCell*>(cell)->drop_kept_before(oldest);
-                         }};
+  KeptVersions versions_{this, [](void* cell) { static_cast<SnapshotCell*>(cell)->drop_unneeded_kept(); }};
 };
 
 }  // namespace qmk

@@ -16,7 +16,9 @@ namespace qmk {
 namespace {
 
 constexpr int kKeys = 48;
+// At least so many commits, and on until the readers have checked so often.
 constexpr int kCommits = 2000;
+constexpr long kChecks = 2000;
 
 // Readers registered between commits, each given its limit by the first
 // commit after it, as the server's readers are.
@@ -69,7 +71,7 @@ TEST(IndexVersionsStress, AReaderSeesOneStateWhateverCommitsCome) {
   std::atomic<bool> stop{false};
 
   std::thread writer([&] {
-    for (int n = 1; n <= kCommits; ++n) {
+    for (int n = 1; n <= kCommits || (checks.load() < kChecks && n < 100 * kCommits); ++n) {
       std::lock_guard lock(commits);
       const IndexCommitScope scope(readers.begin_commit());
       const bool drop = n % 7 == 0;
@@ -130,7 +132,7 @@ TEST(IndexVersionsStress, AReaderSeesOneStateWhateverCommitsCome) {
   for (int i = 0; i < 4; ++i) threads.emplace_back(reader);
   writer.join();
   for (auto& t : threads) t.join();
-  EXPECT_GT(checks.load(), kCommits / 10);
+  EXPECT_GE(checks.load(), kChecks);
   EXPECT_EQ(oldest_index_limit(), kNoIndexLimit);
 }
 
