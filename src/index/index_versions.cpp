@@ -7,12 +7,9 @@
 
 namespace qmk {
 
-namespace detail {
-thread_local const IndexView* t_index_view = nullptr;
-}  // namespace detail
-
 namespace {
 
+thread_local const IndexView* t_index_view = nullptr;
 thread_local std::shared_ptr<const IndexView> t_view_handle;
 thread_local std::uint64_t t_commit = 0;
 
@@ -40,16 +37,17 @@ Stores& stores() {
 
 }  // namespace
 
+const IndexView* current_index_view() { return t_index_view; }
 std::shared_ptr<const IndexView> current_index_view_handle() { return t_view_handle; }
 
 IndexViewScope::IndexViewScope(std::shared_ptr<const IndexView> view) : previous_(std::move(t_view_handle)) {
   t_view_handle = std::move(view);
-  detail::t_index_view = t_view_handle.get();
+  t_index_view = t_view_handle.get();
 }
 
 IndexViewScope::~IndexViewScope() {
   t_view_handle = std::move(previous_);
-  detail::t_index_view = t_view_handle.get();
+  t_index_view = t_view_handle.get();
 }
 
 std::uint64_t next_index_commit() { return g_last_commit.fetch_add(1, std::memory_order_acq_rel) + 1; }

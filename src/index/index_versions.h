@@ -29,12 +29,10 @@ class IndexView {
   std::atomic<std::uint64_t> limit_{kNoIndexLimit};
 };
 
-namespace detail {
-extern thread_local const IndexView* t_index_view;
-}  // namespace detail
-
 // The calling thread's view; null while it reads the index as it stands.
-inline const IndexView* current_index_view() { return detail::t_index_view; }
+// Out of line: g++ 12 under -fsanitize=null miscompiles the null check of an
+// extern thread_local's address and reports a false null load.
+const IndexView* current_index_view();
 // A handle of the calling thread's view, for work it hands to other threads.
 std::shared_ptr<const IndexView> current_index_view_handle();
 
