@@ -18,7 +18,6 @@
 #include "parser/parser.h"
 #include "support/game_scan.h"
 #include "utils/ascii_case.h"
-#include "utils/file_text.h"
 
 namespace qmk {
 namespace {
@@ -215,15 +214,11 @@ TEST(BlockKindsGame, EveryEntryOfTheGameStandsInABlockOfItsKind) {
   ASSERT_FALSE(scripts.empty());
   const AllDataV2& data = *GAME_DATA;
   Survey survey;
-  for (const std::string& path : scripts) {
-    const auto text = read_disk_text(fs::path(path));
-    if (!text) continue;
-    const ParsedFile parse = parse_script(*text);
-    const std::string relative = fs::relative(fs::path(path), kGame).generic_string();
+  for_each_parsed_script(scripts, kGame, [&](const std::string& relative, const ParsedFile& parse) {
     FileWalk walk{data,   parse, relative, survey.by_folder[folder_of(relative)],
                   survey, CallBlockWalk(relative, data), {}};
     walk.walk(parse.items);
-  }
+  });
   Counts total;
   std::cout << "folder: blocks E T D U; effects in E T D U; triggers in E T D U; arguments; violations\n";
   for (const auto& [folder, c] : survey.by_folder) {

@@ -16,7 +16,6 @@
 #include "parser/parser.h"
 #include "support/game_scan.h"
 #include "utils/ascii_case.h"
-#include "utils/file_text.h"
 
 namespace qmk {
 namespace {
@@ -133,15 +132,11 @@ TEST(CallBlocksGame, EveryScriptedCallOfTheGameStandsInABlockOfItsKind) {
   ASSERT_FALSE(names.triggers.empty());
   const std::vector<std::string> scripts = script_files_of(index);
   Survey survey;
-  for (const std::string& path : scripts) {
-    const auto text = read_disk_text(fs::path(path));
-    if (!text) continue;
-    const ParsedFile parse = parse_script(*text);
-    const std::string relative = fs::relative(fs::path(path), kGame).generic_string();
+  for_each_parsed_script(scripts, kGame, [&](const std::string& relative, const ParsedFile& parse) {
     CallBlockWalk blocks(relative);
     std::vector<std::string_view> keys;
     walk(parse.items, parse, relative, names, blocks, keys, survey);
-  }
+  });
   const char* families[2] = {"scripted effects", "scripted triggers"};
   for (int f = 0; f < 2; ++f) {
     std::cout << families[f] << " called by \"= yes\":";

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "index/scan_roots.h"
+#include "parser/parser.h"
 #include "scanner/full_scan.h"
 #include "scanner/scan_files.h"
 #include "scanner/scan_orchestrator.h"
+#include "utils/file_text.h"
 
 namespace qmk {
 namespace {
@@ -35,6 +37,16 @@ std::vector<std::string> script_files_of(const SymbolIndex& index) {
   for (const SharedStr& file : index.script_words.keys()) out.push_back(file.str());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+void for_each_parsed_script(const std::vector<std::string>& scripts, const std::filesystem::path& game,
+                            const std::function<void(const std::string& relative, const ParsedFile& parse)>& visit) {
+  for (const std::string& path : scripts) {
+    const auto text = read_disk_text(std::filesystem::path(path));
+    if (!text) continue;
+    const ParsedFile parse = parse_script(*text);
+    visit(std::filesystem::relative(std::filesystem::path(path), game).generic_string(), parse);
+  }
 }
 
 }  // namespace qmk

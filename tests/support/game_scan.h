@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "index/call_blocks.h"
 #include "index/symbol_index.h"
+#include "parser/ast.h"
 
 namespace qmk {
 
@@ -17,6 +19,11 @@ void scan_game(SymbolIndex& index, const std::filesystem::path& game);
 // The script files the scan read into `index`: those whose words it keeps,
 // in byte order.
 std::vector<std::string> script_files_of(const SymbolIndex& index);
+
+// Parses each of `scripts` (files below `game`; one that cannot be read is
+// passed over) and hands it on with its path relative to `game`.
+void for_each_parsed_script(const std::vector<std::string>& scripts, const std::filesystem::path& game,
+                            const std::function<void(const std::string& relative, const ParsedFile& parse)>& visit);
 
 // The name a survey prints for a kind of block.
 inline const char* call_block_name(CallBlock kind) {
